@@ -1,0 +1,28 @@
+# tw_library(<name> [DEPS ...] [PRIVATE_DEPS ...] [TEST_DEPS ...])
+# Sources come from src/, the public headers from include/, the tests from tests/*.cpp
+# (one test executable per library, every case registered with CTest).
+function(tw_library name)
+  cmake_parse_arguments(A "" "" "DEPS;PRIVATE_DEPS;TEST_DEPS" ${ARGN})
+  file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/src/*.cpp)
+  add_library(${name} STATIC ${srcs})
+  target_include_directories(${name} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/include)
+  target_link_libraries(${name} PUBLIC ${A_DEPS} PRIVATE ${A_PRIVATE_DEPS})
+  target_compile_definitions(${name} PRIVATE TW_DEFAULT_RESOURCE_DIR="${TW_RESOURCE_DIR}")
+  tw_tests(${name} ${CMAKE_CURRENT_SOURCE_DIR}/tests DEPS ${name} ${A_TEST_DEPS})
+endfunction()
+
+# tw_tests(<library> <dir> DEPS ...): one GoogleTest executable from <dir>/*.cpp.
+function(tw_tests name dir)
+  cmake_parse_arguments(A "" "" "DEPS" ${ARGN})
+  file(GLOB tests CONFIGURE_DEPENDS ${dir}/*.cpp)
+  if(NOT tests)
+    return()
+  endif()
+  add_executable(${name}_tests ${tests})
+  target_link_libraries(${name}_tests PRIVATE ${A_DEPS} GTest::gtest_main GTest::gmock)
+  add_dependencies(${name}_tests resources)
+  target_compile_definitions(${name}_tests PRIVATE TW_DEFAULT_RESOURCE_DIR="${TW_RESOURCE_DIR}"
+                             TW_SOURCE_DIR="${CMAKE_SOURCE_DIR}" TW_BINARY_DIR="${CMAKE_BINARY_DIR}")
+  gtest_discover_tests(${name}_tests DISCOVERY_TIMEOUT 120
+    PROPERTIES ENVIRONMENT "SDL_VIDEODRIVER=offscreen;SDL_AUDIODRIVER=dummy;TW_TEST=1")
+endfunction()

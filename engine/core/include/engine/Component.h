@@ -1,0 +1,73 @@
+#pragma once
+// Components: behaviour attached to a scene object. The object owns its components.
+#include <any>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/Handle.h"
+#include "engine/Routine.h"
+
+namespace engine {
+
+class SceneObject;
+class Engine;
+
+class Component : public Tracked {
+public:
+    Component() = default;
+    ~Component() override;
+
+    SceneObject* GetObject() const { return object_; }
+    const std::string& Name() const;
+
+    bool IsEnabled() const { return enabled_; }
+    void SetEnabled(bool enabled);
+    bool IsActiveAndEnabled() const;
+
+    template <class T>
+    T* GetComponent() const;
+    template <class T>
+    T* GetComponentInChildren(bool includeInactive = false) const;
+    template <class T>
+    T* GetComponentInParent() const;
+
+    // Routines owned by this component. Starting one on an inactive object logs an error and runs nothing.
+    RoutineHandle StartRoutine(Routine routine);
+    void StopRoutine(RoutineHandle handle);
+    void StopAllRoutines();
+
+    // Message handlers this component answers (SceneObject::SendMessage / BroadcastMessage).
+    void RegisterMessage(std::string name, std::function<void(const std::any&)> handler);
+    bool HandleMessage(std::string_view name, const std::any& arg);
+
+    // Readable type name for logs and the automation agent.
+    std::string TypeName() const;
+
+    // Hooks, in the engine's frame order. Exceptions thrown out of any hook are caught and logged.
+    virtual void Awake() {}
+    virtual void OnEnable() {}
+    virtual void Start() {}
+    virtual void FixedUpdate() {}
+    virtual void Update() {}
+    virtual void LateUpdate() {}
+    virtual void OnDisable() {}
+    virtual void OnApplicationPause(bool /*paused*/) {}
+    virtual void OnApplicationQuit() {}
+    virtual void OnDestroy() {}
+
+private:
+    friend class SceneObject;
+    friend class Engine;
+    SceneObject* object_ = nullptr;
+    bool enabled_ = true;
+    bool awoken_ = false;
+    bool started_ = false;
+    bool enabledCalled_ = false;  // OnEnable ran and OnDisable not yet
+    bool destroying_ = false;
+    int activeIndex_ = -1;  // slot in the engine's list of active components
+    std::vector<std::pair<std::string, std::function<void(const std::any&)>>> messages_;
+};
+
+}  // namespace engine

@@ -1,0 +1,119 @@
+#pragma once
+// Routines: C++20 coroutines that run across frames, started on a component.
+//
+//   engine::Routine Blink(Foo* self) {
+//       co_await engine::WaitForSeconds(0.5f);
+//       co_await Other();               // nested: resumes in the same frame the child ends
+//   }
+//   component->StartRoutine(Blink(this));
+//
+// The first step runs inside StartRoutine. A routine ends with its owner's deactivation or destruction.
+#include <coroutine>
+#include <cstdint>
+#include <exception>
+#include <functional>
+#include <utility>
+
+namespace engine {
+
+class RoutineScheduler;
+struct RoutineEntry;
+
+class Routine {
+public:
+    struct promise_type {
+        RoutineEntry* entry = nullptr;  // set once the scheduler owns the routine
+        std::exception_ptr exception;
+        Routine get_return_object() { return Routine(Handle::from_promise(*this)); }
+        std::suspend_always initial_suspend() noexcept { return {}; }
+        std::suspend_always final_suspend() noexcept { return {}; }
+        void return_void() {}
+        void unhandled_exception() { exception = std::current_exception(); }
+    };
+    using Handle = std::coroutine_handle<promise_type>;
+
+    Routine() = default;
+    explicit Routine(Handle h) : handle_(h) {}
+    Routine(Routine&& o) noexcept : handle_(std::exchange(o.handle_, {})) {}
+    Routine& operator=(Routine&& o) noexcept {
+        if (this != &o) {
+            if (handle_) handle_.destroy();
+            handle_ = std::exchange(o.handle_, {});
+        }
+        return *this;
+    }
+    Routine(const Routine&) = delete;
+    ~Routine() {
+        if (handle_) handle_.destroy();
+    }
+    Handle Release() { return std::exchange(handle_, {}); }
+    bool Valid() const { return static_cast<bool>(handle_); }
+
+    // co_await on a routine runs it as a child of the awaiting routine.
+    struct ChildAwaiter;
+    ChildAwaiter operator co_await() &&;
+
+private:
+    Handle handle_;
+};
+
+struct Routine::ChildAwaiter {
+    Routine child;
+    bool await_ready() const noexcept { return !child.Valid(); }
+    bool await_suspend(Handle parent);
+    void await_resume() const noexcept {}
+};
+inline Routine::ChildAwaiter Routine::operator co_await() && { return ChildAwaiter{std::move(*this)}; }
+
+// Identifies a started routine; stays harmless after the routine ends.
+struct RoutineHandle {
+    std::uint64_t id = 0;
+    explicit operator bool() const { return id != 0; }
+    bool operator==(const RoutineHandle&) const = default;
+};
+
+enum class WaitKind { None, NextFrame, ScaledSeconds, RealSeconds, EndOfFrame, FixedStep, Condition, Child };
+
+// The awaitables. Each parks the routine in the scheduler until its phase of the frame.
+struct WaitBase {
+    bool await_ready() const noexcept { return false; }
+    void await_resume() const noexcept {}
+};
+struct NextFrameAwaiter : WaitBase {
+    void await_suspend(Routine::Handle h);
+};
+struct SecondsAwaiter : WaitBase {
+    float seconds;
+    bool realtime;
+    void await_suspend(Routine::Handle h);
+};
+struct EndOfFrameAwaiter : WaitBase {
+    void await_suspend(Routine::Handle h);
+};
+struct FixedStepAwaiter : WaitBase {
+    void await_suspend(Routine::Handle h);
+};
+struct ConditionAwaiter {
+    std::function<bool()> done;
+    bool await_ready() const { return false; }
+    void await_suspend(Routine::Handle h);
+    void await_resume() const noexcept {}
+};
+struct RoutineWaitAwaiter : WaitBase {  // waits for an already started routine
+    RoutineHandle target;
+    void await_suspend(Routine::Handle h);
+};
+
+inline NextFrameAwaiter NextFrame() { return {}; }
+// Scaled game seconds; 0 still waits one frame.
+inline SecondsAwaiter WaitForSeconds(float seconds) { return {{}, seconds, false}; }
+inline SecondsAwaiter WaitForSecondsRealtime(float seconds) { return {{}, seconds, true}; }
+inline EndOfFrameAwaiter WaitForEndOfFrame() { return {}; }
+inline FixedStepAwaiter WaitForFixedUpdate() { return {}; }
+inline ConditionAwaiter WaitUntil(std::function<bool()> pred) { return {std::move(pred)}; }
+inline ConditionAwaiter WaitWhile(std::function<bool()> pred) {
+    return {[p = std::move(pred)] { return !p(); }};
+}
+inline RoutineWaitAwaiter WaitFor(RoutineHandle h) { return {{}, h}; }
+
+}  // namespace engine

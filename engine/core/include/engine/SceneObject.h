@@ -1,0 +1,248 @@
+#pragma once
+// Scene objects: a named node with a transform, owned components and owned, ordered children.
+// Everything outside the tree holds Handle<SceneObject>, which reads as null after a destroy.
+#include <any>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <vector>
+
+#include "engine/Component.h"
+#include "engine/Handle.h"
+#include "engine/Math.h"
+
+namespace engine {
+
+class Scene;
+
+// 2D affine transform: (x, y) -> (a x + c y + tx, b x + d y + ty).
+struct Affine {
+    float a = 1, b = 0, c = 0, d = 1, tx = 0, ty = 0;
+    Vec2 Apply(Vec2 p) const { return {a * p.x + c * p.y + tx, b * p.x + d * p.y + ty}; }
+    Vec2 ApplyVector(Vec2 v) const { return {a * v.x + c * v.y, b * v.x + d * v.y}; }
+    Affine operator*(const Affine& o) const {
+        return {a * o.a + c * o.b, b * o.a + d * o.b, a * o.c + c * o.d, b * o.c + d * o.d,
+                a * o.tx + c * o.ty + tx, b * o.tx + d * o.ty + ty};
+    }
+    Affine Inverse() const;
+};
+
+class SceneObject : public Tracked {
+public:
+    // Creates an object in the active scene, or under `parent`. The scene or the parent owns it.
+    static SceneObject* Create(std::string name, SceneObject* parent = nullptr);
+    // Deferred to the end of the frame: hooks stay consistent while a frame runs.
+    static void Destroy(SceneObject* obj);
+    static void Destroy(Component* component);
+    static void DestroyImmediate(SceneObject* obj);
+    // Keeps a root object (and its children) across scene loads.
+    static void DontDestroyOnLoad(SceneObject* obj);
+
+    ~SceneObject() override;
+
+    // --- identity
+    int InstanceId() const { return instanceId_; }
+    const std::string& Name() const { return name_; }
+    void SetName(std::string name) { name_ = std::move(name); }
+    const std::string& Tag() const { return tag_; }
+    void SetTag(std::string tag) { tag_ = std::move(tag); }
+    int Layer() const { return layer_; }
+    void SetLayer(int layer) { layer_ = layer; }
+    bool IsDestroying() const { return destroying_; }
+    Scene* GetScene() const;
+
+    // --- activity
+    bool ActiveSelf() const { return activeSelf_; }
+    bool ActiveInHierarchy() const { return activeInHierarchy_; }
+    void SetActive(bool active);
+
+    // --- hierarchy
+    SceneObject* Parent() const { return parent_; }
+    SceneObject* Root();
+    void SetParent(SceneObject* parent, bool worldPositionStays = true);
+    int ChildCount() const { return static_cast<int>(children_.size()); }
+    SceneObject* GetChild(int index) const;
+    int GetSiblingIndex() const;
+    void SetSiblingIndex(int index);
+    void SetAsFirstSibling() { SetSiblingIndex(0); }
+    void SetAsLastSibling();
+    bool IsChildOf(const SceneObject* ancestor) const;
+    // Child by name or by path "a/b/c" below this object; inactive children included.
+    SceneObject* Find(std::string_view path) const;
+    // Visits this object and all descendants, depth first in sibling order.
+    template <class F>
+    void ForEachInTree(F&& f);
+
+    // --- transform (degrees; z rotation turns in the plane, x and y rotations foreshorten)
+    Vec3 LocalPosition() const { return localPosition_; }
+    void SetLocalPosition(Vec3 p) { localPosition_ = p; }
+    Vec3 LocalEulerAngles() const { return localEuler_; }
+    void SetLocalEulerAngles(Vec3 e) { localEuler_ = e; }
+    Vec3 LocalScale() const { return localScale_; }
+    void SetLocalScale(Vec3 s) { localScale_ = s; }
+    Vec3 Position() const;
+    void SetPosition(Vec3 p);
+    float Rotation() const;  // world z angle
+    void SetRotation(float degrees);
+    Vec3 LossyScale() const;
+    Vec3 EulerAngles() const { return {localEuler_.x, localEuler_.y, Rotation()}; }
+    Affine LocalMatrix() const;
+    Affine WorldMatrix() const;
+    Vec2 TransformPoint(Vec2 local) const { return WorldMatrix().Apply(local); }
+    Vec2 InverseTransformPoint(Vec2 world) const { return WorldMatrix().Inverse().Apply(world); }
+    // Shorthands the tween helpers bind to.
+    Vec3 GetPosition() const { return Position(); }
+    Vec3 GetLocalPosition() const { return localPosition_; }
+    Vec3 GetLocalScale() const { return localScale_; }
+    Vec3 GetLocalEulerAngles() const { return localEuler_; }
+
+    // --- components
+    template <class T, class... Args>
+    T* AddComponent(Args&&... args);
+    template <class T>
+    T* GetComponent() const;
+    template <class T>
+    std::vector<T*> GetComponents() const;
+    template <class T>
+    T* GetComponentInChildren(bool includeInactive = false) const;
+    template <class T>
+    std::vector<T*> GetComponentsInChildren(bool includeInactive = false) const;
+    template <class T>
+    T* GetComponentInParent() const;
+    int ComponentCount() const { return static_cast<int>(components_.size()); }
+    Component* GetComponentAt(int i) const { return components_[i].get(); }
+
+    // --- messages: handlers that components registered; no receiver is not an error.
+    void SendMessage(std::string_view name, const std::any& arg = {});
+    void BroadcastMessage(std::string_view name, const std::any& arg = {});
+
+    // --- finding across the loaded scenes
+    static SceneObject* FindByName(std::string_view nameOrPath, bool includeInactive = false);
+    static SceneObject* FindWithTag(std::string_view tag);
+    static std::vector<SceneObject*> FindAllWithTag(std::string_view tag, bool includeInactive = false);
+    static SceneObject* FindByInstanceId(int id);
+    template <class T>
+    static T* FindObjectOfType(bool includeInactive = false);
+    template <class T>
+    static std::vector<T*> FindObjectsOfType(bool includeInactive = false);
+
+private:
+    friend class Scene;
+    friend class Engine;
+    friend class Component;
+    explicit SceneObject(std::string name);
+    Component* AttachComponent(std::unique_ptr<Component> c);
+    void UpdateActiveInHierarchy(bool parentActive);
+    void ActivateComponents();
+    void DeactivateComponents();
+    void RunDestroyHooks();
+    std::unique_ptr<SceneObject> DetachFromOwner();
+    static std::vector<SceneObject*> AllRoots();
+
+    int instanceId_;
+    std::string name_;
+    std::string tag_ = "Untagged";
+    int layer_ = 0;
+    bool activeSelf_ = true;
+    bool activeInHierarchy_ = false;
+    bool destroying_ = false;
+    Scene* scene_ = nullptr;  // the owning scene of a root; children ask their root
+    SceneObject* parent_ = nullptr;
+    std::vector<std::unique_ptr<SceneObject>> children_;
+    std::vector<std::unique_ptr<Component>> components_;
+    Vec3 localPosition_{};
+    Vec3 localEuler_{};
+    Vec3 localScale_{1, 1, 1};
+};
+
+// ---------------------------------------------------------------- templates
+
+template <class T, class... Args>
+T* SceneObject::AddComponent(Args&&... args) {
+    static_assert(std::is_base_of_v<Component, T>);
+    auto c = std::make_unique<T>(std::forward<Args>(args)...);
+    T* raw = c.get();
+    AttachComponent(std::move(c));
+    return raw;
+}
+
+template <class T>
+T* SceneObject::GetComponent() const {
+    for (auto& c : components_)
+        if (!c->destroying_)
+            if (auto* t = dynamic_cast<T*>(c.get())) return t;
+    return nullptr;
+}
+
+template <class T>
+std::vector<T*> SceneObject::GetComponents() const {
+    std::vector<T*> out;
+    for (auto& c : components_)
+        if (!c->destroying_)
+            if (auto* t = dynamic_cast<T*>(c.get())) out.push_back(t);
+    return out;
+}
+
+template <class F>
+void SceneObject::ForEachInTree(F&& f) {
+    f(this);
+    for (std::size_t i = 0; i < children_.size(); ++i) children_[i]->ForEachInTree(f);
+}
+
+template <class T>
+T* SceneObject::GetComponentInChildren(bool includeInactive) const {
+    if (!includeInactive && !activeInHierarchy_) return nullptr;
+    if (auto* t = GetComponent<T>()) return t;
+    for (auto& child : children_)
+        if (auto* t = child->GetComponentInChildren<T>(includeInactive)) return t;
+    return nullptr;
+}
+
+template <class T>
+std::vector<T*> SceneObject::GetComponentsInChildren(bool includeInactive) const {
+    std::vector<T*> out;
+    auto* self = const_cast<SceneObject*>(this);
+    self->ForEachInTree([&](SceneObject* o) {
+        if (!includeInactive && !o->activeInHierarchy_) return;
+        for (auto* t : o->GetComponents<T>()) out.push_back(t);
+    });
+    return out;
+}
+
+template <class T>
+T* SceneObject::GetComponentInParent() const {
+    for (const SceneObject* o = this; o; o = o->parent_)
+        if (auto* t = o->GetComponent<T>()) return t;
+    return nullptr;
+}
+
+template <class T>
+T* SceneObject::FindObjectOfType(bool includeInactive) {
+    for (auto* root : AllRoots())
+        if (auto* t = root->GetComponentInChildren<T>(includeInactive)) return t;
+    return nullptr;
+}
+
+template <class T>
+std::vector<T*> SceneObject::FindObjectsOfType(bool includeInactive) {
+    std::vector<T*> out;
+    for (auto* root : AllRoots())
+        for (auto* t : root->GetComponentsInChildren<T>(includeInactive)) out.push_back(t);
+    return out;
+}
+
+template <class T>
+T* Component::GetComponent() const {
+    return object_->GetComponent<T>();
+}
+template <class T>
+T* Component::GetComponentInChildren(bool includeInactive) const {
+    return object_->GetComponentInChildren<T>(includeInactive);
+}
+template <class T>
+T* Component::GetComponentInParent() const {
+    return object_->GetComponentInParent<T>();
+}
+
+}  // namespace engine

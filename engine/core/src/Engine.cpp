@@ -1,0 +1,284 @@
+#include "engine/Engine.h"
+
+#include <algorithm>
+#include <thread>
+
+#include "engine/Log.h"
+#include "engine/Preferences.h"
+#include "engine/RoutineScheduler.h"
+
+#if __has_include("engine/Tween.h")
+#include "engine/Tween.h"
+#else
+namespace engine {
+class TweenManager {
+public:
+    void Update(float, float) {}
+    static void SetCurrent(TweenManager*) {}
+};
+}  // namespace engine
+#endif
+
+namespace engine {
+namespace {
+Engine* g_current = nullptr;
+}
+
+Engine* Engine::Current() { return g_current; }
+
+Engine::Engine(EngineOptions options) : options_(options), targetFrameRate_(options.targetFrameRate) {
+    if (options.manualClock) {
+        auto manual = std::make_unique<ManualFrameClock>();
+        manual_ = manual.get();
+        clock_ = std::move(manual);
+        engineSleeps_ = false;
+    } else {
+        clock_ = std::make_unique<SteadyFrameClock>();
+    }
+    startSeconds_ = lastFrameSeconds_ = clock_->Seconds();
+    if (g_current) Log::Warning("a second engine was created; it replaces the first as current");
+    g_current = this;
+    templates_ = std::make_unique<Templates>();
+    routines_ = std::make_unique<RoutineScheduler>(time_);
+    tweens_ = std::make_unique<TweenManager>();
+    TweenManager::SetCurrent(tweens_.get());
+    scenes_ = std::make_unique<SceneManager>();
+}
+
+Engine::~Engine() {
+    scenes_->DestroyEverything();
+    scenes_.reset();
+    TweenManager::SetCurrent(nullptr);
+    tweens_.reset();
+    routines_.reset();
+    if (g_current == this) g_current = nullptr;
+}
+
+void Engine::Guard(const char* origin, const Component* c, const std::function<void()>& fn) {
+    try {
+        fn();
+    } catch (const std::exception& e) {
+        Log::Exception(std::string(origin) + (c ? " of " + c->TypeName() + " on '" + c->Name() + "'" : ""), e.what());
+    } catch (...) {
+        Log::Exception(std::string(origin) + (c ? " of " + c->TypeName() + " on '" + c->Name() + "'" : ""),
+                       "unknown exception");
+    }
+}
+
+// ---------------------------------------------------------------- the frame
+
+void Engine::Frame() {
+    inFrame_ = true;
+    if (manual_) manual_->Advance(1.0 / targetFrameRate_);
+    double now = clock_->Seconds();
+    double dt = std::clamp(now - lastFrameSeconds_, 0.0, static_cast<double>(time_.maximumDeltaTime));
+    lastFrameSeconds_ = now;
+
+    ++time_.frameCount;
+    time_.unscaledDeltaTime = static_cast<float>(dt);
+    time_.deltaTime = static_cast<float>(dt * time_.timeScale);
+    time_.unscaledTime += dt;
+    time_.time += time_.deltaTime;
+    time_.realtimeSinceStartup = now - startSeconds_;
+
+    // 1. input
+    RunPhase(FramePhase::Input);
+    // 2. fixed steps
+    FixedSteps();
+    // 3. frame updates
+    ForEachActive(
+        [](Component* c) {
+            if (!c->started_) {
+                c->started_ = true;
+                c->Start();
+            }
+        },
+        "Start");
+    ForEachActive([](Component* c) { c->Update(); }, "Update");
+    // 4. routines waiting for the next frame, a timed wait or a condition
+    routines_->RunFrameWaits();
+    // 5. late updates
+    ForEachActive([](Component* c) { c->LateUpdate(); }, "LateUpdate");
+    RunPhase(FramePhase::LateUpdate);
+    // 6. tweens
+    tweens_->Update(time_.deltaTime, time_.unscaledDeltaTime);
+    // 7. layout and drawing
+    RunPhase(FramePhase::Layout);
+    RunPhase(FramePhase::Render);
+    // 8. end of frame
+    routines_->RunEndOfFrame();
+    RunPhase(FramePhase::EndOfFrame);
+    // 9. clean-up
+    ProcessDestroys();
+    scenes_->ProcessLoads(true);
+    routines_->CollectGarbage();
+    if (activeDirty_) {
+        std::erase_if(active_, [](const Handle<Component>& h) { return !h; });
+        for (std::size_t i = 0; i < active_.size(); ++i) active_[i]->activeIndex_ = static_cast<int>(i);
+        activeDirty_ = false;
+    }
+    inFrame_ = false;
+}
+
+void Engine::FixedSteps() {
+    const double step = time_.fixedDeltaTime;
+    fixedAccumulator_ += time_.deltaTime;
+    const float frameDelta = time_.deltaTime;
+    while (fixedAccumulator_ + 1e-7 >= step) {
+        fixedAccumulator_ -= step;
+        ++time_.fixedStepCount;
+        time_.fixedTime += step;
+        time_.inFixedStep = true;
+        time_.deltaTime = time_.fixedDeltaTime;  // inside a fixed step, the step is the frame
+        ForEachActive([](Component* c) { c->FixedUpdate(); }, "FixedUpdate");
+        routines_->RunFixedStep();
+        RunPhase(FramePhase::PhysicsStep);
+        time_.inFixedStep = false;
+        time_.deltaTime = frameDelta;
+    }
+}
+
+template <class Hook>
+void Engine::ForEachActive(Hook hook, const char* origin) {
+    const std::size_t n = active_.size();  // components enabled during the loop start next frame
+    for (std::size_t i = 0; i < n; ++i) {
+        Component* c = active_[i].Get();
+        if (!c || !c->enabledCalled_ || c->destroying_) continue;
+        try {
+            hook(c);
+        } catch (const std::exception& e) {
+            Log::Exception(std::string(origin) + " of " + c->TypeName() + " on '" + c->Name() + "'", e.what());
+        } catch (...) {
+            Log::Exception(std::string(origin) + " of " + c->TypeName() + " on '" + c->Name() + "'",
+                           "unknown exception");
+        }
+    }
+}
+
+void Engine::RunPhase(FramePhase phase) {
+    const std::size_t n = systems_.size();
+    for (std::size_t i = 0; i < n && i < systems_.size(); ++i) {
+        if (systems_[i].phase != phase || !systems_[i].run) continue;
+        auto run = systems_[i].run;  // a system may add or remove systems
+        try {
+            run();
+        } catch (const std::exception& e) {
+            Log::Exception("engine system", e.what());
+        }
+    }
+}
+
+void Engine::RunFrames(int frames) {
+    for (int i = 0; i < frames && !quitRequested_; ++i) Frame();
+}
+
+void Engine::RunSeconds(double seconds) {
+    const double end = time_.realtimeSinceStartup + seconds - 1e-9;
+    while (time_.realtimeSinceStartup < end && !quitRequested_) Frame();
+}
+
+void Engine::Run(std::int64_t maxFrames, double maxSeconds) {
+    using clock = std::chrono::steady_clock;
+    auto next = clock::now();
+    const std::int64_t firstFrame = time_.frameCount;
+    const double startReal = time_.realtimeSinceStartup;
+    while (!quitRequested_) {
+        if (maxFrames >= 0 && time_.frameCount - firstFrame >= maxFrames) break;
+        if (maxSeconds >= 0 && time_.realtimeSinceStartup - startReal >= maxSeconds - 1e-9) break;
+        Frame();
+        if (!engineSleeps_) continue;
+        next += std::chrono::nanoseconds(1'000'000'000LL / targetFrameRate_);
+        auto now = clock::now();
+        if (next > now)
+            std::this_thread::sleep_until(next);
+        else if (now - next > std::chrono::milliseconds(100))
+            next = now;  // fell far behind (a stall): don't sprint to catch up
+    }
+    NotifyQuit();
+}
+
+void Engine::Quit() { quitRequested_ = true; }
+
+// ---------------------------------------------------------------- life cycle
+
+void Engine::SetPaused(bool paused) {
+    if (paused_ == paused) return;
+    paused_ = paused;
+    for (auto& h : std::vector<Handle<Component>>(active_))
+        if (Component* c = h.Get()) Guard("OnApplicationPause", c, [c, paused] { c->OnApplicationPause(paused); });
+    for (auto& l : std::vector<std::function<void(bool)>>(pauseListeners_)) l(paused);
+    if (paused)
+        if (auto* prefs = Preferences::Current()) prefs->Save();
+}
+
+void Engine::NotifyQuit() {
+    if (quitNotified_) return;
+    quitNotified_ = true;
+    for (auto& h : std::vector<Handle<Component>>(active_))
+        if (Component* c = h.Get()) Guard("OnApplicationQuit", c, [c] { c->OnApplicationQuit(); });
+    if (auto* prefs = Preferences::Current()) prefs->Save();
+}
+
+int Engine::AddSystem(FramePhase phase, std::function<void()> run) {
+    systems_.push_back({++lastSystemId_, phase, std::move(run)});
+    return lastSystemId_;
+}
+
+void Engine::RemoveSystem(int id) {
+    for (auto& s : systems_)
+        if (s.id == id) s.run = nullptr;
+    if (!inFrame_) std::erase_if(systems_, [](const System& s) { return !s.run; });
+}
+
+int Engine::AddPauseListener(std::function<void(bool)> listener) {
+    pauseListeners_.push_back(std::move(listener));
+    return static_cast<int>(pauseListeners_.size());
+}
+
+// ---------------------------------------------------------------- bookkeeping
+
+void Engine::RegisterActive(Component* c) {
+    if (c->activeIndex_ >= 0) return;
+    c->activeIndex_ = static_cast<int>(active_.size());
+    active_.emplace_back(c);
+}
+
+void Engine::UnregisterActive(Component* c) {
+    if (c->activeIndex_ < 0) return;
+    if (c->activeIndex_ < static_cast<int>(active_.size()) && active_[c->activeIndex_].Get() == c)
+        active_[c->activeIndex_].Reset();
+    c->activeIndex_ = -1;
+    activeDirty_ = true;
+}
+
+void Engine::QueueDestroy(SceneObject* obj) { destroyObjects_.emplace_back(obj); }
+void Engine::QueueDestroy(Component* c) { destroyComponents_.emplace_back(c); }
+
+void Engine::ProcessDestroys() {
+    // inFrame_ stays true for the hooks, so destroys they ask for queue up for the next round.
+    for (int round = 0; round < 8 && (!destroyComponents_.empty() || !destroyObjects_.empty()); ++round) {
+        auto comps = std::move(destroyComponents_);
+        auto objs = std::move(destroyObjects_);
+        destroyComponents_.clear();
+        destroyObjects_.clear();
+        inFrame_ = false;
+        for (auto& h : comps)
+            if (Component* c = h.Get()) SceneObject::Destroy(c);
+        for (auto& h : objs)
+            if (SceneObject* o = h.Get()) SceneObject::DestroyImmediate(o);
+        inFrame_ = true;
+    }
+}
+
+SceneObject* Engine::FindByInstanceId(int id) const {
+    SceneObject* found = nullptr;
+    for (auto* root : scenes_->AllRoots()) {
+        root->ForEachInTree([&](SceneObject* o) {
+            if (o->InstanceId() == id) found = o;
+        });
+        if (found) break;
+    }
+    return found;
+}
+
+}  // namespace engine

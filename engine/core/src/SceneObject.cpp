@@ -1,0 +1,431 @@
+#include "engine/SceneObject.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/Engine.h"
+#include "engine/Log.h"
+#include "engine/RoutineScheduler.h"
+#include "engine/Scene.h"
+
+namespace engine {
+
+Affine Affine::Inverse() const {
+    float det = a * d - b * c;
+    if (std::fabs(det) < 1e-12f) return {};  // degenerate (zero scale): identity keeps callers finite
+    float id = 1.0f / det;
+    Affine r{d * id, -b * id, -c * id, a * id, 0, 0};
+    r.tx = -(r.a * tx + r.c * ty);
+    r.ty = -(r.b * tx + r.d * ty);
+    return r;
+}
+
+SceneObject::SceneObject(std::string name) : name_(std::move(name)) {
+    auto* engine = Engine::Current();
+    instanceId_ = engine ? engine->NextInstanceId() : 0;
+}
+
+SceneObject::~SceneObject() {
+    Kill();
+    // Children first, then components, so no component outlives the object it looks at.
+    while (!children_.empty()) children_.pop_back();
+    while (!components_.empty()) components_.pop_back();
+}
+
+SceneObject* SceneObject::Create(std::string name, SceneObject* parent) {
+    auto* engine = Engine::Current();
+    if (!engine) {
+        Log::Error("SceneObject::Create without an engine");
+        return nullptr;
+    }
+    std::unique_ptr<SceneObject> obj(new SceneObject(std::move(name)));
+    SceneObject* raw = obj.get();
+    if (parent) {
+        obj->parent_ = parent;
+        parent->children_.push_back(std::move(obj));
+        raw->activeInHierarchy_ = parent->activeInHierarchy_;
+    } else {
+        engine->Scenes().Active().AdoptRoot(std::move(obj));
+        raw->activeInHierarchy_ = true;
+    }
+    return raw;
+}
+
+Scene* SceneObject::GetScene() const {
+    const SceneObject* o = this;
+    while (o->parent_) o = o->parent_;
+    return o->scene_;
+}
+
+SceneObject* SceneObject::Root() {
+    SceneObject* o = this;
+    while (o->parent_) o = o->parent_;
+    return o;
+}
+
+// ---------------------------------------------------------------- activity
+
+void SceneObject::SetActive(bool active) {
+    if (activeSelf_ == active) return;
+    activeSelf_ = active;
+    UpdateActiveInHierarchy(parent_ ? parent_->activeInHierarchy_ : true);
+}
+
+void SceneObject::UpdateActiveInHierarchy(bool parentActive) {
+    bool now = parentActive && activeSelf_ && !destroying_;
+    if (now == activeInHierarchy_) return;
+    activeInHierarchy_ = now;
+    Handle<SceneObject> self(this);
+    if (now)
+        ActivateComponents();
+    else
+        DeactivateComponents();
+    // A hook may have destroyed or reparented us; children follow our state as it is now.
+    if (!self) return;
+    for (std::size_t i = 0; i < children_.size(); ++i) children_[i]->UpdateActiveInHierarchy(activeInHierarchy_);
+}
+
+void SceneObject::ActivateComponents() {
+    auto* engine = Engine::Current();
+    std::vector<Handle<Component>> list;
+    for (auto& c : components_) list.emplace_back(c.get());
+    for (auto& h : list) {
+        Component* c = h.Get();
+        if (!c || c->destroying_ || !activeInHierarchy_) continue;
+        if (!c->awoken_) {
+            c->awoken_ = true;
+            Engine::Guard("Awake", c, [c] { c->Awake(); });
+        }
+        c = h.Get();
+        if (c && c->enabled_ && !c->enabledCalled_ && activeInHierarchy_) {
+            c->enabledCalled_ = true;
+            engine->RegisterActive(c);
+            Engine::Guard("OnEnable", c, [c] { c->OnEnable(); });
+        }
+    }
+}
+
+void SceneObject::DeactivateComponents() {
+    auto* engine = Engine::Current();
+    std::vector<Handle<Component>> list;
+    for (auto& c : components_) list.emplace_back(c.get());
+    for (auto& h : list) {
+        Component* c = h.Get();
+        if (!c) continue;
+        if (c->enabledCalled_) {
+            c->enabledCalled_ = false;
+            engine->UnregisterActive(c);
+            Engine::Guard("OnDisable", c, [c] { c->OnDisable(); });
+        }
+        // Routines end with their owner's deactivation.
+        if ((c = h.Get())) engine->Routines().StopAll(c);
+    }
+}
+
+// ---------------------------------------------------------------- components
+
+Component* SceneObject::AttachComponent(std::unique_ptr<Component> c) {
+    Component* raw = c.get();
+    raw->object_ = this;
+    components_.push_back(std::move(c));
+    if (activeInHierarchy_) {
+        auto* engine = Engine::Current();
+        raw->awoken_ = true;
+        Handle<Component> h(raw);
+        Engine::Guard("Awake", raw, [raw] { raw->Awake(); });
+        if (h && raw->enabled_ && !raw->enabledCalled_ && activeInHierarchy_) {
+            raw->enabledCalled_ = true;
+            engine->RegisterActive(raw);
+            Engine::Guard("OnEnable", raw, [raw] { raw->OnEnable(); });
+        }
+    }
+    return raw;
+}
+
+// ---------------------------------------------------------------- destruction
+
+void SceneObject::Destroy(SceneObject* obj) {
+    if (!obj || obj->destroying_) return;
+    auto* engine = Engine::Current();
+    if (engine && engine->InFrame())
+        engine->QueueDestroy(obj);
+    else
+        DestroyImmediate(obj);
+}
+
+void SceneObject::Destroy(Component* c) {
+    if (!c || c->destroying_) return;
+    auto* engine = Engine::Current();
+    if (engine && engine->InFrame()) {
+        engine->QueueDestroy(c);
+        return;
+    }
+    SceneObject* owner = c->object_;
+    c->destroying_ = true;
+    if (c->enabledCalled_) {
+        c->enabledCalled_ = false;
+        engine->UnregisterActive(c);
+        Engine::Guard("OnDisable", c, [c] { c->OnDisable(); });
+    }
+    engine->Routines().StopAll(c);
+    if (c->awoken_) Engine::Guard("OnDestroy", c, [c] { c->OnDestroy(); });
+    auto it = std::find_if(owner->components_.begin(), owner->components_.end(),
+                           [c](auto& p) { return p.get() == c; });
+    if (it != owner->components_.end()) owner->components_.erase(it);
+}
+
+void SceneObject::DestroyImmediate(SceneObject* obj) {
+    if (!obj) return;
+    Handle<SceneObject> self(obj);
+    obj->ForEachInTree([](SceneObject* o) { o->destroying_ = true; });
+    obj->UpdateActiveInHierarchy(false);
+    if (!self) return;
+    obj->RunDestroyHooks();
+    if (!self) return;
+    auto owned = obj->DetachFromOwner();
+    owned.reset();
+}
+
+void SceneObject::RunDestroyHooks() {
+    std::vector<Handle<Component>> list;
+    ForEachInTree([&](SceneObject* o) {
+        for (auto& c : o->components_) list.emplace_back(c.get());
+    });
+    auto* engine = Engine::Current();
+    for (auto& h : list) {
+        Component* c = h.Get();
+        if (!c) continue;
+        c->destroying_ = true;
+        if (engine) engine->Routines().StopAll(c);
+        if (c->awoken_) Engine::Guard("OnDestroy", c, [c] { c->OnDestroy(); });
+    }
+}
+
+std::unique_ptr<SceneObject> SceneObject::DetachFromOwner() {
+    std::unique_ptr<SceneObject> out;
+    if (parent_) {
+        auto& siblings = parent_->children_;
+        auto it = std::find_if(siblings.begin(), siblings.end(), [this](auto& p) { return p.get() == this; });
+        if (it != siblings.end()) {
+            out = std::move(*it);
+            siblings.erase(it);
+        }
+        parent_ = nullptr;
+    } else if (scene_) {
+        out = scene_->ReleaseRoot(this);
+        scene_ = nullptr;
+    }
+    return out;
+}
+
+void SceneObject::DontDestroyOnLoad(SceneObject* obj) {
+    if (!obj) return;
+    SceneObject* root = obj->Root();
+    if (root != obj) Log::Warning("DontDestroyOnLoad on child '" + obj->name_ + "': keeping its root");
+    auto& persistent = Engine::Current()->Scenes().Persistent();
+    if (root->scene_ == &persistent) return;
+    auto owned = root->DetachFromOwner();
+    if (owned) persistent.AdoptRoot(std::move(owned));
+}
+
+// ---------------------------------------------------------------- hierarchy
+
+SceneObject* SceneObject::GetChild(int index) const {
+    if (index < 0 || index >= static_cast<int>(children_.size())) return nullptr;
+    return children_[index].get();
+}
+
+int SceneObject::GetSiblingIndex() const {
+    if (parent_) {
+        auto& s = parent_->children_;
+        for (std::size_t i = 0; i < s.size(); ++i)
+            if (s[i].get() == this) return static_cast<int>(i);
+    } else if (scene_) {
+        auto& s = scene_->roots_;
+        for (std::size_t i = 0; i < s.size(); ++i)
+            if (s[i].get() == this) return static_cast<int>(i);
+    }
+    return 0;
+}
+
+void SceneObject::SetSiblingIndex(int index) {
+    auto* list = parent_ ? &parent_->children_ : (scene_ ? &scene_->roots_ : nullptr);
+    if (!list) return;
+    int from = GetSiblingIndex();
+    index = std::clamp(index, 0, static_cast<int>(list->size()) - 1);
+    if (from == index) return;
+    auto owned = std::move((*list)[from]);
+    list->erase(list->begin() + from);
+    list->insert(list->begin() + index, std::move(owned));
+}
+
+void SceneObject::SetAsLastSibling() {
+    auto* list = parent_ ? &parent_->children_ : (scene_ ? &scene_->roots_ : nullptr);
+    if (list) SetSiblingIndex(static_cast<int>(list->size()) - 1);
+}
+
+bool SceneObject::IsChildOf(const SceneObject* ancestor) const {
+    for (const SceneObject* o = this; o; o = o->parent_)
+        if (o == ancestor) return true;
+    return false;
+}
+
+void SceneObject::SetParent(SceneObject* parent, bool worldPositionStays) {
+    if (parent == parent_) return;
+    if (parent && parent->IsChildOf(this)) {
+        Log::Error("SetParent: '" + name_ + "' cannot go under its own descendant '" + parent->name_ + "'");
+        return;
+    }
+    Vec3 worldPos = Position();
+    float worldRot = Rotation();
+    Vec3 worldScale = LossyScale();
+    Scene* scene = GetScene();
+    auto owned = DetachFromOwner();
+    if (!owned) return;
+    if (parent) {
+        parent_ = parent;
+        parent->children_.push_back(std::move(owned));
+    } else {
+        Scene* target = scene ? scene : &Engine::Current()->Scenes().Active();
+        target->AdoptRoot(std::move(owned));
+    }
+    if (worldPositionStays) {
+        SetPosition(worldPos);
+        SetRotation(worldRot);
+        Vec3 ps = parent ? parent->LossyScale() : Vec3{1, 1, 1};
+        auto div = [](float a, float b) { return std::fabs(b) > 1e-9f ? a / b : a; };
+        localScale_ = {div(worldScale.x, ps.x), div(worldScale.y, ps.y), div(worldScale.z, ps.z)};
+    }
+    UpdateActiveInHierarchy(parent ? parent->activeInHierarchy_ : true);
+}
+
+SceneObject* SceneObject::Find(std::string_view path) const {
+    const SceneObject* cur = this;
+    while (!path.empty() && cur) {
+        auto slash = path.find('/');
+        std::string_view part = path.substr(0, slash);
+        path = slash == std::string_view::npos ? std::string_view{} : path.substr(slash + 1);
+        const SceneObject* next = nullptr;
+        for (auto& c : cur->children_)
+            if (c->name_ == part && !c->destroying_) {
+                next = c.get();
+                break;
+            }
+        cur = next;
+    }
+    return const_cast<SceneObject*>(cur == this ? nullptr : cur);
+}
+
+// ---------------------------------------------------------------- transform
+
+Affine SceneObject::LocalMatrix() const {
+    float rad = localEuler_.z * math::kDeg2Rad;
+    float cz = std::cos(rad), sz = std::sin(rad);
+    // Turning about x or y foreshortens the other axis (the coin flip turns about y).
+    float sx = localScale_.x * std::cos(localEuler_.y * math::kDeg2Rad);
+    float sy = localScale_.y * std::cos(localEuler_.x * math::kDeg2Rad);
+    return {cz * sx, sz * sx, -sz * sy, cz * sy, localPosition_.x, localPosition_.y};
+}
+
+Affine SceneObject::WorldMatrix() const {
+    Affine m = LocalMatrix();
+    for (const SceneObject* p = parent_; p; p = p->parent_) m = p->LocalMatrix() * m;
+    return m;
+}
+
+Vec3 SceneObject::Position() const {
+    if (!parent_) return localPosition_;
+    Vec2 p = parent_->WorldMatrix().Apply(localPosition_.xy());
+    return {p.x, p.y, parent_->Position().z + localPosition_.z};
+}
+
+void SceneObject::SetPosition(Vec3 p) {
+    if (!parent_) {
+        localPosition_ = p;
+        return;
+    }
+    Vec2 local = parent_->WorldMatrix().Inverse().Apply(p.xy());
+    localPosition_ = {local.x, local.y, p.z - parent_->Position().z};
+}
+
+float SceneObject::Rotation() const {
+    float r = 0;
+    for (const SceneObject* o = this; o; o = o->parent_) r += o->localEuler_.z;
+    return r;
+}
+
+void SceneObject::SetRotation(float degrees) {
+    localEuler_.z = degrees - (parent_ ? parent_->Rotation() : 0.0f);
+}
+
+Vec3 SceneObject::LossyScale() const {
+    Vec3 s = localScale_;
+    for (const SceneObject* p = parent_; p; p = p->parent_)
+        s = {s.x * p->localScale_.x, s.y * p->localScale_.y, s.z * p->localScale_.z};
+    return s;
+}
+
+// ---------------------------------------------------------------- messages and finding
+
+void SceneObject::SendMessage(std::string_view name, const std::any& arg) {
+    if (!activeInHierarchy_) return;
+    std::vector<Handle<Component>> list;
+    for (auto& c : components_) list.emplace_back(c.get());
+    for (auto& h : list)
+        if (Component* c = h.Get(); c && !c->destroying_) c->HandleMessage(name, arg);
+}
+
+void SceneObject::BroadcastMessage(std::string_view name, const std::any& arg) {
+    std::vector<Handle<SceneObject>> tree;
+    ForEachInTree([&](SceneObject* o) { tree.emplace_back(o); });
+    for (auto& h : tree)
+        if (SceneObject* o = h.Get()) o->SendMessage(name, arg);
+}
+
+std::vector<SceneObject*> SceneObject::AllRoots() {
+    auto* engine = Engine::Current();
+    return engine ? engine->Scenes().AllRoots() : std::vector<SceneObject*>{};
+}
+
+SceneObject* SceneObject::FindByName(std::string_view nameOrPath, bool includeInactive) {
+    auto slash = nameOrPath.find('/');
+    if (slash != std::string_view::npos) {
+        std::string_view first = nameOrPath.substr(0, slash);
+        for (auto* root : AllRoots())
+            if (root->name_ == first && (includeInactive || root->activeInHierarchy_)) {
+                SceneObject* found = root->Find(nameOrPath.substr(slash + 1));
+                if (found && (includeInactive || found->activeInHierarchy_)) return found;
+            }
+        return nullptr;
+    }
+    SceneObject* found = nullptr;
+    for (auto* root : AllRoots()) {
+        root->ForEachInTree([&](SceneObject* o) {
+            if (!found && o->name_ == nameOrPath && !o->destroying_ && (includeInactive || o->activeInHierarchy_))
+                found = o;
+        });
+        if (found) break;
+    }
+    return found;
+}
+
+SceneObject* SceneObject::FindWithTag(std::string_view tag) {
+    auto all = FindAllWithTag(tag, false);
+    return all.empty() ? nullptr : all.front();
+}
+
+std::vector<SceneObject*> SceneObject::FindAllWithTag(std::string_view tag, bool includeInactive) {
+    std::vector<SceneObject*> out;
+    for (auto* root : AllRoots())
+        root->ForEachInTree([&](SceneObject* o) {
+            if (o->tag_ == tag && !o->destroying_ && (includeInactive || o->activeInHierarchy_)) out.push_back(o);
+        });
+    return out;
+}
+
+SceneObject* SceneObject::FindByInstanceId(int id) {
+    auto* engine = Engine::Current();
+    return engine ? engine->FindByInstanceId(id) : nullptr;
+}
+
+}  // namespace engine
