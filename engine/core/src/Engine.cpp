@@ -36,7 +36,7 @@ Engine::Engine(EngineOptions options) : options_(options), targetFrameRate_(opti
         clock_ = std::make_unique<SteadyFrameClock>();
     }
     startSeconds_ = lastFrameSeconds_ = clock_->Seconds();
-    if (g_current) Log::Warning("a second engine was created; it replaces the first as current");
+    previous_ = g_current;
     g_current = this;
     templates_ = std::make_unique<Templates>();
     routines_ = std::make_unique<RoutineScheduler>(time_);
@@ -46,12 +46,14 @@ Engine::Engine(EngineOptions options) : options_(options), targetFrameRate_(opti
 }
 
 Engine::~Engine() {
+    g_current = this;  // our objects' hooks must see this engine while they go
     scenes_->DestroyEverything();
     scenes_.reset();
     TweenManager::SetCurrent(nullptr);
     tweens_.reset();
     routines_.reset();
-    if (g_current == this) g_current = nullptr;
+    g_current = previous_;
+    if (previous_) TweenManager::SetCurrent(&previous_->Tweens());
 }
 
 void Engine::Guard(const char* origin, const Component* c, const std::function<void()>& fn) {

@@ -96,6 +96,7 @@ private:
     void ForEachActive(Hook hook, const char* origin);
 
     EngineOptions options_;
+    Engine* previous_ = nullptr;  // the engine that was current before this one (tests nest them)
     TimeState time_;
     std::unique_ptr<FrameClock> clock_;
     ManualFrameClock* manual_ = nullptr;

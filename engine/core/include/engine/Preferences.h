@@ -58,8 +58,8 @@ private:
     mutable std::mutex mutex_;  // values_, dirty_, clearAll_
     std::map<std::string, Value> values_;
     std::map<std::string, std::optional<Value>> dirty_;  // changes since the last save; nullopt = deleted
-    bool clearAll_ = false;                             // DeleteAll since the last save (applied before dirty_)
-    mutable std::mutex dbMutex_;                        // db_; also keeps saves in order. Taken before mutex_.
+    bool clearAll_ = false;       // DeleteAll since the last save (applied before dirty_)
+    mutable std::mutex dbMutex_;  // db_; also keeps saves in order. Taken before mutex_.
     std::unique_ptr<Db> db_;
 };
 

@@ -1,0 +1,250 @@
+#include <gtest/gtest.h>
+
+#include "EngineTestUtil.h"
+#include "engine/Log.h"
+#include "engine/Routine.h"
+#include "engine/RoutineScheduler.h"
+#include "engine/Time.h"
+
+using namespace engine;
+using namespace enginetest;
+
+namespace {
+
+class FrameTest : public ::testing::Test {
+protected:
+    Trace trace;
+    Engine eng{Manual()};
+    Host* host = SceneObject::Create("host")->AddComponent<Host>();
+};
+
+Routine FrameWaiter(Trace& t) {
+    for (;;) {
+        co_await NextFrame();
+        t.Add("routine.NextFrame");
+    }
+}
+Routine EndWaiter(Trace& t) {
+    for (;;) {
+        co_await WaitForEndOfFrame();
+        t.Add("routine.EndOfFrame");
+    }
+}
+Routine FixedWaiter(Trace& t) {
+    for (;;) {
+        co_await WaitForFixedUpdate();
+        t.Add("routine.FixedStep");
+    }
+}
+
+TEST_F(FrameTest, OneFrameRunsItsPhasesInOrder) {
+    auto* obj = SceneObject::Create("rec");
+    obj->AddComponent<Recorder>(trace, "c", true);
+    eng.AddSystem(FramePhase::Input, [&] { trace.Add("input"); });
+    eng.AddSystem(FramePhase::PhysicsStep, [&] { trace.Add("physics"); });
+    eng.AddSystem(FramePhase::LateUpdate, [&] { trace.Add("lateSystem"); });
+    eng.AddSystem(FramePhase::Layout, [&] { trace.Add("layout"); });
+    eng.AddSystem(FramePhase::Render, [&] { trace.Add("render"); });
+    eng.AddSystem(FramePhase::EndOfFrame, [&] { trace.Add("endSystem"); });
+    host->StartRoutine(FrameWaiter(trace));
+    host->StartRoutine(EndWaiter(trace));
+    host->StartRoutine(FixedWaiter(trace));
+    eng.Time().timeScale = 1.2f;  // 1/60 * 1.2 = exactly one fixed step of 0.02 s per frame
+    eng.RunFrames(1);
+    trace.lines.clear();
+    eng.RunFrames(1);
+    EXPECT_EQ(trace.Joined(),
+              "input,c.FixedUpdate,routine.FixedStep,physics,c.Update,routine.NextFrame,c.LateUpdate,lateSystem,"
+              "layout,render,routine.EndOfFrame,endSystem");
+}
+
+TEST_F(FrameTest, FixedStepCountFollowsTimeScale) {
+    struct Case {
+        float scale;
+        int frames;
+        int steps;
+    };
+    // 60 frames of 1/60 s: 1 s of scaled time per unit of scale, 50 steps per second.
+    const Case cases[] = {{1, 60, 50}, {3, 60, 150}, {0, 60, 0}, {0.5f, 60, 25}, {10, 6, 50}};
+    for (const auto& c : cases) {
+        Engine e(Manual());
+        e.Time().timeScale = c.scale;
+        auto before = e.Time().fixedStepCount;
+        e.RunFrames(c.frames);
+        EXPECT_EQ(e.Time().fixedStepCount - before, c.steps) << "scale " << c.scale;
+    }
+}
+
+Routine Steps(Trace& t) {
+    t.Add("step1");
+    co_await NextFrame();
+    t.Add("step2");
+}
+
+TEST_F(FrameTest, FirstStepRunsInsideStart) {
+    host->StartRoutine(Steps(trace));
+    EXPECT_EQ(trace.Joined(), "step1");
+    eng.RunFrames(1);
+    EXPECT_EQ(trace.Joined(), "step1,step2");
+}
+
+Routine WaitThenMark(float seconds, bool realtime, std::int64_t& doneFrame) {
+    if (realtime)
+        co_await WaitForSecondsRealtime(seconds);
+    else
+        co_await WaitForSeconds(seconds);
+    doneFrame = Time::frameCount();
+}
+
+TEST_F(FrameTest, TimedWaitsFollowScaleAndZeroWaitsOneFrame) {
+    struct Case {
+        float seconds;
+        bool realtime;
+        float scale;
+        std::int64_t wantFrames;  // frames after the start frame; -1: still waiting after 200
+    };
+    const Case cases[] = {
+        {0, false, 1, 1},     {0, true, 1, 1},    {0.5f, false, 1, 30}, {0.5f, false, 2, 15},
+        {0.5f, true, 2, 30},  {0.5f, false, 0, -1}, {0.5f, true, 0, 30}, {1.0f / 60, false, 1, 1},
+    };
+    for (const auto& c : cases) {
+        Engine e(Manual());
+        e.Time().timeScale = c.scale;
+        auto* h = SceneObject::Create("h")->AddComponent<Host>();
+        e.RunFrames(1);
+        std::int64_t start = e.Time().frameCount, done = -1;
+        h->StartRoutine(WaitThenMark(c.seconds, c.realtime, done));
+        for (int i = 0; i < 200 && done < 0; ++i) e.RunFrames(1);
+        EXPECT_EQ(done < 0 ? -1 : done - start, c.wantFrames)
+            << c.seconds << "s realtime=" << c.realtime << " scale=" << c.scale;
+    }
+}
+
+Routine Child(Trace& t, int frames) {
+    t.Add("child.begin");
+    for (int i = 0; i < frames; ++i) co_await NextFrame();
+    t.Add("child.end@" + std::to_string(Time::frameCount()));
+}
+Routine Parent(Trace& t, int frames) {
+    t.Add("parent.begin");
+    co_await Child(t, frames);
+    t.Add("parent.resumed@" + std::to_string(Time::frameCount()));
+}
+
+TEST_F(FrameTest, NestedRoutineResumesParentInTheFrameTheChildEnds) {
+    auto start = eng.Time().frameCount;
+    host->StartRoutine(Parent(trace, 2));
+    eng.RunFrames(3);
+    auto end = std::to_string(start + 2);
+    EXPECT_EQ(trace.Joined(), "parent.begin,child.begin,child.end@" + end + ",parent.resumed@" + end);
+}
+
+TEST_F(FrameTest, NestedRoutineThatEndsAtOnceDoesNotCostAFrame) {
+    host->StartRoutine(Parent(trace, 0));
+    EXPECT_EQ(trace.Joined(), "parent.begin,child.begin,child.end@0,parent.resumed@0");
+}
+
+Routine Forever(int& ticks) {
+    for (;;) {
+        ++ticks;
+        co_await NextFrame();
+    }
+}
+
+TEST_F(FrameTest, RoutinesDieWithTheirOwner) {
+    struct Case {
+        const char* how;
+    };
+    for (const char* how : {"deactivate", "destroy", "stop", "stopAll", "parentDeactivated"}) {
+        Engine e(Manual());
+        auto* parent = SceneObject::Create("p");
+        auto* obj = SceneObject::Create("o", parent);
+        auto* h = obj->AddComponent<Host>();
+        int ticks = 0;
+        auto handle = h->StartRoutine(Forever(ticks));
+        e.RunFrames(2);
+        ASSERT_EQ(ticks, 3) << how;
+        std::string s = how;
+        if (s == "deactivate") obj->SetActive(false);
+        if (s == "destroy") SceneObject::Destroy(obj);
+        if (s == "stop") h->StopRoutine(handle);
+        if (s == "stopAll") h->StopAllRoutines();
+        if (s == "parentDeactivated") parent->SetActive(false);
+        e.RunFrames(3);
+        EXPECT_EQ(ticks, 3) << how;
+        EXPECT_EQ(e.Routines().Count(), 0u) << how;
+        if (s == "deactivate") {
+            obj->SetActive(true);  // coming back does not revive the routine
+            e.RunFrames(2);
+            EXPECT_EQ(ticks, 3);
+        }
+    }
+}
+
+TEST_F(FrameTest, StartingOnInactiveObjectLogsAndRunsNothing) {
+    host->GetObject()->SetActive(false);
+    Log::ClearRecent();
+    int ticks = 0;
+    auto handle = host->StartRoutine(Forever(ticks));
+    EXPECT_FALSE(handle);
+    EXPECT_EQ(ticks, 0);
+    EXPECT_NE(Log::Recent().find("StartRoutine on inactive object 'host'"), std::string::npos);
+}
+
+Routine DeactivateSelf(SceneObject* obj, Trace& t) {
+    t.Add("before");
+    co_await NextFrame();
+    obj->SetActive(false);
+    t.Add("after-deactivate");  // the current step finishes; nothing after the next wait runs
+    co_await NextFrame();
+    t.Add("never");
+}
+
+TEST_F(FrameTest, RoutineStoppingItsOwnObjectFinishesItsStep) {
+    host->StartRoutine(DeactivateSelf(host->GetObject(), trace));
+    eng.RunFrames(3);
+    EXPECT_EQ(trace.Joined(), "before,after-deactivate");
+    EXPECT_EQ(eng.Routines().Count(), 0u);
+}
+
+Routine Throws(Trace& t) {
+    t.Add("a");
+    co_await NextFrame();
+    throw std::runtime_error("routine failed");
+}
+
+TEST_F(FrameTest, ThrowingRoutineIsLoggedWithItsOrigin) {
+    Log::ClearRecent();
+    host->StartRoutine(Throws(trace));
+    eng.RunFrames(2);
+    auto log = Log::Recent();
+    EXPECT_NE(log.find("routine failed"), std::string::npos);
+    EXPECT_NE(log.find("routine of"), std::string::npos);
+    EXPECT_EQ(eng.Routines().Count(), 0u);
+}
+
+Routine Until(bool& flag, Trace& t) {
+    co_await WaitUntil([&] { return flag; });
+    t.Add("until@" + std::to_string(Time::frameCount()));
+}
+
+TEST_F(FrameTest, ConditionWaitResumesInTheFrameItHolds) {
+    bool flag = false;
+    host->StartRoutine(Until(flag, trace));
+    eng.RunFrames(3);
+    EXPECT_TRUE(trace.lines.empty());
+    flag = true;
+    eng.RunFrames(1);
+    EXPECT_EQ(trace.Joined(), "until@" + std::to_string(eng.Time().frameCount));
+}
+
+TEST_F(FrameTest, ScaledTimeFreezesAtZeroButRealTimeRuns) {
+    eng.Time().timeScale = 0;
+    eng.RunFrames(60);
+    EXPECT_DOUBLE_EQ(eng.Time().time, 0);
+    EXPECT_NEAR(eng.Time().unscaledTime, 1.0, 1e-9);
+    EXPECT_NEAR(eng.Time().realtimeSinceStartup, 1.0, 1e-9);
+    EXPECT_EQ(eng.Time().frameCount, 60);
+}
+
+}  // namespace

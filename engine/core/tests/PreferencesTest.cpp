@@ -1,0 +1,376 @@
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sqlite3.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <limits>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "engine/Log.h"
+#include "engine/Preferences.h"
+
+namespace engine {
+namespace {
+
+namespace fs = std::filesystem;
+
+class PreferencesTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string pattern = (fs::temp_directory_path() / "tw-prefs-XXXXXX").string();
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+        dir_ = pattern;
+        path_ = (dir_ / "preferences.sqlite").string();
+        Log::ClearRecent();
+    }
+    void TearDown() override {
+        std::error_code ec;
+        fs::remove_all(dir_, ec);
+    }
+
+    std::vector<fs::path> AsideFiles() const {
+        std::vector<fs::path> found;
+        for (const auto& entry : fs::directory_iterator(dir_))
+            if (entry.path().filename().string().find(".corrupt-") != std::string::npos)
+                found.push_back(entry.path());
+        return found;
+    }
+
+    fs::path dir_;
+    std::string path_;
+};
+
+// What a key should read back as, through every typed getter.
+struct Expect {
+    const char* key;
+    bool has;
+    int asInt;
+    float asFloat;
+    std::string asString;
+};
+
+void CheckAll(const Preferences& p, const std::vector<Expect>& table) {
+    for (const auto& e : table) {
+        SCOPED_TRACE(e.key);
+        EXPECT_EQ(p.HasKey(e.key), e.has);
+        EXPECT_EQ(p.GetInt(e.key, -1), e.asInt);
+        EXPECT_EQ(p.GetFloat(e.key, -1.5f), e.asFloat);
+        EXPECT_EQ(p.GetString(e.key, "default"), e.asString);
+    }
+}
+
+TEST_F(PreferencesTest, TypedValuesKeepTheirTypeAndSurviveReopen) {
+    const std::vector<Expect> table = {
+        {"int", true, 42, -1.5f, "default"},        {"float", true, -1, 2.25f, "default"},
+        {"text", true, -1, -1.5f, "말랑 tarn"},     {"empty text", true, -1, -1.5f, ""},
+        {"retyped", true, -1, -1.5f, "now text"},  // was an int, then set as text
+        {"zero", true, 0, -1.5f, "default"},        {"deleted", false, -1, -1.5f, "default"},
+        {"never set", false, -1, -1.5f, "default"},
+    };
+    {
+        Preferences p(path_);
+        ASSERT_TRUE(p.IsPersistent());
+        p.SetInt("int", 42);
+        p.SetFloat("float", 2.25f);
+        p.SetString("text", "말랑 tarn");
+        p.SetString("empty text", "");
+        p.SetInt("retyped", 7);
+        p.SetString("retyped", "now text");
+        p.SetInt("zero", 0);
+        p.SetInt("deleted", 5);
+        ASSERT_TRUE(p.Save());
+        p.DeleteKey("deleted");
+        CheckAll(p, table);
+        ASSERT_TRUE(p.Save());
+    }
+    Preferences reopened(path_);
+    CheckAll(reopened, table);
+}
+
+TEST_F(PreferencesTest, ExtremeValuesRoundTrip) {
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const std::string binary("a\0b\xff", 4);
+    {
+        Preferences p(path_);
+        p.SetInt("min", std::numeric_limits<int>::min());
+        p.SetInt("max", std::numeric_limits<int>::max());
+        p.SetFloat("inf", -std::numeric_limits<float>::infinity());
+        p.SetFloat("nan", nan);
+        p.SetFloat("tiny", std::numeric_limits<float>::denorm_min());
+        p.SetFloat("third", 1.0f / 3.0f);
+        p.SetString("binary", binary);
+        p.SetString("", "empty key");
+        p.SetString("quote'; DROP TABLE prefs; --", "x");
+        ASSERT_TRUE(p.Save());
+    }
+    Preferences p(path_);
+    EXPECT_EQ(p.GetInt("min"), std::numeric_limits<int>::min());
+    EXPECT_EQ(p.GetInt("max"), std::numeric_limits<int>::max());
+    EXPECT_EQ(p.GetFloat("inf"), -std::numeric_limits<float>::infinity());
+    EXPECT_TRUE(std::isnan(p.GetFloat("nan", 1.0f)));
+    EXPECT_EQ(p.GetFloat("tiny"), std::numeric_limits<float>::denorm_min());
+    EXPECT_EQ(p.GetFloat("third"), 1.0f / 3.0f);
+    EXPECT_EQ(p.GetString("binary"), binary);
+    EXPECT_EQ(p.GetString(""), "empty key");
+    EXPECT_EQ(p.GetString("quote'; DROP TABLE prefs; --"), "x");
+}
+
+TEST_F(PreferencesTest, DeleteAllClearsWhatCameBeforeIt) {
+    {
+        Preferences p(path_);
+        p.SetInt("a", 1);
+        p.SetInt("b", 2);
+        ASSERT_TRUE(p.Save());
+        p.SetInt("c", 3);  // unsaved, then wiped with the rest
+        p.DeleteAll();
+        EXPECT_FALSE(p.HasKey("a"));
+        EXPECT_FALSE(p.HasKey("c"));
+        p.SetInt("after", 4);
+        ASSERT_TRUE(p.Save());
+    }
+    Preferences p(path_);
+    EXPECT_FALSE(p.HasKey("a"));
+    EXPECT_FALSE(p.HasKey("b"));
+    EXPECT_FALSE(p.HasKey("c"));
+    EXPECT_EQ(p.GetInt("after"), 4);
+}
+
+TEST_F(PreferencesTest, WorkerThreadsSetAndSaveTogether) {
+    constexpr int kThreads = 8, kKeys = 150;
+    {
+        Preferences p(path_);
+        std::vector<std::thread> threads;
+        for (int t = 0; t < kThreads; ++t) {
+            threads.emplace_back([&p, t] {
+                for (int i = 0; i < kKeys; ++i) {
+                    std::string key = "t" + std::to_string(t) + "-" + std::to_string(i);
+                    p.SetInt(key, i);
+                    p.SetString(key + "s", key);
+                    EXPECT_EQ(p.GetInt(key), i);
+                    if (i % 10 == 0) p.DeleteKey(key + "s");
+                    if (i % 25 == 0) {
+                        EXPECT_TRUE(p.Save());
+                    }
+                }
+            });
+        }
+        for (auto& th : threads) th.join();
+        ASSERT_TRUE(p.Save());
+    }
+    Preferences p(path_);
+    for (int t = 0; t < kThreads; ++t) {
+        for (int i = 0; i < kKeys; ++i) {
+            std::string key = "t" + std::to_string(t) + "-" + std::to_string(i);
+            ASSERT_EQ(p.GetInt(key, -1), i) << key;
+            ASSERT_EQ(p.HasKey(key + "s"), i % 10 != 0) << key;
+        }
+    }
+}
+
+// --- Durability: a writer killed at random moments -------------------------------------------
+
+// The writes of save number `i`. Applied to the store by the child and to a plain map by the
+// parent, which then knows exactly what the store must hold after save k.
+template <typename Store>
+void ApplySave(Store& s, int i) {
+    s.SetInt("iter", i);
+    s.SetFloat("half", static_cast<float>(i) * 0.5f);
+    // Large enough that a save spans many pages, so kills land inside the write.
+    s.SetString("big", std::string(20000 + i % 97, static_cast<char>('a' + i % 26)));
+    s.SetInt("k" + std::to_string(i % 20), i);
+    if (i % 7 == 0) s.DeleteKey("k" + std::to_string((i + 3) % 20));
+}
+
+struct Model {
+    std::map<std::string, Preferences::Value> values;
+    void SetInt(const std::string& k, int v) { values[k] = v; }
+    void SetFloat(const std::string& k, float v) { values[k] = v; }
+    void SetString(const std::string& k, const std::string& v) { values[k] = v; }
+    void DeleteKey(const std::string& k) { values.erase(k); }
+};
+
+void CheckMatchesSave(const Preferences& p, int k) {
+    Model m;
+    for (int i = 1; i <= k; ++i) ApplySave(m, i);
+    std::vector<std::string> keys = {"iter", "half", "big"};
+    for (int j = 0; j < 20; ++j) keys.push_back("k" + std::to_string(j));
+    for (const auto& key : keys) {
+        SCOPED_TRACE(key);
+        auto it = m.values.find(key);
+        ASSERT_EQ(p.HasKey(key), it != m.values.end());
+        if (it == m.values.end()) continue;
+        if (auto* i = std::get_if<int>(&it->second)) {
+            EXPECT_EQ(p.GetInt(key, -1), *i);
+        }
+        if (auto* f = std::get_if<float>(&it->second)) {
+            EXPECT_EQ(p.GetFloat(key, -1), *f);
+        }
+        if (auto* s = std::get_if<std::string>(&it->second)) {
+            EXPECT_EQ(p.GetString(key), *s);
+        }
+    }
+}
+
+TEST_F(PreferencesTest, KilledWriterLeavesEverySavedValue) {
+    const unsigned seed = std::random_device{}();
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    std::mt19937 rng(seed);
+    int lastConfirmed = 0;  // highest save a child reported as finished
+    int lastSeen = 0;       // what the store held after the previous kill
+
+    for (int round = 0; round < 10; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        int fds[2];
+        ASSERT_EQ(pipe(fds), 0);
+        pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            close(fds[0]);
+            Log::SetConsoleLevel(LogLevel::Exception);
+            Preferences p(path_);
+            for (int i = p.GetInt("iter") + 1;; ++i) {
+                ApplySave(p, i);
+                if (!p.Save()) _exit(3);
+                if (write(fds[1], &i, sizeof i) != sizeof i) _exit(4);
+            }
+        }
+        close(fds[1]);
+        // Let the child finish a few saves, then kill it somewhere in the middle of the next ones.
+        const int wanted = std::uniform_int_distribution<int>(1, 15)(rng);
+        int got = 0, value = 0;
+        while (got < wanted && read(fds[0], &value, sizeof value) == sizeof value) {
+            lastConfirmed = value;
+            ++got;
+        }
+        usleep(std::uniform_int_distribution<unsigned>(0, 3000)(rng));
+        kill(child, SIGKILL);
+        int status = 0;
+        waitpid(child, &status, 0);
+        while (read(fds[0], &value, sizeof value) == sizeof value) lastConfirmed = value;
+        close(fds[0]);
+        ASSERT_TRUE(WIFSIGNALED(status)) << "writer stopped by itself, status " << status;
+        ASSERT_GT(got, 0) << "writer reported no save";
+
+        Preferences p(path_);
+        ASSERT_TRUE(p.IsPersistent());
+        const int k = p.GetInt("iter");
+        // Every reported save is there; at most one more finished before the report went out.
+        EXPECT_GE(k, lastConfirmed);
+        EXPECT_LE(k, lastConfirmed + 1);
+        EXPECT_GT(k, lastSeen);
+        CheckMatchesSave(p, k);
+        lastSeen = lastConfirmed = k;
+    }
+    EXPECT_TRUE(AsideFiles().empty()) << "a killed writer made the store look damaged";
+}
+
+// --- Damaged and unusable files ------------------------------------------------------------
+
+void WriteBytes(const std::string& path, const std::string& bytes) {
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
+std::string ReadBytes(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+TEST_F(PreferencesTest, DamagedFileIsMovedAsideAndAFreshStoreOpens) {
+    struct Case {
+        const char* what;
+        std::function<void(const std::string& path)> damage;
+    };
+    const Case cases[] = {
+        {"garbage bytes",
+         [](const std::string& path) {
+             std::mt19937 rng(7);
+             std::string junk(8192, '\0');
+             for (auto& c : junk) c = static_cast<char>(rng());
+             WriteBytes(path, junk);
+         }},
+        {"short text", [](const std::string& path) { WriteBytes(path, "this is not a database\n"); }},
+        {"foreign database",
+         [](const std::string& path) {
+             sqlite3* db = nullptr;
+             sqlite3_open(path.c_str(), &db);
+             sqlite3_exec(db, "CREATE TABLE prefs(a, b); INSERT INTO prefs VALUES(1, 2);", nullptr, nullptr,
+                          nullptr);
+             sqlite3_close(db);
+         }},
+        {"scribbled pages",
+         [](const std::string& path) {
+             {
+                 Preferences p(path);
+                 for (int i = 0; i < 400; ++i) p.SetString("key" + std::to_string(i), std::string(100, 'v'));
+                 p.Save();
+             }
+             std::string bytes = ReadBytes(path);
+             ASSERT_GT(bytes.size(), 4096u * 4);
+             for (std::size_t i = 4096 * 2; i < 4096 * 3; ++i) bytes[i] = static_cast<char>(0xA5 ^ i);
+             WriteBytes(path, bytes);
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+        c.damage(path_);
+        const std::string damagedBytes = ReadBytes(path_);
+        Log::ClearRecent();
+        {
+            Preferences p(path_);
+            EXPECT_TRUE(p.IsPersistent());
+            EXPECT_FALSE(p.HasKey("key1"));
+            p.SetInt("fresh", 1);
+            EXPECT_TRUE(p.Save());
+        }
+        std::string log = Log::Recent();
+        EXPECT_NE(log.find("damaged"), std::string::npos) << log;
+        EXPECT_NE(log.find(path_), std::string::npos) << log;
+        auto aside = AsideFiles();
+        ASSERT_EQ(aside.size(), 1u);
+        EXPECT_NE(log.find(aside[0].string()), std::string::npos) << log;
+        EXPECT_TRUE(ReadBytes(aside[0]) == damagedBytes)
+            << "the damaged file was changed before it was moved";
+        Preferences reopened(path_);
+        EXPECT_EQ(reopened.GetInt("fresh"), 1);
+        EXPECT_EQ(AsideFiles().size(), 1u);  // the fresh store is not judged damaged
+    }
+}
+
+TEST_F(PreferencesTest, UnreachableFileKeepsValuesInMemoryAndReportsFailedSaves) {
+    WriteBytes((dir_ / "file").string(), "a file where a folder should be");
+    const std::string path = (dir_ / "file" / "preferences.sqlite").string();
+    Preferences p(path);
+    EXPECT_FALSE(p.IsPersistent());
+    p.SetInt("kept", 3);
+    EXPECT_EQ(p.GetInt("kept"), 3);
+    Log::ClearRecent();
+    EXPECT_FALSE(p.Save());
+    EXPECT_NE(Log::Recent().find("[error]"), std::string::npos);
+    EXPECT_EQ(ReadBytes(dir_ / "file"), "a file where a folder should be");
+    EXPECT_TRUE(AsideFiles().empty());
+}
+
+TEST_F(PreferencesTest, DestroyedCurrentStoreIsCleared) {
+    auto p = std::make_unique<Preferences>(path_);
+    Preferences::SetCurrent(p.get());
+    EXPECT_EQ(Preferences::Current(), p.get());
+    p->SetInt("saved by destructor", 9);
+    p.reset();
+    EXPECT_EQ(Preferences::Current(), nullptr);
+    Preferences reopened(path_);
+    EXPECT_EQ(reopened.GetInt("saved by destructor"), 9);
+}
+
+}  // namespace
+}  // namespace engine

@@ -1,0 +1,247 @@
+#include <gtest/gtest.h>
+
+#include "EngineTestUtil.h"
+#include "engine/Log.h"
+#include "engine/Scene.h"
+
+using namespace engine;
+using namespace enginetest;
+
+namespace {
+
+class SceneObjectTest : public ::testing::Test {
+protected:
+    Trace trace;  // outlives the engine: destroy hooks still record
+    Engine eng{Manual()};
+};
+
+TEST_F(SceneObjectTest, HooksRunInLifeCycleOrder) {
+    auto* obj = SceneObject::Create("a");
+    obj->AddComponent<Recorder>(trace, "a");
+    eng.RunFrames(1);
+    obj->SetActive(false);
+    obj->SetActive(true);
+    SceneObject::Destroy(obj);
+    EXPECT_EQ(trace.Joined(), "a.Awake,a.OnEnable,a.Start,a.OnDisable,a.OnEnable,a.OnDisable,a.OnDestroy");
+}
+
+TEST_F(SceneObjectTest, InactiveObjectWakesOnFirstActivationOnly) {
+    auto* parent = SceneObject::Create("p");
+    parent->SetActive(false);
+    auto* child = SceneObject::Create("c", parent);
+    child->AddComponent<Recorder>(trace, "c");
+    EXPECT_TRUE(trace.lines.empty());
+    EXPECT_TRUE(child->ActiveSelf());
+    EXPECT_FALSE(child->ActiveInHierarchy());
+    parent->SetActive(true);
+    parent->SetActive(false);
+    parent->SetActive(true);
+    EXPECT_EQ(trace.Joined(), "c.Awake,c.OnEnable,c.OnDisable,c.OnEnable");
+}
+
+TEST_F(SceneObjectTest, DestroyedNeverWokenObjectGetsNoDestroyHook) {
+    auto* obj = SceneObject::Create("x");
+    obj->SetActive(false);
+    obj->AddComponent<Recorder>(trace, "x");
+    SceneObject::Destroy(obj);
+    EXPECT_TRUE(trace.lines.empty());
+}
+
+TEST_F(SceneObjectTest, HandlesReadNullAfterDestroyAtEndOfFrame) {
+    auto* obj = SceneObject::Create("a");
+    auto* child = SceneObject::Create("b", obj);
+    auto* comp = child->AddComponent<Host>();
+    Handle<SceneObject> h(obj), hc(child);
+    Handle<Host> hcomp(comp);
+
+    struct Killer : Component {
+        SceneObject* victim;
+        bool sawAliveAfterDestroy = false;
+        Handle<SceneObject> watch;
+        void Update() override {
+            SceneObject::Destroy(victim);
+            sawAliveAfterDestroy = static_cast<bool>(watch);  // deferred: still there this frame
+        }
+    };
+    auto* killerObj = SceneObject::Create("killer");
+    auto* killer = killerObj->AddComponent<Killer>();
+    killer->victim = obj;
+    killer->watch = h;
+    eng.RunFrames(1);
+    EXPECT_TRUE(killer->sawAliveAfterDestroy);
+    EXPECT_FALSE(h);
+    EXPECT_FALSE(hc);
+    EXPECT_FALSE(hcomp);
+    EXPECT_EQ(h.Get(), nullptr);
+}
+
+TEST_F(SceneObjectTest, InstanceIdsArePositiveAndUnique) {
+    std::vector<int> ids;
+    for (int i = 0; i < 50; ++i) ids.push_back(SceneObject::Create("o" + std::to_string(i))->InstanceId());
+    std::sort(ids.begin(), ids.end());
+    EXPECT_GT(ids.front(), 0);
+    EXPECT_EQ(std::unique(ids.begin(), ids.end()), ids.end());
+    EXPECT_EQ(SceneObject::FindByInstanceId(ids[7])->InstanceId(), ids[7]);
+}
+
+TEST_F(SceneObjectTest, ReparentKeepsOrDropsWorldPosition) {
+    auto* a = SceneObject::Create("a");
+    a->SetLocalPosition({10, 0});
+    a->SetLocalScale({2, 2, 1});
+    a->SetLocalEulerAngles({0, 0, 90});
+    struct Case {
+        bool stays;
+        Vec3 wantLocal;
+        Vec3 wantWorld;
+    };
+    const Case cases[] = {
+        {true, {0.5f, 0, 0}, {10, 1, 0}},  // world (10,1) seen from a rotated, doubled parent
+        {false, {10, 1, 0}, {8, 20, 0}},
+    };
+    for (const auto& c : cases) {
+        auto* b = SceneObject::Create("b");
+        b->SetLocalPosition({10, 1});
+        b->SetParent(a, c.stays);
+        EXPECT_NEAR(b->LocalPosition().x, c.wantLocal.x, 1e-4) << c.stays;
+        EXPECT_NEAR(b->LocalPosition().y, c.wantLocal.y, 1e-4) << c.stays;
+        EXPECT_NEAR(b->Position().x, c.wantWorld.x, 1e-4) << c.stays;
+        EXPECT_NEAR(b->Position().y, c.wantWorld.y, 1e-4) << c.stays;
+        SceneObject::DestroyImmediate(b);
+    }
+}
+
+TEST_F(SceneObjectTest, ReparentUnderOwnDescendantIsRefused) {
+    auto* a = SceneObject::Create("a");
+    auto* b = SceneObject::Create("b", a);
+    auto* c = SceneObject::Create("c", b);
+    Log::ClearRecent();
+    a->SetParent(c);  // would make a loop
+    EXPECT_EQ(a->Parent(), nullptr);
+    EXPECT_EQ(b->Parent(), a);
+    EXPECT_EQ(c->Parent(), b);
+    EXPECT_NE(Log::Recent(3).find("own descendant"), std::string::npos);
+}
+
+TEST_F(SceneObjectTest, SiblingOrderAndChildLookups) {
+    auto* root = SceneObject::Create("root");
+    for (auto n : {"x", "y", "z"}) SceneObject::Create(n, root);
+    root->GetChild(2)->SetSiblingIndex(0);
+    EXPECT_EQ(root->GetChild(0)->Name(), "z");
+    root->GetChild(0)->SetAsLastSibling();
+    EXPECT_EQ(root->GetChild(2)->Name(), "z");
+    EXPECT_EQ(root->GetChild(5), nullptr);
+    auto* deep = SceneObject::Create("deep", root->Find("y"));
+    deep->SetActive(false);
+    EXPECT_EQ(root->Find("y/deep"), deep);  // inactive children are found by path
+    EXPECT_EQ(SceneObject::FindByName("root/y/deep"), nullptr);
+    EXPECT_EQ(SceneObject::FindByName("root/y/deep", true), deep);
+    EXPECT_EQ(SceneObject::FindByName("deep"), nullptr);
+    EXPECT_EQ(SceneObject::FindByName("deep", true), deep);
+    EXPECT_EQ(root->Find("nope/deep"), nullptr);
+}
+
+TEST_F(SceneObjectTest, FindByTypeAndTag) {
+    auto* a = SceneObject::Create("a");
+    a->SetTag("Player");
+    a->AddComponent<Host>();
+    auto* b = SceneObject::Create("b");
+    b->AddComponent<Host>();
+    b->SetTag("Player");
+    b->SetActive(false);
+    EXPECT_EQ(SceneObject::FindObjectsOfType<Host>().size(), 1u);
+    EXPECT_EQ(SceneObject::FindObjectsOfType<Host>(true).size(), 2u);
+    EXPECT_EQ(SceneObject::FindWithTag("Player"), a);
+    EXPECT_EQ(SceneObject::FindAllWithTag("Player", true).size(), 2u);
+    EXPECT_EQ(a->GetComponentInChildren<Host>(), a->GetComponent<Host>());
+    auto* c = SceneObject::Create("c", b);
+    EXPECT_EQ(c->GetComponentInParent<Host>(), b->GetComponent<Host>());
+}
+
+TEST_F(SceneObjectTest, ThrowingHookIsLoggedAndFrameGoesOn) {
+    struct Thrower : Component {
+        void Update() override { throw std::runtime_error("boom"); }
+    };
+    SceneObject::Create("bad")->AddComponent<Thrower>();
+    auto* ok = SceneObject::Create("ok");
+    ok->AddComponent<Recorder>(trace, "ok", true);
+    Log::ClearRecent();
+    eng.RunFrames(2);
+    EXPECT_EQ(std::count(trace.lines.begin(), trace.lines.end(), "ok.Update"), 2);
+    auto log = Log::Recent();
+    EXPECT_NE(log.find("Update of"), std::string::npos);
+    EXPECT_NE(log.find("'bad'"), std::string::npos);
+    EXPECT_NE(log.find("boom"), std::string::npos);
+}
+
+TEST_F(SceneObjectTest, MessagesReachRegisteredHandlersInTree) {
+    struct Listener : Component {
+        std::vector<int>* got;
+        void Awake() override {
+            RegisterMessage("Ping", [this](const std::any& a) { got->push_back(std::any_cast<int>(a)); });
+        }
+    };
+    std::vector<int> got;
+    auto* root = SceneObject::Create("root");
+    auto* child = SceneObject::Create("child", root);
+    auto* l1 = root->AddComponent<Listener>();
+    auto* l2 = child->AddComponent<Listener>();
+    l1->got = l2->got = &got;
+    // Re-awake handlers are registered in Awake, which ran before `got` was set; that is fine:
+    // the lambda reads `got` when called.
+    root->SendMessage("Ping", 1);
+    root->BroadcastMessage("Ping", 2);
+    eng.Scenes().BroadcastToRoots("Ping", 3);
+    root->SendMessage("Unknown", 4);  // no receiver: nothing happens
+    EXPECT_EQ(got, (std::vector<int>{1, 2, 2, 3, 3}));
+}
+
+TEST_F(SceneObjectTest, TemplatesWakeAllComponentsAtOnceInOrder) {
+    eng.ObjectTemplates().Register("Thing", [this](SceneObject& root) {
+        root.AddComponent<Recorder>(trace, "root");
+        auto* child = SceneObject::Create("child", &root);
+        child->AddComponent<Recorder>(trace, "child");
+        trace.Add("built");
+    });
+    auto* obj = eng.ObjectTemplates().Instantiate("Thing");
+    ASSERT_NE(obj, nullptr);
+    EXPECT_EQ(trace.Joined(), "built,root.Awake,root.OnEnable,child.Awake,child.OnEnable");
+    EXPECT_EQ(eng.ObjectTemplates().Instantiate("Missing"), nullptr);
+}
+
+TEST_F(SceneObjectTest, SceneLoadReplacesRootsButKeepsPersistentObjects) {
+    eng.Scenes().RegisterScene("one", [](Scene&) { SceneObject::Create("inOne"); });
+    eng.Scenes().RegisterScene("two", [](Scene&) { SceneObject::Create("inTwo"); });
+    eng.Scenes().LoadScene("one");
+    auto* kept = SceneObject::Create("kept");
+    SceneObject::DontDestroyOnLoad(kept);
+    Handle<SceneObject> inOne(SceneObject::FindByName("inOne"));
+    ASSERT_TRUE(inOne);
+    auto op = eng.Scenes().LoadSceneAsync("two");
+    op->allowSceneActivation = false;
+    eng.RunFrames(10);
+    EXPECT_FLOAT_EQ(op->progress, 0.9f);  // held
+    EXPECT_FALSE(op->isDone);
+    EXPECT_TRUE(inOne);
+    op->allowSceneActivation = true;
+    eng.RunFrames(1);
+    EXPECT_TRUE(op->isDone);
+    EXPECT_FLOAT_EQ(op->progress, 1.0f);
+    EXPECT_FALSE(inOne);
+    EXPECT_NE(SceneObject::FindByName("inTwo"), nullptr);
+    EXPECT_EQ(SceneObject::FindByName("kept"), kept);
+    EXPECT_EQ(eng.Scenes().Active().Name(), "two");
+    EXPECT_FALSE(eng.Scenes().LoadScene("three"));
+}
+
+TEST_F(SceneObjectTest, PauseAndQuitHooksReachActiveComponents) {
+    SceneObject::Create("a")->AddComponent<Recorder>(trace, "a");
+    trace.lines.clear();
+    eng.SetPaused(true);
+    eng.SetPaused(true);  // no second notice
+    eng.SetPaused(false);
+    eng.NotifyQuit();
+    eng.NotifyQuit();
+    EXPECT_EQ(trace.Joined(), "a.Pause,a.Resume,a.Quit");
+}
+
+}  // namespace
