@@ -1,0 +1,44 @@
+#pragma once
+// A scene object's physics body. Dynamic bodies are the balls: moved only by their velocity,
+// bounced at constant speed by the shapes; their object follows them after each step, and a
+// move of the object by code (a tween, a teleport) moves the body. Static and kinematic
+// bodies only switch their object's colliders on and off through `simulated`.
+#include "engine/Component.h"
+#include "engine/physics/PhysicsTypes.h"
+
+namespace engine {
+
+class Physics2D;
+
+class Rigidbody2D : public Component {
+public:
+    explicit Rigidbody2D(BodyType type = BodyType::Dynamic) : type_(type) {}
+
+    BodyType GetBodyType() const { return type_; }
+    void SetBodyType(BodyType type);
+    Vec2 Velocity() const;
+    void SetVelocity(Vec2 velocity);
+    bool IsSimulated() const { return simulated_; }
+    void SetSimulated(bool simulated);
+    // The body's position (the object's, between steps).
+    Vec2 Position() const;
+
+    // Engine-internal.
+    BodyId Body() const { return body_; }
+
+    void OnEnable() override;
+    void OnDisable() override;
+    void OnDestroy() override;
+
+private:
+    friend class Physics2D;
+    void Release();
+
+    BodyType type_;
+    bool simulated_ = true;
+    Vec2 velocity_{};  // kept while no world body exists
+    BodyId body_{};
+    Vec3 lastWritten_{};  // the object position the last step wrote; any other means a teleport
+};
+
+}  // namespace engine
