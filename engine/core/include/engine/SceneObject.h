@@ -96,6 +96,12 @@ public:
     Vec3 GetLocalPosition() const { return localPosition_; }
     Vec3 GetLocalScale() const { return localScale_; }
     Vec3 GetLocalEulerAngles() const { return localEuler_; }
+    Vec3 GetEulerAngles() const { return EulerAngles(); }
+    void SetEulerAngles(Vec3 e) {
+        localEuler_.x = e.x;
+        localEuler_.y = e.y;
+        SetRotation(e.z);
+    }
 
     // --- components
     template <class T, class... Args>
