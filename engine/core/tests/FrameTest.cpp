@@ -248,3 +248,32 @@ TEST_F(FrameTest, ScaledTimeFreezesAtZeroButRealTimeRuns) {
 }
 
 }  // namespace
+
+#include "engine/TweenShortcuts.h"
+
+namespace {
+
+engine::Routine MoveAndMark(engine::SceneObject* obj, std::int64_t& doneFrame) {
+    co_await engine::WaitForCompletion(engine::DoLocalMove(obj, engine::Vec3{1, 0, 0}, 0.5f));
+    doneFrame = engine::Time::frameCount();
+}
+
+TEST_F(FrameTest, RoutineWaitsForATweenUnderTheTimeScale) {
+    struct Case {
+        float scale;
+        std::int64_t wantFrames;  // the tween ends in frame 30 (or 15); the routine sees it the next frame
+    };
+    for (const Case& c : {Case{1, 31}, Case{2, 16}}) {
+        Engine e(Manual());
+        e.Time().timeScale = c.scale;
+        auto* obj = SceneObject::Create("mover");
+        auto* h = obj->AddComponent<Host>();
+        std::int64_t done = -1;
+        h->StartRoutine(MoveAndMark(obj, done));
+        e.RunFrames(40);
+        EXPECT_EQ(done, c.wantFrames) << c.scale;
+        EXPECT_FLOAT_EQ(obj->LocalPosition().x, 1.0f);
+    }
+}
+
+}  // namespace
