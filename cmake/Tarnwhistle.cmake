@@ -27,6 +27,9 @@ function(tw_tests name dir)
   add_dependencies(${name}_tests resources)
   target_compile_definitions(${name}_tests PRIVATE TW_DEFAULT_RESOURCE_DIR="${TW_RESOURCE_DIR}"
                              TW_SOURCE_DIR="${CMAKE_SOURCE_DIR}" TW_BINARY_DIR="${CMAKE_BINARY_DIR}")
-  gtest_discover_tests(${name}_tests DISCOVERY_TIMEOUT 120
-    PROPERTIES ENVIRONMENT "SDL_VIDEODRIVER=offscreen;SDL_AUDIODRIVER=dummy;TW_TEST=1")
+  # Every test runs headless; the environment goes through a launcher because
+  # gtest_discover_tests would split a list-valued ENVIRONMENT property.
+  set_property(TARGET ${name}_tests PROPERTY CROSSCOMPILING_EMULATOR
+    ${CMAKE_COMMAND} -E env SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy TW_TEST=1)
+  gtest_discover_tests(${name}_tests DISCOVERY_TIMEOUT 120)
 endfunction()

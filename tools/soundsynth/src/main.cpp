@@ -1,0 +1,50 @@
+// soundsynth <description.snd> <out.wav>: renders one sound description (see soundsynth/Synth.h).
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <iterator>
+#include <system_error>
+
+#include "soundsynth/Synth.h"
+
+int main(int argc, char** argv) {
+    if (argc != 3) {
+        std::cerr << "usage: soundsynth <description.snd> <out.wav>\n";
+        return 2;
+    }
+    std::ifstream in(argv[1], std::ios::binary);
+    if (!in) {
+        std::cerr << argv[1] << ": cannot read\n";
+        return 1;
+    }
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const auto parsed = soundsynth::Parse(text);
+    if (!parsed.ok) {
+        std::cerr << argv[1] << ": " << parsed.error << "\n";
+        return 1;
+    }
+    const auto wav = soundsynth::EncodeWav(soundsynth::Render(parsed.sound), parsed.sound.rate);
+
+    // Write beside the target and rename, so an interrupted build never leaves half a file.
+    namespace fs = std::filesystem;
+    const fs::path out = argv[2];
+    std::error_code ec;
+    if (out.has_parent_path()) fs::create_directories(out.parent_path(), ec);
+    const fs::path tmp = out.string() + ".tmp";
+    {
+        std::ofstream file(tmp, std::ios::binary | std::ios::trunc);
+        file.write(reinterpret_cast<const char*>(wav.data()), static_cast<std::streamsize>(wav.size()));
+        if (!file) {
+            std::cerr << tmp.string() << ": cannot write\n";
+            return 1;
+        }
+    }
+    fs::rename(tmp, out, ec);
+    if (ec) {
+        std::cerr << out.string() << ": " << ec.message() << "\n";
+        fs::remove(tmp, ec);
+        return 1;
+    }
+    return 0;
+}
