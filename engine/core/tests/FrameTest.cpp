@@ -6,6 +6,8 @@
 #include "engine/RoutineScheduler.h"
 #include "engine/Time.h"
 
+#include <memory>
+
 using namespace engine;
 using namespace enginetest;
 
@@ -274,6 +276,32 @@ TEST_F(FrameTest, RoutineWaitsForATweenUnderTheTimeScale) {
         EXPECT_EQ(done, c.wantFrames) << c.scale;
         EXPECT_FLOAT_EQ(obj->LocalPosition().x, 1.0f);
     }
+}
+
+}  // namespace
+
+namespace {
+
+// Conditions that own memory are named before the wait (see WaitUntil); the routine must keep
+// exactly one owner of what the condition captured.
+engine::Routine UntilShared(std::shared_ptr<int> p, int& seen) {
+    auto ready = [p] { return *p >= 3; };
+    co_await engine::WaitUntil(ready);
+    auto stillRunning = [p] { return *p < 5; };
+    co_await engine::WaitWhile(stillRunning);
+    seen = *p;
+}
+
+TEST_F(FrameTest, NamedConditionsKeepTheirCapturesAlive) {
+    auto p = std::make_shared<int>(0);
+    int seen = -1;
+    host->StartRoutine(UntilShared(p, seen));
+    for (int i = 0; i < 8; ++i) {
+        ++*p;
+        eng.RunFrames(1);
+    }
+    EXPECT_EQ(seen, 5);
+    EXPECT_EQ(p.use_count(), 1);
 }
 
 }  // namespace

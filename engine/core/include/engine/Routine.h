@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <exception>
 #include <functional>
+#include <type_traits>
 #include <utility>
 
 namespace engine {
@@ -110,9 +111,24 @@ inline SecondsAwaiter WaitForSeconds(float seconds) { return {{}, seconds, false
 inline SecondsAwaiter WaitForSecondsRealtime(float seconds) { return {{}, seconds, true}; }
 inline EndOfFrameAwaiter WaitForEndOfFrame() { return {}; }
 inline FixedStepAwaiter WaitForFixedUpdate() { return {}; }
-inline ConditionAwaiter WaitUntil(std::function<bool()> pred) { return {std::move(pred)}; }
-inline ConditionAwaiter WaitWhile(std::function<bool()> pred) {
-    return {[p = std::move(pred)] { return !p(); }};
+// g++ 12 destroys a temporary that sits in a co_await expression twice. A lambda whose captures
+// own something (a shared_ptr, a string) would be released twice, so such a condition must be
+// named first:  auto ready = [p] { return p->done; };  co_await WaitUntil(ready);
+template <class F>
+constexpr bool kSafeAwaitTemporary =
+    std::is_lvalue_reference_v<F> || std::is_trivially_destructible_v<std::remove_cvref_t<F>>;
+
+template <class F>
+ConditionAwaiter WaitUntil(F&& pred) {
+    static_assert(kSafeAwaitTemporary<F>,
+                  "name a condition whose captures own memory before co_await WaitUntil(cond)");
+    return {std::function<bool()>(std::forward<F>(pred))};
+}
+template <class F>
+ConditionAwaiter WaitWhile(F&& pred) {
+    static_assert(kSafeAwaitTemporary<F>,
+                  "name a condition whose captures own memory before co_await WaitWhile(cond)");
+    return {[p = std::function<bool()>(std::forward<F>(pred))] { return !p(); }};
 }
 inline RoutineWaitAwaiter WaitFor(RoutineHandle h) { return {{}, h}; }
 

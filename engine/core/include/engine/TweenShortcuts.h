@@ -168,7 +168,7 @@ Tween DoFade(T* obj, float alpha, float duration) {
 
 // For routines: co_await WaitForCompletion(t) resumes once `t` has completed or been killed.
 inline ConditionAwaiter WaitForCompletion(Tween t) {
-    return WaitUntil([t] { return !t.IsActive() || t.IsComplete(); });
+    return ConditionAwaiter{[t] { return !t.IsActive() || t.IsComplete(); }};
 }
 
 }  // namespace engine
