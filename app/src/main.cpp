@@ -7,6 +7,14 @@
 #include "engine/Log.h"
 #include "engine/Paths.h"
 #include "engine/Preferences.h"
+#include "engine/media/AudioSystem.h"
+#include "engine/media/Window.h"
+
+#include "Quorvane/DeviceServices.h"
+#include "Quorvane/Launch.h"
+#include "data/DataContainer.h"
+
+#include "DemoScene.h"
 
 namespace {
 
@@ -14,15 +22,23 @@ struct Options {
     int frames = -1;        // run this many frames, then quit (-1: until closed)
     double seconds = -1;    // or this many seconds of game time
     bool manualClock = false;
+    bool headless = false;
+    std::string screenshot;         // PNG of one frame, after screenshotFrame frames or screenshotSeconds
+    long long screenshotFrame = -1;
+    double screenshotSeconds = -1;
 };
 
 void Usage() {
     std::fprintf(stderr,
-                 "usage: tarnwhistle [--frames N] [--seconds S] [--data-dir DIR] [--manual-clock]\n"
+                 "usage: tarnwhistle [--frames N] [--seconds S] [--data-dir DIR] [--manual-clock] [--headless]\n"
+                 "                   [--screenshot PATH [--screenshot-frame N | --screenshot-seconds S]]\n"
                  "  --frames N      quit after N frames\n"
                  "  --seconds S     quit after S seconds\n"
                  "  --data-dir DIR  keep preferences and logs in DIR\n"
-                 "  --manual-clock  step frames as fast as possible at 1/60 s each\n");
+                 "  --manual-clock  step frames as fast as possible at 1/60 s each\n"
+                 "  --headless      draw offscreen (the default when there is no display)\n"
+                 "  --screenshot PATH         save a PNG of frame N (default 1) or after S seconds;\n"
+                 "                            without --frames/--seconds the game then quits\n");
 }
 
 bool Parse(int argc, char** argv, Options& o) {
@@ -41,6 +57,14 @@ bool Parse(int argc, char** argv, Options& o) {
             const char* v = next();
             if (!v) return false;
             engine::Paths::SetDataDir(v);
+        } else if (a == "--headless") {
+            o.headless = true;
+        } else if (a == "--screenshot" || a == "--screenshot-frame" || a == "--screenshot-seconds") {
+            const char* v = next();
+            if (!v) return false;
+            if (a == "--screenshot") o.screenshot = v;
+            if (a == "--screenshot-frame") o.screenshotFrame = std::atoll(v);
+            if (a == "--screenshot-seconds") o.screenshotSeconds = std::atof(v);
         } else if (a == "--manual-clock") {
             o.manualClock = true;
         } else if (a == "--help" || a == "-h") {
@@ -62,15 +86,33 @@ int main(int argc, char** argv) {
         Usage();
         return 2;
     }
-    engine::Log::SetFile(engine::Paths::DataDir() + "/tarnwhistle.log");
+    engine::Log::SetFile(engine::Paths::LogFile());
     engine::Log::Info("Tarnwhistle starting; data folder " + engine::Paths::DataDir());
 
-    engine::Preferences prefs(engine::Paths::DataDir() + "/prefs.sqlite");
+    engine::Preferences prefs(engine::Paths::PreferencesFile());
     engine::Preferences::SetCurrent(&prefs);
     {
         engine::EngineOptions eo;
         eo.manualClock = options.manualClock;
         engine::Engine eng(eo);
+        engine::Window window({.mode = options.headless ? engine::WindowMode::Headless : engine::WindowMode::Auto});
+        if (!options.screenshot.empty()) {
+            bool quitAfter = options.frames < 0 && options.seconds < 0;
+            window.ScheduleScreenshot(options.screenshot, options.screenshotFrame, options.screenshotSeconds,
+                                      [&eng, quitAfter](bool) { if (quitAfter) eng.Quit(); });
+        }
+        engine::AudioSystem audio;  // after the window, which picks the dummy driver when headless
+
+        // The framework comes up in its fixed order; the data root loads once it stands.
+        Quorvane::LaunchOptions fw;
+        fw.settings.appID = "tarnwhistle";
+        Quorvane::UseDeviceServices(fw);
+        Quorvane::Launch(fw);
+        DataContainer<Data::Root>::SetPostfix("B");
+        DataContainer<Data::Root>::Reload();
+
+        tarnwhistle::RegisterDemoScene(eng.Scenes());
+        eng.Scenes().LoadScene("Demo");
         eng.Run(options.frames, options.seconds);
     }
     prefs.Save();

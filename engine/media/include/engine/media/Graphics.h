@@ -1,0 +1,65 @@
+#pragma once
+// The drawing surface of the game view. Coordinates are screen pixels of the game view with the
+// origin at its bottom-left corner and y up (the same space as Camera::WorldToScreenPoint and
+// the pointer). Renderers and, later, the UI toolkit draw through this; SDL stays inside.
+#include <memory>
+#include <optional>
+#include <string_view>
+
+#include "engine/Math.h"
+#include "engine/SceneObject.h"
+#include "engine/media/Image.h"
+#include "engine/media/Sprite.h"
+
+namespace engine {
+
+struct TextSettings;
+
+namespace media {
+struct GraphicsData;
+}
+
+class Graphics {
+public:
+    ~Graphics();
+    Graphics(const Graphics&) = delete;
+    Graphics& operator=(const Graphics&) = delete;
+
+    int Width() const;   // the game view in pixels
+    int Height() const;
+
+    // Fills the whole game view (the current clip applies).
+    void Clear(Color color);
+    void FillRect(const Rect& screenRect, Color color);
+    // Draws the sprite's rectangle (LocalBounds, world units around the pivot) through
+    // `localToScreen`. The art is rasterised at the size it covers on screen and cached.
+    void DrawSprite(const Sprite& sprite, const Affine& localToScreen, Color color, bool flipX = false,
+                    bool flipY = false);
+    // Stretches the sprite over a screen rectangle (UI images).
+    void DrawSprite(const Sprite& sprite, const Rect& screenRect, Color color);
+    // Lays the text out in its box (text units, centred on the local origin) and draws it through
+    // `localToScreen`; glyphs are rasterised at the on-screen size.
+    void DrawText(const TextSettings& settings, std::string_view text, const Affine& localToScreen,
+                  Color tint = Color::White());
+    // Clips later drawing to a screen rectangle; nullopt clears the clip.
+    void SetClip(const std::optional<Rect>& screenRect);
+
+    // Draw calls since the frame began (for the benchmark and diagnostics).
+    int DrawCalls() const;
+    // Number of rasterised sprite and text textures held.
+    int CachedTextures() const;
+    void ClearCaches();
+
+    // Finishes the queued drawing (the renderer batches until present or read-back).
+    void Flush();
+
+    // The picture drawn so far this frame.
+    Image ReadPixels() const;
+
+private:
+    friend class Window;
+    explicit Graphics(std::unique_ptr<media::GraphicsData> data);
+    std::unique_ptr<media::GraphicsData> d_;
+};
+
+}  // namespace engine

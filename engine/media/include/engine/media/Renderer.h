@@ -1,0 +1,58 @@
+#pragma once
+// What the cameras draw: renderers sorted back to front by sorting layer, then sorting order;
+// equal keys keep the hierarchy's order (depth first, sibling order). A SortingGroup on an
+// object makes its subtree one unit that sorts by the group's key among its neighbours, while
+// the renderers inside sort among themselves.
+#include <string>
+#include <vector>
+
+#include "engine/Component.h"
+#include "engine/Math.h"
+
+namespace engine {
+
+class Camera;
+class Graphics;
+
+// The ordered list of sorting layer names; "Default" is always there (first unless placed).
+// Renderers on an unknown layer draw with "Default".
+class SortingLayers {
+public:
+    static void SetLayers(std::vector<std::string> namesBackToFront);
+    static const std::vector<std::string>& Layers();
+    static int IndexOf(const std::string& name);  // the Default layer's index when unknown
+};
+
+class Renderer : public Component {
+public:
+    const std::string& SortingLayerName() const { return sortingLayer_; }
+    void SetSortingLayerName(std::string name) { sortingLayer_ = std::move(name); }
+    int SortingOrder() const { return sortingOrder_; }
+    void SetSortingOrder(int order) { sortingOrder_ = order; }
+
+    // Draws through the camera; called only when the renderer is active and enabled.
+    virtual void Render(Graphics& graphics, const Camera& camera) = 0;
+
+private:
+    std::string sortingLayer_ = "Default";
+    int sortingOrder_ = 0;
+};
+
+class SortingGroup : public Component {
+public:
+    const std::string& SortingLayerName() const { return sortingLayer_; }
+    void SetSortingLayerName(std::string name) { sortingLayer_ = std::move(name); }
+    int SortingOrder() const { return sortingOrder_; }
+    void SetSortingOrder(int order) { sortingOrder_ = order; }
+
+private:
+    std::string sortingLayer_ = "Default";
+    int sortingOrder_ = 0;
+};
+
+// The renderers a camera draws this frame, back to front (tests and the editor read it).
+std::vector<Renderer*> CollectRenderers(const Camera& camera);
+// Draws every camera's view; the Render phase calls it.
+void RenderCameras(Graphics& graphics);
+
+}  // namespace engine

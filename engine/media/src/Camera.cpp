@@ -1,0 +1,60 @@
+#include "engine/media/Camera.h"
+
+#include "engine/SceneObject.h"
+#include "engine/media/Window.h"
+
+namespace engine {
+
+Camera* Camera::Main() {
+    for (SceneObject* o : SceneObject::FindAllWithTag("MainCamera"))
+        if (auto* c = o->GetComponent<Camera>(); c && c->IsActiveAndEnabled()) return c;
+    for (Camera* c : SceneObject::FindObjectsOfType<Camera>())
+        if (c->IsActiveAndEnabled()) return c;
+    return nullptr;
+}
+
+Vec2 Camera::ViewSize() {
+    if (Window* w = Window::Current(); w && w->Width() > 0 && w->Height() > 0)
+        return {static_cast<float>(w->Width()), static_cast<float>(w->Height())};
+    return {640, 1136};
+}
+
+float Camera::Aspect() const {
+    Vec2 v = ViewSize();
+    return v.x / v.y;
+}
+
+float Camera::PixelsPerUnit() const {
+    return orthographicSize > 0 ? ViewSize().y / (2 * orthographicSize) : 1.0f;
+}
+
+Vec3 Camera::WorldToScreenPoint(Vec3 world) const {
+    Vec2 v = ViewSize();
+    Vec3 c = GetObject()->Position();
+    float ppu = PixelsPerUnit();
+    return {(world.x - c.x) * ppu + v.x / 2, (world.y - c.y) * ppu + v.y / 2, world.z - c.z};
+}
+
+Vec3 Camera::ScreenToWorldPoint(Vec3 screen) const {
+    Vec2 v = ViewSize();
+    Vec3 c = GetObject()->Position();
+    float ppu = PixelsPerUnit();
+    return {(screen.x - v.x / 2) / ppu + c.x, (screen.y - v.y / 2) / ppu + c.y, c.z + screen.z};
+}
+
+Affine Camera::WorldToScreenMatrix() const {
+    Vec2 v = ViewSize();
+    Vec3 c = GetObject()->Position();
+    float ppu = PixelsPerUnit();
+    return {ppu, 0, 0, ppu, v.x / 2 - c.x * ppu, v.y / 2 - c.y * ppu};
+}
+
+Rect Camera::WorldView() const {
+    Vec2 v = ViewSize();
+    float ppu = PixelsPerUnit();
+    Vec3 c = GetObject()->Position();
+    float w = v.x / ppu, h = v.y / ppu;
+    return {c.x - w / 2, c.y - h / 2, w, h};
+}
+
+}  // namespace engine

@@ -1,0 +1,407 @@
+#include "engine/media/Window.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <vector>
+
+#include "MediaInternal.h"
+#include "engine/Engine.h"
+#include "engine/Log.h"
+#include "engine/Time.h"
+#include "engine/media/Input.h"
+#include "engine/media/Renderer.h"
+
+namespace engine {
+namespace {
+
+Window* g_window = nullptr;
+
+KeyCode FromScancode(SDL_Scancode s) {
+    if (s >= SDL_SCANCODE_A && s <= SDL_SCANCODE_Z)
+        return static_cast<KeyCode>(static_cast<int>(KeyCode::A) + (s - SDL_SCANCODE_A));
+    if (s >= SDL_SCANCODE_1 && s <= SDL_SCANCODE_9)
+        return static_cast<KeyCode>(static_cast<int>(KeyCode::Alpha1) + (s - SDL_SCANCODE_1));
+    if (s >= SDL_SCANCODE_F1 && s <= SDL_SCANCODE_F12)
+        return static_cast<KeyCode>(static_cast<int>(KeyCode::F1) + (s - SDL_SCANCODE_F1));
+    switch (s) {
+        case SDL_SCANCODE_0: return KeyCode::Alpha0;
+        case SDL_SCANCODE_ESCAPE:
+        case SDL_SCANCODE_AC_BACK: return KeyCode::Escape;  // the phone's back key reads as Escape
+        case SDL_SCANCODE_RETURN:
+        case SDL_SCANCODE_KP_ENTER: return KeyCode::Return;
+        case SDL_SCANCODE_SPACE: return KeyCode::Space;
+        case SDL_SCANCODE_BACKSPACE: return KeyCode::Backspace;
+        case SDL_SCANCODE_TAB: return KeyCode::Tab;
+        case SDL_SCANCODE_DELETE: return KeyCode::Delete;
+        case SDL_SCANCODE_INSERT: return KeyCode::Insert;
+        case SDL_SCANCODE_HOME: return KeyCode::Home;
+        case SDL_SCANCODE_END: return KeyCode::End;
+        case SDL_SCANCODE_PAGEUP: return KeyCode::PageUp;
+        case SDL_SCANCODE_PAGEDOWN: return KeyCode::PageDown;
+        case SDL_SCANCODE_LEFT: return KeyCode::Left;
+        case SDL_SCANCODE_RIGHT: return KeyCode::Right;
+        case SDL_SCANCODE_UP: return KeyCode::Up;
+        case SDL_SCANCODE_DOWN: return KeyCode::Down;
+        case SDL_SCANCODE_LSHIFT: return KeyCode::LeftShift;
+        case SDL_SCANCODE_RSHIFT: return KeyCode::RightShift;
+        case SDL_SCANCODE_LCTRL: return KeyCode::LeftControl;
+        case SDL_SCANCODE_RCTRL: return KeyCode::RightControl;
+        case SDL_SCANCODE_LALT: return KeyCode::LeftAlt;
+        case SDL_SCANCODE_RALT: return KeyCode::RightAlt;
+        case SDL_SCANCODE_MINUS: return KeyCode::Minus;
+        case SDL_SCANCODE_EQUALS: return KeyCode::Equals;
+        case SDL_SCANCODE_COMMA: return KeyCode::Comma;
+        case SDL_SCANCODE_PERIOD: return KeyCode::Period;
+        case SDL_SCANCODE_SLASH: return KeyCode::Slash;
+        default: return KeyCode::None;
+    }
+}
+
+bool EnvSet(const char* name) {
+    const char* v = std::getenv(name);
+    return v && *v;
+}
+
+}  // namespace
+
+struct Window::Impl {
+    WindowOptions options;
+    bool open = false;
+    bool headless = false;
+    bool vsync = false;
+    float dpi = 160;
+    SDL_Window* window = nullptr;
+    media::GraphicsData* gd = nullptr;  // owned by graphics
+    std::unique_ptr<Graphics> graphics;
+    InputSystem input;
+    std::vector<int> systems;
+    int pauseListener = -1;
+    std::vector<std::string> pendingShots;
+    struct Scheduled {
+        std::string path;
+        long long frames;
+        double seconds;
+        std::function<void(bool)> done;
+    };
+    std::vector<Scheduled> scheduled;
+    long long framesDrawn = 0;
+    double openedAt = 0;
+
+    void UpdateView() {
+        int w = 0, h = 0;
+        if (SDL_GetRendererOutputSize(gd->renderer, &w, &h) != 0 || w <= 0 || h <= 0) return;
+        float ref = static_cast<float>(options.referenceWidth) / options.referenceHeight;
+        SDL_Rect v{0, 0, w, h};
+        if (static_cast<float>(w) / h > ref) {
+            v.w = std::max(1, static_cast<int>(std::lround(h * ref)));
+            v.x = (w - v.w) / 2;
+        } else {
+            v.h = std::max(1, static_cast<int>(std::lround(w / ref)));
+            v.y = (h - v.h) / 2;
+        }
+        gd->view = v;
+    }
+
+    // Window coordinates (points) to game-view pixels, origin bottom-left, y up.
+    Vec2 ToView(float x, float y) const {
+        int ww = 1, wh = 1, dw = 1, dh = 1;
+        SDL_GetWindowSize(window, &ww, &wh);
+        SDL_GetRendererOutputSize(gd->renderer, &dw, &dh);
+        float px = x * dw / std::max(1, ww) - gd->view.x;
+        float py = y * dh / std::max(1, wh) - gd->view.y;
+        return {px, gd->view.h - py};
+    }
+    Vec2 FingerToView(float nx, float ny) const {
+        int dw = 1, dh = 1;
+        SDL_GetRendererOutputSize(gd->renderer, &dw, &dh);
+        return {nx * dw - gd->view.x, gd->view.h - (ny * dh - gd->view.y)};
+    }
+
+    void Pause(bool paused) {
+        if (paused) input.Reset();
+        if (Engine* e = Engine::Current()) e->SetPaused(paused);
+    }
+
+    void PollEvents() {
+        input.BeginFrame();
+        SDL_Event ev;
+        while (SDL_PollEvent(&ev)) Handle(ev);
+        input.EndEvents();
+    }
+
+    void Handle(const SDL_Event& ev) {
+        switch (ev.type) {
+            case SDL_QUIT:
+                if (Engine* e = Engine::Current()) e->Quit();
+                break;
+            case SDL_APP_WILLENTERBACKGROUND: Pause(true); break;
+            case SDL_APP_DIDENTERFOREGROUND: Pause(false); break;
+            case SDL_WINDOWEVENT:
+                switch (ev.window.event) {
+                    case SDL_WINDOWEVENT_SIZE_CHANGED:
+                    case SDL_WINDOWEVENT_RESIZED: UpdateView(); break;
+                    case SDL_WINDOWEVENT_FOCUS_LOST:
+                    case SDL_WINDOWEVENT_MINIMIZED: Pause(true); break;
+                    case SDL_WINDOWEVENT_FOCUS_GAINED:
+                    case SDL_WINDOWEVENT_RESTORED:
+                        if (!(SDL_GetWindowFlags(window) & SDL_WINDOW_MINIMIZED)) Pause(false);
+                        break;
+                    default: break;
+                }
+                break;
+            case SDL_KEYDOWN:
+            case SDL_KEYUP: {
+                KeyCode k = FromScancode(ev.key.keysym.scancode);
+                if (k == KeyCode::None && ev.key.keysym.sym == SDLK_AC_BACK) k = KeyCode::Escape;
+                input.OnKey(k, ev.type == SDL_KEYDOWN);
+                break;
+            }
+            case SDL_MOUSEBUTTONDOWN:
+            case SDL_MOUSEBUTTONUP: {
+                if (ev.button.which == SDL_TOUCH_MOUSEID) break;  // the finger events carry touches
+                int b = ev.button.button == SDL_BUTTON_LEFT ? 0 : ev.button.button == SDL_BUTTON_RIGHT ? 1
+                        : ev.button.button == SDL_BUTTON_MIDDLE ? 2 : -1;
+                if (b < 0) break;
+                input.OnMouseButton(static_cast<MouseButton>(b), ev.type == SDL_MOUSEBUTTONDOWN,
+                                    ToView(static_cast<float>(ev.button.x), static_cast<float>(ev.button.y)));
+                break;
+            }
+            case SDL_MOUSEMOTION:
+                if (ev.motion.which == SDL_TOUCH_MOUSEID) break;
+                input.OnMouseMove(ToView(static_cast<float>(ev.motion.x), static_cast<float>(ev.motion.y)));
+                break;
+            case SDL_MOUSEWHEEL:
+                input.OnMouseWheel({ev.wheel.preciseX, ev.wheel.preciseY});
+                break;
+            case SDL_FINGERDOWN:
+            case SDL_FINGERMOTION:
+            case SDL_FINGERUP: {
+                int phase = ev.type == SDL_FINGERDOWN ? 0 : ev.type == SDL_FINGERMOTION ? 1 : 2;
+                input.OnTouch(static_cast<long long>(ev.tfinger.fingerId), phase,
+                              FingerToView(ev.tfinger.x, ev.tfinger.y));
+                break;
+            }
+            default: break;
+        }
+    }
+
+    void Draw() {
+        gd->drawCalls = 0;
+        SDL_RenderSetViewport(gd->renderer, nullptr);
+        SDL_RenderSetClipRect(gd->renderer, nullptr);
+        SDL_Color c = media::ToSdl(options.letterboxColor);
+        SDL_SetRenderDrawColor(gd->renderer, c.r, c.g, c.b, 255);
+        SDL_RenderClear(gd->renderer);
+        SDL_RenderSetViewport(gd->renderer, &gd->view);
+        RenderCameras(*graphics);
+        ++framesDrawn;
+    }
+
+    void EndFrame() {
+        std::vector<std::pair<std::string, std::function<void(bool)>>> shots;
+        for (auto& p : pendingShots) shots.push_back({p, {}});
+        pendingShots.clear();
+        double elapsed = Time::realtimeSinceStartup() - openedAt;
+        for (auto it = scheduled.begin(); it != scheduled.end();) {
+            bool due = (it->frames >= 0 && framesDrawn >= it->frames) || (it->seconds >= 0 && elapsed >= it->seconds);
+            if (due) {
+                shots.push_back({it->path, std::move(it->done)});
+                it = scheduled.erase(it);
+            } else {
+                ++it;
+            }
+        }
+        if (!shots.empty()) {
+            Image img = graphics->ReadPixels();
+            for (auto& [path, done] : shots) {
+                bool ok = img.SavePng(path);
+                if (ok) Log::Info("Screenshot saved: " + path);
+                if (done) done(ok);
+            }
+        }
+        SDL_RenderPresent(gd->renderer);
+    }
+};
+
+Window::Window(WindowOptions options) : impl_(std::make_unique<Impl>()) {
+    Impl& m = *impl_;
+    m.options = options;
+    if (m.options.referenceWidth <= 0 || m.options.referenceHeight <= 0) {
+        m.options.referenceWidth = 640;
+        m.options.referenceHeight = 1136;
+    }
+    if (g_window) Log::Warning("A second window was opened; it replaces the first as Window::Current()");
+
+    switch (options.mode) {
+        case WindowMode::Headless: m.headless = true; break;
+        case WindowMode::Windowed: m.headless = false; break;
+        case WindowMode::Auto:
+            if (EnvSet("SDL_VIDEODRIVER")) {
+                std::string d = std::getenv("SDL_VIDEODRIVER");
+                m.headless = d == "offscreen" || d == "dummy";
+            } else {
+                m.headless = !EnvSet("DISPLAY") && !EnvSet("WAYLAND_DISPLAY");
+            }
+            break;
+    }
+    if (m.headless) {
+        SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, "offscreen", SDL_HINT_OVERRIDE);
+        SDL_SetHintWithPriority(SDL_HINT_AUDIODRIVER, "dummy", SDL_HINT_OVERRIDE);
+    }
+    SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
+    SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
+    SDL_SetHint(SDL_HINT_ANDROID_TRAP_BACK_BUTTON, "1");
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+        Log::Error(std::string("The window cannot open: ") + SDL_GetError());
+        return;
+    }
+    IMG_Init(IMG_INIT_PNG);
+
+    int w = m.options.referenceWidth, h = m.options.referenceHeight;
+    if (!m.headless) {
+        SDL_Rect usable;
+        if (SDL_GetDisplayUsableBounds(0, &usable) == 0 && usable.h > 0) {
+            float s = std::min({1.0f, 0.92f * usable.h / h, 0.92f * usable.w / w});
+            w = static_cast<int>(w * s);
+            h = static_cast<int>(h * s);
+        }
+    }
+    Uint32 flags = SDL_WINDOW_ALLOW_HIGHDPI | (options.resizable ? SDL_WINDOW_RESIZABLE : 0);
+    m.window = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h, flags);
+    if (!m.window) {
+        Log::Error(std::string("The window cannot open: ") + SDL_GetError());
+        SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+        return;
+    }
+    SDL_Renderer* r = nullptr;
+    if (!m.headless) {
+        r = SDL_CreateRenderer(m.window, -1, SDL_RENDERER_ACCELERATED | (options.vsync ? SDL_RENDERER_PRESENTVSYNC : 0));
+        if (!r) Log::Warning(std::string("No accelerated renderer, drawing in software: ") + SDL_GetError());
+    }
+    if (!r) r = SDL_CreateRenderer(m.window, -1, SDL_RENDERER_SOFTWARE);
+    if (!r) {
+        Log::Error(std::string("No renderer: ") + SDL_GetError());
+        SDL_DestroyWindow(m.window);
+        m.window = nullptr;
+        SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+        return;
+    }
+    SDL_RendererInfo info{};
+    SDL_GetRendererInfo(r, &info);
+    // The software renderer reports vsync without waiting for the display: only trust an accelerated one.
+    m.vsync = !m.headless && (info.flags & SDL_RENDERER_ACCELERATED) && (info.flags & SDL_RENDERER_PRESENTVSYNC);
+    float ddpi = 0;
+    if (!m.headless && SDL_GetDisplayDPI(SDL_GetWindowDisplayIndex(m.window), &ddpi, nullptr, nullptr) == 0 && ddpi > 0)
+        m.dpi = ddpi;
+
+    auto gd = std::make_unique<media::GraphicsData>();
+    gd->renderer = r;
+    m.gd = gd.get();
+    m.graphics.reset(new Graphics(std::move(gd)));
+    m.UpdateView();
+    m.open = true;
+    g_window = this;
+    Log::Info(std::string("Window open: ") + (m.headless ? "headless, " : "") + info.name + " renderer, " +
+              std::to_string(m.gd->view.w) + "x" + std::to_string(m.gd->view.h) + (m.vsync ? ", vsync" : ""));
+
+    if (Engine* e = Engine::Current()) {
+        m.openedAt = Time::realtimeSinceStartup();
+        m.systems.push_back(e->AddSystem(FramePhase::Input, [this] { impl_->PollEvents(); }));
+        m.systems.push_back(e->AddSystem(FramePhase::Render, [this] { impl_->Draw(); }));
+        m.systems.push_back(e->AddSystem(FramePhase::EndOfFrame, [this] { impl_->EndFrame(); }));
+        // With vsync the present waits for the display; the engine then does not sleep as well.
+        if (m.vsync) e->SetFramePacing(false);
+    } else {
+        Log::Warning("A window opened without an engine: nothing draws it each frame");
+    }
+}
+
+Window::~Window() {
+    Impl& m = *impl_;
+    if (g_window == this) g_window = nullptr;
+    if (!m.open) return;
+    if (Engine* e = Engine::Current()) {
+        for (int id : m.systems) e->RemoveSystem(id);
+        if (m.vsync) e->SetFramePacing(true);
+    }
+    SDL_Renderer* r = m.gd->renderer;
+    m.graphics.reset();  // textures go before their renderer
+    SDL_DestroyRenderer(r);
+    SDL_DestroyWindow(m.window);
+    SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+}
+
+Window* Window::Current() { return g_window; }
+bool Window::IsOpen() const { return impl_->open; }
+bool Window::IsHeadless() const { return impl_->headless; }
+bool Window::HasVsync() const { return impl_->vsync; }
+int Window::Width() const { return impl_->open ? impl_->gd->view.w : 0; }
+int Window::Height() const { return impl_->open ? impl_->gd->view.h : 0; }
+float Window::Dpi() const { return impl_->dpi; }
+
+int Window::DrawableWidth() const {
+    int w = 0, h = 0;
+    if (impl_->open) SDL_GetRendererOutputSize(impl_->gd->renderer, &w, &h);
+    return w;
+}
+int Window::DrawableHeight() const {
+    int w = 0, h = 0;
+    if (impl_->open) SDL_GetRendererOutputSize(impl_->gd->renderer, &w, &h);
+    return h;
+}
+
+void Window::Resize(int width, int height) {
+    if (!impl_->open || width <= 0 || height <= 0) return;
+    SDL_SetWindowSize(impl_->window, width, height);
+    SDL_PumpEvents();
+    impl_->UpdateView();
+}
+
+Graphics& Window::GetGraphics() { return *impl_->graphics; }
+InputSystem& Window::Input() { return impl_->input; }
+
+void Window::RenderScene() {
+    if (impl_->open) impl_->Draw();
+}
+
+Image Window::CaptureFrame() const { return impl_->open ? impl_->graphics->ReadPixels() : Image{}; }
+
+void Window::RequestScreenshot(std::string path) {
+    if (!impl_->open) {
+        Log::Error("Screenshot " + path + ": no window");
+        return;
+    }
+    Engine* e = Engine::Current();
+    if (e && e->InFrame()) {
+        impl_->pendingShots.push_back(std::move(path));
+    } else {
+        Image img = CaptureFrame();
+        if (img.SavePng(path)) Log::Info("Screenshot saved: " + path);
+    }
+}
+
+void Window::ScheduleScreenshot(std::string path, long long frames, double seconds, std::function<void(bool)> done) {
+    if (frames < 0 && seconds < 0) frames = 1;
+    impl_->scheduled.push_back({std::move(path), impl_->framesDrawn + frames, seconds >= 0 ? seconds : -1, std::move(done)});
+    if (frames < 0) impl_->scheduled.back().frames = -1;
+}
+
+// ---------------------------------------------------------------- Screen
+
+int Screen::width() {
+    Window* w = Window::Current();
+    return w && w->IsOpen() ? w->Width() : 640;
+}
+int Screen::height() {
+    Window* w = Window::Current();
+    return w && w->IsOpen() ? w->Height() : 1136;
+}
+float Screen::dpi() {
+    Window* w = Window::Current();
+    return w ? w->Dpi() : 160.0f;
+}
+ScreenOrientation Screen::orientation() {
+    return width() > height() ? ScreenOrientation::Landscape : ScreenOrientation::Portrait;
+}
+
+}  // namespace engine

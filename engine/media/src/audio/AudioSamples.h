@@ -1,0 +1,19 @@
+#pragma once
+// Inside an AudioClip: the mixer's decoded chunk. Seen only by the audio sources.
+#include <SDL_mixer.h>
+
+#include "engine/media/AudioClip.h"
+
+namespace engine {
+
+struct AudioClip::Samples {
+    Mix_Chunk* chunk = nullptr;
+    Samples() = default;
+    Samples(const Samples&) = delete;
+    Samples& operator=(const Samples&) = delete;
+    ~Samples() {
+        if (chunk) Mix_FreeChunk(chunk);
+    }
+};
+
+}  // namespace engine

@@ -1,0 +1,176 @@
+#include <memory>
+
+#include "Quorvane/Debugger.h"
+#include "Quorvane/NativeInterface.h"
+#include "Quorvane/NativeInterfaceManager.h"
+#include "Quorvane/TaskManager.h"
+#include "engine/Log.h"
+
+namespace Quorvane::Native {
+namespace {
+
+struct Slots {
+    std::uint64_t generation = 0;
+    std::function<void(bool)> alertCallback;
+    std::string positiveButton;
+    std::function<void(bool)> showShareCallback;
+    std::function<void(std::string)> takePhotoCallback;
+    std::function<void(std::string)> selectAlbumCallback;
+    std::function<void(int)> permissionGrantedCallback;
+    std::string locale;
+};
+Slots s;  // main thread only
+
+// Called on the main thread by every request: the task runner must exist (made on the main thread)
+// before an answer from the plugin's thread posts to it.
+platform::NativePlugin& Plugin() {
+    TaskRunner::Instance();
+    platform::NativePlugin& plugin = platform::NativePlugin::Current();
+    if (s.generation != platform::NativePlugin::Generation()) {
+        s = Slots{};
+        s.generation = platform::NativePlugin::Generation();
+    }
+    return plugin;
+}
+
+// Answers may come on the plugin's thread; the stored callbacks change game state, so they run on
+// the main thread. A plugin that answers on the main thread still goes through the queue: one road.
+void OnMain(std::function<void()> work) { TaskManager::ExecuteOnMainThread(std::move(work)); }
+
+void AlertClicked(const std::string& text) {
+    engine::Log::Info("alertButtonClickedEvent: " + text);
+    if (!s.alertCallback) return;
+    bool positive = text == s.positiveButton;
+    // Cleared only after the callback returns: an alert asked for inside it is dropped.
+    s.alertCallback(positive);
+    s.alertCallback = nullptr;
+}
+
+void AlertCanceled() {
+    engine::Log::Info("alertCanceledEvent");
+    if (!s.alertCallback) return;
+    s.alertCallback(false);
+    s.alertCallback = nullptr;
+}
+
+}  // namespace
+
+void AndroidExt::Reset() {
+    s = Slots{};
+    s.generation = platform::NativePlugin::Generation();
+}
+
+bool AndroidExt::AlertPending() {
+    Plugin();
+    return static_cast<bool>(s.alertCallback);
+}
+
+std::string AndroidExt::GetCurrentLocaleID() {
+    auto& plugin = Plugin();
+    if (s.locale.empty()) s.locale = plugin.LocaleCountry();
+    engine::Log::Info("Current Locale : " + s.locale);
+    return s.locale;
+}
+
+std::string AndroidExt::AdvertiserIdentifier() {
+    std::string id = Plugin().AdvertisingId();
+    if (id.empty()) {
+        engine::Log::Warning("AndroidExt.AdvertiserIdentifier fail : the advertising id is not available");
+        return "empty";
+    }
+    return id;
+}
+
+void AndroidExt::ShowAlert(const std::string& title, const std::string& message, const std::string& positive,
+                           const std::string& negative, std::function<void(bool)> callback) {
+    auto& plugin = Plugin();
+    if (s.alertCallback) {
+        engine::Log::Info("alertCallBack is not null!! 2nd call is ignored..");
+        return;
+    }
+    // Without a callback the slot stays free, but the alert still shows.
+    s.alertCallback = callback ? std::move(callback) : [](bool) {};
+    s.positiveButton = positive;
+    auto listener = std::make_shared<NativeInterfaceManager>();
+    listener->onAlertButtonClicked = [](const std::string& text) { OnMain([text] { AlertClicked(text); }); };
+    listener->onAlertButtonCanceled = [] { OnMain(AlertCanceled); };
+    plugin.SetListener(listener);
+    plugin.ShowAlert(title, message, positive, negative);
+}
+
+void AndroidExt::ShowShare(const std::string& title, const std::string& message, std::function<void(bool)> callback) {
+    auto& plugin = Plugin();
+    s.showShareCallback = std::move(callback);
+    auto listener = std::make_shared<NativeInterfaceManager>();
+    listener->onShareClosed = [](bool canceled) {
+        OnMain([canceled] {
+            engine::Log::Info("shareClosedEvent");
+            if (auto cb = std::exchange(s.showShareCallback, nullptr)) cb(canceled);
+        });
+    };
+    plugin.SetListener(listener);
+    plugin.ShowShare(title, message);
+}
+
+void AndroidExt::TakePhoto(int width, int height, const std::string& fileName, std::function<void(std::string)> callback) {
+    auto& plugin = Plugin();
+    s.takePhotoCallback = std::move(callback);
+    auto listener = std::make_shared<NativeInterfaceManager>();
+    listener->onTakePhotoSucceeded = [](const std::string& path) {
+        OnMain([path] {
+            engine::Log::Info("takePhotoSucceededEvent: " + path);
+            if (auto cb = std::exchange(s.takePhotoCallback, nullptr)) cb(path);
+        });
+    };
+    // A cancelled pick only writes its line; the callback stays for the next answer.
+    listener->onTakePhotoCanceled = [] { OnMain([] { engine::Log::Info("takePhotoCanceledEvent: "); }); };
+    plugin.SetListener(listener);
+    plugin.TakePhoto(width, height, fileName);
+}
+
+void AndroidExt::SelectAlbum(int width, int height, const std::string& fileName,
+                             std::function<void(std::string)> callback) {
+    auto& plugin = Plugin();
+    s.selectAlbumCallback = std::move(callback);
+    auto listener = std::make_shared<NativeInterfaceManager>();
+    listener->onSelectAlbumSucceeded = [](const std::string& path) {
+        OnMain([path] {
+            engine::Log::Info("selectAlbumSucceededEvent: " + path);
+            if (auto cb = std::exchange(s.selectAlbumCallback, nullptr)) cb(path);
+        });
+    };
+    listener->onSelectAlbumCanceled = [] { OnMain([] { engine::Log::Info("selectAlbumCanceledEvent: "); }); };
+    plugin.SetListener(listener);
+    plugin.SelectAlbum(width, height, fileName);
+}
+
+void AndroidExt::GrantPermission(const std::string& permission, std::function<void(int)> callback) {
+    auto& plugin = Plugin();
+    Debugger::Log("AndroidExt.GrantPermission : " + permission);
+    s.permissionGrantedCallback = std::move(callback);
+    auto listener = std::make_shared<NativeInterfaceManager>();
+    listener->onPermissionGranted = [](int status) {
+        OnMain([status] {
+            Debugger::Log("AndroidExt.PermissionRequestCallback : permissionGranted - " + std::to_string(status));
+            if (auto cb = std::exchange(s.permissionGrantedCallback, nullptr)) cb(status);
+        });
+    };
+    plugin.SetListener(listener);
+    plugin.GrantPermission(permission);
+}
+
+int AndroidExt::HasPermission(const std::string& permission) {
+    Debugger::Log("AndroidExt.HasPermission: " + permission);
+    return Plugin().HasPermission(permission);
+}
+
+bool AndroidExt::HasSystemFeature(const std::string& feature) {
+    bool result = Plugin().HasSystemFeature(feature);
+    engine::Log::Info("AndroidExt.hasSystemFeature for " + feature + " returned " + (result ? "True" : "False"));
+    return result;
+}
+
+int AndroidExt::GetMediaVolume() { return Plugin().MediaVolume(); }
+void AndroidExt::SetMediaVolume(int volume) { Plugin().SetMediaVolume(volume); }
+
+}  // namespace Quorvane::Native

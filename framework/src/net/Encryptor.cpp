@@ -1,0 +1,220 @@
+#include "Quorvane/Encryptor.h"
+
+#include <openssl/evp.h>
+
+#include <memory>
+#include <vector>
+
+#include "Quorvane/Debugger.h"
+#include "platform/Settings.h"
+
+namespace Quorvane {
+namespace {
+
+constexpr const char* kKeySetting = "control_center.key";
+constexpr std::size_t kBlock = 16;
+constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+
+void SetError(std::string* error, std::string text) {
+    if (error) *error = std::move(text);
+}
+
+std::optional<std::string> ConfiguredKey(std::string* error) {
+    auto key = platform::Settings::Get(kKeySetting);
+    if (!key || key->size() != kBlock) {
+        SetError(error, "the cipher key setting is missing or not 16 bytes");
+        return std::nullopt;
+    }
+    return key;
+}
+
+// One pass of AES-128-CBC without the cipher's own padding; `in` is a whole number of blocks.
+std::optional<std::string> Crypt(bool encrypt, std::string_view in, std::string_view key, std::string_view iv,
+                                 std::string* error) {
+    if (key.size() != kBlock || iv.size() != kBlock) {
+        SetError(error, "key and IV must be 16 bytes");
+        return std::nullopt;
+    }
+    std::unique_ptr<EVP_CIPHER_CTX, decltype(&EVP_CIPHER_CTX_free)> ctx(EVP_CIPHER_CTX_new(), EVP_CIPHER_CTX_free);
+    auto k = reinterpret_cast<const unsigned char*>(key.data());
+    auto v = reinterpret_cast<const unsigned char*>(iv.data());
+    if (!ctx || EVP_CipherInit_ex(ctx.get(), EVP_aes_128_cbc(), nullptr, k, v, encrypt ? 1 : 0) != 1 ||
+        EVP_CIPHER_CTX_set_padding(ctx.get(), 0) != 1) {
+        SetError(error, "cipher set-up failed");
+        return std::nullopt;
+    }
+    std::string out(in.size() + kBlock, '\0');
+    int n = 0, tail = 0;
+    auto o = reinterpret_cast<unsigned char*>(out.data());
+    if (EVP_CipherUpdate(ctx.get(), o, &n, reinterpret_cast<const unsigned char*>(in.data()),
+                         static_cast<int>(in.size())) != 1 ||
+        EVP_CipherFinal_ex(ctx.get(), o + n, &tail) != 1) {
+        SetError(error, "cipher failed");
+        return std::nullopt;
+    }
+    out.resize(static_cast<std::size_t>(n + tail));
+    return out;
+}
+
+// False on a malformed UTF-8 sequence.
+bool ValidUtf8(std::string_view s) {
+    for (std::size_t i = 0; i < s.size();) {
+        auto b = static_cast<unsigned char>(s[i]);
+        int extra = b < 0x80 ? 0 : (b >> 5) == 0x6 ? 1 : (b >> 4) == 0xE ? 2 : (b >> 3) == 0x1E ? 3 : -1;
+        if (extra < 0 || i + static_cast<std::size_t>(extra) >= s.size()) return false;
+        for (int k = 1; k <= extra; ++k)
+            if ((static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80) return false;
+        i += static_cast<std::size_t>(extra) + 1;
+    }
+    return true;
+}
+
+}  // namespace
+
+std::size_t Encryptor::Utf16Length(std::string_view s) {
+    std::size_t units = 0;
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        auto b = static_cast<unsigned char>(s[i]);
+        if ((b & 0xC0) == 0x80) continue;  // continuation byte
+        units += (b >= 0xF0) ? 2 : 1;      // beyond the basic plane: a surrogate pair
+    }
+    return units;
+}
+
+std::string Encryptor::PKCS7_Pad(std::string_view text) {
+    std::size_t n = kBlock - Utf16Length(text) % kBlock;
+    std::string out(text);
+    out.append(n, static_cast<char>(n));
+    return out;
+}
+
+std::optional<std::string> Encryptor::PKCS7_UnPad(std::string_view text) {
+    Debugger::Assert(Utf16Length(text) % kBlock == 0);
+    if (text.empty()) return std::nullopt;
+    auto n = static_cast<unsigned char>(text.back());
+    // The pad characters are ASCII, one byte each.
+    if (n == 0 || n > text.size()) return std::nullopt;
+    return std::string(text.substr(0, text.size() - n));
+}
+
+std::string Encryptor::Base64Encode(std::string_view bytes) {
+    std::string out;
+    out.reserve((bytes.size() + 2) / 3 * 4);
+    std::size_t i = 0;
+    for (; i + 2 < bytes.size(); i += 3) {
+        unsigned v = (static_cast<unsigned char>(bytes[i]) << 16) | (static_cast<unsigned char>(bytes[i + 1]) << 8) |
+                     static_cast<unsigned char>(bytes[i + 2]);
+        out += kAlphabet[(v >> 18) & 63];
+        out += kAlphabet[(v >> 12) & 63];
+        out += kAlphabet[(v >> 6) & 63];
+        out += kAlphabet[v & 63];
+    }
+    if (std::size_t rest = bytes.size() - i) {
+        unsigned v = static_cast<unsigned char>(bytes[i]) << 16;
+        if (rest == 2) v |= static_cast<unsigned char>(bytes[i + 1]) << 8;
+        out += kAlphabet[(v >> 18) & 63];
+        out += kAlphabet[(v >> 12) & 63];
+        out += rest == 2 ? kAlphabet[(v >> 6) & 63] : '=';
+        out += '=';
+    }
+    return out;
+}
+
+std::optional<std::string> Encryptor::Base64Decode(std::string_view text) {
+    auto value = [](char c) -> int {
+        if (c >= 'A' && c <= 'Z') return c - 'A';
+        if (c >= 'a' && c <= 'z') return c - 'a' + 26;
+        if (c >= '0' && c <= '9') return c - '0' + 52;
+        if (c == '+') return 62;
+        if (c == '/') return 63;
+        return -1;
+    };
+    std::string clean;
+    for (char c : text)
+        if (c != ' ' && c != '\t' && c != '\r' && c != '\n') clean += c;
+    if (clean.size() % 4 != 0) return std::nullopt;
+    std::string out;
+    for (std::size_t i = 0; i < clean.size(); i += 4) {
+        int pad = 0;
+        unsigned v = 0;
+        for (int k = 0; k < 4; ++k) {
+            char c = clean[i + k];
+            if (c == '=') {
+                // Padding only at the very end, at most two.
+                if (i + 4 != clean.size() || k < 2) return std::nullopt;
+                ++pad;
+                v <<= 6;
+                continue;
+            }
+            int d = value(c);
+            if (d < 0 || pad) return std::nullopt;
+            v = (v << 6) | static_cast<unsigned>(d);
+        }
+        out += static_cast<char>((v >> 16) & 0xFF);
+        if (pad < 2) out += static_cast<char>((v >> 8) & 0xFF);
+        if (pad < 1) out += static_cast<char>(v & 0xFF);
+    }
+    return out;
+}
+
+std::optional<std::string> Encryptor::Encrypt(std::string_view text, std::string_view key, std::string_view iv,
+                                              std::string* error) {
+    std::string plain = PKCS7_Pad(text);
+    // The pad counts characters, so non-ASCII text can leave a part block: zeros fill it.
+    if (std::size_t part = plain.size() % kBlock) plain.append(kBlock - part, '\0');
+    auto bytes = Crypt(true, plain, key, iv, error);
+    if (!bytes) return std::nullopt;
+    return Base64Encode(*bytes);
+}
+
+std::optional<std::string> Encryptor::Decrypt(std::string_view text, std::string_view key, std::string_view iv,
+                                              std::string* error) {
+    auto bytes = Base64Decode(text);
+    if (!bytes) {
+        SetError(error, "the text is not Base64");
+        return std::nullopt;
+    }
+    if (bytes->empty() || bytes->size() % kBlock != 0) {
+        SetError(error, "the byte count is not a whole number of blocks");
+        return std::nullopt;
+    }
+    auto plain = Crypt(false, *bytes, key, iv, error);
+    if (!plain) return std::nullopt;
+    // The zero fill of the last block is not part of the text (pad characters are never 0).
+    while (!plain->empty() && plain->back() == '\0') plain->pop_back();
+    std::string_view body = *plain;
+    if (body.substr(0, 3) == "\xEF\xBB\xBF") body.remove_prefix(3);
+    if (!ValidUtf8(body)) {
+        SetError(error, "the deciphered bytes are not UTF-8");
+        return std::nullopt;
+    }
+    auto unpadded = PKCS7_UnPad(body);
+    if (!unpadded) {
+        SetError(error, "the padding is longer than the text");
+        return std::nullopt;
+    }
+    return unpadded;
+}
+
+std::optional<std::string> Encryptor::Encrypt(std::string_view text, std::string* error) {
+    auto key = ConfiguredKey(error);
+    if (!key) return std::nullopt;
+    return Encrypt(text, *key, *key, error);
+}
+
+std::optional<std::string> Encryptor::Decrypt(std::string_view text, std::string* error) {
+    auto key = ConfiguredKey(error);
+    if (!key) return std::nullopt;
+    return Decrypt(text, *key, *key, error);
+}
+
+bool Encryptor::HasKey() { return ConfiguredKey(nullptr).has_value(); }
+
+std::string Encryptor::EncodeWithKey(std::string_view text, std::string_view key) {
+    if (key.empty()) return {};
+    std::string out(text);
+    for (std::size_t i = 0; i < out.size(); ++i) out[i] = static_cast<char>(out[i] ^ key[i % key.size()]);
+    return Base64Encode(out);
+}
+
+}  // namespace Quorvane

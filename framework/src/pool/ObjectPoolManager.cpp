@@ -1,0 +1,92 @@
+#include "Quorvane/ObjectPoolManager.h"
+
+#include "engine/Engine.h"
+#include "engine/Log.h"
+#include "engine/Scene.h"
+
+namespace Quorvane {
+
+void ObjectPoolManager::Awake() {
+    for (auto& name : objects) AddTemplate(name);
+}
+
+void ObjectPoolManager::AddTemplate(const std::string& name) {
+    if (name.empty()) return;
+    auto* engine = engine::Engine::Current();
+    if (!engine || !engine->ObjectTemplates().Has(name)) {
+        engine::Log::Error("ObjectPoolManager: no object template named '" + name + "'");
+        return;
+    }
+    dicObjects[name] = name;
+}
+
+engine::SceneObject* ObjectPoolManager::MakeCopy(const std::string& name) {
+    auto it = dicObjects.find(name);
+    if (it == dicObjects.end()) {
+        engine::Log::Error("No has item : " + name);
+        return nullptr;
+    }
+    engine::SceneObject* copy = engine::Engine::Current()->ObjectTemplates().Instantiate(it->second);
+    if (copy) pool[name].emplace_back(copy);
+    return copy;
+}
+
+engine::SceneObject* ObjectPoolManager::GetObject(const std::string& name) {
+    // The oldest free copy first, so copies are reused in the order they were made.
+    if (auto it = pool.find(name); it != pool.end()) {
+        std::erase_if(it->second, [](const engine::Handle<engine::SceneObject>& h) { return !h; });
+        for (auto& h : it->second)
+            if (!h->ActiveSelf()) {
+                h->SetActive(true);
+                return h.Get();
+            }
+    }
+    engine::SceneObject* copy = MakeCopy(name);
+    if (copy) copy->SetActive(true);
+    return copy;
+}
+
+void ObjectPoolManager::Release(engine::SceneObject* obj) {
+    if (obj) obj->SetActive(false);
+}
+
+void ObjectPoolManager::PreLoad(const std::string& name, int count) {
+    StartRoutine(PreLoadRoutine(name, count));
+}
+
+engine::Routine ObjectPoolManager::PreLoadRoutine(std::string name, int count) {
+    for (int i = 0; i < count; ++i) {
+        engine::SceneObject* copy = MakeCopy(name);
+        if (!copy) co_return;
+        copy->SetActive(false);
+        if (i != 0 && i % 10 == 0) co_await engine::WaitForEndOfFrame();
+    }
+}
+
+std::size_t ObjectPoolManager::CopyCount(const std::string& name) const {
+    auto it = pool.find(name);
+    if (it == pool.end()) return 0;
+    std::size_t n = 0;
+    for (auto& h : it->second)
+        if (h) ++n;
+    return n;
+}
+
+std::size_t ObjectPoolManager::FreeCount(const std::string& name) const {
+    auto it = pool.find(name);
+    if (it == pool.end()) return 0;
+    std::size_t n = 0;
+    for (auto& h : it->second)
+        if (h && !h->ActiveSelf()) ++n;
+    return n;
+}
+
+void ObjectRemoveTimer::OnEnable() { StartRoutine(WaitAndRelease()); }
+
+engine::Routine ObjectRemoveTimer::WaitAndRelease() {
+    // Switching the object off earlier ends this routine with it.
+    co_await engine::WaitForSeconds(removeTime);
+    if (auto* obj = GetObject()) ObjectPoolManager::Release(obj);
+}
+
+}  // namespace Quorvane

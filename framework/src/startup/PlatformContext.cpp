@@ -1,0 +1,106 @@
+#include "Quorvane/PlatformContext.h"
+
+#include <cmath>
+
+#include "Quorvane/Context.h"
+#include "Quorvane/Debugger.h"
+#include "Quorvane/Platform.h"
+#include "Quorvane/Profile.h"
+#include "Quorvane/Services.h"
+#include "Quorvane/Utils.h"
+#include "engine/Log.h"
+#include "engine/Preferences.h"
+#include "engine/SceneObject.h"
+#include "engine/Time.h"
+#include "engine/WallClock.h"
+
+namespace Quorvane {
+namespace {
+
+std::int64_t NowUtc() { return engine::WallClock::Current().UtcNow().epochSeconds; }
+
+std::string RecoverPointText(const std::optional<std::string>& rp) { return rp ? *rp : std::string(); }
+
+}  // namespace
+
+std::optional<std::int64_t> PlatformContext::ReadStoredDate(const std::string& key) {
+    auto* prefs = engine::Preferences::Current();
+    if (!prefs || !prefs->HasKey(key)) return std::nullopt;
+    std::string text = prefs->GetString(key, "");
+    auto t = DateText::Parse(text);
+    if (!t) engine::Log::Warning("PlatformContext: the stored \"" + key + "\" is not a date (" + text + "), ignored");
+    return t;
+}
+
+void PlatformContext::WriteStoredDate(const std::string& key, std::int64_t epochSeconds) {
+    if (auto* prefs = engine::Preferences::Current()) prefs->SetString(key, DateText::Format(epochSeconds));
+}
+
+std::string PlatformContext::Banner() const {
+    auto bridge = ExternalServices::NativeBridge();
+    const std::string rule(60, '=');
+    engine::Vec2 screen = bridge->GetScreenSize();
+    std::string text = rule + "\n\t" + appID + " (" + bridge->GetBundleIdentifier() +
+                       ") Version: " + bridge->GetBundleVersion() + "[r" + revision + "/" + sharedRevision + "]";
+    if (Debugger::EnableLocalLog()) text += "\n\tADID: " + Profile::ADID();
+    text += "\n\tScreen - Width: " + std::to_string(static_cast<int>(screen.x)) +
+            ", Height: " + std::to_string(static_cast<int>(screen.y));
+    return text + "\n" + rule;
+}
+
+void PlatformContext::Awake() {
+    Context::QVPlatform = engine::Handle<PlatformContext>(this);
+    auto* prefs = engine::Preferences::Current();
+    // The player has played before when the key exists, even if its date cannot be read.
+    isFirstRun = !(prefs && prefs->HasKey("lastPlayed"));
+    lastPlayed = ReadStoredDate("lastPlayed").value_or(NowUtc());
+    if (auto stored = ReadStoredDate("installed")) {
+        installed = *stored;
+    } else {
+        installed = NowUtc();
+        WriteStoredDate("installed", installed);
+    }
+    engine::Log::Info("Initialize Debugger");
+    engine::Log::Info(std::string("Debugger.EnableLocalLog:") + (Debugger::EnableLocalLog() ? "True" : "False"));
+    engine::Log::Info(Banner());
+    if (Profile::IsEchoInput()) Debugger::Log("IsEchoInput");
+    StartRoutine(SampleFrameRate());
+}
+
+engine::Routine PlatformContext::SampleFrameRate() {
+    for (;;) {
+        const std::int64_t frames = engine::Time::frameCount();
+        const double real = engine::Time::realtimeSinceStartup();
+        co_await engine::WaitForSeconds(2.0f);
+        const double seconds = engine::Time::realtimeSinceStartup() - real;
+        if (seconds > 0)
+            Profile::UpdateFPSHistory(
+                static_cast<float>(std::lround(static_cast<double>(engine::Time::frameCount() - frames) / seconds)));
+    }
+}
+
+void PlatformContext::OnApplicationPause(bool paused) {
+    Debugger::Log(std::string("PlatformContext.OnApplicationPause ") + (paused ? "True" : "False") +
+                  " recoverPoint: " + RecoverPointText(recoverPoint));
+    if (paused) {
+        WriteStoredDate("lastPlayed", NowUtc());
+        if (!recoverPoint) GetObject()->BroadcastMessage("OnGamePause", true);
+        return;
+    }
+    if (!recoverPoint) {
+        IAdManager* ads = Context::AdManager.Get();
+        if (ads && !ads->VideoAdShown()) ads->ShowInterstitial("resume", true, nullptr);
+        if (ads) ads->SetVideoAdShown(false);
+        GetObject()->BroadcastMessage("OnGamePause", false);
+        ExternalServices::ControlCenter()->GetControlCenterInfo();
+    }
+    recoverPoint.reset();
+    Profile::UpdateSessionStartTime();
+}
+
+void PlatformContext::OnApplicationQuit() {
+    Debugger::Log("PlatformContext.OnApplicationQuit : recoverPoint:" + RecoverPointText(recoverPoint));
+    WriteStoredDate("lastPlayed", NowUtc());
+}
+
+}  // namespace Quorvane

@@ -1,0 +1,227 @@
+#include "Quorvane/TaskManager.h"
+
+#include <thread>
+
+#include "Quorvane/Debugger.h"
+#include "engine/Engine.h"
+#include "engine/Log.h"
+#include "engine/SceneObject.h"
+
+namespace Quorvane {
+namespace {
+
+// The one runner. Guarded because other threads read it to post to the queue.
+std::mutex g_runnerMutex;
+std::unique_ptr<TaskRunner> g_runner;
+std::thread::id g_mainThread;
+
+engine::Routine WaitFrames(std::function<void()> action, int frameCount) {
+    for (int counter = 0; counter < frameCount; ++counter) co_await engine::NextFrame();
+    if (action) action();
+}
+
+engine::Routine WaitSeconds(std::function<void()> action, float seconds) {
+    co_await engine::WaitForSeconds(seconds);
+    if (action) action();
+}
+
+// One step of the sequence per frame, nested routines depth first.
+engine::Routine StepPerFrame(std::shared_ptr<Tasks::SingleTask> task) {
+    Tasks::Enumerator run = task->GetEnumerator();
+    while (run.MoveNext()) co_await engine::NextFrame();
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- queue
+
+void MainThreadQueue::Push(Action action) {
+    std::lock_guard lock(mutex_);
+    actions_.push_back(std::move(action));
+}
+
+bool MainThreadQueue::Pop(Action& out) {
+    std::lock_guard lock(mutex_);
+    if (actions_.empty()) return false;
+    out = std::move(actions_.front());
+    actions_.pop_front();
+    return true;
+}
+
+std::size_t MainThreadQueue::Size() const {
+    std::lock_guard lock(mutex_);
+    return actions_.size();
+}
+
+// ---------------------------------------------------------------- component
+
+void TaskRunnerComponent::ExecuteOnMainThread(Action action) { executeOnMainThreadQueue->Push(std::move(action)); }
+
+std::size_t TaskRunnerComponent::QueuedCount() const { return executeOnMainThreadQueue->Size(); }
+
+void TaskRunnerComponent::StartRoutineManaged(Tasks::Enumerator routine) {
+    auto task = std::make_shared<Tasks::SingleTask>(std::move(routine));
+    Tasks::Enumerator run = task->GetEnumerator();
+    _enumerators.push_back({std::move(task), std::move(run)});
+}
+
+void TaskRunnerComponent::Update() {
+    // Actions queued while this runs (also by a running action) run in this same drain.
+    Action action;
+    while (executeOnMainThreadQueue->Pop(action)) {
+        if (!action) {
+            Debugger::LogWarning("TaskRunnerComponent.executeOnMainThreadQueue: the queued action is empty");
+            continue;
+        }
+        try {
+            action();
+        } catch (const std::exception& e) {
+            // The rest waits for the next frame's drain.
+            engine::Log::Exception("main-thread action", e.what());
+            return;
+        } catch (...) {
+            engine::Log::Exception("main-thread action", "unknown exception");
+            return;
+        }
+    }
+}
+
+void TaskRunnerComponent::FixedUpdate() {
+    if (paused) return;
+    // Routines added by a step start at the next physics step.
+    const std::size_t n = _enumerators.size();
+    std::vector<bool> ended(n, false);
+    for (std::size_t i = 0; i < n; ++i) {
+        try {
+            ended[i] = !_enumerators[i].run.MoveNext();
+        } catch (const std::exception& e) {
+            engine::Log::Exception("managed routine", e.what());
+            ended[i] = true;
+        } catch (...) {
+            engine::Log::Exception("managed routine", "unknown exception");
+            ended[i] = true;
+        }
+    }
+    std::size_t i = 0;
+    std::erase_if(_enumerators, [&](const Managed&) {
+        bool drop = i < n && ended[i];
+        ++i;
+        return drop;
+    });
+}
+
+// ---------------------------------------------------------------- runner
+
+TaskRunner* TaskRunner::Instance() {
+    std::lock_guard lock(g_runnerMutex);
+    const bool onMain = g_mainThread == std::thread::id{} || g_mainThread == std::this_thread::get_id();
+    if (!onMain) return g_runner.get();  // other threads never make the runner
+    if (g_runner && g_runner->_runner) return g_runner.get();
+    auto* engine = engine::Engine::Current();
+    if (!engine) return g_runner.get();
+    g_mainThread = std::this_thread::get_id();
+    engine::SceneObject* obj = engine::SceneObject::FindByName("TaskRunner", true);
+    if (!obj) {
+        obj = engine::SceneObject::Create("TaskRunner");
+        engine::SceneObject::DontDestroyOnLoad(obj);
+    }
+    auto runner = std::make_unique<TaskRunner>();
+    auto* component = obj->AddComponent<TaskRunnerComponent>();
+    runner->_runner = engine::Handle<TaskRunnerComponent>(component);
+    runner->queue_ = component->executeOnMainThreadQueue;
+    g_runner = std::move(runner);
+    return g_runner.get();
+}
+
+bool TaskRunner::Exists() {
+    std::lock_guard lock(g_runnerMutex);
+    return g_runner && g_runner->_runner;
+}
+
+bool TaskRunner::Usable() const {
+    TaskRunnerComponent* c = _runner.Get();
+    return c && c->IsEnabled() && c->GetObject();
+}
+
+engine::RoutineHandle TaskRunner::Run(engine::Routine routine) {
+    if (!Usable()) return {};
+    TaskRunnerComponent* c = _runner.Get();
+    c->GetObject()->SetActive(true);
+    return c->StartRoutine(std::move(routine));
+}
+
+engine::RoutineHandle TaskRunner::Run(Tasks::Enumerator sequence) {
+    if (!Usable()) return {};
+    return Run(StepPerFrame(std::make_shared<Tasks::SingleTask>(std::move(sequence))));
+}
+
+void TaskRunner::RunSync(Tasks::Enumerator sequence) {
+    auto task = std::make_shared<Tasks::SingleTask>(std::move(sequence));
+    Tasks::Enumerator run = task->GetEnumerator();
+    while (run.MoveNext()) {
+    }
+}
+
+void TaskRunner::RunManaged(Tasks::Enumerator sequence) {
+    if (!Usable()) return;
+    TaskRunnerComponent* c = _runner.Get();
+    c->GetObject()->SetActive(true);
+    c->StartRoutineManaged(std::move(sequence));
+}
+
+void TaskRunner::PauseManaged() {
+    if (auto* c = _runner.Get()) c->paused = true;
+}
+
+void TaskRunner::ResumeManaged() {
+    if (auto* c = _runner.Get()) c->paused = false;
+}
+
+void TaskRunner::Stop() {
+    if (auto* c = _runner.Get()) c->StopAllRoutines();
+}
+
+void TaskRunner::Destroy() {
+    std::unique_ptr<TaskRunner> old;
+    {
+        std::lock_guard lock(g_runnerMutex);
+        old = std::move(g_runner);
+    }
+    if (!old) return;
+    old->Stop();
+    if (auto* c = old->_runner.Get()) engine::SceneObject::Destroy(c->GetObject());
+}
+
+void TaskRunner::ExecuteOnMainThread(TaskRunnerComponent::Action action) {
+    Debugger::Assert(queue_ != nullptr);
+    if (queue_) queue_->Push(std::move(action));
+}
+
+// ---------------------------------------------------------------- static entry
+
+void TaskManager::DoNextFrame(std::function<void()> action, int frameCount) {
+    if (auto* r = TaskRunner::Instance()) r->Run(WaitFrames(std::move(action), frameCount));
+}
+
+void TaskManager::DoSecondsAfter(std::function<void()> action, float seconds) {
+    if (auto* r = TaskRunner::Instance()) r->Run(WaitSeconds(std::move(action), seconds));
+}
+
+engine::RoutineHandle TaskManager::StartRoutine(engine::Routine routine) {
+    auto* r = TaskRunner::Instance();
+    return r ? r->Run(std::move(routine)) : engine::RoutineHandle{};
+}
+
+engine::RoutineHandle TaskManager::StartRoutine(const std::shared_ptr<Tasks::IRoutineSource>& source) {
+    auto* r = TaskRunner::Instance();
+    if (!r || !source) return {};
+    return r->Run(source->GetEnumerator());
+}
+
+void TaskManager::ExecuteOnMainThread(std::function<void()> action) {
+    TaskRunner* r = TaskRunner::Instance();
+    Debugger::Assert(r != nullptr);
+    if (r) r->ExecuteOnMainThread(std::move(action));
+}
+
+}  // namespace Quorvane

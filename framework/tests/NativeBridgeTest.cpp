@@ -1,0 +1,136 @@
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "NetTestSupport.h"
+#include "Quorvane/NativeInterface.h"
+
+using Quorvane::NativeInterface;
+
+class NativeBridge : public nettest::FrameworkFixture {
+protected:
+    void SetUp() override {
+        FrameworkFixture::SetUp();
+        Quorvane::NativeEnvironment env;
+        env.setRecoverPoint = [this](const std::string& r) { recoverPoints.push_back(r); };
+        env.installId = [] { return "install_GUID"; };
+        NativeInterface::SetEnvironment(env);
+        Quorvane::Native::AndroidExt::Reset();
+    }
+    void TearDown() override {
+        NativeInterface::SetEnvironment({});
+        FrameworkFixture::TearDown();
+    }
+    std::vector<std::string> recoverPoints;
+};
+
+TEST_F(NativeBridge, OneAlertAtATimeAndTheAnswerReachesTheMainThread) {
+    std::vector<bool> first, second;
+    NativeInterface::ShowAlert("A", "a", "OK", "No", [&](bool ok) { first.push_back(ok); });
+    NativeInterface::ShowAlert("B", "b", "OK", [&](bool ok) { second.push_back(ok); });
+    EXPECT_EQ(plugin_.alerts.size(), 1u);
+    EXPECT_TRUE(LogHas("alertCallBack is not null!! 2nd call is ignored.."));
+    std::thread([&] { plugin_.AnswerAlert("OK"); }).join();  // the plugin's own thread
+    EXPECT_TRUE(first.empty());
+    Frames(1);
+    EXPECT_EQ(first, std::vector<bool>{true});
+    plugin_.AnswerAlert("OK");  // a late second answer finds no callback
+    Frames(1);
+    EXPECT_EQ(first, std::vector<bool>{true});
+    EXPECT_TRUE(second.empty());
+    EXPECT_EQ(recoverPoints, (std::vector<std::string>{"showalert", "showalert"}));
+}
+
+TEST_F(NativeBridge, NegativeButtonAndCancelGiveFalse) {
+    struct Case {
+        bool cancel;
+        std::string button;
+    } cases[] = {{false, "No"}, {true, ""}, {false, "OK"}};
+    std::vector<bool> got;
+    for (auto& c : cases) {
+        NativeInterface::SystemAlert("T", "M", "OK", "No", [&](bool ok) { got.push_back(ok); });
+        c.cancel ? plugin_.CancelAlert() : plugin_.AnswerAlert(c.button);
+        Frames(1);
+    }
+    EXPECT_EQ(got, (std::vector<bool>{false, false, true}));
+    EXPECT_TRUE(LogHas("alertCanceledEvent"));
+}
+
+TEST_F(NativeBridge, AlertAskedFromInsideTheCallbackIsDropped) {
+    int inner = 0;
+    NativeInterface::ShowAlert("A", "a", "OK", [&](bool) {
+        NativeInterface::ShowAlert("B", "b", "OK", [&](bool) { ++inner; });
+    });
+    plugin_.AnswerAlert("OK");
+    Frames(1);
+    EXPECT_EQ(plugin_.alerts.size(), 1u);
+    EXPECT_FALSE(Quorvane::Native::AndroidExt::AlertPending());
+}
+
+TEST_F(NativeBridge, DeviceIdIsMadeOnceAndKept) {
+    plugin_.advertisingId = "";  // not available on the first start
+    std::string first = NativeInterface::StaticAdvertiserIdentifier();
+    EXPECT_EQ(first.size(), 36u + 5u);
+    EXPECT_EQ(first.substr(36), "_GUID");
+    EXPECT_EQ(Prefs().GetString("DeviceUniqueId"), first);
+    plugin_.advertisingId = "real-id";
+    EXPECT_EQ(NativeInterface::StaticAdvertiserIdentifier(), first);
+    EXPECT_EQ(NativeInterface::AdvertiserIdentifier(), "real-id");
+    plugin_.advertisingId = "";
+    EXPECT_EQ(NativeInterface::AdvertiserIdentifier(), "install_GUID");
+    EXPECT_TRUE(LogHas("AndroidExt.AdvertiserIdentifier fail : "));
+}
+
+TEST_F(NativeBridge, WebPageSetsTheRecoverPointOnlyWhenOpened) {
+    plugin_.openResult = false;
+    EXPECT_FALSE(NativeInterface::ShowWebPage("https://example.com/terms"));
+    EXPECT_TRUE(recoverPoints.empty());
+    plugin_.openResult = true;
+    EXPECT_TRUE(NativeInterface::ShowWebPage("https://example.com/terms"));
+    EXPECT_EQ(recoverPoints, std::vector<std::string>{"webpage"});
+    NativeInterface::OpenStore("com.a.b");  // the store page sets its own reason elsewhere
+    NativeInterface::OpenReviewPage("com.a.b");
+    EXPECT_EQ(recoverPoints, (std::vector<std::string>{"webpage", "openReviewPage"}));
+}
+
+TEST_F(NativeBridge, FactsAreCachedPerPlugin) {
+    EXPECT_EQ(NativeInterface::GetCurrentLocaleID(), "US");
+    plugin_.localeCountry = "KR";
+    EXPECT_EQ(NativeInterface::GetCurrentLocaleID(), "US");
+    EXPECT_EQ(plugin_.localeCalls, 1);
+    platform::FakeNativePlugin other;
+    other.localeCountry = "HR";
+    platform::NativePlugin::SetCurrent(&other);
+    EXPECT_EQ(NativeInterface::GetCurrentLocaleID(), "HR");
+    platform::NativePlugin::SetCurrent(&plugin_);
+}
+
+TEST_F(NativeBridge, ScreenDpiIsReadAgainWhileZero) {
+    plugin_.metrics.ydpi = 0;
+    EXPECT_EQ(NativeInterface::ScreenDPI(), 0.0f);
+    plugin_.metrics.ydpi = 440;
+    EXPECT_EQ(NativeInterface::ScreenDPI(), 440.0f);
+    plugin_.metrics.ydpi = 300;
+    EXPECT_EQ(NativeInterface::ScreenDPI(), 440.0f);
+}
+
+TEST(NativeBridgeTablet, DiagonalOfSixInchesOrMore) {
+    struct Case {
+        platform::DisplayMetrics m;
+        bool tablet;
+    } cases[] = {
+        {{1080, 1920, 480, 480, 3}, false},  // about 4.6 inches
+        {{1600, 2560, 320, 320, 2}, true},   // about 9.4 inches
+        {{1080, 1920, 0, 0, 0}, false},      // density unknown
+    };
+    for (auto& c : cases) EXPECT_EQ(NativeInterface::IsTablet(c.m), c.tablet) << c.m.widthPixels;
+}
+
+TEST_F(NativeBridge, PermissionAnswerComesBackWithItsStatus) {
+    std::vector<int> got;
+    NativeInterface::GrantPermission("android.permission.CAMERA", [&](int s) { got.push_back(s); });
+    EXPECT_EQ(plugin_.permissionRequests, std::vector<std::string>{"android.permission.CAMERA"});
+    plugin_.AnswerPermission(2);
+    Frames(1);
+    EXPECT_EQ(got, std::vector<int>{2});
+}

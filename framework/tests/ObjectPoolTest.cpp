@@ -1,0 +1,92 @@
+#include "FrameworkFixture.h"
+#include "Quorvane/ObjectPoolManager.h"
+#include "Quorvane/SpriteManager.h"
+#include "engine/Scene.h"
+
+using namespace Quorvane;
+
+namespace {
+
+struct Crash : engine::Component {};
+
+class ObjectPoolTest : public fwtest::FrameworkTest {
+protected:
+    void SetUp() override {
+        FrameworkTest::SetUp();
+        eng->ObjectTemplates().Register("BlockCrash", [](engine::SceneObject& o) { o.AddComponent<Crash>(); });
+        eng->ObjectTemplates().Register("Ball", [](engine::SceneObject&) {});
+        eng->ObjectTemplates().Register("CoinFly",
+                                        [](engine::SceneObject& o) { o.AddComponent<ObjectRemoveTimer>(0.5f); });
+        auto* holder = engine::SceneObject::Create("Pool");
+        pool = holder->AddComponent<ObjectPoolManager>(std::vector<std::string>{"BlockCrash", "Ball", "CoinFly"});
+    }
+    ObjectPoolManager* pool = nullptr;
+};
+
+TEST_F(ObjectPoolTest, FreeCopiesAreReusedOldestFirst) {
+    ASSERT_EQ(ObjectPoolManager::Instance(), pool);
+    auto* a = pool->GetObject("Ball");
+    auto* b = pool->GetObject("Ball");
+    ASSERT_TRUE(a && b);
+    EXPECT_NE(a, b);
+    EXPECT_TRUE(a->ActiveSelf());
+    ObjectPoolManager::Release(a);
+    EXPECT_EQ(pool->GetObject("Ball"), a);
+    b->SetActive(false);  // switched off by its owner: free again
+    EXPECT_EQ(pool->GetObject("Ball"), b);
+    EXPECT_EQ(pool->CopyCount("Ball"), 2u);
+}
+
+TEST_F(ObjectPoolTest, UnknownNamesAndMissingComponents) {
+    EXPECT_EQ(pool->GetObject("Nope"), nullptr);
+    EXPECT_TRUE(LogHas("No has item : Nope"));
+    EXPECT_EQ(pool->GetObject<Crash>("Ball"), nullptr);
+    EXPECT_TRUE(LogHas("Ball Component is NULL!"));
+    EXPECT_EQ(pool->FreeCount("Ball"), 0u) << "the copy it took stays on";
+    EXPECT_NE(pool->GetObject<Crash>("BlockCrash"), nullptr);
+}
+
+TEST_F(ObjectPoolTest, PreLoadSpreadsOverFrames) {
+    pool->PreLoad("BlockCrash", 50);
+    EXPECT_EQ(pool->CopyCount("BlockCrash"), 11u);
+    for (std::size_t expected : {21u, 31u, 41u, 50u, 50u}) {
+        eng->RunFrames(1);
+        EXPECT_EQ(pool->CopyCount("BlockCrash"), expected);
+    }
+    EXPECT_EQ(pool->FreeCount("BlockCrash"), 50u);
+}
+
+TEST_F(ObjectPoolTest, RemoveTimerGivesTheObjectBack) {
+    auto* coin = pool->GetObject("CoinFly");
+    eng->RunFrames(20);
+    EXPECT_TRUE(coin->ActiveSelf());
+    eng->RunFrames(15);
+    EXPECT_FALSE(coin->ActiveSelf());
+    EXPECT_EQ(engine::Handle<engine::SceneObject>(coin).Get(), coin) << "deactivated, never destroyed";
+
+    // Switched off early: the pending wait ends with it.
+    auto* again = pool->GetObject("CoinFly");
+    ASSERT_EQ(again, coin);
+    eng->RunFrames(10);
+    coin->SetActive(false);
+    coin->SetActive(true);
+    eng->RunFrames(25);
+    EXPECT_TRUE(coin->ActiveSelf()) << "a new full wait began";
+    eng->RunFrames(10);
+    EXPECT_FALSE(coin->ActiveSelf());
+}
+
+TEST_F(ObjectPoolTest, SpriteRegistryByName) {
+    using Registry = Vrel::BasicSpriteManager<std::shared_ptr<std::string>>;
+    auto first = std::make_shared<std::string>("old");
+    auto second = std::make_shared<std::string>("new");
+    auto* r = engine::SceneObject::Create("Sprites")->AddComponent<Registry>(
+        std::vector<Registry::Entry>{{"obj_ball", first}, {"obj_brick_0", nullptr}, {"obj_ball", second}});
+    EXPECT_EQ(r->GetSprite("obj_ball"), second) << "a later sprite of the same name wins";
+    EXPECT_EQ(r->GetSprite("obj_brick_0"), nullptr);
+    engine::Log::ClearRecent();
+    EXPECT_EQ(r->GetSprite("missing"), nullptr);
+    EXPECT_EQ(engine::Log::Recent(10), "");
+}
+
+}  // namespace

@@ -1,0 +1,203 @@
+#include <atomic>
+#include <thread>
+#include <vector>
+
+#include "FrameworkFixture.h"
+#include "Quorvane/TaskManager.h"
+#include "engine/SceneObject.h"
+#include "engine/Time.h"
+
+using namespace Quorvane;
+
+namespace {
+class TaskManagerTest : public fwtest::FrameworkTest {};
+
+TEST_F(TaskManagerTest, DoNextFrameWaitsTheGivenFrames) {
+    struct Case {
+        int frames;
+        int runsAfterCall, runsAfter1, runsAfter2;
+    };
+    for (Case c : {Case{0, 1, 1, 1}, Case{-3, 1, 1, 1}, Case{1, 0, 1, 1}, Case{2, 0, 0, 1}}) {
+        int runs = 0;
+        TaskManager::DoNextFrame([&] { ++runs; }, c.frames);
+        EXPECT_EQ(runs, c.runsAfterCall) << c.frames;
+        eng->RunFrames(1);
+        EXPECT_EQ(runs, c.runsAfter1) << c.frames;
+        eng->RunFrames(1);
+        EXPECT_EQ(runs, c.runsAfter2) << c.frames;
+        eng->RunFrames(3);
+        EXPECT_EQ(runs, 1) << "exactly once, " << c.frames;
+    }
+}
+
+TEST_F(TaskManagerTest, DoSecondsAfterFollowsScaledTimeAndNeverRunsInTheCall) {
+    int runs = 0;
+    TaskManager::DoSecondsAfter([&] { ++runs; }, 0);
+    EXPECT_EQ(runs, 0);
+    eng->RunFrames(1);
+    EXPECT_EQ(runs, 1);
+
+    TaskManager::DoSecondsAfter([&] { ++runs; }, 0.5f);
+    engine::Time::setTimeScale(0);
+    eng->RunFrames(120);
+    EXPECT_EQ(runs, 1) << "time scale 0 holds the wait";
+    engine::Time::setTimeScale(1);
+    eng->RunFrames(29);
+    EXPECT_EQ(runs, 1);
+    eng->RunFrames(2);
+    EXPECT_EQ(runs, 2);
+}
+
+TEST_F(TaskManagerTest, RunnerIsOnePersistentObject) {
+    TaskRunner* r = TaskRunner::Instance();
+    ASSERT_NE(r, nullptr);
+    EXPECT_EQ(TaskRunner::Instance(), r);
+    auto* obj = engine::SceneObject::FindByName("TaskRunner");
+    ASSERT_NE(obj, nullptr);
+    EXPECT_EQ(obj->GetScene(), &eng->Scenes().Persistent());
+}
+
+TEST_F(TaskManagerTest, DisabledRunnerStartsNothingAndQueueWaits) {
+    TaskRunner* r = TaskRunner::Instance();
+    r->Component()->SetEnabled(false);
+    bool ran = false;
+    auto routine = [&]() -> engine::Routine {
+        ran = true;
+        co_return;
+    };
+    EXPECT_FALSE(TaskManager::StartRoutine(routine()));
+    TaskManager::DoNextFrame([&] { ran = true; }, 0);
+    int queued = 0;
+    TaskManager::ExecuteOnMainThread([&] { ++queued; });
+    eng->RunFrames(3);
+    EXPECT_FALSE(ran);
+    EXPECT_EQ(queued, 0);
+    r->Component()->SetEnabled(true);
+    eng->RunFrames(1);
+    EXPECT_EQ(queued, 1);
+}
+
+TEST_F(TaskManagerTest, QueueDrainsActionsQueuedDuringTheDrain) {
+    TaskRunner::Instance();
+    std::vector<std::string> order;
+    TaskManager::ExecuteOnMainThread([&] {
+        order.push_back("a");
+        TaskManager::ExecuteOnMainThread([&] {
+            order.push_back("c");
+            TaskManager::ExecuteOnMainThread([&] { order.push_back("d"); });
+        });
+    });
+    TaskManager::ExecuteOnMainThread([&] { order.push_back("b"); });
+    TaskManager::ExecuteOnMainThread(nullptr);
+    TaskManager::ExecuteOnMainThread([&] { order.push_back("e"); });
+    eng->RunFrames(1);
+    EXPECT_EQ(order, (std::vector<std::string>{"a", "b", "e", "c", "d"}));
+    EXPECT_TRUE(LogHas("the queued action is empty"));
+}
+
+TEST_F(TaskManagerTest, ThrowingActionLeavesTheRestForTheNextFrame) {
+    TaskRunner::Instance();
+    std::vector<int> ran;
+    TaskManager::ExecuteOnMainThread([&] { ran.push_back(1); });
+    TaskManager::ExecuteOnMainThread([] { throw std::runtime_error("boom"); });
+    TaskManager::ExecuteOnMainThread([&] { ran.push_back(3); });
+    eng->RunFrames(1);
+    EXPECT_EQ(ran, std::vector<int>{1});
+    eng->RunFrames(1);
+    EXPECT_EQ(ran, (std::vector<int>{1, 3}));
+}
+
+TEST_F(TaskManagerTest, WorkerThreadsKeepTheirOrderAndEachActionRunsOnce) {
+    TaskRunner::Instance();
+    constexpr int kThreads = 6, kPerThread = 500;
+    std::vector<std::vector<int>> seen(kThreads);
+    std::atomic<int> posted{0};
+    const auto mainId = std::this_thread::get_id();
+    bool allOnMain = true;
+    std::vector<std::thread> workers;
+    for (int t = 0; t < kThreads; ++t)
+        workers.emplace_back([&, t] {
+            for (int i = 0; i < kPerThread; ++i) {
+                TaskManager::ExecuteOnMainThread([&, t, i] {
+                    allOnMain = allOnMain && std::this_thread::get_id() == mainId;
+                    seen[t].push_back(i);
+                });
+                ++posted;
+            }
+        });
+    // Frames run while the workers post.
+    while (posted.load() < kThreads * kPerThread) eng->RunFrames(1);
+    for (auto& w : workers) w.join();
+    eng->RunFrames(1);
+    EXPECT_TRUE(allOnMain);
+    for (int t = 0; t < kThreads; ++t) {
+        ASSERT_EQ(seen[t].size(), static_cast<std::size_t>(kPerThread)) << t;
+        for (int i = 0; i < kPerThread; ++i) ASSERT_EQ(seen[t][i], i) << "thread " << t;
+    }
+}
+
+TEST_F(TaskManagerTest, ManagedRoutinesStepPerPhysicsStepAndPause) {
+    TaskRunner* r = TaskRunner::Instance();
+    int steps = 0;
+    auto counting = [&]() -> Tasks::Enumerator {
+        for (int i = 0; i < 100; ++i) {
+            ++steps;
+            co_yield Tasks::NextStep;
+        }
+    };
+    r->RunManaged(counting());
+    const auto fixedBefore = eng->Time().fixedStepCount;
+    eng->RunFrames(30);
+    const auto fixedSteps = eng->Time().fixedStepCount - fixedBefore;
+    EXPECT_EQ(steps, fixedSteps);
+    r->PauseManaged();
+    eng->RunFrames(30);
+    EXPECT_EQ(steps, fixedSteps);
+    r->ResumeManaged();
+    eng->RunFrames(120);
+    EXPECT_EQ(steps, 100);
+    EXPECT_EQ(r->Component()->ManagedCount(), 0u);
+}
+
+TEST_F(TaskManagerTest, RunSyncIgnoresWaitsAndStopEndsStartedRoutines) {
+    TaskRunner* r = TaskRunner::Instance();
+    int steps = 0;
+    auto inner = [&]() -> Tasks::Enumerator {
+        ++steps;
+        co_yield Tasks::NextStep;
+        ++steps;
+    };
+    auto outer = [&]() -> Tasks::Enumerator {
+        co_yield inner();
+        ++steps;
+    };
+    r->RunSync(outer());
+    EXPECT_EQ(steps, 3);
+
+    int frames = 0;
+    auto forever = [&]() -> engine::Routine {
+        for (;;) {
+            ++frames;
+            co_await engine::NextFrame();
+        }
+    };
+    EXPECT_TRUE(TaskManager::StartRoutine(forever()));
+    eng->RunFrames(3);
+    r->Stop();
+    const int at = frames;
+    eng->RunFrames(3);
+    EXPECT_EQ(frames, at);
+}
+
+TEST_F(TaskManagerTest, DestroyForgetsTheRunner) {
+    TaskRunner::Instance();
+    TaskRunner::Destroy();
+    EXPECT_FALSE(TaskRunner::Exists());
+    EXPECT_EQ(engine::SceneObject::FindByName("TaskRunner", true), nullptr);
+    int runs = 0;
+    TaskManager::DoNextFrame([&] { ++runs; }, 1);  // makes a new one
+    eng->RunFrames(1);
+    EXPECT_EQ(runs, 1);
+}
+
+}  // namespace

@@ -1,0 +1,89 @@
+#pragma once
+// The seam to the phone's native side: the publisher's Android plugin, the Android system facts the
+// bridge reads from the activity, and the ad SDK's banner size. The framework's native bridge is the
+// only caller. Every operation gives a neutral value (empty text, 0, false) when it fails and logs why;
+// nothing throws. Requests come from the main thread; answers to dialogs arrive through the listener,
+// possibly on a thread of the plugin's own.
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace platform {
+
+struct PixelSize {
+    int width = 0;
+    int height = 0;
+};
+
+// The display metrics of the default display (Android's DisplayMetrics).
+struct DisplayMetrics {
+    int widthPixels = 0;
+    int heightPixels = 0;
+    float xdpi = 0;
+    float ydpi = 0;
+    float density = 0;
+};
+
+// The plugin's listener interface; the latest listener set gets every answer.
+class NativeListener {
+public:
+    virtual ~NativeListener() = default;
+    virtual void alertButtonClicked(const std::string& button) = 0;
+    virtual void alertButtonCanceled() = 0;
+    virtual void showShareClosed(bool isCanceled) = 0;
+    virtual void takePhotoSucceeded(const std::string& path) = 0;
+    virtual void takePhotoCanceled() = 0;
+    virtual void selectAlbumSucceeded(const std::string& path) = 0;
+    virtual void selectAlbumCanceled() = 0;
+    virtual void OnPermissionGranted(int status) = 0;
+};
+
+class NativePlugin {
+public:
+    virtual ~NativePlugin() = default;
+
+    // --- the plugin class
+    virtual bool Init() = 0;
+    virtual void SetListener(std::shared_ptr<NativeListener> listener) = 0;
+    virtual PixelSize DeviceSize() = 0;
+    virtual bool CanOpenURL(const std::string& url) = 0;
+    // True when something was opened.
+    virtual bool OpenURL(const std::string& url) = 0;
+    virtual bool OpenStore(const std::string& appid) = 0;
+    // One alert at a time; the answer comes through the listener. An empty negative text: one button.
+    virtual void ShowAlert(const std::string& title, const std::string& message, const std::string& positive,
+                           const std::string& negative) = 0;
+    virtual void ShowShare(const std::string& title, const std::string& message) = 0;
+    virtual void TakePhoto(int width, int height, const std::string& fileName) = 0;
+    virtual void SelectAlbum(int width, int height, const std::string& fileName) = 0;
+    virtual void GrantPermission(const std::string& permission) = 0;
+    // 2 granted, 1 not granted and may be requested, other values not granted.
+    virtual int HasPermission(const std::string& permission) = 0;
+    virtual float UsedMemoryMegabytes() = 0;
+    virtual int MediaVolume() = 0;
+    virtual void SetMediaVolume(int volume) = 0;
+
+    // --- facts of the app and the device
+    virtual std::string PackageName() = 0;
+    virtual std::string VersionName() = 0;
+    // ISO 3166 country of the default locale, upper case; empty when there is none.
+    virtual std::string LocaleCountry() = 0;
+    // The advertising id; empty when it cannot be had.
+    virtual std::string AdvertisingId() = 0;
+    virtual PixelSize ContentSize() = 0;
+    virtual DisplayMetrics Metrics() = 0;
+    virtual int CameraCount() = 0;
+    virtual bool HasSystemFeature(const std::string& feature) = 0;
+    virtual bool IsMusicPlaying() = 0;
+    // The ad SDK's banner height for a size name ("BANNER", "SMART_BANNER", ...), in pixels.
+    virtual int BannerHeightInPixel(const std::string& adSize) = 0;
+
+    // The process-wide plugin: the one set at launch (the caller owns it and clears it before
+    // destroying it), else the built-in desktop plugin.
+    static NativePlugin& Current();
+    static void SetCurrent(NativePlugin* plugin);
+    // Changes whenever SetCurrent is called, so callers that cache facts know to read them again.
+    static std::uint64_t Generation();
+};
+
+}  // namespace platform
