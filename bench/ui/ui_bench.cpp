@@ -1,0 +1,70 @@
+// UI toolkit costs: the layout rebuild of a long list, and one whole frame of a popup over a page.
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "DemoCanvas.h"
+#include "engine/Engine.h"
+#include "engine/media/Window.h"
+#include "engine/ui/Ui.h"
+
+namespace {
+
+using namespace engine::ui;
+
+// A 200-row list: content with a column group and a fitter, rows with a row group of three.
+void BM_LayoutRebuild200Rows(benchmark::State& state) {
+    engine::Engine eng(engine::EngineOptions{.manualClock = true});
+    Canvas* canvas = DefaultControls::CreateCanvas("Canvas");
+    ScrollRect* scroll = DefaultControls::CreateScrollView("List", canvas->GetObject());
+    RectTransform* content = scroll->content();
+    for (int i = 0; i < 200; ++i) {
+        engine::SceneObject* row = CreateUIObject("Row" + std::to_string(i), content->GetObject());
+        row->AddComponent<engine::ui::Image>();
+        row->AddComponent<LayoutElement>()->SetPreferredHeight(80);
+        auto* h = row->AddComponent<HorizontalLayoutGroup>();
+        h->childControlWidth = h->childControlHeight = true;
+        for (int c = 0; c < 3; ++c) {
+            engine::SceneObject* cell = CreateUIObject("Cell", row);
+            cell->AddComponent<LayoutElement>()->SetPreferredWidth(50 + c * 10);
+        }
+    }
+    eng.RunFrames(1);
+    float h = 80;
+    for (auto _ : state) {
+        // Every row changes height: the whole list lays out again.
+        h = h == 80 ? 81 : 80;
+        for (int i = 0; i < content->GetObject()->ChildCount(); ++i)
+            content->GetObject()->GetChild(i)->GetComponent<LayoutElement>()->SetPreferredHeight(h);
+        ForceUpdateCanvases();
+        benchmark::DoNotOptimize(content->size());
+    }
+}
+BENCHMARK(BM_LayoutRebuild200Rows)->Unit(benchmark::kMicrosecond);
+
+// One frame of the engine with the demonstration popup over a page of 30 buttons, headless.
+void BM_FramePopupOverPage(benchmark::State& state) {
+    setenv("SDL_VIDEODRIVER", "offscreen", 0);
+    engine::Engine eng(engine::EngineOptions{.manualClock = true});
+    engine::Window window(engine::WindowOptions{.mode = engine::WindowMode::Headless});
+    Canvas* page = DefaultControls::CreateCanvas("Page", RenderMode::ScreenSpaceOverlay, 0);
+    for (int i = 0; i < 30; ++i) {
+        auto* b = DefaultControls::CreateButton("Button" + std::to_string(i), page->GetObject(), "关卡 " + std::to_string(i + 1));
+        RectTransform::Of(b->GetObject())->SetAnchoredPosition({float(i % 3) * 180 - 180, float(i / 3) * 90 - 450});
+    }
+    Canvas* popup = demo::BuildDemoCanvas(12);
+    popup->SetSortingOrder(10);
+    eng.RunFrames(3);  // rasterised art is cached after the first frames
+    int frame = 0;
+    for (auto _ : state) {
+        // The list moves a little each frame, as while gliding.
+        auto* scroll = popup->GetObject()->Find("Panel/LevelList")->GetComponent<ScrollRect>();
+        scroll->SetVerticalNormalizedPosition((frame++ % 20) / 20.0f);
+        eng.RunFrames(1);
+    }
+    state.counters["draw_calls"] = window.GetGraphics().DrawCalls();
+}
+BENCHMARK(BM_FramePopupOverPage)->Unit(benchmark::kMillisecond);
+
+}  // namespace

@@ -1,0 +1,202 @@
+#include "engine/ui/Canvas.h"
+
+#include <cmath>
+
+#include "engine/Engine.h"
+#include "engine/SceneObject.h"
+#include "engine/media/Camera.h"
+#include "engine/ui/RectTransform.h"
+#include "engine/ui/UiSystem.h"
+
+namespace engine::ui {
+
+// ---------------------------------------------------------------- Canvas
+
+void Canvas::Awake() {
+    RectTransform::Of(GetObject());
+    if (auto* ui = UiSystem::Get()) serial_ = ui->NextCanvasSerial();
+}
+
+void Canvas::OnEnable() {
+    if (auto* ui = UiSystem::Get()) ui->AddCanvas(this);
+    UpdateRoot();
+}
+
+void Canvas::OnDisable() {
+    if (auto* ui = UiSystem::Find()) ui->RemoveCanvas(this);
+}
+
+void Canvas::SetRenderMode(RenderMode mode) {
+    renderMode_ = mode;
+    UpdateRoot();
+}
+
+void Canvas::SetWorldCamera(Camera* camera) {
+    camera_ = Handle<Camera>(camera);
+    UpdateRoot();
+}
+
+void Canvas::SetScaleFactor(float s) {
+    if (s <= 0) return;
+    scaleFactor_ = s;
+    UpdateRoot();
+}
+
+bool Canvas::isRootCanvas() const {
+    for (SceneObject* o = GetObject() ? GetObject()->Parent() : nullptr; o; o = o->Parent())
+        if (auto* c = o->GetComponent<Canvas>())
+            if (c->IsEnabled()) return false;
+    return true;
+}
+
+Canvas* Canvas::rootCanvas() const {
+    const Canvas* root = this;
+    for (SceneObject* o = GetObject() ? GetObject()->Parent() : nullptr; o; o = o->Parent())
+        if (auto* c = o->GetComponent<Canvas>())
+            if (c->IsEnabled()) root = c;
+    return const_cast<Canvas*>(root);
+}
+
+int Canvas::EffectiveSortingOrder() const {
+    if (isRootCanvas() || overrideSorting_) return sortingOrder_;
+    SceneObject* p = GetObject()->Parent();
+    for (; p; p = p->Parent())
+        if (auto* c = p->GetComponent<Canvas>())
+            if (c->IsEnabled()) return c->EffectiveSortingOrder();
+    return sortingOrder_;
+}
+
+Camera* Canvas::EventCamera() const {
+    const Canvas* root = rootCanvas();
+    if (root->renderMode_ == RenderMode::ScreenSpaceCamera) return root->camera_.Get();
+    return nullptr;
+}
+
+Affine Canvas::WorldToScreen() const {
+    if (Camera* cam = EventCamera()) return cam->WorldToScreenMatrix();
+    return {};
+}
+
+Affine Canvas::ScreenToWorld() const { return WorldToScreen().Inverse(); }
+
+Rect Canvas::pixelRect() const {
+    auto* rt = rectTransform();
+    return rt ? rt->ScreenRect() : Rect{};
+}
+
+Vec2 Canvas::Size() const {
+    auto* rt = rectTransform();
+    return rt ? rt->size() : Vec2{};
+}
+
+void Canvas::UpdateRoot() {
+    SceneObject* o = GetObject();
+    if (!o || !isRootCanvas()) return;
+    RectTransform* rt = RectTransform::Of(o);
+    Vec2 screen = Camera::ViewSize();
+    if (auto* scaler = o->GetComponent<CanvasScaler>())
+        if (scaler->IsEnabled()) scaleFactor_ = scaler->ScaleFor(screen);
+    float s = scaleFactor_ > 0 ? scaleFactor_ : 1;
+    rt->SetAnchors({0, 0}, {0, 0});
+    rt->SetPivot({0.5f, 0.5f});
+    rt->SetSizeDelta(screen / s);
+    o->SetLocalEulerAngles({0, 0, 0});
+    Camera* cam = renderMode_ == RenderMode::ScreenSpaceCamera ? camera_.Get() : nullptr;
+    if (!cam) {
+        rt->SetAnchoredPosition(screen * 0.5f);
+        o->SetLocalScale({s, s, 1});
+        return;
+    }
+    // In front of the camera: its elements live in the camera's world, one canvas unit being
+    // `s` screen pixels.
+    float ppu = cam->PixelsPerUnit();
+    float worldScale = ppu > 0 ? s / ppu : s;
+    Vec3 centre = cam->ScreenToWorldPoint(Vec3{screen.x * 0.5f, screen.y * 0.5f, planeDistance});
+    o->SetLocalScale({worldScale, worldScale, 1});
+    if (o->Parent())
+        o->SetPosition({centre.x, centre.y, 0});
+    else
+        o->SetLocalPosition({centre.x, centre.y, 0});
+    rt->Refresh();
+}
+
+// ---------------------------------------------------------------- CanvasScaler
+
+float CanvasScaler::ScaleFor(Vec2 screen) const {
+    if (uiScaleMode == ScaleMode::ConstantPixelSize) return scaleFactor > 0 ? scaleFactor : 1;
+    if (screen.x <= 0 || screen.y <= 0 || referenceResolution.x <= 0 || referenceResolution.y <= 0) return 1;
+    float logW = std::log2(screen.x / referenceResolution.x);
+    float logH = std::log2(screen.y / referenceResolution.y);
+    float m = math::Clamp01(matchWidthOrHeight);
+    return std::pow(2.0f, logW + (logH - logW) * m);
+}
+
+void CanvasScaler::OnEnable() {
+    if (auto* c = GetObject()->GetComponent<Canvas>()) c->UpdateRoot();
+}
+
+// ---------------------------------------------------------------- CanvasGroup
+
+void CanvasGroup::SetAlpha(float a) { alpha_ = math::Clamp01(a); }
+
+void CanvasGroup::SetInteractable(bool v) {
+    if (interactable_ == v) return;
+    interactable_ = v;
+    Changed();
+}
+
+void CanvasGroup::SetBlocksRaycasts(bool v) {
+    if (blocksRaycasts_ == v) return;
+    blocksRaycasts_ = v;
+    Changed();
+}
+
+void CanvasGroup::SetIgnoreParentGroups(bool v) {
+    if (ignoreParentGroups_ == v) return;
+    ignoreParentGroups_ = v;
+    Changed();
+}
+
+void CanvasGroup::Changed() {
+    SceneObject* o = GetObject();
+    if (!o) return;
+    o->ForEachInTree([](SceneObject* node) {
+        for (auto* b : node->GetComponents<UIBehaviour>())
+            if (b->IsActive()) Engine::Guard("OnCanvasGroupChanged", b, [b] { b->OnCanvasGroupChanged(); });
+    });
+}
+
+namespace {
+template <class F>
+bool WalkGroups(const SceneObject* obj, F f) {
+    for (const SceneObject* o = obj; o; o = o->Parent()) {
+        bool stop = false;
+        for (auto* g : o->GetComponents<CanvasGroup>()) {
+            if (!g->IsEnabled()) continue;
+            if (!f(g)) return false;
+            if (g->ignoreParentGroups()) stop = true;
+        }
+        if (stop) break;
+    }
+    return true;
+}
+}  // namespace
+
+float CanvasGroup::GroupAlpha(const SceneObject* obj) {
+    float a = 1;
+    WalkGroups(obj, [&](const CanvasGroup* g) {
+        a *= g->alpha();
+        return true;
+    });
+    return a;
+}
+
+bool CanvasGroup::GroupsAllowInteraction(const SceneObject* obj) {
+    return WalkGroups(obj, [](const CanvasGroup* g) { return g->interactable(); });
+}
+
+bool CanvasGroup::GroupsBlockRaycasts(const SceneObject* obj) {
+    return WalkGroups(obj, [](const CanvasGroup* g) { return g->blocksRaycasts(); });
+}
+
+}  // namespace engine::ui

@@ -1,0 +1,107 @@
+#include "engine/ui/Graphic.h"
+
+#include "engine/Engine.h"
+#include "engine/ui/Canvas.h"
+#include "engine/ui/RectTransform.h"
+#include "engine/ui/UiSystem.h"
+
+namespace engine::ui {
+
+void Graphic::CrossFadeColor(Color target, float duration, bool ignoreTimeScale, bool useAlpha, bool useRGB) {
+    Color to = target;
+    if (!useRGB) to.r = tint_.r, to.g = tint_.g, to.b = tint_.b;
+    if (!useAlpha) to.a = tint_.a;
+    if (duration <= 0 || !IsActive() || to == tint_) {
+        tint_ = to;
+        fadeDuration_ = 0;
+        return;
+    }
+    fadeFrom_ = tint_;
+    fadeTo_ = to;
+    fadeElapsed_ = 0;
+    fadeDuration_ = duration;
+    fadeUnscaled_ = ignoreTimeScale;
+    if (auto* ui = UiSystem::Get()) ui->AddFading(this);
+}
+
+void Graphic::CrossFadeAlpha(float alpha, float duration, bool ignoreTimeScale) {
+    CrossFadeColor(Color(1, 1, 1, alpha), duration, ignoreTimeScale, true, false);
+}
+
+void Graphic::StepFade(float scaledDt, float unscaledDt) {
+    if (fadeDuration_ <= 0) return;
+    fadeElapsed_ += fadeUnscaled_ ? unscaledDt : scaledDt;
+    float t = math::Clamp01(fadeElapsed_ / fadeDuration_);
+    tint_ = Color::Lerp(fadeFrom_, fadeTo_, t);
+    if (t >= 1) fadeDuration_ = 0;
+}
+
+Color Graphic::DrawColor(float groupAlpha) const {
+    return {color_.r * tint_.r, color_.g * tint_.g, color_.b * tint_.b, color_.a * tint_.a * groupAlpha};
+}
+
+bool Graphic::Raycast(Vec2 screenPoint, const Camera* eventCamera) const {
+    auto* rt = rectTransform();
+    return rt && rt->ContainsScreenPoint(screenPoint, eventCamera);
+}
+
+void Graphic::SetLayoutDirty() {
+    if (!GetObject() || !GetObject()->ActiveInHierarchy()) return;
+    LayoutRebuilder::MarkLayoutForRebuild(rectTransform());
+}
+
+void Graphic::OnDisable() {
+    SetVisible(false);
+    // The parent's layout loses this element.
+    if (SceneObject* p = GetObject()->Parent())
+        if (auto* prt = p->GetComponent<RectTransform>()) LayoutRebuilder::MarkLayoutForRebuild(prt);
+}
+
+void Graphic::SetVisible(bool visible) {
+    if (visible == visible_) return;
+    visible_ = visible;
+    Handle<Graphic> alive(this);
+    for (auto* b : GetObject()->GetComponents<UIBehaviour>()) {
+        if (!alive) return;
+        Engine::Guard(visible ? "OnBecameVisible" : "OnBecameInvisible", b, [&] {
+            if (visible)
+                b->OnBecameVisible();
+            else
+                b->OnBecameInvisible();
+        });
+    }
+}
+
+Affine Graphic::LocalToScreen(const DrawContext& ctx, Vec2 offset) const {
+    Affine m = ctx.worldToScreen * GetObject()->WorldMatrix();
+    if (offset.x != 0 || offset.y != 0) m = m * Affine{1, 0, 0, 1, offset.x, offset.y};
+    return m;
+}
+
+void Graphic::Render(const DrawContext& ctx) {
+    if (!ctx.graphics || !rectTransform()) return;
+    Color own{color_.r * tint_.r, color_.g * tint_.g, color_.b * tint_.b, color_.a * tint_.a};
+    for (auto* s : GetObject()->GetComponents<Shadow>()) {
+        if (!s->IsEnabled()) continue;
+        Color c = s->effectColor;
+        c.a *= (s->useGraphicAlpha ? own.a : 1.0f) * ctx.alpha;
+        if (c.a > 0.001f) DrawShape(ctx, c, s->effectDistance);
+    }
+    DrawShape(ctx, {own.r, own.g, own.b, own.a * ctx.alpha}, {});
+}
+
+Rect RectMask2D::ScreenClip() const {
+    auto* rt = rectTransform();
+    if (!rt) return {};
+    Rect r = rt->ScreenRect();
+    Canvas* canvas = GetCanvas();
+    float s = 1;
+    if (canvas) {
+        Affine m = canvas->WorldToScreen() * GetObject()->WorldMatrix();
+        s = std::sqrt(std::fabs(m.a * m.d - m.b * m.c));
+    }
+    return {r.x + padding.x * s, r.y + padding.y * s, std::max(0.0f, r.width - 2 * padding.x * s),
+            std::max(0.0f, r.height - 2 * padding.y * s)};
+}
+
+}  // namespace engine::ui
