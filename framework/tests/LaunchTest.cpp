@@ -1,5 +1,11 @@
 // The framework brought up over the platform's own seams (their scriptable fakes).
+#include <chrono>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
 #include "FrameworkFixture.h"
+#include "Quorvane/Debugger.h"
 #include "Quorvane/DeviceServices.h"
 #include "Quorvane/NativeInterface.h"
 #include "Quorvane/Platform.h"
@@ -54,6 +60,36 @@ TEST_F(LaunchTest, FrameworkComesUpOverTheDeviceServices) {
     ASSERT_FALSE(plugin.openedUrls.empty());
     EXPECT_EQ(plugin.openedUrls.back(), "market://details?id=com.quorvane.test");
     eng->RunFrames(5);
+}
+
+// The desktop's crash reporting behind the logger: once the check (on its worker thread) found
+// Firebase usable, the user id, the install keys, breadcrumbs and non-fatal reports reach its file.
+TEST_F(LaunchTest, CrashReportsReachTheDesktopFile) {
+    const auto file = std::filesystem::temp_directory_path() / ("fw-crash-" + std::to_string(::getpid()) + ".txt");
+    std::filesystem::remove(file);
+    {
+        platform::DesktopFirebase desktop({.available = true, .crashFile = file.string()});
+        platform::Firebase::SetCurrent(&desktop);
+        LaunchOptions o;
+        UseDeviceServices(o);
+        Launch(o);
+        for (int i = 0; i < 2000 && !Platform::FinishedCheckFirebase(); ++i) {
+            eng->RunFrames(1);
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        ASSERT_TRUE(Platform::CheckAndFixedFirebase());
+        eng->RunFrames(1);
+        Debugger::LogWarning("after the check");
+        Diagnostics::TraceListener::ReportCrashlyticsNonFatal(std::runtime_error("boom"));
+        platform::Firebase::SetCurrent(&firebase);
+    }
+    std::ifstream in(file);
+    std::stringstream text;
+    text << in.rdbuf();
+    for (const std::string& entry : {"user_id " + Profile::ADID(), std::string("key it="), std::string("key iv="),
+                                    std::string("log after the check"), std::string("non_fatal Exception: boom")})
+        EXPECT_NE(text.str().find(entry), std::string::npos) << entry << "\n" << text.str();
+    std::filesystem::remove(file);
 }
 
 }  // namespace

@@ -89,4 +89,55 @@ TEST_F(ObjectPoolTest, SpriteRegistryByName) {
     EXPECT_EQ(engine::Log::Recent(10), "");
 }
 
+namespace sprites {
+
+engine::SpritePtr Svg(const std::string& name, int size) {
+    const std::string n = std::to_string(size);
+    return engine::Sprite::FromSvg(name, "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" + n + "\" height=\"" + n +
+                                             "\"><rect width=\"" + n + "\" height=\"" + n + "\"/></svg>");
+}
+
+}  // namespace sprites
+
+// The play scene's registry over the engine's sprites: each sprite under its own name, the later of
+// two with one name wins, gaps in the scene data are skipped, and a missing name is none, silently.
+TEST_F(ObjectPoolTest, EngineSpriteRegistryLooksUpByTheSpritesOwnNames) {
+    auto ballA = sprites::Svg("obj_ball", 10);
+    auto ballB = sprites::Svg("obj_ball", 20);
+    auto brick = sprites::Svg("obj_brick_0", 30);
+    ASSERT_TRUE(ballA && ballB && brick);
+    auto* r = Vrel::SpriteManager::Instance();
+    ASSERT_NE(r, nullptr);
+    EXPECT_EQ(r->GetObject()->Name(), "[SINGLETON] Quorvane.Vrel.SpriteManager");
+    EXPECT_EQ(r->Count(), 0u);
+
+    auto* holder = engine::SceneObject::Create("Sprites");
+    engine::Log::ClearRecent();
+    auto* scene = holder->AddComponent<Vrel::SpriteManager>(std::vector<engine::SpritePtr>{ballA, nullptr, brick, ballB});
+    EXPECT_EQ(scene->Count(), 2u);
+    struct Case {
+        const char* name;
+        engine::SpritePtr expected;
+    };
+    for (const Case& c : {Case{"obj_ball", ballB}, Case{"obj_brick_0", brick}, Case{"obj_brick_1", nullptr},
+                          Case{"", nullptr}, Case{"OBJ_BALL", nullptr}})
+        EXPECT_EQ(scene->GetSprite(c.name), c.expected) << c.name;
+    EXPECT_EQ(engine::Log::Recent(10), "") << "looking up a missing sprite is normal play";
+}
+
+// Scene data given by name comes from the engine's sprite library; a name it does not have is left
+// out with a warning and the rest still load.
+TEST_F(ObjectPoolTest, EngineSpriteRegistryFromTheLibrary) {
+    engine::Sprites::Register(sprites::Svg("test_skin_7", 12));
+    engine::Log::ClearRecent();
+    auto list = Vrel::SpriteManager::FromLibrary({"test_skin_7", "no_such_sprite_here"});
+    ASSERT_EQ(list.size(), 1u);
+    EXPECT_TRUE(LogHas("no_such_sprite_here"));
+    auto* r = engine::SceneObject::Create("Sprites")->AddComponent<Vrel::SpriteManager>(list);
+    ASSERT_NE(r->GetSprite("test_skin_7"), nullptr);
+    EXPECT_EQ(r->GetSprite("test_skin_7")->PixelSize().x, 12.0f);
+    EXPECT_EQ(r->GetSprite("no_such_sprite_here"), nullptr);
+    EXPECT_EQ(Vrel::SpriteManager::Instance(), r) << "the scene's registry is the instance";
+}
+
 }  // namespace

@@ -1,3 +1,6 @@
+#include <SDL.h>
+
+#include <sstream>
 #include <thread>
 
 #include "FakeServices.h"
@@ -7,6 +10,8 @@
 #include "Quorvane/PlatformContext.h"
 #include "Quorvane/Profile.h"
 #include "Quorvane/TaskManager.h"
+#include "engine/media/Input.h"
+#include "engine/media/Window.h"
 
 using namespace Quorvane;
 using fwtest::Log;
@@ -146,6 +151,53 @@ TEST_F(PlatformTest, AFailingOrFalsePluginIsReportedAndStartUpGoesOn) {
         EXPECT_NE(Platform::Holder(), nullptr);
     }
     EXPECT_TRUE(LogHas("the plugin's init failed: no such class"));
+}
+
+// With the echo bit in the stored user level, the framework object logs the first touch's phase and
+// screen position every frame a touch is down; without it, nothing.
+TEST_F(PlatformTest, TouchEchoFollowsTheUserLevelBit) {
+    auto finger = [](Uint32 type, float nx, float ny) {
+        SDL_Event e{};
+        e.type = type;
+        e.tfinger.fingerId = 3;
+        e.tfinger.x = nx;
+        e.tfinger.y = ny;
+        SDL_PushEvent(&e);
+    };
+    auto echoLines = [] {
+        std::vector<std::string> lines;
+        std::istringstream all(engine::Log::Recent(500));
+        for (std::string line; std::getline(all, line);)
+            if (auto at = line.find("EI] "); at != std::string::npos) lines.push_back(line.substr(at));
+        return lines;
+    };
+    for (bool echo : {true, false}) {
+        TearDown();
+        SetUp();
+        prefs->SetInt("Profile.userLv", Profile::LOG_LOCAL | (echo ? Profile::ECHO_INPUT : 0));
+        engine::Window window({.mode = engine::WindowMode::Headless});  // 640 x 1136
+        Start();
+        EXPECT_EQ(LogHas("IsEchoInput"), echo);
+        engine::Log::ClearRecent();
+        eng->RunFrames(2);  // no touch, no line
+        finger(SDL_FINGERDOWN, 0.5f, 0.5f);
+        eng->RunFrames(1);
+        eng->RunFrames(1);
+        finger(SDL_FINGERMOTION, 0.25f, 0.5f);
+        eng->RunFrames(1);
+        finger(SDL_FINGERUP, 0.25f, 0.5f);
+        eng->RunFrames(1);
+        eng->RunFrames(2);
+        finger(SDL_FINGERDOWN, 0.75f, 0.25f);
+        eng->RunFrames(1);
+        engine::Input::Current()->Reset();  // focus lost between frames: no release is seen
+        eng->RunFrames(2);
+        const std::vector<std::string> expected =
+            echo ? std::vector<std::string>{"EI] Began (320,568)", "EI] Stationary (320,568)", "EI] Moved (160,568)",
+                                            "EI] Ended (160,568)", "EI] Began (480,852)", "EI] Canceled (480,852)"}
+                 : std::vector<std::string>{};
+        EXPECT_EQ(echoLines(), expected) << (echo ? "echo on" : "echo off");
+    }
 }
 
 TEST_F(PlatformTest, SecondInitDoesNothing) {

@@ -136,6 +136,50 @@ TEST_F(TaskManagerTest, WorkerThreadsKeepTheirOrderAndEachActionRunsOnce) {
     }
 }
 
+// A worker that reaches the runner before the main thread does must not become "the main thread":
+// it gets no runner (its post is dropped with an assertion), and once the main thread has made the
+// runner, posts from the main thread and from workers all run on the main thread.
+TEST_F(TaskManagerTest, WorkerCallingFirstDoesNotTakeTheMainThread) {
+    const auto mainId = std::this_thread::get_id();
+    TaskRunner* seenByWorker = reinterpret_cast<TaskRunner*>(1);
+    bool workerWasMain = true;
+    int early = 0;
+    std::thread first([&] {
+        workerWasMain = TaskRunner::IsMainThread();
+        seenByWorker = TaskRunner::Instance();
+        TaskManager::ExecuteOnMainThread([&] { ++early; });
+    });
+    first.join();
+    EXPECT_FALSE(workerWasMain);
+    EXPECT_EQ(seenByWorker, nullptr) << "a worker never makes the runner";
+    EXPECT_EQ(engine::SceneObject::FindByName("TaskRunner", true), nullptr);
+    EXPECT_TRUE(LogHas("[ASSERT]_")) << "the dropped post is an assertion line";
+
+    EXPECT_TRUE(TaskRunner::IsMainThread());
+    std::vector<std::thread::id> ranOn;
+    TaskManager::ExecuteOnMainThread([&] { ranOn.push_back(std::this_thread::get_id()); });
+    std::thread later([&] { TaskManager::ExecuteOnMainThread([&] { ranOn.push_back(std::this_thread::get_id()); }); });
+    later.join();
+    eng->RunFrames(1);
+    EXPECT_EQ(early, 0);
+    EXPECT_EQ(ranOn, (std::vector<std::thread::id>{mainId, mainId}));
+}
+
+// A runner of an engine that is gone takes no more posts from workers (nobody would drain them).
+TEST_F(TaskManagerTest, PostsToARunnerOfAnEngineThatIsGoneAreDropped) {
+    TaskRunner::Instance();
+    eng.reset();
+    eng = std::make_unique<engine::Engine>(engine::EngineOptions{.manualClock = true});
+    engine::Log::ClearRecent();
+    std::thread worker([] { TaskManager::ExecuteOnMainThread([] {}); });
+    worker.join();
+    EXPECT_TRUE(LogHas("[ASSERT]_"));
+    int runs = 0;
+    TaskManager::ExecuteOnMainThread([&] { ++runs; });  // the main thread makes the new engine's runner
+    eng->RunFrames(1);
+    EXPECT_EQ(runs, 1);
+}
+
 TEST_F(TaskManagerTest, ManagedRoutinesStepPerPhysicsStepAndPause) {
     TaskRunner* r = TaskRunner::Instance();
     int steps = 0;

@@ -1,5 +1,6 @@
 #include "FrameworkFixture.h"
 #include "Quorvane/Utils.h"
+#include "Quorvane/ViewUtils.h"
 
 using namespace Quorvane;
 using namespace Quorvane::Zozid;
@@ -108,6 +109,63 @@ TEST_F(UtilsTest, TransformShorthands) {
     auto* m = leaf->AddComponent<Marker>();
     EXPECT_EQ(TransformExt::GetChildComponentNamed<Marker>(root, "a/b"), m);
     EXPECT_EQ(TransformExt::GetChildComponentNamed<Marker>(root, "a/c"), nullptr);
+}
+
+TEST_F(UtilsTest, RectBoundsComeFromTheWorldCornersWithZeroDepth) {
+    auto* obj = engine::ui::CreateUIObject("panel");
+    auto* rt = engine::ui::RectTransform::Of(obj);
+    rt->SetPivot({0, 0});
+    rt->SetSizeDelta({200, 100});
+    obj->SetLocalPosition({5, 7, 3});
+    obj->SetLocalScale({0.5f, 2, 1});
+    Bounds b = APRectTransformEx::GetBounds(rt);
+    EXPECT_EQ(b.size, engine::Vec3(100, 200, 0));
+    EXPECT_EQ(b.center, engine::Vec3(55, 107, 0)) << "bottom-left plus half the size, z 0";
+    EXPECT_EQ(APRectTransformEx::GetBounds(nullptr), Bounds{});
+}
+
+TEST_F(UtilsTest, TextSortingOrderAndAMissingRenderer) {
+    auto* text = engine::SceneObject::Create("life")->AddComponent<engine::TextMesh>("12");
+    APTextMeshEx::SetSortingOrder(text, 7);
+    EXPECT_EQ(text->SortingOrder(), 7);
+    EXPECT_EQ(APTextMeshEx::GetSortingOrder(text), 7);
+    engine::Log::ClearRecent();
+    APTextMeshEx::SetSortingOrder(nullptr, 3);
+    EXPECT_TRUE(LogHas("APTextMeshEx.SetSortingOrder : Could not found 'MeshRenderer'."));
+    EXPECT_EQ(APTextMeshEx::GetSortingOrder(nullptr), 0);
+    EXPECT_TRUE(LogHas("APTextMeshEx.GetSortingOrder : Could not found 'MeshRenderer'."));
+}
+
+TEST_F(UtilsTest, TrimCropsToTheOpaqueBlock) {
+    const engine::Rgba8 red{255, 0, 0, 255}, faint{0, 0, 255, 1}, clear{9, 9, 9, 0};
+    {
+        engine::Image img(4, 4);
+        img.Set(1, 1, red);
+        img.Set(2, 2, faint);
+        APTexture2DEx::Trim(img);
+        ASSERT_EQ(img.Width(), 2);
+        ASSERT_EQ(img.Height(), 2);
+        EXPECT_EQ(img.At(0, 0), red);
+        EXPECT_EQ(img.At(1, 1), faint) << "alpha 1 counts as opaque";
+        EXPECT_EQ(img.At(1, 0).a, 0);
+    }
+    {
+        engine::Image img(5, 3);  // a row and a column, at the picture's edges
+        img.Set(4, 0, red);
+        img.Set(2, 2, red);
+        img.Set(0, 1, clear);
+        APTexture2DEx::Trim(img);
+        EXPECT_EQ(img.Width(), 3);
+        EXPECT_EQ(img.Height(), 3);
+        EXPECT_EQ(img.At(2, 0), red);
+        EXPECT_EQ(img.At(0, 2), red);
+    }
+    {
+        engine::Image img(3, 2);  // nothing opaque: left as it is
+        APTexture2DEx::Trim(img);
+        EXPECT_EQ(img.Width(), 3);
+        EXPECT_EQ(img.Height(), 2);
+    }
 }
 
 }  // namespace

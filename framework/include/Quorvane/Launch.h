@@ -2,7 +2,7 @@
 // Brings the framework up at launch, in one explicit order (no start-up through function-local
 // statics that call each other):
 //   1. the seams (device, Firebase, control center, plugin, online services, crash reporter)
-//   2. the task runner (first use, on the main thread)
+//   2. the task runner (the calling thread is named the main thread, then the runner is made)
 //   3. the logger's crash-reporting set-up (it starts its Firebase-wait routine on the runner)
 //   4. the profile's set-up (the stored user level switches local logging)
 //   5. the framework object's template "ModuleContext", unless the game registered its own

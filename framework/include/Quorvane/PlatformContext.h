@@ -68,8 +68,13 @@ public:
     static std::optional<std::int64_t> ReadStoredDate(const std::string& key);
     static void WriteStoredDate(const std::string& key, std::int64_t epochSeconds);
 
+    // The touch-echo line for this frame's pointer ("EI] Began (320,568)"), or none when no touch is
+    // down; `wasHeld` carries the pointer's state from frame to frame.
+    static std::optional<std::string> EchoLine(bool& wasHeld);
+
 private:
     engine::Routine SampleFrameRate();
+    engine::Routine EchoInput();
 };
 
 }  // namespace Quorvane

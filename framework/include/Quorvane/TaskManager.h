@@ -13,6 +13,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 #include "Quorvane/Tasks.h"
@@ -30,19 +31,25 @@ namespace Quorvane {
 class MainThreadQueue {
 public:
     using Action = std::function<void()>;
-    void Push(Action action);
+    // False (the action is dropped) once the queue is closed.
+    bool Push(Action action);
     bool Pop(Action& out);
     std::size_t Size() const;
+    // The runner's component is gone: nobody drains any more.
+    void Close();
+    bool IsOpen() const;
 
 private:
     mutable std::mutex mutex_;
     std::deque<Action> actions_;
+    bool closed_ = false;
 };
 
 class TaskRunnerComponent : public engine::Component {
 public:
     using Action = MainThreadQueue::Action;
     TaskRunnerComponent() : executeOnMainThreadQueue(std::make_shared<MainThreadQueue>()) {}
+    ~TaskRunnerComponent() override { executeOnMainThreadQueue->Close(); }
 
     // Safe from any thread. The lock is held only to append or take one action.
     void ExecuteOnMainThread(Action action);
@@ -68,8 +75,13 @@ private:
 
 class TaskRunner {
 public:
-    // The instance, made on first use on the main thread. A new engine (tests) gets a new runner.
+    // The instance, made on first use on the main thread; a call from any other thread never makes
+    // it (it gives the existing live one, or none). A new engine (tests) gets a new runner.
     static TaskRunner* Instance();
+    // The thread that runs the engine's frames. It is the process's initial thread until the launch
+    // names it explicitly; a worker's call can never take the role.
+    static void SetMainThread(std::thread::id id = std::this_thread::get_id());
+    static bool IsMainThread();
     // True while an instance with a live component exists (does not make one).
     static bool Exists();
 
@@ -87,6 +99,7 @@ public:
     TaskRunnerComponent* Component() const { return _runner.Get(); }
 
 private:
+    friend class TaskManager;
     bool Usable() const;
     engine::Handle<TaskRunnerComponent> _runner;
     std::shared_ptr<MainThreadQueue> queue_;  // posted to from other threads without touching the scene

@@ -41,7 +41,9 @@ void Launch(const LaunchOptions& o) {
     if (o.cloudWallet) ExternalServices::SetCloudWallet(o.cloudWallet);
     if (o.agentFactory) ExternalServices::SetAgentFactory(o.agentFactory);
 
-    // 2. The task runner, before anything starts routines on it.
+    // 2. The task runner, before anything starts routines on it. The launch runs on the engine's
+    // thread; naming it here means no other thread's first call can take the role.
+    TaskRunner::SetMainThread();
     TaskRunner::Instance();
 
     // 3. The logger: its view of consent, Firebase and the profile, then the crash-reporting set-up.

@@ -1,5 +1,6 @@
 #include "Quorvane/PlatformContext.h"
 
+#include <charconv>
 #include <cmath>
 
 #include "Quorvane/Context.h"
@@ -13,6 +14,7 @@
 #include "engine/SceneObject.h"
 #include "engine/Time.h"
 #include "engine/WallClock.h"
+#include "engine/media/Input.h"
 
 namespace Quorvane {
 namespace {
@@ -20,6 +22,13 @@ namespace {
 std::int64_t NowUtc() { return engine::WallClock::Current().UtcNow().epochSeconds; }
 
 std::string RecoverPointText(const std::optional<std::string>& rp) { return rp ? *rp : std::string(); }
+
+// Shortest text that reads back as the same float ("320", "160.5").
+std::string FloatText(float v) {
+    char buf[32];
+    auto [end, ec] = std::to_chars(buf, buf + sizeof buf, v);
+    return ec == std::errc{} ? std::string(buf, end) : std::string("0");
+}
 
 }  // namespace
 
@@ -63,7 +72,10 @@ void PlatformContext::Awake() {
     engine::Log::Info("Initialize Debugger");
     engine::Log::Info(std::string("Debugger.EnableLocalLog:") + (Debugger::EnableLocalLog() ? "True" : "False"));
     engine::Log::Info(Banner());
-    if (Profile::IsEchoInput()) Debugger::Log("IsEchoInput");
+    if (Profile::IsEchoInput()) {
+        Debugger::Log("IsEchoInput");
+        StartRoutine(EchoInput());
+    }
     StartRoutine(SampleFrameRate());
 }
 
@@ -76,6 +88,33 @@ engine::Routine PlatformContext::SampleFrameRate() {
         if (seconds > 0)
             Profile::UpdateFPSHistory(
                 static_cast<float>(std::lround(static_cast<double>(engine::Time::frameCount() - frames) / seconds)));
+    }
+}
+
+std::optional<std::string> PlatformContext::EchoLine(bool& wasHeld) {
+    engine::InputSystem* input = engine::Input::Current();
+    if (!input) return std::nullopt;
+    // The engine's pointer is the first finger (or, on the desktop, the mouse that stands in for it).
+    const engine::PointerState& p = input->RawPointer();
+    const char* phase = nullptr;
+    if (p.down)
+        phase = "Began";
+    else if (p.up)
+        phase = "Ended";
+    else if (p.held)
+        phase = p.delta == engine::Vec2{} ? "Stationary" : "Moved";
+    else if (wasHeld)
+        phase = "Canceled";  // let go without a release (focus lost)
+    wasHeld = p.held;
+    if (!phase) return std::nullopt;
+    return std::string("EI] ") + phase + " (" + FloatText(p.position.x) + "," + FloatText(p.position.y) + ")";
+}
+
+engine::Routine PlatformContext::EchoInput() {
+    bool wasHeld = false;
+    for (;;) {
+        if (auto line = EchoLine(wasHeld)) Debugger::Log(*line);
+        co_await engine::NextFrame();
     }
 }
 

@@ -13,7 +13,9 @@ namespace {
 // The one runner. Guarded because other threads read it to post to the queue.
 std::mutex g_runnerMutex;
 std::unique_ptr<TaskRunner> g_runner;
-std::thread::id g_mainThread;
+// Namespace-scope initialisation runs on the process's initial thread, before main: the default
+// until the launch names the engine's thread. Guarded by g_runnerMutex.
+std::thread::id g_mainThread = std::this_thread::get_id();
 
 engine::Routine WaitFrames(std::function<void()> action, int frameCount) {
     for (int counter = 0; counter < frameCount; ++counter) co_await engine::NextFrame();
@@ -35,9 +37,22 @@ engine::Routine StepPerFrame(std::shared_ptr<Tasks::SingleTask> task) {
 
 // ---------------------------------------------------------------- queue
 
-void MainThreadQueue::Push(Action action) {
+bool MainThreadQueue::Push(Action action) {
     std::lock_guard lock(mutex_);
+    if (closed_) return false;
     actions_.push_back(std::move(action));
+    return true;
+}
+
+void MainThreadQueue::Close() {
+    std::lock_guard lock(mutex_);
+    closed_ = true;
+    actions_.clear();
+}
+
+bool MainThreadQueue::IsOpen() const {
+    std::lock_guard lock(mutex_);
+    return !closed_;
 }
 
 bool MainThreadQueue::Pop(Action& out) {
@@ -112,14 +127,26 @@ void TaskRunnerComponent::FixedUpdate() {
 
 // ---------------------------------------------------------------- runner
 
+void TaskRunner::SetMainThread(std::thread::id id) {
+    if (id == std::thread::id{}) return;
+    std::lock_guard lock(g_runnerMutex);
+    g_mainThread = id;
+}
+
+bool TaskRunner::IsMainThread() {
+    std::lock_guard lock(g_runnerMutex);
+    return g_mainThread == std::this_thread::get_id();
+}
+
 TaskRunner* TaskRunner::Instance() {
     std::lock_guard lock(g_runnerMutex);
-    const bool onMain = g_mainThread == std::thread::id{} || g_mainThread == std::this_thread::get_id();
-    if (!onMain) return g_runner.get();  // other threads never make the runner
+    // Other threads only read the runner (making it touches the scene), and only a live one: the
+    // queue of a runner whose component is gone is closed.
+    if (g_mainThread != std::this_thread::get_id())
+        return g_runner && g_runner->queue_ && g_runner->queue_->IsOpen() ? g_runner.get() : nullptr;
     if (g_runner && g_runner->_runner) return g_runner.get();
     auto* engine = engine::Engine::Current();
     if (!engine) return g_runner.get();
-    g_mainThread = std::this_thread::get_id();
     engine::SceneObject* obj = engine::SceneObject::FindByName("TaskRunner", true);
     if (!obj) {
         obj = engine::SceneObject::Create("TaskRunner");
@@ -193,8 +220,8 @@ void TaskRunner::Destroy() {
 }
 
 void TaskRunner::ExecuteOnMainThread(TaskRunnerComponent::Action action) {
-    Debugger::Assert(queue_ != nullptr);
-    if (queue_) queue_->Push(std::move(action));
+    const bool posted = queue_ && queue_->Push(std::move(action));
+    Debugger::Assert(posted);
 }
 
 // ---------------------------------------------------------------- static entry
@@ -219,9 +246,21 @@ engine::RoutineHandle TaskManager::StartRoutine(const std::shared_ptr<Tasks::IRo
 }
 
 void TaskManager::ExecuteOnMainThread(std::function<void()> action) {
-    TaskRunner* r = TaskRunner::Instance();
-    Debugger::Assert(r != nullptr);
-    if (r) r->ExecuteOnMainThread(std::move(action));
+    if (TaskRunner::IsMainThread()) {
+        TaskRunner* r = TaskRunner::Instance();
+        Debugger::Assert(r != nullptr);
+        if (r) r->ExecuteOnMainThread(std::move(action));
+        return;
+    }
+    // Another thread: take the queue itself under the lock, so that a runner replaced meanwhile on
+    // the main thread cannot be used after it is gone. Before the runner exists the action is dropped.
+    std::shared_ptr<MainThreadQueue> queue;
+    {
+        std::lock_guard lock(g_runnerMutex);
+        if (g_runner) queue = g_runner->queue_;
+    }
+    const bool posted = queue && queue->Push(std::move(action));
+    Debugger::Assert(posted);
 }
 
 }  // namespace Quorvane
