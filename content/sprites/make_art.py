@@ -2,7 +2,8 @@
 """Writes the game's flat vector art (the .svg files beside this script).
 
 The SVG files are committed; run this again after changing a shape or a colour:
-    python3 content/sprites/make_art.py
+    python3 content/sprites/make_art.py            # every group
+    python3 content/sprites/make_art.py skins      # only the named groups
 Sizes are in pixels at 100 pixels per world unit: a board cell is 62 x 47.
 """
 import math
@@ -254,10 +255,508 @@ def icons():
     write("icon_star", svg(96, 96, f'<polygon points="{star}" fill="#ffd23f" stroke="#f0a800" stroke-width="4" stroke-linejoin="round"/>'))
 
 
+# ---- Ball skins: the balls of the collection, drawn on a 100 x 100 grid and shown at the play ball's size.
+# Each is a round ball with a darker lower rim, a themed face cut to the circle and a soft gloss.
+# The art keeps to what every SVG rasteriser draws (paths, circles, ellipses, opacity): shapes that
+# reach the edge are cut to the ball here, as polygons, instead of relying on clip paths.
+SKIN_PX = 22  # the same size as obj_ball
+CX, CY, R = 50.0, 48.0, 43.5  # the face; the rim circle is (50, 50) r 46
+
+
+def ring_points(cx, cy, rx, ry=None, n=144, rot=0.0, a0=0.0, a1=360.0):
+    ry = rx if ry is None else ry
+    c, s = math.cos(math.radians(rot)), math.sin(math.radians(rot))
+    pts = []
+    for i in range(n + 1 if a1 - a0 < 360 else n):
+        a = math.radians(a0 + (a1 - a0) * i / n)
+        x, y = rx * math.cos(a), ry * math.sin(a)
+        pts.append((cx + x * c - y * s, cy + x * s + y * c))
+    return pts
+
+
+FACE = ring_points(CX, CY, R)
+
+
+def clip(subject, window=FACE):
+    """Sutherland-Hodgman: the part of a polygon inside a convex window (counter-clockwise or not)."""
+    def side(a, b, p):
+        return (b[0] - a[0]) * (p[1] - a[1]) - (b[1] - a[1]) * (p[0] - a[0])
+    orient = 1 if sum(side(window[0], window[i], window[i + 1]) for i in range(1, len(window) - 1)) > 0 else -1
+    out = list(subject)
+    for i in range(len(window)):
+        a, b = window[i], window[(i + 1) % len(window)]
+        pts, out = out, []
+        if not pts:
+            break
+        for j in range(len(pts)):
+            p, q = pts[j - 1], pts[j]
+            ip, iq = side(a, b, p) * orient >= 0, side(a, b, q) * orient >= 0
+            if iq:
+                if not ip:
+                    out.append(cross(a, b, p, q))
+                out.append(q)
+            elif ip:
+                out.append(cross(a, b, p, q))
+    return out
+
+
+def cross(a, b, p, q):
+    x1, y1, x2, y2 = a[0], a[1], b[0], b[1]
+    x3, y3, x4, y4 = p[0], p[1], q[0], q[1]
+    d = (x1 - x2) * (y3 - y4) - (y1 - y2) * (x3 - x4)
+    t = ((x1 - x3) * (y3 - y4) - (y1 - y3) * (x3 - x4)) / d
+    return (x1 + t * (x2 - x1), y1 + t * (y2 - y1))
+
+
+def shape(points, fill, extra=""):
+    if len(points) < 3:
+        return ""
+    d = "M" + " L".join(f"{x:.2f} {y:.2f}" for x, y in points) + " Z"
+    return f'<path d="{d}" fill="{fill}"{extra}/>'
+
+
+def cut(points, fill, extra=""):
+    return shape(clip(points), fill, extra)
+
+
+def band(points, width):
+    """A stroke along an open polyline as a closed polygon (smooth curves only)."""
+    left, right = [], []
+    for i, (x, y) in enumerate(points):
+        a = points[max(i - 1, 0)]
+        b = points[min(i + 1, len(points) - 1)]
+        dx, dy = b[0] - a[0], b[1] - a[1]
+        n = math.hypot(dx, dy) or 1
+        nx, ny = -dy / n * width / 2, dx / n * width / 2
+        left.append((x + nx, y + ny))
+        right.append((x - nx, y - ny))
+    return left + right[::-1]
+
+
+def arc_line(cx, cy, r, a0, a1, n=60):
+    return [(cx + r * math.cos(math.radians(a0 + (a1 - a0) * i / n)),
+             cy + r * math.sin(math.radians(a0 + (a1 - a0) * i / n))) for i in range(n + 1)]
+
+
+def blob(cx, cy, r, seed, wobble=0.28, n=48):
+    """An irregular rounded patch (continents, spots) from a few fixed harmonics."""
+    k = [(2 + (seed * 7 + i * 3) % 4, ((seed * 37 + i * 53) % 100) / 100 * 6.283) for i in range(3)]
+    pts = []
+    for i in range(n):
+        a = 6.283 * i / n
+        f = 1 + wobble * sum(math.sin(m * a + ph) for m, ph in k) / 3
+        pts.append((cx + r * f * math.cos(a), cy + r * f * math.sin(a)))
+    return pts
+
+
+def star_points(cx, cy, r_out, r_in, n=5, rot=-90.0):
+    return [(cx + (r_out if i % 2 == 0 else r_in) * math.cos(math.radians(rot + i * 180 / n)),
+             cy + (r_out if i % 2 == 0 else r_in) * math.sin(math.radians(rot + i * 180 / n))) for i in range(2 * n)]
+
+
+def sparkle(cx, cy, r, fill="#ffffff", opacity=1.0):
+    return shape(star_points(cx, cy, r, r * 0.28, 4, -90), fill, f' opacity="{opacity}"' if opacity < 1 else "")
+
+
+def skin(name, base, face, under="", over="", gloss=0.45, rim=None):
+    rim = rim or dark(base, 0.28)
+    body = (under + f'<circle cx="50" cy="50" r="46" fill="{rim}"/>'
+            f'<circle cx="{CX}" cy="{CY}" r="{R}" fill="{base}"/>' + face +
+            f'<ellipse cx="33" cy="27" rx="13" ry="7" transform="rotate(-38 33 27)" fill="#ffffff" opacity="{gloss}"/>'
+            f'<circle cx="21.5" cy="40" r="3.2" fill="#ffffff" opacity="{gloss * 0.8:.2f}"/>' + over)
+    write(name, f'<svg xmlns="http://www.w3.org/2000/svg" width="{SKIN_PX}" height="{SKIN_PX}" '
+                f'viewBox="0 0 100 100">\n{body}\n</svg>\n')
+
+
+def eye(x, y, r=4.2, c="#3a2414"):
+    return (f'<circle cx="{x}" cy="{y}" r="{r}" fill="{c}"/>'
+            f'<circle cx="{x + r * 0.35:.2f}" cy="{y - r * 0.38:.2f}" r="{r * 0.36:.2f}" fill="#ffffff"/>')
+
+
+def skin_sun():
+    burst = star_points(CX, CY, 41, 33, 14, -90)
+    face = (shape(burst, "#ffc21a") + f'<circle cx="{CX}" cy="{CY}" r="29" fill="#ffe14d"/>' +
+            eye(40, 44) + eye(60, 44) +
+            '<path d="M41 55 Q50 64 59 55" fill="none" stroke="#a0521a" stroke-width="3.4" stroke-linecap="round"/>'
+            '<ellipse cx="33" cy="56" rx="5" ry="3.2" fill="#ff8a5c" opacity="0.7"/>'
+            '<ellipse cx="67" cy="56" rx="5" ry="3.2" fill="#ff8a5c" opacity="0.7"/>')
+    skin("ball_sun", "#ff9c1a", face)
+
+
+def skin_watermelon():
+    face = ""
+    for k in range(-3, 4):
+        phi = k * 26.0
+        left, right = [], []
+        for i in range(61):
+            y = -R + 2 * R * i / 60
+            half = math.sqrt(max(R * R - y * y, 0))
+            wave = 5.5 * math.sin(y * 0.32 + k)
+            left.append((CX + half * math.sin(math.radians(phi - 6.5)) + wave * half / R, CY + y))
+            right.append((CX + half * math.sin(math.radians(phi + 6.5)) + wave * half / R, CY + y))
+        face += cut(left + right[::-1], "#2f8f2a")
+    skin("ball_watermelon", "#7fd64a", face, rim="#2b7a26")
+
+
+def skin_soccer():
+    dark_c, line = "#2b2d3a", "#2b2d3a"
+    face = ""
+    centre = [(CX + 14 * math.cos(math.radians(-90 + 72 * i)), CY + 14 * math.sin(math.radians(-90 + 72 * i))) for i in range(5)]
+    face += shape(centre, dark_c)
+    outer = []
+    for i in range(5):
+        a = -90 + 72 * i
+        ox, oy = CX + 42 * math.cos(math.radians(a)), CY + 42 * math.sin(math.radians(a))
+        pent = [(ox + 14 * math.cos(math.radians(a + 180 + 72 * j)), oy + 14 * math.sin(math.radians(a + 180 + 72 * j))) for j in range(5)]
+        outer.append(pent)
+        face += cut(pent, dark_c)
+        face += cut(band([centre[i], pent[0]], 3.2), line)
+    for i in range(5):
+        p, q = outer[i][1], outer[(i + 1) % 5][4]
+        face += cut(band([p, q], 3.2), line)
+    skin("ball_soccer", "#ffffff", face, rim="#c5cbd8", gloss=0.5)
+
+
+def skin_basket():
+    seam = "#7a3410"
+    face = cut(band([(CX, CY - R - 2), (CX, CY + R + 2)], 3.4), seam)
+    face += cut(band([(CX - R - 2, CY), (CX + R + 2, CY)], 3.4), seam)
+    face += cut(band(arc_line(CX - 62, CY, 50, -60, 60), 3.4), seam)
+    face += cut(band(arc_line(CX + 62, CY, 50, 120, 240), 3.4), seam)
+    skin("ball_basket", "#ff8a2b", face)
+
+
+def skin_tennis():
+    face = cut(band(arc_line(CX - 60, CY, 46, -70, 70), 5.5), "#ffffff")
+    face += cut(band(arc_line(CX + 60, CY, 46, 110, 250), 5.5), "#ffffff")
+    skin("ball_tennis", "#d4ec2c", face, rim="#9fb514")
+
+
+def skin_globe():
+    land = "#55c95a"
+    face = (cut(blob(34, 34, 17, 1), land) + cut(blob(70, 58, 15, 4), land) +
+            cut(blob(38, 74, 11, 6), land) + cut(blob(80, 22, 9, 2), land) + cut(blob(14, 58, 8, 3), land))
+    face += (f'<ellipse cx="{CX}" cy="{CY}" rx="18" ry="{R - 0.5}" fill="none" stroke="#ffffff" stroke-width="1.8" opacity="0.35"/>'
+             f'<path d="M{CX - R + 0.5} {CY} H{CX + R - 0.5}" stroke="#ffffff" stroke-width="1.8" opacity="0.35"/>')
+    skin("ball_globe", "#3a9bff", face)
+
+
+def crater(x, y, r, c):
+    return (f'<circle cx="{x}" cy="{y}" r="{r}" fill="{dark(c, 0.12)}"/>'
+            f'<circle cx="{x + r * 0.12:.2f}" cy="{y + r * 0.14:.2f}" r="{r * 0.8:.2f}" fill="{c}"/>')
+
+
+def skin_moon():
+    c = "#d8cfa9"
+    face = cut(ring_points(CX + 22, CY + 6, 36, 46), "#e2d9b4")
+    face += crater(36, 36, 9, c) + crater(64, 62, 11, c) + crater(30, 66, 6, c) + crater(64, 28, 5, c) + crater(48, 52, 4, c)
+    skin("ball_moon", "#f1ebcf", face, rim="#b9ae85")
+
+
+def skin_mars():
+    face = cut(blob(32, 58, 15, 5, 0.35), "#b9401f") + cut(blob(70, 40, 11, 2, 0.35), "#b9401f")
+    face += cut(blob(58, 76, 12, 7, 0.3), "#c8492a")
+    face += cut(band([(6, 46), (30, 42), (55, 48), (96, 40)], 4), "#f07a4a")
+    face += cut(ring_points(CX + 3, CY - R + 1.5, 15, 6.5), "#ffece4")
+    face += crater(38, 30, 4, "#d24c25") + crater(66, 60, 3.5, "#d24c25")
+    skin("ball_mars", "#e35a2c", face)
+
+
+def skin_saturn():
+    rot = -18
+    cxr, cyr = 50.0, 52.0
+
+    def half(a0, a1):
+        outer = ring_points(cxr, cyr, 49, 18, 72, rot, a0, a1)
+        inner = ring_points(cxr, cyr, 34, 10, 72, rot, a0, a1)
+        return outer + inner[::-1]
+    ring, ring_edge = "#fff4d8", "#9a6a30"
+    under = shape(half(180, 360), ring_edge) + shape([p for p in half(180, 360)], ring, ' transform="translate(0 -1.2)"')
+    def tilt(points):
+        c, s = math.cos(math.radians(rot)), math.sin(math.radians(rot))
+        return [(cxr + (x - cxr) * c - (y - cyr) * s, cyr + (x - cxr) * s + (y - cyr) * c) for x, y in points]
+    face = "".join(cut(tilt(band([(-10, y), (50, y + bend), (110, y)], w)), c) for y, bend, w, c in (
+        (24, -4, 8, "#d49a4e"), (36, -3, 4, "#f6dfae"), (76, 3, 9, "#d49a4e"), (87, 3, 3, "#f6dfae")))
+    face += cut([(x, y + 5) for x, y in half(0, 180)], "#8a5a22", ' opacity="0.3"')
+    over = shape(half(0, 180), ring_edge) + shape(half(0, 180), ring, ' transform="translate(0 -1.2)"')
+    over += shape(band(ring_points(cxr, cyr, 38.5, 12.6, 72, rot, 0, 180), 5), "#e0ad62", ' transform="translate(0 -1.2)"')
+    over += shape(band(ring_points(cxr, cyr, 42.5, 14.6, 72, rot, 0, 180), 1.6), "#9a6a30", ' transform="translate(0 -1.2)"')
+    skin("ball_saturn", "#e9b96c", face, under=under, over=over)
+
+
+def skin_ice():
+    facets = ""
+    for i in range(8):
+        a0, a1 = math.radians(i * 45 + 10), math.radians(i * 45 + 55)
+        tri = [(CX, CY), (CX + 60 * math.cos(a0), CY + 60 * math.sin(a0)), (CX + 60 * math.cos(a1), CY + 60 * math.sin(a1))]
+        facets += cut(tri, "#ffffff", f' opacity="{0.08 + 0.07 * (i % 3):.2f}"')
+    flake = ""
+    for i in range(6):
+        a = math.radians(-90 + 60 * i)
+        ux, uy = math.cos(a), math.sin(a)
+        px, py = -uy, ux
+        tip = (CX + 27 * ux, CY + 27 * uy)
+        flake += f'M{CX:.2f} {CY:.2f} L{tip[0]:.2f} {tip[1]:.2f} '
+        for d, s in ((15, 7), (22, 5)):
+            bx, by = CX + d * ux, CY + d * uy
+            flake += (f'M{bx + s * (px - ux * 0.9):.2f} {by + s * (py - uy * 0.9):.2f} L{bx:.2f} {by:.2f} '
+                      f'L{bx + s * (-px - ux * 0.9):.2f} {by + s * (-py - uy * 0.9):.2f} ')
+    face = facets + (f'<path d="{flake}" fill="none" stroke="#2f8fd8" stroke-width="5.5" stroke-linecap="round" '
+                     f'stroke-linejoin="round" opacity="0.35"/>'
+                     f'<path d="{flake}" fill="none" stroke="#ffffff" stroke-width="3.6" stroke-linecap="round" stroke-linejoin="round"/>'
+                     f'<circle cx="{CX}" cy="{CY}" r="4" fill="#ffffff"/>')
+    skin("ball_ice", "#86d8ff", face, rim="#3f9fd8", over=sparkle(74, 26, 5))
+
+
+def skin_lightning():
+    bolt = [(57, 11), (30, 52), (47, 52), (39, 87), (72, 42), (55, 42), (67, 11)]
+    face = (cut(ring_points(CX, CY, 30), "#4b4fb8", ' opacity="0.55"') +
+            shape([(x + 1.5, y + 2.5) for x, y in bolt], "#1b1d4f", ' opacity="0.5"') +
+            shape(bolt, "#ffe14d", ' stroke="#ffb400" stroke-width="2" stroke-linejoin="round"') +
+            shape([(58.5, 14), (36, 49), (40, 49), (62, 14)], "#fff6b8"))
+    face += ('<path d="M18 30 L25 34 M80 58 L87 54 M20 66 L27 63 M76 24 L82 19" fill="none" stroke="#ffe14d" '
+             'stroke-width="3" stroke-linecap="round"/>')
+    skin("ball_lightning", "#2e317d", face, rim="#1a1b4a", gloss=0.3)
+
+
+def skin_rainbow():
+    colours = ["#ff4d5e", "#ff9a2e", "#ffd93a", "#5cd05c", "#3aa0ff", "#9b5cff"]
+    face = ""
+    for i, c in enumerate(colours):
+        face += cut(ring_points(CX, 100, 82 - 9 * i), c)
+    face += cut(ring_points(CX, 100, 28), "#bfe8ff")
+    for x, y, r in ((20, 84, 11), (33, 88, 10), (8, 88, 9), (80, 84, 11), (67, 88, 10), (92, 88, 9)):
+        face += cut(ring_points(x, y, r), "#ffffff")
+    skin("ball_rainbow", "#bfe8ff", face, rim="#7fb5e0")
+
+
+def skin_blackhole():
+    face = ""
+    for k in range(4):
+        pts = []
+        for i in range(50):
+            t = i / 49
+            a = math.radians(k * 90 + t * 200)
+            r = 12 + 34 * t
+            pts.append((CX + r * math.cos(a), CY + r * math.sin(a) * 0.9))
+        face += cut(band(pts, 7), "#5a34b8", ' opacity="0.8"')
+        face += cut(band(pts[:35], 3), "#b07cff", ' opacity="0.7"')
+    disk = "#ff9a3d"
+    face += shape(band(ring_points(CX, CY, 30, 10, 96, -12), 5), disk)
+    face += f'<circle cx="{CX}" cy="{CY}" r="14" fill="#ffd08a"/><circle cx="{CX}" cy="{CY}" r="12" fill="#05030d"/>'
+    face += shape(band(ring_points(CX, CY, 30, 10, 48, -12, 0, 180), 5), disk)
+    face += shape(band(ring_points(CX, CY, 30, 10, 48, -12, 10, 170), 1.6), "#ffe1a8")
+    face += sparkle(24, 70, 3.5) + sparkle(76, 24, 2.8) + sparkle(70, 76, 2.2)
+    skin("ball_blackhole", "#1a1036", face, rim="#0b0619", gloss=0.25)
+
+
+def skin_candy():
+    face = ""
+    for k in range(8):
+        pts = [(CX, CY)]
+        for i in range(31):
+            r = 50 * i / 30
+            a = math.radians(k * 45 + r * 2.4)
+            pts.append((CX + r * math.cos(a), CY + r * math.sin(a)))
+        for i in range(30, -1, -1):
+            r = 50 * i / 30
+            a = math.radians(k * 45 + 22.5 + r * 2.4)
+            pts.append((CX + r * math.cos(a), CY + r * math.sin(a)))
+        face += cut(pts, "#ff3d6b" if k % 2 == 0 else "#ffffff")
+    face += f'<circle cx="{CX}" cy="{CY}" r="{R - 2}" fill="none" stroke="#ffffff" stroke-width="3" opacity="0.6"/>'
+    face += f'<circle cx="{CX}" cy="{CY}" r="6" fill="#ffffff"/>'
+    skin("ball_candy", "#ffd1df", face, rim="#d9345e")
+
+
+def skin_donut():
+    icing = blob(CX, CY, 35, 3, 0.07, 72)
+    face = (shape([(x, y + 2.5) for x, y in icing], "#c27a35", ' opacity="0.6"') + shape(icing, "#ff7eb8") +
+            f'<circle cx="{CX}" cy="{CY + 1}" r="12.5" fill="#d8914a"/>'
+            f'<circle cx="{CX}" cy="{CY}" r="10" fill="#9a5522"/>'
+            f'<circle cx="{CX}" cy="{CY + 2}" r="7" fill="#7a3f16"/>')
+    colours = ["#ffffff", "#ffe14d", "#4dd0ff", "#7a5cff", "#5cd05c"]
+    for i in range(14):
+        a = math.radians(i * 360 / 14 + 8)
+        r = 20 + 9 * ((i * 5) % 3) / 2
+        x, y = CX + r * math.cos(a), CY + r * math.sin(a)
+        face += (f'<rect x="{x - 4:.2f}" y="{y - 1.4:.2f}" width="8" height="2.8" rx="1.4" fill="{colours[i % 5]}" '
+                 f'transform="rotate({(i * 67) % 180} {x:.2f} {y:.2f})"/>')
+    skin("ball_donut", "#e9a95e", face, rim="#b26d2e")
+
+
+def skin_strawberry():
+    face = ""
+    for row in range(6):
+        y = 30 + row * 11
+        for col in range(-3, 4):
+            x = CX + col * 13 + (6.5 if row % 2 else 0)
+            if math.hypot(x - CX, y - CY) < R - 6:
+                face += f'<ellipse cx="{x:.1f}" cy="{y}" rx="1.9" ry="3" fill="#ffe27a"/>'
+    leaves = ""
+    for i in range(5):
+        a = math.radians(200 + i * 35)
+        tip = (CX + 24 * math.cos(a), 12 - 20 * math.sin(a) * 0.9)
+        leaves += cut([(CX - 6, 6), tip, (CX + 6, 6), (CX, 15)], "#3fae3a")
+    face += leaves + cut(ring_points(CX, 2, 16, 9), "#3fae3a")
+    face += '<path d="M50 10 V5.5" stroke="#2b7a26" stroke-width="3.5" stroke-linecap="round"/>'
+    skin("ball_strawberry", "#ff3b4f", face)
+
+
+def skin_orange():
+    face = f'<circle cx="{CX}" cy="{CY}" r="37" fill="#fff0cf"/><circle cx="{CX}" cy="{CY}" r="34.5" fill="#ffe0a0"/>'
+    for k in range(10):
+        a0, a1 = k * 36 + 3.5, k * 36 + 32.5
+        seg = [(CX + 3.5 * math.cos(math.radians(k * 36 + 18)), CY + 3.5 * math.sin(math.radians(k * 36 + 18)))] + arc_line(CX, CY, 31.5, a0, a1, 16)
+        face += shape(seg, "#ffb12e")
+        ga = math.radians(k * 36 + 18)
+        face += f'<ellipse cx="{CX + 21 * math.cos(ga):.2f}" cy="{CY + 21 * math.sin(ga):.2f}" rx="2" ry="4.5" ' \
+                f'transform="rotate({k * 36 + 108} {CX + 21 * math.cos(ga):.2f} {CY + 21 * math.sin(ga):.2f})" fill="#ffd27a"/>'
+    face += f'<circle cx="{CX}" cy="{CY}" r="3" fill="#fff0cf"/>'
+    skin("ball_orange", "#ff9a1a", face)
+
+
+def facet_ball(name, base, tints, table_r, over=""):
+    n = 8
+    face = ""
+    table = [(CX + table_r * math.cos(math.radians(22.5 + 45 * i)), CY + table_r * math.sin(math.radians(22.5 + 45 * i))) for i in range(n)]
+    for i in range(n):
+        p, q = table[i], table[(i + 1) % n]
+        a0, a1 = math.radians(22.5 + 45 * i), math.radians(67.5 + 45 * i)
+        mid = math.radians(45 + 45 * i)
+        kite = [p, (CX + 60 * math.cos(a0), CY + 60 * math.sin(a0)), (CX + 60 * math.cos(mid), CY + 60 * math.sin(mid))]
+        kite2 = [p, (CX + 60 * math.cos(mid), CY + 60 * math.sin(mid)), q]
+        kite3 = [q, (CX + 60 * math.cos(mid), CY + 60 * math.sin(mid)), (CX + 60 * math.cos(a1), CY + 60 * math.sin(a1))]
+        face += cut(kite, tints[(2 * i) % len(tints)]) + cut(kite2, tints[(2 * i + 1) % len(tints)]) + cut(kite3, tints[(2 * i + 3) % len(tints)])
+    face += shape(table, light(base, 0.45)) + shape([(CX + (x - CX) * 0.55 - 2, CY + (y - CY) * 0.55 - 2) for x, y in table], light(base, 0.7), ' opacity="0.6"')
+    skin(name, base, face, over=over, gloss=0.35)
+
+
+def skin_crystal():
+    b = "#ff5fb8"
+    facet_ball("ball_crystal", b, [b, light(b, 0.2), dark(b, 0.12), light(b, 0.35), dark(b, 0.22)], 17,
+               over=sparkle(72, 28, 6) + sparkle(30, 70, 3.5))
+
+
+def skin_gold():
+    face = (f'<circle cx="{CX}" cy="{CY}" r="33" fill="#ffd84d"/>'
+            f'<circle cx="{CX}" cy="{CY}" r="33" fill="none" stroke="#e39a00" stroke-width="2.5"/>')
+    face += shape(star_points(CX, CY + 1.5, 20, 9), "#e39a00") + shape(star_points(CX, CY, 20, 9), "#fff0a6")
+    face += cut([(18, 100), (34, 100), (96, 20), (80, 20)], "#ffffff", ' opacity="0.28"')
+    face += cut([(40, 100), (46, 100), (100, 30), (94, 30)], "#ffffff", ' opacity="0.22"')
+    skin("ball_gold", "#ffc21a", face, rim="#c98400", over=sparkle(75, 24, 6) + sparkle(24, 72, 3.5))
+
+
+def skin_panda():
+    ink = "#2b2d3a"
+    face = cut(ring_points(20, 15, 14), ink) + cut(ring_points(80, 15, 14), ink)
+    face += (f'<ellipse cx="35" cy="47" rx="9.5" ry="12.5" transform="rotate(38 35 47)" fill="{ink}"/>'
+             f'<ellipse cx="65" cy="47" rx="9.5" ry="12.5" transform="rotate(-38 65 47)" fill="{ink}"/>'
+             '<circle cx="37" cy="45" r="4" fill="#ffffff"/><circle cx="37.8" cy="45.6" r="2" fill="#2b2d3a"/>'
+             '<circle cx="63" cy="45" r="4" fill="#ffffff"/><circle cx="62.2" cy="45.6" r="2" fill="#2b2d3a"/>'
+             f'<ellipse cx="50" cy="60" rx="6" ry="4.2" fill="{ink}"/>'
+             f'<path d="M50 63.5 V67 M43.5 67 Q47 71 50 67 Q53 71 56.5 67" fill="none" stroke="{ink}" stroke-width="2.6" stroke-linecap="round"/>'
+             '<ellipse cx="25" cy="65" rx="5.5" ry="3.5" fill="#ff9fb8" opacity="0.65"/>'
+             '<ellipse cx="75" cy="65" rx="5.5" ry="3.5" fill="#ff9fb8" opacity="0.65"/>')
+    skin("ball_panda", "#ffffff", face, rim="#c5cbd8", gloss=0.35)
+
+
+def skin_cat():
+    fur, deep = "#ffa940", "#e0761a"
+    face = cut([(6, 40), (10, 2), (42, 14)], deep) + cut([(94, 40), (90, 2), (58, 14)], deep)
+    face += shape([(15.5, 28), (17, 12), (32, 18)], "#ffb3c6") + shape([(84.5, 28), (83, 12), (68, 18)], "#ffb3c6")
+    for dx in (-8, 0, 8):
+        face += shape(band([(50 + dx, 8), (50 + dx * 0.8, 22)], 4.2), deep)
+    face += cut(band([(4, 52), (14, 50)], 4), deep) + cut(band([(96, 52), (86, 50)], 4), deep)
+    face += ('<ellipse cx="50" cy="66" rx="17" ry="12" fill="#fff3e0"/>' + eye(37, 46, 5) + eye(63, 46, 5) +
+             '<path d="M46 58 H54 L50 62.5 Z" fill="#ff7a9a" stroke="#ff7a9a" stroke-width="1.5" stroke-linejoin="round"/>'
+             '<path d="M50 62.5 V65 M44 66 Q47 69.5 50 65 Q53 69.5 56 66" fill="none" stroke="#7a3a12" stroke-width="2.4" stroke-linecap="round"/>'
+             '<path d="M30 62 L16 60 M30 66 L16 68 M70 62 L84 60 M70 66 L84 68" fill="none" stroke="#7a3a12" '
+             'stroke-width="1.8" stroke-linecap="round" opacity="0.7"/>')
+    skin("ball_cat", fur, face, gloss=0.35)
+
+
+def skin_diamond():
+    top, bottom = 30.0, 74.0
+    girdle = 42.0
+    crown_l, crown_r, table_l, table_r = 24.0, 76.0, 37.0, 63.0
+    face = shape([(table_l, top + 2), (table_r, top + 2), (crown_r, girdle + 2), (CX, bottom + 2), (crown_l, girdle + 2)], "#1d4fa8", ' opacity="0.45"')
+    face += (shape([(table_l, top), (table_r, top), (crown_r, girdle), (crown_l, girdle)], "#c8f6ff") +
+             shape([(table_l, top), (CX, girdle), (crown_l, girdle)], "#e9fcff") +
+             shape([(table_r, top), (crown_r, girdle), (CX, girdle)], "#9fe7ff") +
+             shape([(crown_l, girdle), (crown_r, girdle), (CX, bottom)], "#7fd8ff") +
+             shape([(crown_l, girdle), (40, girdle), (CX, bottom)], "#b8f0ff") +
+             shape([(60, girdle), (crown_r, girdle), (CX, bottom)], "#56c2f5"))
+    face += '<path d="M37 30 L50 42 L63 30 M40 42 L50 74 L60 42" fill="none" stroke="#ffffff" stroke-width="1.2" opacity="0.7"/>'
+    skin("ball_diamond", "#3d7bff", face, over=sparkle(71, 26, 6) + sparkle(27, 66, 4) + sparkle(74, 70, 3))
+
+
+def skin_crown():
+    gold, deep = "#ffc21a", "#d98e00"
+    outline = [(24, 66), (22, 34), (36, 48), (50, 26), (64, 48), (78, 34), (76, 66)]
+    face = shape([(x, y + 2.5) for x, y in outline], "#3c1f8a", ' opacity="0.5"')
+    face += shape(outline, gold, f' stroke="{gold}" stroke-width="3" stroke-linejoin="round"')
+    face += f'<rect x="23" y="60" width="54" height="10" rx="3" fill="{deep}"/>'
+    face += (f'<circle cx="22" cy="33" r="4" fill="{gold}"/><circle cx="50" cy="25" r="4.5" fill="{gold}"/>'
+             f'<circle cx="78" cy="33" r="4" fill="{gold}"/>'
+             '<circle cx="36" cy="65" r="2.8" fill="#ff3b5c"/><circle cx="50" cy="65" r="3.2" fill="#3ad1ff"/>'
+             '<circle cx="64" cy="65" r="2.8" fill="#ff3b5c"/>'
+             '<path d="M50 42 L54 49 L50 56 L46 49 Z" fill="#ff3b5c"/>')
+    skin("ball_crown", "#6a3fd8", face, over=sparkle(76, 22, 4))
+
+
+def snowflake(x, y, r, w=2.0):
+    d = "".join(f'M{x - r * math.cos(math.radians(a)):.2f} {y - r * math.sin(math.radians(a)):.2f} '
+                f'L{x + r * math.cos(math.radians(a)):.2f} {y + r * math.sin(math.radians(a)):.2f} ' for a in (90, 30, 150))
+    return f'<path d="{d}" fill="none" stroke="#ffffff" stroke-width="{w}" stroke-linecap="round"/>'
+
+
+def skin_xmas():
+    gold = "#ffc21a"
+    zig = []
+    for i in range(17):
+        zig.append((i * 6.25, CY + (-5 if i % 2 else 5)))
+    face = cut(band([(0, CY), (100, CY)], 20), "#ffffff")
+    face += cut(band(zig, 3.6), "#2fae5a")
+    face += cut(band([(0, CY - 12), (100, CY - 12)], 3.5), gold) + cut(band([(0, CY + 12), (100, CY + 12)], 3.5), gold)
+    face += snowflake(50, 20, 7) + snowflake(28, 31, 4.5, 1.8) + snowflake(72, 31, 4.5, 1.8)
+    face += snowflake(38, 76, 5.5) + snowflake(64, 76, 5.5) + snowflake(50, 86, 3.5, 1.6)
+    skin("ball_xmas", "#e8323c", face)
+
+
+def skin_pumpkin():
+    rib = "#e0650e"
+    face = ""
+    for phi in (-62, -32, 0, 32, 62):
+        pts = []
+        for i in range(41):
+            y = -R + 2 * R * i / 40
+            half = math.sqrt(max(R * R - y * y, 0))
+            pts.append((CX + half * math.sin(math.radians(phi)), CY + y))
+        face += cut(band(pts, 3.2), rib)
+    lit, edge = "#ffd54a", "#8a3a00"
+    stroke = f' stroke="{edge}" stroke-width="2.4" stroke-linejoin="round"'
+    face += shape([(27, 45), (43, 45), (35, 32)], lit, stroke) + shape([(57, 45), (73, 45), (65, 32)], lit, stroke)
+    face += shape([(46, 54), (54, 54), (50, 48)], lit, stroke)
+    mouth = [(24, 60), (32, 63), (36, 59), (41, 64), (50, 60), (59, 64), (64, 59), (68, 63), (76, 60),
+             (70, 72), (60, 76), (56, 71), (50, 76), (44, 71), (40, 76), (30, 72)]
+    face += shape(mouth, lit, stroke)
+    face += cut([(45, 14), (46.5, 2), (55, 2), (55.5, 14)], "#5a8f2a")
+    face += '<path d="M55 8 Q63 4 66 10" fill="none" stroke="#5a8f2a" stroke-width="2.6" stroke-linecap="round"/>'
+    skin("ball_pumpkin", "#ff8a1f", face, rim="#c85a0c", gloss=0.35)
+
+
+def skins():
+    for make in (skin_sun, skin_watermelon, skin_soccer, skin_basket, skin_tennis, skin_globe, skin_moon, skin_mars,
+                 skin_saturn, skin_ice, skin_lightning, skin_rainbow, skin_blackhole, skin_candy, skin_donut,
+                 skin_strawberry, skin_orange, skin_crystal, skin_gold, skin_panda, skin_cat, skin_diamond,
+                 skin_crown, skin_xmas, skin_pumpkin):
+        make()
+
+
+GROUPS = {"blocks": blocks, "overlays": overlays, "bombs": bombs, "items": items, "balls": balls, "icons": icons,
+          "skins": skins}
+
 if __name__ == "__main__":
-    blocks()
-    overlays()
-    bombs()
-    items()
-    balls()
-    icons()
+    import sys
+    for group in sys.argv[1:] or list(GROUPS):
+        GROUPS[group]()

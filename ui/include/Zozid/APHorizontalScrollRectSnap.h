@@ -1,0 +1,111 @@
+#pragma once
+// Turns a horizontal standard scroll view into pages that snap into place: a short fast swipe turns
+// one page, a slow drag snaps to the nearest page; a row of dots shows the current page.
+// The content's pages are its active children, laid out by a horizontal group whose side insets let
+// the first and last page stand in the middle of the viewport.
+#include <vector>
+
+#include "engine/Component.h"
+#include "engine/Handle.h"
+#include "engine/media/Sprite.h"
+#include "engine/ui/Event.h"
+#include "engine/ui/EventData.h"
+
+namespace engine::ui {
+class ContentSizeFitter;
+class HorizontalLayoutGroup;
+class Image;
+class RectTransform;
+class ScrollRect;
+}  // namespace engine::ui
+
+namespace Zozid {
+
+class IScrollRectSnap {
+public:
+    virtual ~IScrollRectSnap() = default;
+    virtual void OnChangeItem(int itemIndex, engine::ui::RectTransform* item) = 0;
+    virtual void OnUpdateItem(int itemIndex, engine::ui::RectTransform* item) = 0;
+};
+
+using ChangeItemEvent = engine::ui::Event<int, engine::ui::RectTransform*>;
+
+class APHorizontalScrollRectSnap : public engine::Component,
+                                   public engine::ui::IBeginDragHandler,
+                                   public engine::ui::IDragHandler,
+                                   public engine::ui::IEndDragHandler {
+public:
+    enum class ITEM_INDICATOR_ALIGN { DISABLE = 0, TOP = 1, BOTTOM = 2 };
+
+    // --- settings
+    engine::Handle<engine::SceneObject> _eventListener;  // its IScrollRectSnap component listens
+    engine::SpritePtr _activeIcon, _deactiveIcon;
+    bool _useScreenSpacing = false;
+    float _snapSpeed = 0.5f;          // share of the remaining distance covered each frame
+    bool _useSwipeBySpeed = true;
+    float _swipeThresholdTime = 0.2f; // the longest drag that counts as a swipe, seconds
+    float _swipeSensitivity = 0.3f;   // least swipe speed, in pager widths per second
+
+    ITEM_INDICATOR_ALIGN ItemIndicatorAlign() const { return _itemIndicatorAlign; }
+    void SetItemIndicatorAlign(ITEM_INDICATOR_ALIGN a);
+    float IndicatorInterval() const { return _indicatorInterval; }
+    void SetIndicatorInterval(float v);
+    float IndicatorOffset() const { return _indicatorOffset; }
+    void SetIndicatorOffset(float v);
+
+    engine::ui::ScrollRect* SR() const;
+    engine::ui::HorizontalLayoutGroup* HLG() const;
+    engine::ui::ContentSizeFitter* CSF() const;
+    engine::ui::RectTransform* RT() const;
+    IScrollRectSnap* Listener() const;
+    engine::ui::RectTransform* IndicatorParent();
+    ChangeItemEvent& OnChangeItem() { return _onChangeItem; }
+
+    engine::ui::RectTransform* TargetItem() const { return _targetItem.Get(); }
+    void SetTargetItem(engine::ui::RectTransform* item);
+    int LastIndex() const { return lastIndex; }
+    const std::vector<engine::Handle<engine::ui::RectTransform>>& Items() const { return _items; }
+
+    // Collects the pages and sets the layout up (also once by itself after the first frame).
+    void Refresh();
+    void Prev(bool immediately = false);
+    void Next(bool immediately = false);
+    void Move(int index, bool immediately = false);
+    void MoveImmediately(engine::ui::RectTransform* target);
+    engine::ui::RectTransform* GetClosestItem() const;
+    void RefreshIndicator();
+    void UpdateIndicator();
+    engine::ui::Image* GetIcon();
+
+    void OnBeginDrag(engine::ui::PointerEventData& e) override;
+    void OnDrag(engine::ui::PointerEventData& e) override;
+    void OnEndDrag(engine::ui::PointerEventData& e) override;
+    void Start() override;
+    void Update() override;
+
+private:
+    engine::Routine RefreshAtEndOfFirstFrame();
+    int IndexOf(const engine::ui::RectTransform* item) const;
+    float FirstX() const;
+    float ViewWidth() const;
+
+    ITEM_INDICATOR_ALIGN _itemIndicatorAlign = ITEM_INDICATOR_ALIGN::DISABLE;
+    float _indicatorInterval = 0;
+    float _indicatorOffset = 0;
+    mutable engine::Handle<engine::ui::ScrollRect> _sr;
+    mutable engine::Handle<engine::ui::HorizontalLayoutGroup> _hlg;
+    mutable engine::Handle<engine::ui::ContentSizeFitter> _csf;
+    mutable engine::Handle<engine::Component> _listenerComponent;
+    mutable IScrollRectSnap* _listener = nullptr;
+    engine::Handle<engine::ui::RectTransform> _targetItem;
+    engine::Handle<engine::ui::RectTransform> _indicatorParent;
+    ChangeItemEvent _onChangeItem;
+    int lastIndex = 0;
+    bool _dragging = false;
+    float _beginTime = 0;
+    float _beginPosX = 0;
+    std::vector<engine::Handle<engine::ui::RectTransform>> _items;
+    std::vector<engine::Handle<engine::ui::Image>> _icons;
+};
+
+}  // namespace Zozid

@@ -1,0 +1,87 @@
+#include "Zozid/APPopupHandler.h"
+
+#include "engine/Log.h"
+#include "engine/SceneObject.h"
+#include "engine/ui/Canvas.h"
+
+namespace Zozid {
+
+engine::ui::Canvas* APPopupHandler::PopupCanvas() const {
+    if (!_canvas)
+        _canvas = engine::Handle<engine::ui::Canvas>(GetObject()->GetComponentInChildren<engine::ui::Canvas>(true));
+    return _canvas.Get();
+}
+
+IPopupAnimation* APPopupHandler::Animation() const {
+    if (animationComponent_) return _animation;
+    _animation = nullptr;
+    for (int i = 0; i < GetObject()->ComponentCount(); ++i) {
+        engine::Component* c = GetObject()->GetComponentAt(i);
+        if (auto* a = dynamic_cast<IPopupAnimation*>(c)) {
+            animationComponent_ = engine::Handle<engine::Component>(c);
+            _animation = a;
+            break;
+        }
+    }
+    return _animation;
+}
+
+void APPopupHandler::Show(std::any param, CloseCallback closeCallback) {
+    _param = std::move(param);
+    _closeCallback = std::move(closeCallback);
+    if (state_ == State::Showing && showRoutine_) StopRoutine(showRoutine_);
+    isPlayingAnimation_ = false;
+    state_ = State::Showing;
+    std::uint64_t serial = ++serial_;
+    GetObject()->SetActive(true);
+    showRoutine_ = StartRoutine(ShowRoutine(serial));
+}
+
+engine::Routine APPopupHandler::ShowRoutine(std::uint64_t serial) {
+    OnWillEnter(_param);
+    if (!StillShowing(serial)) co_return;  // closed from its own enter hook
+    if (IPopupAnimation* animation = Animation()) {
+        isPlayingAnimation_ = true;
+        co_await animation->AnimationIn();
+        isPlayingAnimation_ = false;
+        if (!StillShowing(serial)) co_return;
+    } else {
+        GetObject()->SetActive(true);
+    }
+    OnDidEnter(_param);
+    if (StillShowing(serial)) state_ = State::Open;
+}
+
+void APPopupHandler::Hide(std::any result) {
+    if (!GetObject()->ActiveInHierarchy() || state_ == State::Hidden) {
+        if (state_ != State::Hidden) return;
+        engine::Log::Error("APPopupHandler.Hide " + GetObject()->Name() + " is not shown.");
+        return;
+    }
+    if (state_ == State::Closing) return;  // this showing closes already
+    if (state_ == State::Showing && showRoutine_) StopRoutine(showRoutine_);
+    showRoutine_ = {};
+    isPlayingAnimation_ = false;
+    state_ = State::Closing;
+    StartRoutine(CloseRoutine(serial_, std::move(result)));
+}
+
+engine::Routine APPopupHandler::CloseRoutine(std::uint64_t serial, std::any result) {
+    OnWillLeave();
+    if (IPopupAnimation* animation = Animation()) {
+        isPlayingAnimation_ = true;
+        co_await animation->AnimationOut();
+        isPlayingAnimation_ = false;
+    } else {
+        GetObject()->SetActive(false);
+    }
+    OnDidLeave();
+    state_ = State::Hidden;
+    CloseCallback callback = std::move(_closeCallback);
+    _closeCallback = nullptr;
+    if (callback) callback(result);
+    // The callback may have shown this popup again; that showing keeps it on.
+    if (serial == serial_ && state_ == State::Hidden) GetObject()->SetActive(false);
+}
+
+}  // namespace Zozid

@@ -1,0 +1,28 @@
+#include "Zozid/Screen.h"
+
+#include <string>
+
+#include "Zozid/BackKey.h"
+#include "engine/Time.h"
+#include "engine/media/Input.h"
+
+namespace Zozid {
+
+std::string ResultText(const std::any& value) {
+    if (const auto* s = std::any_cast<std::string>(&value)) return *s;
+    if (const auto* c = std::any_cast<const char*>(&value)) return *c ? std::string(*c) : std::string();
+    return {};
+}
+
+bool BackKey::Released() { return source_ ? source_() : engine::Input::BackKeyReleased(); }
+
+void BackKey::SetSource(std::function<bool()> source) { source_ = std::move(source); }
+
+bool BackKey::Claim() {
+    std::int64_t frame = engine::Time::frameCount();
+    if (claimedFrame_ == frame || !Released()) return false;
+    claimedFrame_ = frame;
+    return true;
+}
+
+}  // namespace Zozid
