@@ -1,0 +1,117 @@
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cmath>
+#include <memory>
+
+#include "Ball.h"
+#include "GameManager.h"
+#include "GameSound.h"
+#include "PlayField.h"
+#include "Quorvane/Singleton.h"
+#include "data/Contracts.h"
+#include "engine/Engine.h"
+#include "engine/Log.h"
+#include "engine/Paths.h"
+#include "engine/SceneObject.h"
+#include "engine/media/AudioSystem.h"
+#include "engine/media/Window.h"
+#include "engine/physics/Physics2D.h"
+
+namespace {
+
+class SilentSound : public IGameSound {
+public:
+    void Play(const std::string&, float, bool, bool) override {}
+    bool IsPlaying(const std::string&) const override { return false; }
+};
+
+struct Field {
+    std::unique_ptr<engine::Engine> engine;
+    std::unique_ptr<engine::Window> window;
+    std::unique_ptr<engine::Physics2D> physics;
+    std::unique_ptr<engine::AudioSystem> audio;
+    std::unique_ptr<Data::LevelData> level;
+    GameManager* gm = nullptr;
+
+    Field(bool draw, int rows, int balls, int lifeBase) {
+        engine::Log::SetConsoleLevel(engine::LogLevel::Error);
+        Quorvane::ResetSingletonsForNewEngine();
+        engine::Paths::SetResourceDir(TW_DEFAULT_RESOURCE_DIR);
+        engine = std::make_unique<engine::Engine>(engine::EngineOptions{.manualClock = true});
+        if (draw)
+            window =
+                std::make_unique<engine::Window>(engine::WindowOptions{.mode = engine::WindowMode::Headless});
+        physics = std::make_unique<engine::Physics2D>(*engine);
+        audio = std::make_unique<engine::AudioSystem>(engine::AudioOptions{.openDevice = false});
+        GameSound::SetPlayer(std::make_shared<SilentSound>());
+        level = std::make_unique<Data::LevelData>();
+        level->index = 4;
+        level->height = rows;
+        level->ballCount = balls;
+        std::vector<Data::TileData> tiles;
+        for (int r = 0; r < rows; ++r)
+            for (int c = 0; c < 9; ++c) {
+                const bool hole = (r + c) % 4 == 0 || r < 5;
+                tiles.emplace_back(hole ? -1 : 0, lifeBase + r * 2 + c % 3, 0, 0);
+            }
+        level->tiles = std::move(tiles);
+        gm = PlayField::BuildAndStart(*level);
+        this->engine->RunFrames(1);
+    }
+    ~Field() {
+        if (gm) gm->Release();
+        GameSound::SetPlayer(nullptr);
+    }
+    void Shoot(float degrees) {
+        const float r = degrees * engine::math::kDeg2Rad;
+        gm->Shoot({std::cos(r), std::sin(r), 0});
+    }
+};
+
+// One frame with every ball in flight: physics steps, contacts, updates, tweens and drawing.
+void BM_FullBoardFrameWith200Balls(benchmark::State& state) {
+    Field f(true, 8, 200, 5000);
+    // The floor bounces instead of taking balls home, so the volley stays in the air.
+    engine::SceneObject::FindByName("down")->GetComponent<BgBottomCollider>()->SetEnabled(false);
+    f.Shoot(63);
+    while (f.gm->IsLaunching()) f.engine->RunFrames(1);
+    int flying = 0;
+    for (auto& h : f.gm->BallList()) flying += h->IsMove();
+    for (auto _ : state) f.engine->RunFrames(1);
+    state.counters["balls_in_flight"] = flying;
+    state.counters["fps"] =
+        benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_FullBoardFrameWith200Balls)->Unit(benchmark::kMillisecond);
+
+// A whole level, shot after shot until it ends, on the manual clock without drawing.
+void BM_WholeLevelHeadless(benchmark::State& state) {
+    for (auto _ : state) {
+        Field f(false, 14, 60, 1);
+        const float angles[] = {58, 122, 74, 106, 90, 40, 140};
+        long long frames = 0;
+        int turns = 0;
+        const auto start = std::chrono::steady_clock::now();
+        while (turns < 300) {
+            const auto s = f.gm->State();
+            if (s == GameManager::STATE::GAMECLEAR || s == GameManager::STATE::GAMEOVER) break;
+            if (s == GameManager::STATE::CAN_INPUT) {
+                f.Shoot(angles[turns % 7]);
+                ++turns;
+            }
+            f.engine->RunFrames(1);
+            ++frames;
+        }
+        const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        state.counters["turns"] = turns;
+        state.counters["played_seconds"] = static_cast<double>(frames) / 60.0;
+        state.counters["x_realtime"] = (static_cast<double>(frames) / 60.0) / wall;
+        state.counters["cleared"] = f.gm->State() == GameManager::STATE::GAMECLEAR;
+    }
+}
+BENCHMARK(BM_WholeLevelHeadless)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,66 @@
+#pragma once
+// The level's score and stars. Every destroyed block scores once; the points grow with the count
+// of blocks destroyed in the same turn. The bar runs through three segments that meet the stars
+// at 0.2, 0.8 and 1.0.
+#include <deque>
+
+#include "engine/Component.h"
+#include "engine/Handle.h"
+#include "engine/Math.h"
+#include "engine/Routine.h"
+
+namespace engine {
+class SceneObject;
+class SpriteRenderer;
+class TextMesh;
+}  // namespace engine
+
+class ScoreHandler : public engine::Component {
+public:
+    engine::Handle<engine::SceneObject> progress;  // the bar: its x scale is the fill
+    engine::Handle<engine::TextMesh> score;
+    engine::Handle<engine::SceneObject> stars[3];
+
+    int star1Score = 0, star2Score = 0, star3Score = 0;
+    int starCount = 0;
+
+    int CurrentScore() const { return currentScore; }
+    int Star3Score() const { return star3Score; }
+    int RemoveBlockCount() const { return removeBlockCount; }
+    float Bar() const { return bar; }
+    bool IsPlayingAnimation() const { return static_cast<bool>(routine); }
+
+    void Init(int s1, int s2, int s3);
+    void UpdateScore(engine::Vec3 position);
+    void Reset() { removeBlockCount = 0; }
+    void SkipUpdateScore();
+    void SetUndoData() { prevScore = currentScore; }
+    void Undo();
+    // Points of the n-th block destroyed in a turn.
+    static int PointsFor(int n);
+    // The bar position of a score.
+    float BarFor(int scoreValue) const;
+
+private:
+    engine::Routine CoBar();
+    void SetBar(float value);
+    void StarAnimation(int i);
+
+    int removeBlockCount = 0;
+    int prevScore = 0;
+    int currentScore = 0;
+    float bar = 0;
+    engine::RoutineHandle routine;
+    std::deque<int> scoreQueue;
+};
+
+// The floating number at a destroyed block (pooled as "ScoreEffect").
+class ScoreEffect : public engine::Component {
+public:
+    engine::TextMesh* scoreText = nullptr;  // part of its own tree
+    void Show(int points, engine::Vec3 position, float delay);
+    void ThunderShow(int points, engine::Vec3 position, float delay);
+
+private:
+    engine::Routine CoShow(float delay, bool grow);
+};
