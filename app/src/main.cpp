@@ -15,6 +15,7 @@
 #include "data/DataContainer.h"
 
 #include "DemoScene.h"
+#include "PlayField.h"
 
 namespace {
 
@@ -26,6 +27,8 @@ struct Options {
     std::string screenshot;         // PNG of one frame, after screenshotFrame frames or screenshotSeconds
     long long screenshotFrame = -1;
     double screenshotSeconds = -1;
+    int level = 1;      // the level the play field opens with, counted from 1
+    bool demo = false;  // the media demonstration instead of the play field
 };
 
 void Usage() {
@@ -37,6 +40,8 @@ void Usage() {
                  "  --data-dir DIR  keep preferences and logs in DIR\n"
                  "  --manual-clock  step frames as fast as possible at 1/60 s each\n"
                  "  --headless      draw offscreen (the default when there is no display)\n"
+                 "  --level N       play level N (default 1)\n"
+                 "  --demo          show the drawing demonstration instead of a level\n"
                  "  --screenshot PATH         save a PNG of frame N (default 1) or after S seconds;\n"
                  "                            without --frames/--seconds the game then quits\n");
 }
@@ -65,6 +70,12 @@ bool Parse(int argc, char** argv, Options& o) {
             if (a == "--screenshot") o.screenshot = v;
             if (a == "--screenshot-frame") o.screenshotFrame = std::atoll(v);
             if (a == "--screenshot-seconds") o.screenshotSeconds = std::atof(v);
+        } else if (a == "--level") {
+            const char* v = next();
+            if (!v || std::atoi(v) < 1) return false;
+            o.level = std::atoi(v);
+        } else if (a == "--demo") {
+            o.demo = true;
         } else if (a == "--manual-clock") {
             o.manualClock = true;
         } else if (a == "--help" || a == "-h") {
@@ -111,8 +122,13 @@ int main(int argc, char** argv) {
         DataContainer<Data::Root>::SetPostfix("B");
         DataContainer<Data::Root>::Reload();
 
-        tarnwhistle::RegisterDemoScene(eng.Scenes());
-        eng.Scenes().LoadScene("Demo");
+        if (options.demo) {
+            tarnwhistle::RegisterDemoScene(eng.Scenes());
+            eng.Scenes().LoadScene("Demo");
+        } else {
+            PlayField::RegisterScene(eng.Scenes(), "Play", options.level - 1);
+            eng.Scenes().LoadScene("Play");
+        }
         eng.Run(options.frames, options.seconds);
     }
     prefs.Save();
