@@ -100,15 +100,15 @@ std::shared_ptr<AudioClip> AudioSystem::LoadFromFile(const std::string& name, co
         return clip;
     }
     // Silent: the length still matters to the players' timelines.
-    SDL_AudioSpec spec{};
+    SDL_AudioSpec wavFormat{};
     Uint8* buffer = nullptr;
     Uint32 bytes = 0;
-    if (!SDL_LoadWAV(path.c_str(), &spec, &buffer, &bytes)) {
+    if (!SDL_LoadWAV(path.c_str(), &wavFormat, &buffer, &bytes)) {
         Log::Warning("audio: cannot read " + path + ": " + SDL_GetError());
         return nullptr;
     }
     SDL_FreeWAV(buffer);
-    const double perSecond = double(spec.freq) * spec.channels * (SDL_AUDIO_BITSIZE(spec.format) / 8);
+    const double perSecond = double(wavFormat.freq) * wavFormat.channels * (SDL_AUDIO_BITSIZE(wavFormat.format) / 8);
     return std::make_shared<AudioClip>(name, perSecond > 0 ? bytes / perSecond : 0.0);
 }
 
