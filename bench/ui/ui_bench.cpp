@@ -57,6 +57,7 @@ void BM_FramePopupOverPage(benchmark::State& state) {
     popup->SetSortingOrder(10);
     eng.RunFrames(3);  // rasterised art is cached after the first frames
     int frame = 0;
+    int texturesBefore = window.GetGraphics().CachedTextures();
     for (auto _ : state) {
         // The list moves a little each frame, as while gliding.
         auto* scroll = popup->GetObject()->Find("Panel/LevelList")->GetComponent<ScrollRect>();
@@ -64,6 +65,10 @@ void BM_FramePopupOverPage(benchmark::State& state) {
         eng.RunFrames(1);
     }
     state.counters["draw_calls"] = window.GetGraphics().DrawCalls();
+    // Textures made while timed: art rasterised again instead of reused.
+    state.counters["new_textures"] = window.GetGraphics().CachedTextures() - texturesBefore;
+    // Textures made while timed: art rasterised again instead of reused.
+    state.counters["new_textures"] = window.GetGraphics().CachedTextures() - texturesBefore;
 }
 BENCHMARK(BM_FramePopupOverPage)->Unit(benchmark::kMillisecond);
 

@@ -74,6 +74,34 @@ Quad MapRect(const Rect& local, const Affine& m, float viewHeight) {
              map(local.x, local.y)}};
 }
 
+// Everything a layout depends on, as bytes.
+std::string LayoutKey(const TextSettings& s, std::string_view text, float pixelScale) {
+    std::string key = s.font;
+    key += '\0';
+    auto add = [&key](const auto& v) { key.append(reinterpret_cast<const char*>(&v), sizeof v); };
+    add(s.fontSize);
+    add(s.color);
+    add(s.alignment);
+    add(s.lineSpacing);
+    add(s.richText);
+    add(s.wrap);
+    add(s.boxSize);
+    add(s.bestFit);
+    add(s.minSize);
+    add(s.maxSize);
+    add(pixelScale);
+    key += text;
+    return key;
+}
+
+const TextLayout& CachedLayout(media::GraphicsData& d, const TextSettings& settings, std::string_view text,
+                               float pixelScale) {
+    std::string key = LayoutKey(settings, text, pixelScale);
+    if (auto it = d.layouts.find(key); it != d.layouts.end()) return it->second;
+    if (d.layouts.size() >= media::GraphicsData::kLayoutCapacity) d.layouts.clear();
+    return d.layouts.emplace(std::move(key), TextEngine::Layout(settings, text, pixelScale)).first->second;
+}
+
 }  // namespace
 
 Graphics::Graphics(std::unique_ptr<media::GraphicsData> data) : d_(std::move(data)) {}
@@ -87,6 +115,7 @@ int Graphics::CachedTextures() const { return static_cast<int>(d_->sprites.Count
 void Graphics::ClearCaches() {
     d_->sprites.Clear();
     d_->texts.Clear();
+    d_->layouts.clear();
 }
 
 void Graphics::Clear(Color color) {
@@ -214,7 +243,7 @@ void Graphics::DrawText(const TextSettings& settings, std::string_view text, con
     float det = std::fabs(m.a * m.d - m.b * m.c);
     float pixelScale = std::sqrt(det);
     if (pixelScale <= 1e-4f) return;
-    TextLayout layout = TextEngine::Layout(settings, text, pixelScale);
+    const TextLayout& layout = CachedLayout(*d_, settings, text, pixelScale);
     float left = -layout.box.x / 2, top = layout.box.y / 2;
     for (const TextRun& run : layout.runs) {
         if (run.text.empty()) continue;

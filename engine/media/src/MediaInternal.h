@@ -12,6 +12,7 @@
 
 #include "engine/Math.h"
 #include "engine/media/Image.h"
+#include "engine/media/Text.h"
 
 namespace engine::media {
 
@@ -42,6 +43,10 @@ struct GraphicsData {
     SDL_Rect view{0, 0, 0, 0};  // the game view inside the drawable, in drawable pixels
     TextureCache sprites{1024};
     TextureCache texts{1024};
+    // Layouts of the texts drawn lately: a text drawn again in the same box at the same scale
+    // (every frame of a still label) is not measured again. Emptied when it grows past its size.
+    std::unordered_map<std::string, TextLayout> layouts;
+    static constexpr std::size_t kLayoutCapacity = 512;
     int drawCalls = 0;
     bool clipped = false;
 };

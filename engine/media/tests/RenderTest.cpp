@@ -1,5 +1,6 @@
 // Drawing: placement through the camera, draw order by layer, order and sorting group, flips,
 // text and particles as pixels read back from the offscreen renderer.
+#include <algorithm>
 #include <gtest/gtest.h>
 
 #include "MediaTestSupport.h"
@@ -183,6 +184,43 @@ TEST_F(RenderTest, WorldTextDrawsInItsColour) {
         for (int x = 260; x < 380; ++x)
             if (Rgba8 p = img.At(x, y); p.r > 200 && p.g < 60 && p.b < 60) ++red;
     EXPECT_GT(red, 200);
+}
+
+// Layouts are kept between frames: a change of the text or of its settings must still show.
+TEST_F(RenderTest, RedrawnTextShowsEveryChange) {
+    auto* t = SceneObject::Create("life")->AddComponent<TextMesh>("1");
+    t->SetFontSize(60);
+    t->SetColor(Color(1, 0, 0));
+    struct Ink {
+        int count = 0, width = 0;
+    };
+    auto ink = [](const Image& img, bool wantRed) {
+        Ink out;
+        int minX = img.Width(), maxX = -1;
+        for (int y = 0; y < img.Height(); ++y)
+            for (int x = 0; x < img.Width(); ++x) {
+                Rgba8 p = img.At(x, y);
+                bool hit = wantRed ? (p.r > 200 && p.g < 60 && p.b < 60) : (p.g > 200 && p.r < 60 && p.b < 60);
+                if (!hit) continue;
+                ++out.count;
+                minX = std::min(minX, x);
+                maxX = std::max(maxX, x);
+            }
+        out.width = maxX >= minX ? maxX - minX + 1 : 0;
+        return out;
+    };
+    Ink one = ink(Draw(), true);
+    ASSERT_GT(one.count, 50);
+    EXPECT_EQ(ink(Draw(), true).count, one.count);  // drawn again unchanged: the same picture
+    t->SetText("1111");
+    Ink four = ink(Draw(), true);
+    EXPECT_GT(four.width, one.width * 3);
+    t->SetFontSize(120);
+    EXPECT_GT(ink(Draw(), true).width, four.width * 3 / 2);
+    t->SetColor(Color(0, 1, 0));
+    Image img = Draw();
+    EXPECT_EQ(ink(img, true).count, 0);
+    EXPECT_GT(ink(img, false).count, four.count);
 }
 
 TEST_F(RenderTest, ParticleBurstFliesFallsAndEnds) {

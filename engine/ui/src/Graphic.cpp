@@ -4,6 +4,7 @@
 #include "engine/ui/Canvas.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/UiSystem.h"
+#include "ComponentKinds.h"
 
 namespace engine::ui {
 
@@ -81,8 +82,14 @@ Affine Graphic::LocalToScreen(const DrawContext& ctx, Vec2 offset) const {
 void Graphic::Render(const DrawContext& ctx) {
     if (!ctx.graphics || !rectTransform()) return;
     Color own{color_.r * tint_.r, color_.g * tint_.g, color_.b * tint_.b, color_.a * tint_.a};
-    for (auto* s : GetObject()->GetComponents<Shadow>()) {
-        if (!s->IsEnabled()) continue;
+    // Shadows first (under the graphic); copied, as drawing may run a subclass's code.
+    std::vector<Shadow*> shadows;
+    {
+        detail::ComponentKinds scratch;
+        for (auto& k : detail::KindsOf(GetObject(), scratch).All())
+            if (k.shadow && k.shadow->IsEnabled()) shadows.push_back(k.shadow);
+    }
+    for (Shadow* s : shadows) {
         Color c = s->effectColor;
         c.a *= (s->useGraphicAlpha ? own.a : 1.0f) * ctx.alpha;
         if (c.a > 0.001f) DrawShape(ctx, c, s->effectDistance);

@@ -1,36 +1,51 @@
 #include "engine/ui/Layout.h"
 
 #include <algorithm>
+#include <cstdint>
 
 #include "engine/Engine.h"
 #include "engine/SceneObject.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/UiSystem.h"
+#include "ComponentKinds.h"
 
 namespace engine::ui {
 
 namespace {
 
-bool ComponentActive(const Component* c) { return c->IsActiveAndEnabled(); }
+using detail::ComponentKinds;
+using detail::KindsOf;
+using detail::RectOf;
 
+// A few pointers without a heap allocation in the common case (an object has a handful of
+// components); copied out of the sorted kinds so hooks may change the object meanwhile.
 template <class T>
-std::vector<T*> ActiveOf(const SceneObject* obj) {
-    std::vector<T*> out;
-    for (int i = 0; i < obj->ComponentCount(); ++i) {
-        Component* c = obj->GetComponentAt(i);
-        if (!ComponentActive(c)) continue;
-        if (auto* t = dynamic_cast<T*>(c)) out.push_back(t);
+class SmallList {
+public:
+    void push_back(T* t) {
+        if (n_ < kInline)
+            inline_[n_] = t;
+        else
+            more_.push_back(t);
+        ++n_;
     }
-    return out;
-}
+    int size() const { return n_; }
+    bool empty() const { return n_ == 0; }
+    T* operator[](int i) const { return i < kInline ? inline_[i] : more_[i - kInline]; }
+
+private:
+    static constexpr int kInline = 8;
+    T* inline_[kInline];
+    std::vector<T*> more_;
+    int n_ = 0;
+};
 
 bool HasActive(const SceneObject* obj, bool groupsOnly) {
-    for (int i = 0; i < obj->ComponentCount(); ++i) {
-        Component* c = obj->GetComponentAt(i);
-        if (!ComponentActive(c)) continue;
-        if (groupsOnly ? dynamic_cast<ILayoutGroup*>(c) != nullptr : dynamic_cast<ILayoutController*>(c) != nullptr)
-            return true;
-    }
+    ComponentKinds scratch;
+    const ComponentKinds& kinds = KindsOf(obj, scratch);
+    if (groupsOnly ? !kinds.AnyGroup() : !kinds.AnyController()) return false;
+    for (auto& k : kinds.All())
+        if ((groupsOnly ? k.group : k.controller != nullptr) && k.Active()) return true;
     return false;
 }
 
@@ -38,14 +53,29 @@ void CalculateTree(RectTransform* rect, bool horizontal) {
     if (!rect) return;
     SceneObject* o = rect->GetObject();
     if (!o->ActiveInHierarchy()) return;
-    auto elements = ActiveOf<ILayoutElement>(o);
-    if (elements.empty() && !HasActive(o, true)) return;
+    // Copies: the calls below may change the object's components.
+    SmallList<ILayoutElement> calls;
+    SmallList<Component> owners;
+    {
+        ComponentKinds scratch;
+        const ComponentKinds& kinds = KindsOf(o, scratch);
+        if (!kinds.AnyElement() && !kinds.AnyGroup()) return;
+        bool group = false;
+        for (auto& k : kinds.All()) {
+            if (!(k.element || k.group) || !k.Active()) continue;
+            if (k.element) {
+                calls.push_back(k.element);
+                owners.push_back(k.component);
+            }
+            group |= k.group;
+        }
+        if (calls.empty() && !group) return;
+    }
     // Children first: a parent's sizes are made of its children's.
-    for (int i = 0; i < o->ChildCount(); ++i)
-        CalculateTree(o->GetChild(i)->GetComponent<RectTransform>(), horizontal);
-    for (auto* e : elements) {
-        auto* c = dynamic_cast<Component*>(e);
-        Engine::Guard("layout input", c, [&] {
+    for (int i = 0; i < o->ChildCount(); ++i) CalculateTree(RectOf(o->GetChild(i)), horizontal);
+    for (int i = 0; i < calls.size(); ++i) {
+        ILayoutElement* e = calls[i];
+        Engine::Guard("layout input", owners[i], [e, horizontal] {
             if (horizontal)
                 e->CalculateLayoutInputHorizontal();
             else
@@ -58,23 +88,31 @@ void ControlTree(RectTransform* rect, bool horizontal) {
     if (!rect) return;
     SceneObject* o = rect->GetObject();
     if (!o->ActiveInHierarchy()) return;
-    auto controllers = ActiveOf<ILayoutController>(o);
+    // An element fits itself before it places its children.
+    SmallList<ILayoutController> controllers;
+    SmallList<Component> owners;
+    {
+        ComponentKinds scratch;
+        const ComponentKinds& kinds = KindsOf(o, scratch);
+        if (!kinds.AnyController()) return;
+        for (int pass = 0; pass < 2; ++pass)
+            for (auto& k : kinds.All())
+                if (k.controller && k.selfController == (pass == 0) && k.Active()) {
+                    controllers.push_back(k.controller);
+                    owners.push_back(k.component);
+                }
+    }
     if (controllers.empty()) return;
-    auto run = [&](ILayoutController* c) {
-        Engine::Guard("layout", dynamic_cast<Component*>(c), [&] {
+    for (int i = 0; i < controllers.size(); ++i) {
+        ILayoutController* c = controllers[i];
+        Engine::Guard("layout", owners[i], [c, horizontal] {
             if (horizontal)
                 c->SetLayoutHorizontal();
             else
                 c->SetLayoutVertical();
         });
-    };
-    // An element fits itself before it places its children.
-    for (auto* c : controllers)
-        if (dynamic_cast<ILayoutSelfController*>(c)) run(c);
-    for (auto* c : controllers)
-        if (!dynamic_cast<ILayoutSelfController*>(c)) run(c);
-    for (int i = 0; i < o->ChildCount(); ++i)
-        ControlTree(o->GetChild(i)->GetComponent<RectTransform>(), horizontal);
+    }
+    for (int i = 0; i < o->ChildCount(); ++i) ControlTree(RectOf(o->GetChild(i)), horizontal);
 }
 
 int Depth(const SceneObject* o) {
@@ -95,9 +133,10 @@ void LayoutElement::SetDirty() {
 // ---------------------------------------------------------------- LayoutUtility
 
 bool LayoutUtility::TakesPartInLayout(const SceneObject* obj) {
-    if (!obj || !obj->ActiveInHierarchy() || !obj->GetComponent<RectTransform>()) return false;
-    for (auto* ig : ActiveOf<ILayoutIgnorer>(obj))
-        if (ig->ignoreLayout()) return false;
+    if (!obj || !obj->ActiveInHierarchy() || !RectOf(obj)) return false;
+    ComponentKinds scratch;
+    for (auto& k : KindsOf(obj, scratch).All())
+        if (k.ignorer && k.Active() && k.ignorer->ignoreLayout()) return false;
     return true;
 }
 
@@ -105,7 +144,12 @@ float LayoutUtility::GetLayoutProperty(const RectTransform* rect, Property prope
     if (!rect || !rect->GetObject()) return 0;
     float value = fallback;
     int best = INT32_MIN;
-    for (auto* e : ActiveOf<ILayoutElement>(rect->GetObject())) {
+    ComponentKinds scratch;
+    const ComponentKinds& kinds = KindsOf(rect->GetObject(), scratch);
+    if (!kinds.AnyElement()) return value;
+    for (auto& k : kinds.All()) {
+        ILayoutElement* e = k.element;
+        if (!e || !k.Active()) continue;
         int priority = e->layoutPriority();
         if (priority < best) continue;
         float v = (e->*property)();
@@ -119,6 +163,43 @@ float LayoutUtility::GetLayoutProperty(const RectTransform* rect, Property prope
     }
     return value;
 }
+
+namespace detail {
+
+void LayoutSizes(const RectTransform* rect, int axis, float& min, float& preferred, float& flexible) {
+    min = preferred = flexible = 0;
+    if (!rect || !rect->GetObject()) return;
+    ComponentKinds scratch;
+    const ComponentKinds& kinds = KindsOf(rect->GetObject(), scratch);
+    if (!kinds.AnyElement()) return;
+    // The three properties in one walk, each won as GetLayoutProperty wins it.
+    float value[3] = {0, 0, 0};
+    int best[3] = {INT32_MIN, INT32_MIN, INT32_MIN};
+    for (auto& k : kinds.All()) {
+        ILayoutElement* e = k.element;
+        if (!e || !k.Active()) continue;
+        int priority = e->layoutPriority();
+        float v[3];
+        if (axis == 0)
+            v[0] = e->minWidth(), v[1] = e->preferredWidth(), v[2] = e->flexibleWidth();
+        else
+            v[0] = e->minHeight(), v[1] = e->preferredHeight(), v[2] = e->flexibleHeight();
+        for (int p = 0; p < 3; ++p) {
+            if (priority < best[p] || v[p] < 0) continue;
+            if (priority > best[p]) {
+                value[p] = v[p];
+                best[p] = priority;
+            } else if (v[p] > value[p]) {
+                value[p] = v[p];
+            }
+        }
+    }
+    min = value[0];
+    preferred = std::max(value[0], value[1]);
+    flexible = value[2];
+}
+
+}  // namespace detail
 
 float LayoutUtility::GetMinSize(const RectTransform* rect, int axis) {
     return GetLayoutProperty(rect, axis == 0 ? &ILayoutElement::minWidth : &ILayoutElement::minHeight, 0);
@@ -141,8 +222,9 @@ RectTransform* LayoutRebuilder::FindLayoutRoot(RectTransform* rect) {
     RectTransform* root = rect;
     for (;;) {
         SceneObject* parent = root->GetObject()->Parent();
-        if (!parent || !parent->GetComponent<RectTransform>() || !HasActive(parent, true)) break;
-        root = parent->GetComponent<RectTransform>();
+        RectTransform* parentRect = parent ? RectOf(parent) : nullptr;
+        if (!parentRect || !HasActive(parent, true)) break;
+        root = parentRect;
     }
     if (root == rect && !HasActive(rect->GetObject(), false)) return nullptr;
     return root;

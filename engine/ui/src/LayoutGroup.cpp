@@ -7,6 +7,7 @@
 #include "engine/SceneObject.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/UiSystem.h"
+#include "ComponentKinds.h"
 
 namespace engine::ui {
 
@@ -41,19 +42,27 @@ std::vector<SceneObject*> LayoutGroup::CurrentChildren() const {
 
 void LayoutGroup::CheckChildren() {
     if (!IsActive()) return;
-    std::vector<int> sig;
-    for (auto* c : CurrentChildren()) sig.push_back(c->InstanceId());
-    if (sig != childSignature_) {
-        childSignature_ = std::move(sig);
-        SetDirty();
+    // Compared in place: this runs for every group every frame.
+    SceneObject* o = GetObject();
+    std::size_t n = 0;
+    bool same = true;
+    for (int i = 0; i < o->ChildCount() && same; ++i) {
+        SceneObject* c = o->GetChild(i);
+        if (!LayoutUtility::TakesPartInLayout(c)) continue;
+        same = n < childSignature_.size() && childSignature_[n] == c->InstanceId();
+        ++n;
     }
+    if (same && n == childSignature_.size()) return;
+    childSignature_.clear();
+    for (auto* c : CurrentChildren()) childSignature_.push_back(c->InstanceId());
+    SetDirty();
 }
 
 void LayoutGroup::CalculateLayoutInputHorizontal() {
     rectChildren_.clear();
     childSignature_.clear();
     for (auto* c : CurrentChildren()) {
-        rectChildren_.push_back(c->GetComponent<RectTransform>());
+        rectChildren_.push_back(detail::RectOf(c));
         childSignature_.push_back(c->InstanceId());
     }
 }
@@ -87,14 +96,12 @@ void LayoutGroup::SetChildAlongAxis(RectTransform* child, int axis, float pos, f
     Vec2 amin = child->anchorMin(), amax = child->anchorMax();
     Set(amin, axis, axis == 0 ? 0.0f : 1.0f);
     Set(amax, axis, axis == 0 ? 0.0f : 1.0f);
-    child->SetAnchors(amin, amax);
     Vec2 sd = child->sizeDelta();
     Set(sd, axis, size);
-    child->SetSizeDelta(sd);
     Vec2 ap = child->anchoredPosition();
     float pivot = Get(child->pivot(), axis);
     Set(ap, axis, axis == 0 ? pos + size * pivot : -pos - size * (1 - pivot));
-    child->SetAnchoredPosition(ap);
+    child->SetLayoutPlacement(amin, amax, sd, ap);
 }
 
 // ---------------------------------------------------------------- horizontal and vertical
@@ -106,9 +113,7 @@ void HorizontalOrVerticalLayoutGroup::GetChildSizes(RectTransform* child, int ax
         preferred = min;
         flexible = 0;
     } else {
-        min = LayoutUtility::GetMinSize(child, axis);
-        preferred = LayoutUtility::GetPreferredSize(child, axis);
-        flexible = LayoutUtility::GetFlexibleSize(child, axis);
+        detail::LayoutSizes(child, axis, min, preferred, flexible);
     }
     if (forceExpand) flexible = std::max(flexible, 1.0f);
 }
@@ -261,10 +266,7 @@ void GridLayoutGroup::SetCellsAlongAxis(int axis) {
     int count = static_cast<int>(rectChildren_.size());
     if (axis == 0) {
         // Sizes first; positions need both axes and come with the vertical pass.
-        for (auto* child : rectChildren_) {
-            child->SetAnchors({0, 1}, {0, 1});
-            child->SetSizeDelta(cellSize_);
-        }
+        for (auto* child : rectChildren_) child->SetLayoutPlacement({0, 1}, {0, 1}, cellSize_, child->anchoredPosition());
         return;
     }
     if (count == 0) return;

@@ -4,9 +4,38 @@
 
 #include "engine/Engine.h"
 #include "engine/media/Camera.h"
+#include "ComponentKinds.h"
 #include "engine/ui/Canvas.h"
 
 namespace engine::ui {
+
+namespace detail {
+
+struct RectAccess {
+    static ComponentKinds& Kinds(const RectTransform* rt) {
+        if (!rt->kinds_) rt->kinds_ = std::make_unique<ComponentKinds>();
+        return *rt->kinds_;
+    }
+    static void RefreshBelowFresh(const RectTransform* rt) { rt->RefreshBelowFresh(); }
+};
+
+const ComponentKinds& KindsOf(const SceneObject* o, ComponentKinds& scratch) {
+    ComponentKinds* k = &scratch;
+    if (RectTransform* rt = RectOf(o)) k = &RectAccess::Kinds(rt);
+    if (!k->Matches(o)) k->Sort(o);
+    return *k;
+}
+
+void RefreshTree(SceneObject* root) {
+    // Depth first: every parent is fresh when its children are looked at, so each element only
+    // compares itself with its parent.
+    root->ForEachInTree([](SceneObject* o) {
+        if (!o->ActiveInHierarchy()) return;
+        if (auto* rt = RectOf(o)) RectAccess::RefreshBelowFresh(rt);
+    });
+}
+
+}  // namespace detail
 
 namespace {
 constexpr float kEps = 1e-4f;
@@ -45,23 +74,31 @@ SceneObject* CreateUIObject(std::string name, SceneObject* parent) {
 
 // ---------------------------------------------------------------- RectTransform
 
+RectTransform::~RectTransform() = default;
+
 RectTransform* RectTransform::Of(SceneObject* obj) {
     if (!obj) return nullptr;
-    if (auto* r = obj->GetComponent<RectTransform>()) return r;
+    if (auto* r = detail::RectOf(obj)) return r;
     return obj->AddComponent<RectTransform>();
 }
 
 void RectTransform::Awake() { Apply(false); }
 
-RectTransform* RectTransform::ParentRect() const {
+RectTransform* RectTransform::CachedParentRect() const {
     SceneObject* o = GetObject();
-    SceneObject* p = o ? o->Parent() : nullptr;
-    return p ? p->GetComponent<RectTransform>() : nullptr;
+    return o && o->Parent() == parentSeen_ ? parentRect_.Get() : nullptr;
 }
 
-RectTransform::Placement RectTransform::Compute() const {
+RectTransform* RectTransform::ParentRect() const {
+    if (auto* r = CachedParentRect()) return r;
+    SceneObject* o = GetObject();
+    SceneObject* p = o ? o->Parent() : nullptr;
+    return p ? detail::RectOf(p) : nullptr;
+}
+
+RectTransform::Placement RectTransform::Compute(RectTransform* parentRect) const {
     Rect pr{};
-    if (auto* p = ParentRect()) {
+    if (auto* p = parentRect) {
         p->Refresh();
         pr = p->rect_;
     }
@@ -91,7 +128,7 @@ void RectTransform::Apply(bool notify) const {
     if (!o) return;
     const SceneObject* parent = o->Parent();
     RectTransform* prt = ParentRect();
-    Placement p = Compute();
+    Placement p = Compute(prt);
     Vec2 lp = o->LocalPosition().xy();
     if (placed_ && !Near(lp, lastLocal_)) {
         // Moved directly (a tween, a world move, a re-parent that kept the world position): the
@@ -103,6 +140,7 @@ void RectTransform::Apply(bool notify) const {
     ref_ = p.ref;
     rect_ = p.rect;
     parentSeen_ = parent;
+    if (parentRect_.Get() != prt) parentRect_ = Handle<RectTransform>(prt);
     parentVersion_ = prt ? prt->version_ : 0;
     placed_ = true;
     Vec2 want = ref_ + anchored_;
@@ -113,9 +151,16 @@ void RectTransform::Apply(bool notify) const {
         if (notify) {
             auto* self = const_cast<RectTransform*>(this);
             Handle<RectTransform> alive(self);
-            for (auto* c : o->GetComponents<UIBehaviour>()) {
+            // A copy: a hook may add or remove components.
+            std::vector<Handle<UIBehaviour>> hooked;
+            detail::ComponentKinds& kinds = detail::RectAccess::Kinds(this);
+            if (!kinds.Matches(o)) kinds.Sort(o);
+            for (auto& k : kinds.All())
+                if (k.behaviour) hooked.emplace_back(k.behaviour);
+            for (auto& h : hooked) {
                 if (!alive) return;
-                if (c->IsActive()) Engine::Guard("OnRectTransformDimensionsChange", c, [c] { c->OnRectTransformDimensionsChange(); });
+                UIBehaviour* c = h.Get();
+                if (c && c->IsActive()) Engine::Guard("OnRectTransformDimensionsChange", c, [c] { c->OnRectTransformDimensionsChange(); });
             }
             if (alive) self->onSizeChanged_.Invoke();
         }
@@ -126,12 +171,40 @@ void RectTransform::Apply(bool notify) const {
 void RectTransform::NotifyChildren() const {
     SceneObject* o = GetObject();
     for (int i = 0; i < o->ChildCount(); ++i)
-        if (auto* c = o->GetChild(i)->GetComponent<RectTransform>()) c->Apply(true);
+        if (auto* c = detail::RectOf(o->GetChild(i))) c->Apply(true);
+}
+
+bool RectTransform::Placed() const {
+    for (const RectTransform* r = this;;) {
+        const SceneObject* o = r->GetObject();
+        if (!o || !r->placed_) return false;
+        const SceneObject* p = o->Parent();
+        if (p != r->parentSeen_) return false;
+        if (!p) return true;
+        const RectTransform* pr = r->parentRect_.Get();
+        if (!pr || pr->version_ != r->parentVersion_) return false;  // no rect transform above: look again
+        r = pr;
+    }
+}
+
+void RectTransform::RefreshBelowFresh() const {
+    const SceneObject* o = GetObject();
+    if (!o) return;
+    const SceneObject* p = o->Parent();
+    const RectTransform* pr = CachedParentRect();
+    if (placed_ && p == parentSeen_ && (!p || (pr && pr->version_ == parentVersion_)))
+        SyncAnchoredFromLocal();
+    else
+        Refresh();
 }
 
 void RectTransform::Refresh() const {
     SceneObject* o = GetObject();
     if (!o) return;
+    if (Placed()) {
+        SyncAnchoredFromLocal();
+        return;
+    }
     RectTransform* prt = ParentRect();
     if (prt) prt->Refresh();
     if (!placed_ || o->Parent() != parentSeen_ || (prt ? prt->version_ : 0) != parentVersion_)
@@ -145,35 +218,52 @@ Vec2 RectTransform::anchoredPosition() const {
     return anchored_;
 }
 
+// After Refresh the rectangle is placed against its parent, so an unchanged value has nothing
+// to recompute.
 void RectTransform::SetAnchorMin(Vec2 v) {
     Refresh();
+    if (v == anchorMin_) return;
     anchorMin_ = v;
     Apply();
 }
 void RectTransform::SetAnchorMax(Vec2 v) {
     Refresh();
+    if (v == anchorMax_) return;
     anchorMax_ = v;
     Apply();
 }
 void RectTransform::SetAnchors(Vec2 mn, Vec2 mx) {
     Refresh();
+    if (mn == anchorMin_ && mx == anchorMax_) return;
     anchorMin_ = mn;
     anchorMax_ = mx;
     Apply();
 }
 void RectTransform::SetPivot(Vec2 v) {
     Refresh();
+    if (v == pivot_) return;
     pivot_ = v;
     Apply();
 }
 void RectTransform::SetSizeDelta(Vec2 v) {
     Refresh();
+    if (v == sizeDelta_) return;
     sizeDelta_ = v;
     Apply();
 }
 void RectTransform::SetAnchoredPosition(Vec2 v) {
     Refresh();
+    if (v == anchored_) return;
     anchored_ = v;
+    Apply();
+}
+void RectTransform::SetLayoutPlacement(Vec2 anchorMin, Vec2 anchorMax, Vec2 sizeDelta, Vec2 anchored) {
+    Refresh();
+    if (anchorMin == anchorMin_ && anchorMax == anchorMax_ && sizeDelta == sizeDelta_ && anchored == anchored_) return;
+    anchorMin_ = anchorMin;
+    anchorMax_ = anchorMax;
+    sizeDelta_ = sizeDelta;
+    anchored_ = anchored;
     Apply();
 }
 

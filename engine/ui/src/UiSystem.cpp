@@ -14,6 +14,7 @@
 #include "engine/ui/Graphic.h"
 #include "engine/ui/LayoutGroup.h"
 #include "engine/ui/RectTransform.h"
+#include "ComponentKinds.h"
 
 namespace engine::ui {
 
@@ -27,6 +28,19 @@ std::optional<Rect> Intersect(const std::optional<Rect>& a, const Rect& b) {
     float x0 = std::max(a->x, b.x), y0 = std::max(a->y, b.y);
     float x1 = std::min(a->xMax(), b.xMax()), y1 = std::min(a->yMax(), b.yMax());
     return Rect{x0, y0, std::max(0.0f, x1 - x0), std::max(0.0f, y1 - y0)};
+}
+
+// The box around a graphic's four corners on screen (RectTransform::ScreenRect without the canvas search).
+Rect ScreenBox(const Affine& worldToScreen, const Graphic& g) {
+    Rect lr = g.rectTransform()->rect();
+    Affine m = worldToScreen * g.GetObject()->WorldMatrix();
+    Vec2 c[4] = {m.Apply({lr.x, lr.y}), m.Apply({lr.x, lr.yMax()}), m.Apply({lr.xMax(), lr.yMax()}), m.Apply({lr.xMax(), lr.y})};
+    Vec2 mn = c[0], mx = c[0];
+    for (auto& p : c) {
+        mn = {std::min(mn.x, p.x), std::min(mn.y, p.y)};
+        mx = {std::max(mx.x, p.x), std::max(mx.y, p.y)};
+    }
+    return {mn.x, mn.y, mx.x - mn.x, mx.y - mn.y};
 }
 
 bool Overlaps(const Rect& a, const Rect& b) {
@@ -154,10 +168,7 @@ void UiSystem::UpdateCanvases() {
         if (c->isRootCanvas()) {
             c->UpdateRoot();
             // Re-parented or directly moved elements catch up before layout reads them.
-            c->GetObject()->ForEachInTree([](SceneObject* o) {
-                if (!o->ActiveInHierarchy()) return;
-                if (auto* rt = o->GetComponent<RectTransform>()) rt->Refresh();
-            });
+            detail::RefreshTree(c->GetObject());
         }
     float dt = Time::deltaTime(), udt = Time::unscaledDeltaTime();
     std::erase_if(fading_, [](const Handle<Graphic>& h) { return !h || !h->IsFading(); });
@@ -179,9 +190,17 @@ void UiSystem::CollectLayer(Canvas* layer, std::vector<LayerGraphic>& out) const
         Canvas* layer;
         void Visit(SceneObject* o, float alpha, bool blocks, std::optional<Rect> clip) {
             if (!o->ActiveInHierarchy()) return;
-            if (auto* c = o->GetComponent<Canvas>(); c && c != layer && c->IsEnabled() && c->overrideSorting()) return;
-            for (auto* g : o->GetComponents<CanvasGroup>()) {
-                if (!g->IsEnabled()) continue;
+            detail::ComponentKinds scratch;
+            const detail::ComponentKinds& kinds = detail::KindsOf(o, scratch);
+            RectMask2D* mask = nullptr;
+            for (auto& k : kinds.All())
+                if (k.canvas) {
+                    if (k.canvas != layer && k.canvas->IsEnabled() && k.canvas->overrideSorting()) return;
+                    break;
+                }
+            for (auto& k : kinds.All()) {
+                CanvasGroup* g = k.canvasGroup;
+                if (!g || !g->IsEnabled()) continue;
                 if (g->ignoreParentGroups()) {
                     alpha = g->alpha();
                     blocks = g->blocksRaycasts();
@@ -190,12 +209,14 @@ void UiSystem::CollectLayer(Canvas* layer, std::vector<LayerGraphic>& out) const
                     blocks = blocks && g->blocksRaycasts();
                 }
             }
-            for (auto* g : o->GetComponents<Graphic>())
-                if (g->IsEnabled()) {
+            for (auto& k : kinds.All()) {
+                if (Graphic* g = k.graphic; g && g->IsEnabled()) {
                     g->SetDepth(static_cast<int>(out.size()));
                     out.push_back({g, alpha, clip, blocks});
                 }
-            if (auto* m = o->GetComponent<RectMask2D>(); m && m->IsEnabled()) clip = Intersect(clip, m->ScreenClip());
+                if (k.mask && !mask) mask = k.mask;
+            }
+            if (mask && mask->IsEnabled()) clip = Intersect(clip, mask->ScreenClip());
             for (int i = 0; i < o->ChildCount(); ++i) Visit(o->GetChild(i), alpha, blocks, clip);
         }
     };
@@ -224,7 +245,8 @@ void UiSystem::DrawLayer(Canvas* layer, Graphics& graphics, bool visibility) {
         }
         bool shown = lg.graphic->DrawColor(lg.alpha).a > 0.001f;
         if (shown) {
-            Rect r = lg.graphic->rectTransform() ? lg.graphic->rectTransform()->ScreenRect() : Rect{};
+            // The layer's own screen map: every graphic of a layer is seen through its root.
+            Rect r = lg.graphic->rectTransform() ? ScreenBox(ctx.worldToScreen, *lg.graphic) : Rect{};
             Rect bounds = lg.clip ? *Intersect(lg.clip, screen) : screen;
             shown = Overlaps(r, bounds) || (r.width == 0 && r.height == 0 && bounds.Contains(r.Center()));
         }

@@ -216,4 +216,28 @@ TEST_F(LayoutTest, TheRebuildQueueFollowsChildrenAndSizesFromTheLayoutRoot) {
     EXPECT_NEAR(content->size().y, 100, 0.01f);
 }
 
+// What an element reports is read from its components as they are now: one added to or
+// destroyed on an element that was laid out already counts from the next layout.
+TEST_F(LayoutTest, ComponentsAddedOrDestroyedLaterChangeTheLayout) {
+    RectTransform* content = Box("Content", canvas->GetObject(), {0, 0, 300, 10});
+    auto* col = content->GetObject()->AddComponent<VerticalLayoutGroup>();
+    col->childControlWidth = col->childControlHeight = true;
+    col->childForceExpandHeight = false;
+    content->GetObject()->AddComponent<ContentSizeFitter>()->SetVerticalFit(ContentSizeFitter::FitMode::PreferredSize);
+    RectTransform* row = Item(content->GetObject(), "row", {0, 0}, {0, 50}, {0, 0});
+    Frame();
+    EXPECT_NEAR(content->size().y, 50, 0.01f);
+
+    auto* over = row->GetObject()->AddComponent<LayoutElement>();
+    over->SetLayoutPriority(2);
+    over->SetPreferredHeight(80);
+    Frame();
+    EXPECT_NEAR(content->size().y, 80, 0.01f);
+
+    SceneObject::Destroy(over);
+    Frame(2);
+    EXPECT_NEAR(content->size().y, 50, 0.01f);
+    EXPECT_NEAR(row->size().y, 50, 0.01f);
+}
+
 }  // namespace

@@ -119,4 +119,25 @@ TEST_F(RectMathTest, DirectMovesAndReparentingKeepTheAnchoredPositionConsistent)
     ExpectVec(item->anchoredPosition(), world - Vec2{200, 100});
 }
 
+// Reads are answered from the last placement while nothing above changed; a re-parent two
+// levels up must still show in the grandchild's very next read.
+TEST_F(RectMathTest, ReparentingAnAncestorReachesTheGrandchildsNextRead) {
+    Canvas* canvas = MakeCanvas("Canvas");
+    RectTransform* a = Box("A", canvas->GetObject(), {0, 0, 400, 200});
+    RectTransform* b = Box("B", canvas->GetObject(), {0, 300, 200, 100});
+    auto stretched = [](const std::string& name, SceneObject* parent) {
+        auto* rt = CreateUIObject(name, parent)->GetComponent<RectTransform>();
+        rt->Stretch();
+        return rt;
+    };
+    RectTransform* g = stretched("G", a->GetObject());
+    RectTransform* m = stretched("M", g->GetObject());
+    RectTransform* leaf = stretched("Leaf", m->GetObject());
+    ExpectVec(leaf->size(), {400, 200});
+    g->GetObject()->SetParent(b->GetObject(), false);
+    ExpectVec(leaf->size(), {200, 100});
+    b->SetSizeDelta({120, 60});
+    ExpectVec(leaf->size(), {120, 60});
+}
+
 }  // namespace

@@ -13,6 +13,7 @@
 // (SetParent(p, false), the usual UI move) and the world position otherwise.
 // Local scale and rotation come from the scene object (a turn about y foreshortens x).
 #include <array>
+#include <memory>
 
 #include "engine/Math.h"
 #include "engine/SceneObject.h"
@@ -26,6 +27,10 @@ class Camera;
 namespace engine::ui {
 
 class Canvas;
+namespace detail {
+class ComponentKinds;
+struct RectAccess;
+}  // namespace detail
 
 enum class RectEdge { Left, Right, Top, Bottom };
 enum class Axis { Horizontal = 0, Vertical = 1 };
@@ -33,6 +38,7 @@ enum class Axis { Horizontal = 0, Vertical = 1 };
 class RectTransform : public UIBehaviour {
 public:
     RectTransform() = default;
+    ~RectTransform() override;
 
     // The rect transform of `obj`, added when it has none.
     static RectTransform* Of(SceneObject* obj);
@@ -88,15 +94,28 @@ public:
 
 private:
     friend class Canvas;
+    friend class LayoutGroup;
+    friend class GridLayoutGroup;
+    friend struct detail::RectAccess;
     struct Placement {
         Vec2 ref;  // anchor reference point in the parent's space
         Rect rect;
     };
-    Placement Compute() const;
+    Placement Compute(RectTransform* parentRect) const;
     // Recomputes, writes the local position and tells the children when the rectangle changed.
     void Apply(bool notify = true) const;
     void SyncAnchoredFromLocal() const;
     void NotifyChildren() const;
+    // Anchors, size and position in one change (a layout group placing a child): one recompute
+    // and one size notification instead of three.
+    void SetLayoutPlacement(Vec2 anchorMin, Vec2 anchorMax, Vec2 sizeDelta, Vec2 anchored);
+    // True when this rectangle and every one above it are placed against their current parents
+    // (no re-parenting, no parent rectangle change unseen): nothing to recompute.
+    bool Placed() const;
+    // Refresh for an element whose parent is known to be up to date (a walk down a tree).
+    void RefreshBelowFresh() const;
+    // The parent's rect transform as last seen, while the parent is the same object.
+    RectTransform* CachedParentRect() const;
 
     Vec2 anchorMin_{0.5f, 0.5f}, anchorMax_{0.5f, 0.5f};
     Vec2 pivot_{0.5f, 0.5f};
@@ -109,6 +128,8 @@ private:
     mutable unsigned parentVersion_ = 0;
     mutable unsigned version_ = 1;  // bumps when rect_ changes; children compare
     mutable bool placed_ = false;
+    mutable Handle<RectTransform> parentRect_;  // the rect transform of parentSeen_
+    mutable std::unique_ptr<detail::ComponentKinds> kinds_;  // this object's components, sorted
     Event<> onSizeChanged_;
 };
 
