@@ -19,7 +19,7 @@ void Add(const std::string& name, const std::string& body, int w, int h) {
 }
 
 std::string Gradient(const std::string& id, const std::string& top, const std::string& bottom) {
-    return "<defs><linearGradient id=\"" + id + "\" x1=\"0\" y1=\"0\" x2=\"0\" y2=\"1\"><stop offset=\"0\" stop-color=\"" + top +
+    return "<defs><linearGradient id=\"" + id + "\" x1=\"0%\" y1=\"0%\" x2=\"0%\" y2=\"100%\"><stop offset=\"0\" stop-color=\"" + top +
            "\"/><stop offset=\"1\" stop-color=\"" + bottom + "\"/></linearGradient></defs>";
 }
 
