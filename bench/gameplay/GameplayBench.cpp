@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "Ball.h"
+#include "CBlock.h"
 #include "GameManager.h"
 #include "GameSound.h"
 #include "PlayField.h"
@@ -34,7 +35,8 @@ struct Field {
     std::unique_ptr<Data::LevelData> level;
     GameManager* gm = nullptr;
 
-    Field(bool draw, int rows, int balls, int lifeBase) {
+    // bombs: a full board of row, column, cross and 3 x 3 bombs among numbered blocks.
+    Field(bool draw, int rows, int balls, int lifeBase, bool bombs = false) {
         engine::Log::SetConsoleLevel(engine::LogLevel::Error);
         Quorvane::ResetSingletonsForNewEngine();
         engine::Paths::SetResourceDir(TW_DEFAULT_RESOURCE_DIR);
@@ -52,8 +54,10 @@ struct Field {
         std::vector<Data::TileData> tiles;
         for (int r = 0; r < rows; ++r)
             for (int c = 0; c < 9; ++c) {
-                const bool hole = (r + c) % 4 == 0 || r < 5;
-                tiles.emplace_back(hole ? -1 : 0, lifeBase + r * 2 + c % 3, 0, 0);
+                const bool hole = !bombs && ((r + c) % 4 == 0 || r < 5);
+                const int bombCodes[] = {14, 0, 26, 0, 27, 0, 28, 0};
+                const int code = hole ? -1 : bombs ? bombCodes[(r * 9 + c) % 8] : 0;
+                tiles.emplace_back(code, lifeBase + r * 2 + c % 3, 0, 0);
             }
         level->tiles = std::move(tiles);
         gm = PlayField::BuildAndStart(*level);
@@ -111,6 +115,28 @@ void BM_WholeLevelHeadless(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_WholeLevelHeadless)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// One bomb set off on a full 9 x 8 board of bombs: the chain runs through the whole board inside
+// the one call, every block removed, scored and counted once; then the frame that follows.
+void BM_BombChainOnFullBoard(benchmark::State& state) {
+    int removed = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto f = std::make_unique<Field>(false, 8, 10, 3, true);
+        int count = 0;
+        f->gm->OnBlockRemoved.Add([&count](CBlock&) { ++count; });
+        CBlock* first = f->gm->Blocks().front().Get();
+        state.ResumeTiming();
+        first->RemoveBlock();
+        f->engine->RunFrames(1);
+        state.PauseTiming();
+        removed = count;
+        f.reset();
+        state.ResumeTiming();
+    }
+    state.counters["blocks_removed"] = removed;
+}
+BENCHMARK(BM_BombChainOnFullBoard)->Unit(benchmark::kMicrosecond)->Iterations(20);
 
 }  // namespace
 

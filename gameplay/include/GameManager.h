@@ -35,6 +35,7 @@ class GuideLine;
 class HammerHandler;
 class JoystickHandler;
 class LaserBallHandler;
+class PaidBoosterHandler;
 class ScoreHandler;
 class ShooterHandler;
 class StopBallHandler;
@@ -185,6 +186,26 @@ public:
     bool ShowHammerGlow() const;
     int GetTotalRowLife(int line) const;
 
+    // --- booster presses (the buttons of the play page) and their effects
+    void OnClickHammer();
+    void OnClickLaser();
+    void OnClickThunder();
+    void OnClickDoubleBall();
+    void OnClickUndo();
+    // The hammer's effect: the lowest row of live blocks to clear goes.
+    void RemoveLowerLine();
+    bool CanRemoveBlock(const CBlock* cb) const;
+    bool IsBreakBlock(const engine::SceneObject* o) const;
+    // The turn is free for the player: waiting for a shot, and neither an animation that holds the
+    // turn (a random bomb's wait, an all-clear sweep) nor the thunder's board check is pending.
+    // Shots, booster presses and the gauge's tap are refused otherwise.
+    bool CanAcceptInput() const;
+    bool IsThunderCheckPending() const { return thunderCheckPending_; }
+    // Whether the level of that number (1 = first) is cleared; from the data root's level records
+    // unless a query is set.
+    bool IsLevelCleared(int levelNumber) const;
+    void SetLevelClearedQuery(std::function<bool(int levelNumber)> query);
+
     // The global save record's holder (its coin-block list); the data root's unless set.
     void SetGameData(Data::GameData* gameData);
     Data::GameData* GameDataHolder() const;
@@ -205,6 +226,10 @@ private:
     void TouchAim();
     void DrawGuide(engine::Vec3 from, engine::Vec3 dir);
     int SumRemoveBlockHeights() const;
+    engine::Routine CoThunderCheck();
+    // The shared start of a paid booster's press: lock, refusals and payment. False: stop.
+    bool PressBooster(PaidBoosterHandler* handler, bool refused, bool coinEventOnCoins);
+    void AfterUseEvent(const char* name);
 
     std::map<engine::SceneObject*, engine::Handle<Ball>> balls;
     std::vector<engine::Handle<Ball>> ballList;
@@ -234,6 +259,8 @@ private:
     bool stopBallActive_ = false;
     int turnLockCount_ = 0;
     bool pointerInside_ = false;
+    bool thunderCheckPending_ = false;
+    std::function<bool(int)> levelClearedQuery_;
     engine::Handle<Data::GameData> gameDataOverride_;
 
     static engine::Handle<GameManager> current_;

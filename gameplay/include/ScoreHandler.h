@@ -3,6 +3,8 @@
 // of blocks destroyed in the same turn. The bar runs through three segments that meet the stars
 // at 0.2, 0.8 and 1.0.
 #include <deque>
+#include <string>
+#include <vector>
 
 #include "engine/Component.h"
 #include "engine/Handle.h"
@@ -23,6 +25,13 @@ public:
 
     int star1Score = 0, star2Score = 0, star3Score = 0;
     int starCount = 0;
+
+    // The stars the level's end reports: those of the score reached (the bar's animation may lag
+    // behind it), never fewer than the bar has already lit.
+    int ReportedStars() const;
+    // Stars that a score reaches by the bar mapping (0 to 3).
+    int StarsForScore(int scoreValue) const;
+    engine::SceneObject* Praise() const;
 
     int CurrentScore() const { return currentScore; }
     int Star3Score() const { return star3Score; }
@@ -52,6 +61,23 @@ private:
     float bar = 0;
     engine::RoutineHandle routine;
     std::deque<int> scoreQueue;
+    engine::Handle<engine::SceneObject> go;  // the praise picture now or last shown
+};
+
+// The praise picture at the 5th and the 17th block of a turn (pooled as "GoodText").
+class PraisePhrase : public engine::Component {
+public:
+    std::vector<std::string> sprites;  // entry 0 for the 5th block, entry 1 for the 17th
+    std::vector<std::string> words;    // drawn over the picture, same order
+    engine::SpriteRenderer* spriteRenderer = nullptr;
+    engine::SpriteRenderer* spriteBack = nullptr;
+    engine::TextMesh* text = nullptr;
+    void Show(int index);
+    int ShownEntry() const { return shown_; }
+
+private:
+    engine::Routine CoRelease();
+    int shown_ = -1;
 };
 
 // The floating number at a destroyed block (pooled as "ScoreEffect").

@@ -4,6 +4,7 @@
 #include "Ball.h"
 #include "Boosters.h"
 #include "GameManager.h"
+#include "TutorialHandler.h"
 #include "GuideLine.h"
 #include "engine/Math.h"
 #include "engine/SceneObject.h"
@@ -73,6 +74,7 @@ void GameManager::TouchAim() {
     }
     pointerInside_ = !pointer.up;
     if ((joystickHandler && joystickHandler->IsUse()) || state != STATE::CAN_INPUT) return;
+    if (tutorialHandler && tutorialHandler->BlocksBoard()) return;
     const Vec3 dir = GetDirection({world.x, world.y, 0});
     if (pointer.up) {
         Shoot(dir);
@@ -114,4 +116,8 @@ void GameManager::JoystickExit() {
     if (auto* c = boxCollider2D.Get()) c->SetEnabled(true);
 }
 
-void GameManager::HideTutorialArrows() {}
+void GameManager::HideTutorialArrows() {
+    for (PaidBoosterHandler* h : std::initializer_list<PaidBoosterHandler*>{
+             hammerHandler.Get(), doubleBallHandler.Get(), laserBallHandler.Get(), thunderHandler.Get()})
+        if (h && h->IsTutorial()) h->HideTutorial();
+}

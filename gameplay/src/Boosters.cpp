@@ -1,11 +1,56 @@
 #include "Boosters.h"
 
+#include <algorithm>
+
 #include "Ball.h"
 #include "GameManager.h"
 #include "GameSound.h"
+#include "Quorvane/Context.h"
 #include "Quorvane/ObjectPoolManager.h"
+#include "Quorvane/Platform.h"
+#include "Quorvane/Wallet.h"
+#include "TutorialHandler.h"
+#include "Zozid/APPageManager.h"
+#include "Zozid/APPopupManager.h"
+#include "engine/Log.h"
 #include "engine/Preferences.h"
 #include "engine/SceneObject.h"
+#include "engine/Time.h"
+#include "engine/TweenShortcuts.h"
+#include "engine/media/Text.h"
+
+namespace Boosters {
+
+const BoosterInfo kHammer{9,   "hammer", 100, "hammer", "USE_HAMMER_ITEM", "HammerTutorialPopup",
+                          "Hammer", "UseHammerItem"};
+const BoosterInfo kLaser{29,        "laser",     200,       "laser", "USE_LASERBALL_ITEM", "LaserBallTutorialPopup",
+                         "Laserball", "UseLaserItem"};
+const BoosterInfo kThunder{23, "thunder", 100, "thunder", "USE_THUNDER_ITEM", "ThunderTutorialPopup",
+                           "Thunder", nullptr};
+const BoosterInfo kDoubleBall{14,           "doubleball", 100, "doubleball", "USE_DOUBLEBALL_ITEM",
+                              "DoubleBallTutorialPopup", "Doubleball", "UseDoubleItem"};
+
+int EconomyValue(int price) { return price >= 200 ? 198 : 99; }
+
+void LogEvent(const std::string& name, const std::vector<std::string>& values) {
+    if (auto* a = Quorvane::Context::ZELTH.Get()) a->logEvent(name, values);
+}
+
+namespace {
+PopupOpener g_opener;
+}
+
+bool ShowPopup(const std::string& name, std::function<void()> onClose) {
+    if (g_opener) return g_opener(name, std::move(onClose));
+    return Zozid::APPopupManager::Show(name, Zozid::APPageManager::CurrentPage(),
+                                       [cb = std::move(onClose)](const std::any&) {
+                                           if (cb) cb();
+                                       });
+}
+
+void SetPopupOpener(PopupOpener opener) { g_opener = std::move(opener); }
+
+}  // namespace Boosters
 
 namespace {
 
@@ -16,104 +61,408 @@ void ReskinBalls() {
         if (Ball* b = h.Get()) b->SetSprite();
 }
 
+void SetActive(const engine::Handle<engine::SceneObject>& h, bool on) {
+    if (auto* o = h.Get()) o->SetActive(on);
+}
+
+bool IsActive(const engine::Handle<engine::SceneObject>& h) {
+    auto* o = h.Get();
+    return o && o->ActiveSelf();
+}
+
+// The particle of an armed booster stands at the first ball.
+void PlaceAtFirstBall(const engine::Handle<engine::SceneObject>& h) {
+    auto* o = h.Get();
+    GameManager* gm = GameManager::Current();
+    if (!o) return;
+    o->SetActive(true);
+    if (gm && !gm->BallList().empty())
+        if (Ball* b = gm->BallList().front().Get()) o->SetPosition(b->GetObject()->Position());
+}
+
+bool LevelCleared(int levelNumber) {
+    GameManager* gm = GameManager::Current();
+    return gm && gm->IsLevelCleared(levelNumber);
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------- paid boosters
 
-void PaidBoosterHandler::Init(int currentLevel) {
-    DisableLockText();
-    IsFree = false;
-    IsLock = currentLevel < tutorialLevel;
-    StopGlowAnimation();
-    UpdateCost();
+bool PaidBoosterHandler::IsTutorial() const { return IsActive(goTutorialArrow); }
+
+int PaidBoosterHandler::OwnedCount() const {
+    return Quorvane::Wallet::IsValid() ? Quorvane::Wallet::GetItemCount(Info().item) : 0;
 }
 
-void PaidBoosterHandler::ShowGlowAnimation() {
-    if (auto* g = goGlow.Get()) g->SetActive(true);
+void PaidBoosterHandler::Init(int currentLevel) {
+    SetActive(goTutorialArrow, false);
+    DisableLockText();
+    const bool unlockCleared = LevelCleared(tutorialLevel);
+    IsFree = currentLevel == tutorialLevel && !unlockCleared;
+    if (currentLevel > tutorialLevel - 1 || unlockCleared) {
+        IsLock = false;
+        SetActive(goLock, false);
+    } else {
+        auto* prefs = engine::Preferences::Current();
+        const bool used = prefs && prefs->HasKey(Info().storedKey);
+        IsLock = !used;
+        SetActive(goLock, !used && OwnedCount() <= 0);
+    }
+    StopGlowAnimation();
+    if (IsFree) {
+        SetActive(goCost, false);
+        SetActive(goCount, false);
+        engine::Handle<PaidBoosterHandler> self(this);
+        const auto onClose = [self] {
+            PaidBoosterHandler* h = self.Get();
+            if (!h) return;
+            SetActive(h->goTutorialArrow, true);
+            h->AnimationTutorial();
+            if (GameManager* gm = GameManager::Current()) gm->PlayGameStart();
+        };
+        // Without its popup the introduction still ends, so the level does start.
+        if (!Boosters::ShowPopup(Info().popup, onClose)) onClose();
+        SetActive(freeCost, true);
+    } else {
+        SetActive(freeCost, false);
+        UpdateCost();
+    }
 }
+
+void PaidBoosterHandler::UpdateCost() {
+    SetActive(goCost, false);
+    SetActive(goCount, false);
+    const int owned = OwnedCount();
+    SetActive(goLock, IsLock && owned <= 0);
+    if (IsFree) return;
+    if (owned <= 0) {
+        SetActive(goCost, true);
+        if (auto* t = textCost.Get()) t->SetText(std::to_string(Info().price));
+    } else {
+        SetActive(goCount, true);
+        if (auto* t = textCount.Get()) t->SetText("x" + std::to_string(owned));
+    }
+}
+
+void PaidBoosterHandler::MarkUsed() {
+    auto* prefs = engine::Preferences::Current();
+    if (prefs && !prefs->HasKey(Info().storedKey)) {
+        IsLock = false;
+        prefs->SetInt(Info().storedKey, 1);
+        prefs->Save();
+    } else if (!prefs) {
+        IsLock = false;
+    }
+    SetActive(goTutorialArrow, false);
+}
+
+void PaidBoosterHandler::ShowGlowAnimation() { SetActive(goGlow, true); }
 
 void PaidBoosterHandler::StopGlowAnimation() {
-    if (auto* g = goGlow.Get()) g->SetActive(false);
+    if (auto* g = goGlow.Get()) {
+        g->SetLocalScale({1, 1, 1});
+        g->SetActive(false);
+    }
 }
 
-bool PaidBoosterHandler::IsGlowing() const {
-    auto* g = goGlow.Get();
-    return g && g->ActiveSelf();
-}
+bool PaidBoosterHandler::IsGlowing() const { return IsActive(goGlow); }
+
+bool PaidBoosterHandler::IsLockTextShown() const { return IsActive(goLockText); }
 
 void PaidBoosterHandler::DisableLockText() {
-    if (auto* t = goLockText.Get()) t->SetActive(false);
+    if (!IsActive(goLockText)) return;
+    if (lockTextRoutine) StopRoutine(lockTextRoutine);
+    lockTextRoutine = {};
+    SetActive(goLockText, false);
 }
 
 void PaidBoosterHandler::ShowLockText() {
-    if (auto* t = goLockText.Get()) t->SetActive(true);
+    if (lockTextRoutine) StopRoutine(lockTextRoutine);
+    lockTextRoutine = {};
+    if (!GetObject()->ActiveInHierarchy()) return;
+    lockTextRoutine = StartRoutine(CoLockText());
+}
+
+engine::Routine PaidBoosterHandler::CoLockText() {
+    SetActive(goLockText, true);
+    co_await engine::WaitForSeconds(3.0f);
+    SetActive(goLockText, false);
+    lockTextRoutine = {};
+}
+
+void PaidBoosterHandler::AnimationTutorial() {
+    ShowGlowAnimation();
+    auto* arrow = goTutorialArrow.Get();
+    if (!arrow) return;
+    engine::tweens::Kill(static_cast<const void*>(arrow));
+    engine::DoMoveY(arrow, arrow->Position().y + 0.1f, 0.5f)
+        .SetId(static_cast<const void*>(arrow))
+        .SetLoops(-1, engine::LoopType::Yoyo);
+}
+
+void PaidBoosterHandler::StopAnimationTutorial() {
+    StopGlowAnimation();
+    if (auto* arrow = goTutorialArrow.Get()) {
+        engine::tweens::Kill(static_cast<const void*>(arrow));
+        arrow->SetLocalPosition({0, 0, 0});
+    }
+}
+
+void PaidBoosterHandler::HideTutorial() { SetActive(goTutorialArrow, false); }
+
+void HammerHandler::Use() {
+    MarkUsed();
+    // On the free level the glow keeps running and the free mark stays.
+    if (!IsFree) {
+        StopAnimationTutorial();
+        UpdateCost();
+    }
 }
 
 void LaserBallHandler::Init(int currentLevel) {
-    useLaser = false;
     PaidBoosterHandler::Init(currentLevel);
+    useLaser = false;
+    SetActive(goLaserAdderParticle, false);
 }
 
 void LaserBallHandler::Use() {
+    MarkUsed();
     GameSound::Play("poweruse");
     useLaser = true;
     ReskinBalls();
+    PlaceAtFirstBall(goLaserAdderParticle);
+    StopAnimationTutorial();
+    if (!IsFree) UpdateCost();
 }
 
 void LaserBallHandler::ReleaseLaser() {
     if (!useLaser) return;
     useLaser = false;
+    SetActive(goLaserAdderParticle, false);
     ReskinBalls();
+    if (IsFree) AnimationTutorial();
 }
+
+void ThunderHandler::Init(int currentLevel) {
+    PaidBoosterHandler::Init(currentLevel);
+    if (particleRoutine) StopRoutine(particleRoutine);
+    particleRoutine = {};
+    SetActive(particle, false);
+}
+
+bool ThunderHandler::IsAnimation() const { return IsActive(particle); }
+
+void ThunderHandler::Use() {
+    MarkUsed();
+    SetActive(particle, true);
+    if (particleRoutine) StopRoutine(particleRoutine);
+    particleRoutine = {};
+    if (GetObject()->ActiveInHierarchy()) particleRoutine = StartRoutine(CoHideParticle());
+    if (!IsFree) {
+        StopAnimationTutorial();
+        UpdateCost();
+    }
+}
+
+engine::Routine ThunderHandler::CoHideParticle() {
+    co_await engine::WaitForSeconds(1.1f);
+    SetActive(particle, false);
+    particleRoutine = {};
+}
+
+void ThunderHandler::Release() { SetActive(particle, false); }
 
 void DoubleBallHandler::Init(int currentLevel) {
     IsUse = false;
     BallCount = 0;
+    SetActive(raderParticle, false);
     PaidBoosterHandler::Init(currentLevel);
+}
+
+void DoubleBallHandler::Use(int ballCount) {
+    MarkUsed();
+    IsUse = true;
+    BallCount = ballCount;
+    PlaceAtFirstBall(raderParticle);
+    StopAnimationTutorial();
+    if (!IsFree) UpdateCost();
 }
 
 void DoubleBallHandler::Release() {
     IsUse = false;
     BallCount = 0;
+    SetActive(raderParticle, false);
+    if (IsFree) AnimationTutorial();
 }
+
+void DoubleBallHandler::OnDisable() { SetActive(raderParticle, false); }
 
 // ---------------------------------------------------------------- power-ball gauge
 
-void BoosterHandler::Init(int boosterCount, bool) {
+std::shared_ptr<IRewardedVideo> BoosterHandler::video_;
+
+void BoosterHandler::SetVideo(std::shared_ptr<IRewardedVideo> video) { video_ = std::move(video); }
+IRewardedVideo* BoosterHandler::Video() { return video_.get(); }
+
+void BoosterHandler::SetFill(float value) {
+    fill = value;
+    if (auto* g = boosterGauge.Get()) {
+        engine::Vec3 s = g->LocalScale();
+        s.x = std::clamp(value, 0.0f, 1.0f);
+        g->SetLocalScale(s);
+    }
+}
+
+bool BoosterHandler::IsVideoOfferShown() const { return IsActive(btnVideo); }
+
+void BoosterHandler::ShowVideoOffer(bool show) { SetActive(btnVideo, show); }
+
+void BoosterHandler::Init(int boosterCount, bool retry) {
+    if (fillRoutine) StopRoutine(fillRoutine);
+    fillRoutine = {};
+    queueCount = 0;
     totalCount = boosterCount;
-    currentCount = prevCount = 0;
+    SetFill(0);
     hasBooster = useBooster = false;
+    prevCount = currentCount = 0;
+    for (auto* h : {&boosterGetParticle, &boosterCompleteParticle, &boosterIdleParticle, &boosterBallParticle})
+        SetActive(*h, false);
+    useVideoBooster = false;
+    isRetry = retry;
+    hasVideoBooster = video_ && video_->IsPossibleToShowVideo();
+    if (hasVideoBooster) Boosters::LogEvent("BoosterVideoLoaded", {"1"});
+    GameManager* gm = GameManager::Current();
+    const int level = gm ? gm->currentLevel : 0;
+    if (isRetry && level != 4) {
+        ShowVideoOffer(hasVideoBooster);
+    } else {
+        hasVideoBooster = false;
+        ShowVideoOffer(false);
+    }
 }
 
 void BoosterHandler::UpdateGauge() {
-    if (totalCount <= 0) return;
-    currentCount = std::min(currentCount + 1, totalCount);
-    if (currentCount >= totalCount && !hasBooster) {
-        hasBooster = true;
-        GameSound::Play("powerfinish");
+    const int before = queueCount;
+    queueCount += 1;
+    if (before == 0 && currentCount < totalCount && !hasBooster && !fillRoutine &&
+        GetObject()->ActiveInHierarchy())
+        fillRoutine = StartRoutine(CoFill());
+}
+
+engine::Routine BoosterHandler::CoFill() {
+    for (;;) {
+        if (queueCount <= 0) {
+            SetActive(boosterGetParticle, false);
+            hasBooster = totalCount > 0 && currentCount >= totalCount;
+            SetActive(boosterCompleteParticle, hasBooster);
+            if (!hasBooster) break;
+            ShowVideoOffer(false);
+            GameSound::Play("powerfinish");
+            co_await engine::WaitForSeconds(1.5f);
+            SetActive(boosterIdleParticle, true);
+            break;
+        }
+        SetActive(boosterGetParticle, true);
+        currentCount += 1;
+        const float goal = static_cast<float>(currentCount) / static_cast<float>(totalCount);
+        while (fill < goal && fill < 1) {
+            SetFill(std::min(fill + engine::Time::deltaTime(), goal));
+            co_await engine::NextFrame();
+        }
+        queueCount = std::max(0, queueCount - 1);
+        co_await engine::NextFrame();
     }
+    fillRoutine = {};
+}
+
+void BoosterHandler::ArmBallEffect() {
+    PlaceAtFirstBall(boosterBallParticle);
+    ReskinBalls();
 }
 
 void BoosterHandler::OnClickBooster() {
     GameManager* gm = GameManager::Current();
-    if (!hasBooster || useBooster || !gm || gm->State() != GameManager::STATE::CAN_INPUT) return;
-    GameSound::Play("poweruse");
+    if (!gm || !gm->CanAcceptInput() || useBooster) return;
+    if (!hasBooster) {
+        if (hasVideoBooster && IsVideoOfferShown()) {
+            Boosters::LogEvent("BoosterVideoShow", {"1"});
+            Quorvane::Platform::SetRecoverPoint("boostervideo");
+            engine::Handle<BoosterHandler> self(this);
+            auto onClose = [self](bool rewarded) {
+                if (BoosterHandler* b = self.Get()) b->OnVideoClosed(rewarded);
+            };
+            if (video_)
+                video_->ShowVideo("rewardad", onClose, 0);
+            else
+                onClose(false);
+            return;
+        }
+        if (auto* t = gm->tutorialHandler.Get()) t->Tutorial_Booster();
+        return;
+    }
+    GameSound::Player().Play("poweruse", 1, false, false);
     hasBooster = false;
-    currentCount = 0;
     useBooster = true;
+    currentCount = 0;
+    SetFill(0);
+    SetActive(boosterIdleParticle, false);
+    SetActive(boosterCompleteParticle, false);
+    ArmBallEffect();
+}
+
+void BoosterHandler::OnVideoClosed(bool rewarded) {
+    if (!rewarded) return;
+    Boosters::LogEvent("BoosterVideoComplete", {"1"});
+    useBooster = true;
+    ArmBallEffect();
+    useVideoBooster = true;
+    ShowVideoOffer(false);
+}
+
+void BoosterHandler::UsePreBooster() {
+    useBooster = true;
+    ArmBallEffect();
+}
+
+void BoosterHandler::ReleaseBoosterBallEffect() {
+    if (useBooster) SetActive(boosterBallParticle, false);
+}
+
+void BoosterHandler::ReleaseBooster() {
+    GameManager* gm = GameManager::Current();
+    if (hasBooster && gm)
+        if (auto* t = gm->tutorialHandler.Get()) t->CheckBooster2Tutorial();
+    if (!useBooster) return;
+    useBooster = false;
     ReskinBalls();
+    SetActive(boosterGetParticle, false);
+    SetActive(boosterCompleteParticle, false);
+    SetActive(boosterIdleParticle, currentCount > 0);
+    SetActive(boosterBallParticle, false);
+    if (useVideoBooster) return;
+    hasVideoBooster = video_ && video_->IsPossibleToShowVideo();
+    if (gm && gm->tutorialHandler && gm->tutorialHandler->CurrentLevel == 4) hasVideoBooster = false;
+    if (isRetry && hasVideoBooster) {
+        ShowVideoOffer(true);
+    } else {
+        hasVideoBooster = false;
+        ShowVideoOffer(false);
+    }
 }
 
 void BoosterHandler::Undo() {
     if (totalCount <= 0) return;
+    if (fillRoutine) StopRoutine(fillRoutine);
+    fillRoutine = {};
+    queueCount = 0;
     currentCount = prevCount;
+    SetFill(static_cast<float>(prevCount) / static_cast<float>(totalCount));
     hasBooster = currentCount >= totalCount;
-}
-
-void BoosterHandler::ReleaseBooster() {
-    if (!useBooster) return;
-    useBooster = false;
-    ReskinBalls();
+    SetActive(boosterGetParticle, false);
+    SetActive(boosterCompleteParticle, hasBooster);
+    SetActive(boosterIdleParticle, hasBooster);
+    SetActive(boosterBallParticle, hasBooster);
 }
 
 void BoosterItem::Init(engine::Vec3 worldPosition) { GetObject()->SetPosition(worldPosition); }

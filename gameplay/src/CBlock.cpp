@@ -70,6 +70,7 @@ void CBlock::ShowFireCrackerDamage() {
 
 void CBlock::ChangeOrderInLayer(int layer) {
     if (spriteRenderer) spriteRenderer->SetSortingOrder(layer);
+    if (textLife) textLife->SetSortingOrder(layer);  // the number rises with its block
 }
 
 void CBlock::Init(float camSize, int index, int cx, int row, int visibleHeight) {

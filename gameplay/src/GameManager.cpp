@@ -61,6 +61,7 @@ Data::GameData* GameManager::GameDataHolder() const {
 void GameManager::Init(Data::LevelData& levelData) {
     current_ = engine::Handle<GameManager>(this);
     turnLockCount_ = 0;
+    thunderCheckPending_ = false;
     widthGap = 2.47f;
     engine::Time::setTimeScale(1);
     if (auto* g = gameStart.Get()) g->SetActive(false);
@@ -205,11 +206,13 @@ Ball* GameManager::NewBall(Vec3 pos, bool local) {
 
 void GameManager::Release() {
     OnRelease.Invoke();
+    if (auto* t = tutorialHandler.Get()) t->Release();
     engine::Time::setTimeScale(1);
     StopAllRoutines();
     moveBallRoutine = stopBallRoutine = {};
     stopBallActive_ = false;
     turnLockCount_ = 0;
+    thunderCheckPending_ = false;
     for (auto& item : ballItems)
         if (BallItem* b = item.Get()) Quorvane::ObjectPoolManager::Release(b->GetObject());
     for (auto& h : blocks)
@@ -248,7 +251,7 @@ void GameManager::SetUndoData() {
 // ---------------------------------------------------------------- the volley
 
 void GameManager::Shoot(Vec3 dir) {
-    if (state != STATE::CAN_INPUT) return;
+    if (!CanAcceptInput()) return;
     SetState(STATE::MOVE_BALL);
     hasEndPoint = false;
     SetUndoData();
@@ -505,7 +508,7 @@ engine::Routine GameManager::CoCheckGameState(float delay) {
     if (removeBlocks.empty()) {
         SetState(STATE::GAMECLEAR);
         GameSound::Play("clear");
-        OnGameResult.Invoke(true, scoreHandler ? scoreHandler->starCount : 0);
+        OnGameResult.Invoke(true, scoreHandler ? scoreHandler->ReportedStars() : 0);
         co_return;
     }
     bool allAbove = true, danger = false;

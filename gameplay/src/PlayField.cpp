@@ -326,18 +326,173 @@ GameManager* Build(const Layout& L) {
     joystick->btnStopBall = engine::Handle<SceneObject>(bStop);
     gm->joystickHandler = engine::Handle<JoystickHandler>(joystick);
 
-    const auto booster = [&](auto* handler, SceneObject* b) {
+    // Each paid booster's button: glow (child 0), icon (child 1), then lock, price, owned count,
+    // free mark, tutorial arrow and lock message.
+    const auto booster = [&](auto* handler, SceneObject* b, void (GameManager::*press)()) {
         handler->goGlow = engine::Handle<SceneObject>(b->GetChild(0));
+        SpriteRenderer* lock = Sprite("lock", "brick_lock", b, {0.28f, 0.28f, 0}, {0.5f, 0.5f}, 12, "UI");
+        handler->goLock = engine::Handle<SceneObject>(lock->GetObject());
+        SceneObject* cost = Make("cost", b, {0, -0.5f, 0});
+        handler->goCost = engine::Handle<SceneObject>(cost);
+        handler->textCost = engine::Handle<engine::TextMesh>(
+            Text("text", "", cost, {}, 20, 12, "UI", Color::FromBytes(0xff, 0xd2, 0x3f)));
+        SceneObject* count = Make("count", b, {0, -0.5f, 0});
+        handler->goCount = engine::Handle<SceneObject>(count);
+        handler->textCount = engine::Handle<engine::TextMesh>(Text("text", "", count, {}, 20, 12));
+        SceneObject* free = Make("free", b, {0, -0.5f, 0});
+        Text("text", "免费", free, {}, 20, 12, "UI", Color::FromBytes(0x6c, 0xff, 0x8a));
+        handler->freeCost = engine::Handle<SceneObject>(free);
+        SceneObject* arrowHost = Make("arrowHost", b, {0, 0.85f, 0});
+        SceneObject* arrow = Sprite("arrow", "tut_arrow", arrowHost, {}, {0.45f, 0.45f}, 14, "UI")->GetObject();
+        handler->goTutorialArrow = engine::Handle<SceneObject>(arrow);
+        SceneObject* lockText = Make("lockText", b, {0, 0.95f, 0});
+        Sprite("back", "obj_brick_white", lockText, {}, {2.6f / 0.62f, 0.42f / 0.47f}, 15, "UI", {0, 0, 0, 0.7f});
+        Text("text", "第 " + std::to_string(handler->tutorialLevel) + " 关解锁", lockText, {}, 20, 16);
+        handler->goLockText = engine::Handle<SceneObject>(lockText);
+        for (SceneObject* o : {lock->GetObject(), cost, count, free, arrow, lockText}) o->SetActive(false);
+        auto* click = b->AddComponent<FieldButton>();
+        click->onClick = [h = engine::Handle<GameManager>(gm), press] {
+            if (GameManager* m = h.Get()) (m->*press)();
+        };
         return handler;
     };
-    gm->hammerHandler =
-        engine::Handle<HammerHandler>(booster(bHammer->AddComponent<HammerHandler>(), bHammer));
-    gm->laserBallHandler =
-        engine::Handle<LaserBallHandler>(booster(bLaser->AddComponent<LaserBallHandler>(), bLaser));
-    gm->doubleBallHandler =
-        engine::Handle<DoubleBallHandler>(booster(bDouble->AddComponent<DoubleBallHandler>(), bDouble));
-    gm->thunderHandler =
-        engine::Handle<ThunderHandler>(booster(bThunder->AddComponent<ThunderHandler>(), bThunder));
+    auto* hammer = booster(bHammer->AddComponent<HammerHandler>(), bHammer, &GameManager::OnClickHammer);
+    gm->hammerHandler = engine::Handle<HammerHandler>(hammer);
+    auto* laser = booster(bLaser->AddComponent<LaserBallHandler>(), bLaser, &GameManager::OnClickLaser);
+    gm->laserBallHandler = engine::Handle<LaserBallHandler>(laser);
+    auto* dbl = booster(bDouble->AddComponent<DoubleBallHandler>(), bDouble, &GameManager::OnClickDoubleBall);
+    gm->doubleBallHandler = engine::Handle<DoubleBallHandler>(dbl);
+    auto* thunder = booster(bThunder->AddComponent<ThunderHandler>(), bThunder, &GameManager::OnClickThunder);
+    gm->thunderHandler = engine::Handle<ThunderHandler>(thunder);
+    // The armed marks: the laser's and the double ball's stand at the first ball.
+    const auto mark = [&](const char* name, Color c) {
+        SpriteRenderer* r = Sprite(name, "fx_glow", nullptr, {}, {0.7f, 0.7f}, 5, "Effect", c);
+        r->GetObject()->SetActive(false);
+        return engine::Handle<SceneObject>(r->GetObject());
+    };
+    laser->goLaserAdderParticle = mark("LaserMark", Color::FromBytes(0xff, 0x4d, 0x6d));
+    dbl->raderParticle = mark("DoubleMark", Color::FromBytes(0x4d, 0xc3, 0xff));
+    {
+        SceneObject* flash = Make("ThunderEffect", nullptr, {0, (L.topWallBottom + L.bottomWallTop) / 2, 0});
+        Sprite("flash", "obj_brick_white", flash, {}, {2 * L.sideWallInner / 0.62f, 12}, 20, "Effect",
+               {0.75f, 0.85f, 1, 0.28f});
+        for (float x : {-1.6f, 0.2f, 1.7f})
+            Sprite("bolt", "icon_thunder", flash, {x, 1.2f, 0}, {1.2f, 1.2f}, 21, "Effect");
+        flash->SetActive(false);
+        thunder->particle = engine::Handle<SceneObject>(flash);
+    }
+    auto* undoClick = bUndo->AddComponent<FieldButton>();
+    undoClick->onClick = [h = engine::Handle<GameManager>(gm)] {
+        if (GameManager* m = h.Get()) m->OnClickUndo();
+    };
+
+    // --- the power-ball gauge
+    {
+        BoosterHandler* bh = gm->boosterHandler.Get();
+        SceneObject* gauge = Make("PowerGauge", hud, {2.3f, 4.7f, 0});
+        Sprite("back", "obj_brick_white", gauge, {}, {1.1f / 0.62f, 0.14f / 0.47f}, 8, "UI",
+               Color::FromBytes(0x0c, 0x0f, 0x22));
+        SceneObject* fillObj = Make("fill", gauge, {-0.55f, 0, 0});
+        Sprite("fill", "gauge_fill", fillObj, {0.55f, 0, 0}, {1.1f / 1.28f, 0.9f}, 9, "UI");
+        fillObj->SetLocalScale({0, 1, 1});
+        bh->boosterGauge = engine::Handle<SceneObject>(fillObj);
+        const auto particle = [&](const char* name, Color c, float size) {
+            SpriteRenderer* r = Sprite(name, "fx_glow", gauge, {}, {size, size * 0.5f}, 7, "UI", c);
+            r->GetObject()->SetActive(false);
+            return engine::Handle<SceneObject>(r->GetObject());
+        };
+        bh->boosterGetParticle = particle("get", Color::FromBytes(0xff, 0xb0, 0x20), 1.6f);
+        bh->boosterCompleteParticle = particle("complete", Color::FromBytes(0xff, 0xe0, 0x60), 2.2f);
+        bh->boosterIdleParticle = particle("idle", Color::FromBytes(0xff, 0xd2, 0x3f, 0x80), 1.4f);
+        SpriteRenderer* ballMark = Sprite("PowerBallMark", "fx_glow", nullptr, {}, {0.8f, 0.8f}, 5, "Effect",
+                                          Color::FromBytes(0xff, 0xb0, 0x20));
+        ballMark->GetObject()->SetActive(false);
+        bh->boosterBallParticle = engine::Handle<SceneObject>(ballMark->GetObject());
+        SceneObject* video = Make("video", gauge, {0, -0.35f, 0});
+        Text("text", "看视频", video, {}, 18, 12, "UI", Color::FromBytes(0x6c, 0xff, 0x8a));
+        video->SetActive(false);
+        bh->btnVideo = engine::Handle<SceneObject>(video);
+        auto* tap = gauge->AddComponent<FieldButton>();
+        tap->size = {1.3f, 0.7f};
+        tap->onClick = [h = engine::Handle<BoosterHandler>(bh)] {
+            if (BoosterHandler* b = h.Get()) b->OnClickBooster();
+        };
+    }
+
+    // --- the in-play tutorials
+    {
+        TutorialHandler* th = gm->tutorialHandler.Get();
+        th->camera = gm->camera;
+        th->ballTextSortingGroup = engine::Handle<engine::TextMesh>(texts->balls);
+        for (SceneObject* o : {shooter->imgShooter.Get(), shooter->imgDoubleShooter.Get()})
+            if (o) th->shooters.emplace_back(o->GetComponent<SpriteRenderer>());
+        SceneObject* root = Make("Tutorial", nullptr, {0, -1.2f, 0});
+        // The hand moves in the tutorial's own units: 100 of them are one world unit.
+        SceneObject* handSpace = Make("handSpace", root, {0, 0, 0});
+        handSpace->SetLocalScale({0.01f, 0.01f, 1});
+        SpriteRenderer* hand = Sprite("hand", "tut_hand", handSpace, {0, 95, 0}, {80, 80}, 30, "UI");
+        hand->GetObject()->SetActive(false);
+        th->hand = engine::Handle<SceneObject>(hand->GetObject());
+        engine::TextMesh* stepText = Text("text", "", root, {0, 0.9f, 0}, 34, 30);
+        stepText->GetObject()->SetActive(false);
+        th->text = engine::Handle<engine::TextMesh>(stepText);
+
+        const auto backdrop = [&](SceneObject* panel) {
+            Sprite("backdrop", "obj_brick_white", panel, {0, 1.2f, 0}, {12, 30}, 2, "Default", {0, 0, 0, 0.6f});
+        };
+        SceneObject* device = Make("DeviceTutorial", root, {0, 0, 0});
+        backdrop(device);
+        Sprite("box", "obj_brick_white", device, {0, -0.4f, 0}, {5.2f / 0.62f, 1.5f / 0.47f}, 28, "UI",
+               Color::FromBytes(0x1b, 0x21, 0x44));
+        th->textDeviceTutorial =
+            engine::Handle<engine::TextMesh>(Text("text", "", device, {0, -0.25f, 0}, 28, 29));
+        SceneObject* ok = Make("OK", device, {0, -0.95f, 0});
+        Sprite("back", "obj_brick_white", ok, {}, {1.4f / 0.62f, 0.45f / 0.47f}, 29, "UI",
+               Color::FromBytes(0x51, 0xbf, 0x00));
+        Text("text", "OK", ok, {}, 24, 30);
+        auto* okClick = ok->AddComponent<FieldButton>();
+        okClick->size = {1.4f, 0.45f};
+        okClick->onClick = [h = engine::Handle<TutorialHandler>(th)] {
+            if (TutorialHandler* t = h.Get(); t && t->IsTutorial) t->OnClickOK();
+        };
+        th->deviceBtnOK = engine::Handle<SceneObject>(ok);
+        auto* guard = device->AddComponent<engine::BoxCollider2D>(Vec2{2 * L.sideWallInner, playH});
+        guard->SetTrigger(true);
+        device->SetLayer(engine::Physics2D::NameToLayer("touch"));
+        th->deviceBoxCollider2D = engine::Handle<engine::BoxCollider2D>(guard);
+        device->SetActive(false);
+        th->deviceTutorial = engine::Handle<SceneObject>(device);
+
+        SceneObject* power = Make("BoosterTutorial", root, {0, 0, 0});
+        backdrop(power);
+        Text("text", "收集所有能量道具\n填满能量槽!", power, {0, -0.2f, 0}, 28, 29);
+        SceneObject* ok1 = Make("OK", power, {0, -0.95f, 0});
+        Sprite("back", "obj_brick_white", ok1, {}, {1.4f / 0.62f, 0.45f / 0.47f}, 29, "UI",
+               Color::FromBytes(0x51, 0xbf, 0x00));
+        Text("text", "OK", ok1, {}, 24, 30);
+        auto* ok1Click = ok1->AddComponent<FieldButton>();
+        ok1Click->size = {1.4f, 0.45f};
+        ok1Click->onClick = [h = engine::Handle<TutorialHandler>(th)] {
+            if (TutorialHandler* t = h.Get(); t && t->IsTutorial) t->OnClickOK();
+        };
+        power->SetActive(false);
+        th->boosterTutorial = engine::Handle<SceneObject>(power);
+
+        SceneObject* power2 = Make("BoosterTutorial2", root, {0, 0, 0});
+        backdrop(power2);
+        Text("text", "能量槽已满!\n点击使用能量球", power2, {0, -0.2f, 0}, 28, 29);
+        SceneObject* use = Make("Use", power2, {0, -0.95f, 0});
+        Sprite("back", "obj_brick_white", use, {}, {1.6f / 0.62f, 0.45f / 0.47f}, 29, "UI",
+               Color::FromBytes(0xff, 0xb0, 0x20));
+        Text("text", "使用", use, {}, 24, 30);
+        auto* useClick = use->AddComponent<FieldButton>();
+        useClick->size = {1.6f, 0.45f};
+        useClick->onClick = [h = engine::Handle<TutorialHandler>(th)] {
+            if (TutorialHandler* t = h.Get(); t && t->IsTutorial) t->OnClickBooster();
+        };
+        power2->SetActive(false);
+        th->boosterTutorial2 = engine::Handle<SceneObject>(power2);
+    }
 
     auto* stop = bStop->AddComponent<StopBallHandler>();
     stop->glow = engine::Handle<SceneObject>(bStop->GetChild(0));

@@ -4,6 +4,9 @@
 
 #include "GameManager.h"
 #include "GameSound.h"
+#include "GameSprites.h"
+#include "TutorialHandler.h"
+#include "engine/media/SpriteRenderer.h"
 #include "Quorvane/ObjectPoolManager.h"
 #include "engine/SceneObject.h"
 #include "engine/Time.h"
@@ -49,12 +52,33 @@ void ScoreHandler::Init(int s1, int s2, int s3) {
         if (auto* o = s.Get()) o->SetActive(false);
 }
 
+int ScoreHandler::StarsForScore(int a) const {
+    const float b = BarFor(a);
+    return b >= 1 ? 3 : b >= 0.8f ? 2 : b >= 0.2f ? 1 : 0;
+}
+
+int ScoreHandler::ReportedStars() const {
+    // Past the full bar the mapping gives no more; a score at or above the third threshold has
+    // three stars even where the mapping's jump stops short of 1.
+    int byScore = StarsForScore(currentScore);
+    if (star3Score > 0 && currentScore >= star3Score) byScore = 3;
+    return std::max(starCount, byScore);
+}
+
+engine::SceneObject* ScoreHandler::Praise() const { return go.Get(); }
+
 void ScoreHandler::UpdateScore(Vec3 position) {
     removeBlockCount += 1;
+    auto* pool = Quorvane::ObjectPoolManager::Instance();
+    if ((removeBlockCount == 5 || removeBlockCount == 17) && (!go || !go->ActiveSelf()))
+        if (auto* p = pool ? pool->GetObject<PraisePhrase>("GoodText") : nullptr) {
+            go = engine::Handle<engine::SceneObject>(p->GetObject());
+            p->Show(removeBlockCount);
+            p->GetObject()->SetLocalPosition({0, 0.45f, 10});
+        }
     const int points = PointsFor(removeBlockCount);
     currentScore += points;
     if (auto* t = score.Get()) t->SetText(std::to_string(currentScore));
-    auto* pool = Quorvane::ObjectPoolManager::Instance();
     if (auto* fx = pool ? pool->GetObject<ScoreEffect>("ScoreEffect") : nullptr)
         fx->Show(points, position, 0);
     scoreQueue.push_back(currentScore);
@@ -155,4 +179,26 @@ engine::Routine ScoreEffect::CoShow(float delay, bool grow) {
     if (scoreText) engine::DoFade(scoreText, 0.0f, 0.5f);
     co_await engine::WaitForSeconds(0.5f);
     Quorvane::ObjectPoolManager::Release(o);
+}
+
+// ---------------------------------------------------------------- praise
+
+void PraisePhrase::Show(int index) {
+    GameSound::Play("goodtext");
+    shown_ = index / 10;
+    const auto i = static_cast<std::size_t>(shown_);
+    if (spriteRenderer && i < sprites.size()) spriteRenderer->SetSprite(sprites[i]);
+    if (text && i < words.size()) text->SetText(words[i]);
+    GameManager* gm = GameManager::Current();
+    const bool tutorial = gm && gm->tutorialHandler && gm->tutorialHandler->IsTutorial;
+    const int order = tutorial ? 11 : 4;
+    if (spriteRenderer) spriteRenderer->SetSortingOrder(order);
+    if (spriteBack) spriteBack->SetSortingOrder(order);
+    if (text) text->SetSortingOrder(order + 1);
+    StartRoutine(CoRelease());
+}
+
+engine::Routine PraisePhrase::CoRelease() {
+    co_await engine::WaitForSeconds(2.0f);
+    Quorvane::ObjectPoolManager::Release(GetObject());
 }

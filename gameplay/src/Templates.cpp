@@ -439,10 +439,14 @@ std::vector<Entry> Entries() {
                      fx->scoreText->SetColor(Hex(0xfff2b0));
                  }});
     e.push_back({"GoodText", [](SceneObject& r) {
-                     auto* t = r.AddComponent<engine::TextMesh>("Good!");
-                     t->SetFontSize(40);
-                     t->SetSortingLayerName("Effect");
-                     r.AddComponent<Quorvane::ObjectRemoveTimer>(2.0f);
+                     auto* p = r.AddComponent<PraisePhrase>();
+                     p->words = {"Good!", "Great!"};
+                     p->spriteBack = Sprite(r, "back", "fx_glow", 4, {}, 1.6f, "Effect");
+                     p->spriteBack->SetColor(Hex(0x000000, 0.35f));
+                     p->spriteRenderer = Sprite(r, "picture", nullptr, 4, {}, 1, "Effect");
+                     p->text = r.AddComponent<engine::TextMesh>("Good!");
+                     p->text->SetFontSize(40);
+                     p->text->SetSortingLayerName("Effect");
                  }});
     return e;
 }

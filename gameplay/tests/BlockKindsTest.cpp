@@ -338,6 +338,7 @@ TEST_F(BlockKindsTest, PickupItems) {
     EXPECT_EQ(sound_->Count("addball"), 1);
     EXPECT_TRUE(add->IsRemove());
     Trigger(Find(1, 1));
+    Frames(90);  // the gauge fills over a second
     EXPECT_TRUE(gm->boosterHandler->HasBooster());
     // The copier copies a flying ball once per turn.
     ShootDegrees(80);

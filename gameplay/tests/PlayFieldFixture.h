@@ -4,6 +4,9 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -20,6 +23,7 @@
 #include "data/Contracts.h"
 #include "engine/Engine.h"
 #include "engine/Paths.h"
+#include "engine/Preferences.h"
 #include "engine/Time.h"
 #include "engine/media/AudioSystem.h"
 #include "engine/media/Camera.h"
@@ -80,6 +84,11 @@ protected:
                 std::make_unique<engine::Window>(engine::WindowOptions{.mode = engine::WindowMode::Headless});
         physics_ = std::make_unique<engine::Physics2D>(*engine_);
         audio_ = std::make_unique<engine::AudioSystem>(engine::AudioOptions{.openDevice = false});
+        // A store of this process's own: the stored keys of one test never reach another.
+        prefs_ = std::make_unique<engine::Preferences>(std::string(TW_BINARY_DIR) + "/gameplay_prefs_" +
+                                                       std::to_string(::getpid()) + ".db");
+        prefs_->DeleteAll();
+        engine::Preferences::SetCurrent(prefs_.get());
         sound_ = std::make_shared<RecordingSound>();
         GameSound::SetPlayer(sound_);
         auto wallet = std::make_unique<Quorvane::WalletInstance>(
@@ -94,6 +103,13 @@ protected:
         if (gm) gm->Release();
         GameSound::SetPlayer(nullptr);
         Quorvane::Wallet::Reset();
+        engine::Preferences::SetCurrent(nullptr);
+        if (prefs_) {
+            const std::string path = prefs_->Path();
+            prefs_.reset();
+            std::error_code ec;
+            std::filesystem::remove(path, ec);
+        }
     }
 
     void Start(std::vector<std::vector<T>> rows, int balls = 1, int width = 9, int visibleHeight = 8) {
@@ -159,6 +175,7 @@ protected:
         Frames(1);
     }
 
+    std::unique_ptr<engine::Preferences> prefs_;
     std::unique_ptr<engine::Engine> engine_;
     std::unique_ptr<engine::Window> window_;
     std::unique_ptr<engine::Physics2D> physics_;

@@ -114,11 +114,11 @@ TEST_F(PlayFieldTest, TheTurnWaitsForTheLauncherEvenWhenEveryLaunchedBallIsHome)
 
 TEST_F(PlayFieldTest, TurnLockIsAHoldCount) {
     Start({{}, {}, {}, {{TileType::NORMAL, 5}}}, 1);
+    ShootDegrees(90);  // a held turn refuses the shot itself: the hold comes during the volley
     gm->HoldTurn();
     gm->HoldTurn();
     gm->ReleaseTurn();
     EXPECT_TRUE(gm->TurnLock());
-    ShootDegrees(90);
     Frames(60 * 4);
     EXPECT_EQ(gm->State(), S::MOVE_BALL);  // the turn's end waits
     gm->ReleaseTurn();
