@@ -15,6 +15,7 @@
 #include "data/DataContainer.h"
 
 #include "DemoScene.h"
+#include "GameSoundBridge.h"
 #include "PlayField.h"
 
 namespace {
@@ -121,6 +122,7 @@ int main(int argc, char** argv) {
         Quorvane::Launch(fw);
         DataContainer<Data::Root>::SetPostfix("B");
         DataContainer<Data::Root>::Reload();
+        GameSound::SetPlayer(tarnwhistle::MakeAPSoundPlayer());
 
         if (options.demo) {
             tarnwhistle::RegisterDemoScene(eng.Scenes());
