@@ -27,6 +27,15 @@ Pose PoseOf(const SceneObject& obj) {
     return {{p.x, p.y}, obj.Rotation() * math::kDeg2Rad, {s.x, s.y}};
 }
 
+BodyDef BodyAt(const Pose& pose, BodyType type) {
+    BodyDef def;
+    def.type = type;
+    def.position = pose.position;
+    def.angle = pose.angle;
+    def.scale = pose.scale;
+    return def;
+}
+
 Physics2D* Service(const char* what) {
     Physics2D* p = Physics2D::Current();
     if (!p) Log::Error(std::string("Physics2D::") + what + " without a physics service");
@@ -131,11 +140,7 @@ void Physics2D::SyncBody(Rigidbody2D& rb) {
     const Pose pose = PoseOf(obj);
     if (rb.body_ && (!world_.IsValid(rb.body_) || world_.GetType(rb.body_) != rb.type_)) rb.Release();
     if (!world_.IsValid(rb.body_)) {
-        BodyDef def;
-        def.type = rb.type_;
-        def.position = pose.position;
-        def.angle = pose.angle;
-        def.scale = pose.scale;
+        BodyDef def = BodyAt(pose, rb.type_);
         def.velocity = rb.velocity_;
         def.enabled = rb.simulated_;
         rb.body_ = world_.CreateBody(def);
@@ -162,14 +167,7 @@ void Physics2D::SyncCollider(Collider2D& c) {
         target = rb->body_;
     } else {
         const Pose pose = PoseOf(obj);
-        if (!world_.IsValid(c.ownBody_)) {
-            BodyDef def;
-            def.type = BodyType::Kinematic;
-            def.position = pose.position;
-            def.angle = pose.angle;
-            def.scale = pose.scale;
-            c.ownBody_ = world_.CreateBody(def);
-        }
+        if (!world_.IsValid(c.ownBody_)) c.ownBody_ = world_.CreateBody(BodyAt(pose, BodyType::Kinematic));
         world_.SetTransform(c.ownBody_, pose.position, pose.angle, pose.scale);
         Rigidbody2D* owner = c.AttachedRigidbody();
         world_.SetEnabled(c.ownBody_, !owner || owner->simulated_);

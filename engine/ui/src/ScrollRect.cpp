@@ -25,34 +25,13 @@ void ScrollRect::SetViewport(RectTransform* v) {
     SetDirtyCaching();
 }
 
-void ScrollRect::SetHorizontalScrollbar(Scrollbar* s) {
-    if (auto* old = hbar_.Get()) old->onValueChanged().RemoveListener(hbarListener_);
-    hbar_ = Handle<Scrollbar>(s);
-    hbarListener_ = 0;
-    if (s && IsActive()) hbarListener_ = s->onValueChanged().AddListener([this](float v) { SetHorizontalNormalizedPosition(v); });
-    SetDirtyCaching();
-}
-
-void ScrollRect::SetVerticalScrollbar(Scrollbar* s) {
-    if (auto* old = vbar_.Get()) old->onValueChanged().RemoveListener(vbarListener_);
-    vbar_ = Handle<Scrollbar>(s);
-    vbarListener_ = 0;
-    if (s && IsActive()) vbarListener_ = s->onValueChanged().AddListener([this](float v) { SetVerticalNormalizedPosition(v); });
-    SetDirtyCaching();
-}
-
 void ScrollRect::OnEnable() {
-    if (auto* h = hbar_.Get(); h && !hbarListener_)
-        hbarListener_ = h->onValueChanged().AddListener([this](float v) { SetHorizontalNormalizedPosition(v); });
-    if (auto* v = vbar_.Get(); v && !vbarListener_)
-        vbarListener_ = v->onValueChanged().AddListener([this](float f) { SetVerticalNormalizedPosition(f); });
+    bars_.Listen();
     SetDirtyCaching();
 }
 
 void ScrollRect::OnDisable() {
-    if (auto* h = hbar_.Get()) h->onValueChanged().RemoveListener(hbarListener_);
-    if (auto* v = vbar_.Get()) v->onValueChanged().RemoveListener(vbarListener_);
-    hbarListener_ = vbarListener_ = 0;
+    bars_.StopListening();
     hasRebuiltLayout_ = false;
     core_.StopMovement();
     SetDirty();
@@ -75,18 +54,7 @@ void ScrollRect::EnsureLayoutHasRebuilt() {
 }
 
 void ScrollRect::Rebuild(CanvasUpdate phase) {
-    if (phase == CanvasUpdate::Prelayout) {
-        // A scrollbar gives its room to the viewport only when both sit directly under this view.
-        SceneObject* self = GetObject();
-        auto directChild = [self](RectTransform* r) { return r && r->GetObject()->Parent() == self; };
-        bool viewOk = directChild(viewRect()) || viewRect() == rectTransform();
-        hExpand_ = hbar_ && horizontalScrollbarVisibility == ScrollbarVisibility::AutoHideAndExpandViewport && viewOk &&
-                   directChild(hbar_->rectTransform()) && viewport_;
-        vExpand_ = vbar_ && verticalScrollbarVisibility == ScrollbarVisibility::AutoHideAndExpandViewport && viewOk &&
-                   directChild(vbar_->rectTransform()) && viewport_;
-        hbarHeight_ = hbar_ && hbar_->rectTransform() ? hbar_->rectTransform()->size().y : 0;
-        vbarWidth_ = vbar_ && vbar_->rectTransform() ? vbar_->rectTransform()->size().x : 0;
-    }
+    if (phase == CanvasUpdate::Prelayout) bars_.Measure(GetObject(), viewport(), BarPolicy());
     if (phase == CanvasUpdate::PostLayout) {
         core_.UpdateBounds(false);
         UpdateScrollbars({});
@@ -94,48 +62,6 @@ void ScrollRect::Rebuild(CanvasUpdate phase) {
         hasRebuiltLayout_ = true;
     }
 }
-
-void ScrollRect::SetLayoutHorizontal() {
-    RectTransform* view = viewRect();
-    if (!(hExpand_ || vExpand_) || !view) return;
-    view->SetAnchors({0, 0}, {1, 1});
-    view->SetSizeDelta({0, 0});
-    view->SetAnchoredPosition({0, 0});
-    if (content()) LayoutRebuilder::ForceRebuildLayoutImmediate(content());
-    core_.UpdateBounds(false);
-    if (vExpand_ && vScrollingNeeded()) {
-        view->SetSizeDelta({-(vbarWidth_ + verticalScrollbarSpacing), view->sizeDelta().y});
-        if (content()) LayoutRebuilder::ForceRebuildLayoutImmediate(content());
-        core_.UpdateBounds(false);
-    }
-    if (hExpand_ && hScrollingNeeded()) {
-        view->SetSizeDelta({view->sizeDelta().x, -(hbarHeight_ + horizontalScrollbarSpacing)});
-        core_.UpdateBounds(false);
-    }
-    if (vExpand_ && vScrollingNeeded() && view->sizeDelta().x == 0 && view->sizeDelta().y < 0) {
-        view->SetSizeDelta({-(vbarWidth_ + verticalScrollbarSpacing), view->sizeDelta().y});
-    }
-}
-
-void ScrollRect::SetLayoutVertical() {
-    // The scrollbars span the side they sit on, shortened by the other one while it shows.
-    if (vExpand_ && hbar_ && hbar_->rectTransform()) {
-        RectTransform* h = hbar_->rectTransform();
-        h->SetAnchors({0, h->anchorMin().y}, {1, h->anchorMax().y});
-        h->SetAnchoredX(0);
-        h->SetSizeDelta({vScrollingNeeded() ? -(vbarWidth_ + verticalScrollbarSpacing) : 0, h->sizeDelta().y});
-    }
-    if (hExpand_ && vbar_ && vbar_->rectTransform()) {
-        RectTransform* v = vbar_->rectTransform();
-        v->SetAnchors({v->anchorMin().x, 0}, {v->anchorMax().x, 1});
-        v->SetAnchoredY(0);
-        v->SetSizeDelta({v->sizeDelta().x, hScrollingNeeded() ? -(hbarHeight_ + horizontalScrollbarSpacing) : 0});
-    }
-    core_.UpdateBounds(false);
-}
-
-bool ScrollRect::hScrollingNeeded() const { return core_.contentBounds().size.x > core_.viewBounds().size.x + 0.01f; }
-bool ScrollRect::vScrollingNeeded() const { return core_.contentBounds().size.y > core_.viewBounds().size.y + 0.01f; }
 
 float ScrollRect::horizontalNormalizedPosition() const {
     auto& core = const_cast<ScrollCore&>(core_);
@@ -174,23 +100,12 @@ void ScrollRect::SetNormalizedPosition(float value, int axis) {
 
 void ScrollRect::UpdateScrollbars(Vec2 offset) {
     const Bounds &c = core_.contentBounds(), &v = core_.viewBounds();
-    if (auto* h = hbar_.Get()) {
-        h->SetSize(c.size.x > 0 ? math::Clamp01((v.size.x - std::fabs(offset.x)) / c.size.x) : 1);
-        h->SetValueWithoutNotify(horizontalNormalizedPosition());
-    }
-    if (auto* s = vbar_.Get()) {
-        s->SetSize(c.size.y > 0 ? math::Clamp01((v.size.y - std::fabs(offset.y)) / c.size.y) : 1);
-        s->SetValueWithoutNotify(verticalNormalizedPosition());
-    }
-}
-
-void ScrollRect::UpdateScrollbarVisibility() {
-    auto apply = [](Scrollbar* bar, ScrollbarVisibility vis, bool needed) {
-        if (!bar || vis == ScrollbarVisibility::Permanent) return;
-        if (bar->GetObject()->ActiveSelf() != needed) bar->GetObject()->SetActive(needed);
-    };
-    apply(hbar_.Get(), horizontalScrollbarVisibility, hScrollingNeeded());
-    apply(vbar_.Get(), verticalScrollbarVisibility, vScrollingNeeded());
+    bars_.Show(
+        [&](int axis) {
+            float len = Get(c.size, axis);
+            return len > 0 ? math::Clamp01((Get(v.size, axis) - std::fabs(Get(offset, axis))) / len) : 1.0f;
+        },
+        [this](int axis) { return axis == 0 ? horizontalNormalizedPosition() : verticalNormalizedPosition(); });
 }
 
 void ScrollRect::OnScrollChanged(Vec2 offset) {

@@ -130,4 +130,25 @@ TEST_F(ScrollTest, NormalisedPositionAndScrollbarFollowEachOther) {
     EXPECT_NEAR(Y(), 0, 1e-4f);
 }
 
+TEST_F(ScrollTest, AnExpandingScrollbarTakesItsRoomOnlyWhileItShows) {
+    auto* bar = DefaultControls::CreateScrollbar("Bar", scroll->GetObject(), true);  // 20 wide
+    scroll->SetVerticalScrollbar(bar);
+    scroll->verticalScrollbarVisibility = ScrollbarVisibility::AutoHideAndExpandViewport;
+    scroll->verticalScrollbarSpacing = 4;
+    Frame(2);
+    RectTransform* view = scroll->viewport();
+    EXPECT_TRUE(bar->GetObject()->ActiveSelf());
+    EXPECT_NEAR(view->sizeDelta().x, -24, 0.01f);
+    EXPECT_NEAR(view->sizeDelta().y, 0, 0.01f);
+    EXPECT_NEAR(view->size().x, 376, 0.01f);
+
+    // Four rows fit in the view: the bar hides and the viewport takes the whole width again (the
+    // visibility is read from the boxes of the frame before, so this takes a frame longer).
+    for (std::size_t i = 4; i < rows.size(); ++i) rows[i]->GetObject()->SetActive(false);
+    Frame(3);
+    EXPECT_FALSE(bar->GetObject()->ActiveSelf());
+    EXPECT_NEAR(view->sizeDelta().x, 0, 0.01f);
+    EXPECT_NEAR(view->size().x, 400, 0.01f);
+}
+
 }  // namespace

@@ -10,8 +10,8 @@
 
 namespace Quorvane {
 
-class PlatformContext : public engine::Component {
-public:
+// The app's settings, as the framework object's template gives them; PlatformContext carries them.
+struct PlatformSettings {
     enum class StoreType {
         AppleStore = 0,
         GoogleStore = 1,
@@ -25,31 +25,20 @@ public:
         FacebookStore = 9,
     };
 
-    struct Settings {
-        std::string pubID;
-        std::string appID = "tarnwhistle";
-        std::string appDisplayName = "Tarnwhistle";
-        std::string revision = "0";
-        std::string sharedRevision = "0";
-        StoreType storeType = StoreType::GoogleStore;
-    };
-
-    PlatformContext() = default;
-    explicit PlatformContext(const Settings& s)
-        : pubID(s.pubID),
-          appID(s.appID),
-          appDisplayName(s.appDisplayName),
-          revision(s.revision),
-          sharedRevision(s.sharedRevision),
-          storeType(s.storeType) {}
-
-    // Settings.
     std::string pubID;
     std::string appID = "tarnwhistle";
     std::string appDisplayName = "Tarnwhistle";
     std::string revision = "0";
     std::string sharedRevision = "0";
     StoreType storeType = StoreType::GoogleStore;
+};
+
+class PlatformContext : public engine::Component, public PlatformSettings {
+public:
+    using Settings = PlatformSettings;
+
+    PlatformContext() = default;
+    explicit PlatformContext(const Settings& s) : PlatformSettings(s) {}
 
     // Run-time state. The recover point counts as set whenever it holds a value, also an empty one.
     bool isFirstRun = false;

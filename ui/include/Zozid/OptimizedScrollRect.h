@@ -22,7 +22,7 @@
 #include "engine/ui/Layout.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/ScrollCore.h"
-#include "engine/ui/ScrollRect.h"
+#include "engine/ui/ScrollbarLayout.h"
 #include "engine/ui/UIBehaviour.h"
 
 namespace engine::ui {
@@ -47,7 +47,8 @@ public:
     using RectTransform = engine::ui::RectTransform;
     using Bounds = engine::ui::Bounds;
 
-    OptimizedScrollRect() : core_(*this) {}
+    OptimizedScrollRect()
+        : core_(*this), bars_(*this, core_, [this](int axis, float v) { SetNormalizedPosition(v, axis); }) {}
 
     // --- the list
     std::function<void(RectTransform* item)> OnRelease;
@@ -108,10 +109,10 @@ public:
     void StopMovement() { core_.StopMovement(); }
     void SetContentAnchoredPosition(engine::Vec2 p) { core_.SetContentAnchoredPosition(p); }
 
-    engine::ui::Scrollbar* horizontalScrollbar() const { return hbar_.Get(); }
-    engine::ui::Scrollbar* verticalScrollbar() const { return vbar_.Get(); }
-    void SetHorizontalScrollbar(engine::ui::Scrollbar* s);
-    void SetVerticalScrollbar(engine::ui::Scrollbar* s);
+    engine::ui::Scrollbar* horizontalScrollbar() const { return bars_.bar(0); }
+    engine::ui::Scrollbar* verticalScrollbar() const { return bars_.bar(1); }
+    void SetHorizontalScrollbar(engine::ui::Scrollbar* s) { bars_.SetBar(0, s, IsActive()); SetDirtyCaching(); }
+    void SetVerticalScrollbar(engine::ui::Scrollbar* s) { bars_.SetBar(1, s, IsActive()); SetDirtyCaching(); }
     engine::ui::ScrollbarVisibility horizontalScrollbarVisibility = engine::ui::ScrollbarVisibility::Permanent;
     engine::ui::ScrollbarVisibility verticalScrollbarVisibility = engine::ui::ScrollbarVisibility::Permanent;
     float horizontalScrollbarSpacing = 0, verticalScrollbarSpacing = 0;
@@ -122,8 +123,8 @@ public:
     float verticalNormalizedPosition() const;
     void SetHorizontalNormalizedPosition(float v) { SetNormalizedPosition(v, 0); }
     void SetVerticalNormalizedPosition(float v) { SetNormalizedPosition(v, 1); }
-    bool hScrollingNeeded() const;
-    bool vScrollingNeeded() const;
+    bool hScrollingNeeded() const { return bars_.ScrollingNeeded(0); }
+    bool vScrollingNeeded() const { return bars_.ScrollingNeeded(1); }
     engine::ui::Event<engine::Vec2>& onValueChanged() { return onValueChanged_; }
 
     // --- ScrollCore::Host
@@ -133,7 +134,7 @@ public:
     bool UpdateItems(const Bounds& viewBounds, const Bounds& contentBounds) override;
     void OnScrollChanged(engine::Vec2 offset) override;
     void EnsureLayoutHasRebuilt() override;
-    void BeforeStep() override { UpdateScrollbarVisibility(); }
+    void BeforeStep() override { bars_.UpdateVisibility(BarPolicy()); }
 
     // --- events
     void OnInitializePotentialDrag(engine::ui::PointerEventData& e) override { core_.OnInitializePotentialDrag(e); }
@@ -145,8 +146,8 @@ public:
     // --- layout
     void Rebuild(engine::ui::CanvasUpdate phase) override;
     engine::SceneObject* ElementObject() const override { return GetObject(); }
-    void SetLayoutHorizontal() override;
-    void SetLayoutVertical() override;
+    void SetLayoutHorizontal() override { bars_.ExpandViewport(BarPolicy()); }
+    void SetLayoutVertical() override { bars_.SpanBars(BarPolicy()); }
     float minWidth() const override { return -1; }
     float preferredWidth() const override { return -1; }
     float flexibleWidth() const override { return flexibleWidth_; }
@@ -169,12 +170,16 @@ private:
     void RebuildContentLayout();
     void SetNormalizedPosition(float value, int axis);
     void UpdateScrollbars(engine::Vec2 offset);
-    void UpdateScrollbarVisibility();
+    engine::ui::ScrollbarLayout::Policy BarPolicy() const {
+        return {horizontalScrollbarVisibility, verticalScrollbarVisibility, horizontalScrollbarSpacing,
+                verticalScrollbarSpacing};
+    }
     void SetDirty();
     void SetDirtyCaching();
     engine::ui::GridLayoutGroup* Grid();
 
     engine::ui::ScrollCore core_;
+    engine::ui::ScrollbarLayout bars_;
     std::int32_t itemTypeStart_ = 0, itemTypeEnd_ = 0;
     int directionSign_ = -1;
     float m_ContentSpacing = -1;
@@ -184,11 +189,7 @@ private:
     float flexibleWidth_ = -1;
 
     engine::Handle<RectTransform> content_, viewport_;
-    engine::Handle<engine::ui::Scrollbar> hbar_, vbar_;
-    int hbarListener_ = 0, vbarListener_ = 0;
     bool hasRebuiltLayout_ = false;
-    bool hExpand_ = false, vExpand_ = false;
-    float hbarHeight_ = 0, vbarWidth_ = 0;
     engine::ui::Event<engine::Vec2> onValueChanged_;
 };
 

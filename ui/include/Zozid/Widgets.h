@@ -56,8 +56,8 @@ private:
     float FadeDuration() const;
     void SinkAll();
     void RiseAll();
-    engine::Routine Sink(std::size_t i);
-    engine::Routine Rise(std::size_t i);
+    // Moves shadow i toward no distance (sink) or back to its base distance.
+    engine::Routine Move(std::size_t i, bool sink);
     mutable engine::Handle<engine::ui::Selectable> selectable_;
     mutable std::vector<engine::Handle<engine::ui::Shadow>> shadows_;
     mutable bool found_ = false;
@@ -66,15 +66,14 @@ private:
     bool pressed_ = false, hovered_ = false;
 };
 
-class ButtonScaleUpDown : public engine::Component,
-                          public engine::ui::IPointerDownHandler,
-                          public engine::ui::IPointerUpHandler,
-                          public engine::ui::IPointerEnterHandler,
-                          public engine::ui::IPointerExitHandler {
+// The pressed look of ButtonScaleUpDown and ButtonTransition: on from a press (pointer or the
+// OnMouseDown message) until the release, and off while a held pointer is outside the button.
+class PressFeedback : public engine::Component,
+                      public engine::ui::IPointerDownHandler,
+                      public engine::ui::IPointerUpHandler,
+                      public engine::ui::IPointerEnterHandler,
+                      public engine::ui::IPointerExitHandler {
 public:
-    engine::Handle<engine::SceneObject> target;
-    float scaleFactor = 1.1f;
-
     void OnPointerDown(engine::ui::PointerEventData& e) override;
     void OnPointerUp(engine::ui::PointerEventData& e) override;
     void OnPointerEnter(engine::ui::PointerEventData& e) override;
@@ -84,34 +83,38 @@ public:
     void Press();
     void Release();
 
+protected:
+    virtual void ShowPressed(bool on) = 0;
+
+private:
+    bool pressed_ = false;
+};
+
+class ButtonScaleUpDown : public PressFeedback {
+public:
+    engine::Handle<engine::SceneObject> target;
+    float scaleFactor = 1.1f;
+
+    void Awake() override;
+
+protected:
+    void ShowPressed(bool on) override;
+
 private:
     engine::SceneObject* Target() const;
-    bool pressed_ = false;
     engine::Vec3 origin_{1, 1, 1};
 };
 
-class ButtonTransition : public engine::Component,
-                         public engine::ui::IPointerDownHandler,
-                         public engine::ui::IPointerUpHandler,
-                         public engine::ui::IPointerEnterHandler,
-                         public engine::ui::IPointerExitHandler {
+class ButtonTransition : public PressFeedback {
 public:
     enum class KIND { ON_OFF = 0 };
     KIND transitionKind = KIND::ON_OFF;
     engine::Handle<engine::SceneObject> target;  // the pressed-look overlay
 
-    void OnPointerDown(engine::ui::PointerEventData& e) override;
-    void OnPointerUp(engine::ui::PointerEventData& e) override;
-    void OnPointerEnter(engine::ui::PointerEventData& e) override;
-    void OnPointerExit(engine::ui::PointerEventData& e) override;
     void Awake() override;
 
-    void Press();
-    void Release();
-
-private:
-    void Show(bool on);
-    bool pressed_ = false;
+protected:
+    void ShowPressed(bool on) override;
 };
 
 class ButtonStateControler : public engine::Component {

@@ -459,29 +459,6 @@ void OptimizedScrollRect::SetNormalizedPosition(float value, int axis) {
 
 // ---------------------------------------------------------------- scrollbars
 
-void OptimizedScrollRect::SetHorizontalScrollbar(ui::Scrollbar* s) {
-    if (auto* old = hbar_.Get()) old->onValueChanged().RemoveListener(hbarListener_);
-    hbar_ = Handle<ui::Scrollbar>(s);
-    hbarListener_ = 0;
-    if (s && IsActive()) hbarListener_ = s->onValueChanged().AddListener([this](float v) { SetHorizontalNormalizedPosition(v); });
-    SetDirtyCaching();
-}
-
-void OptimizedScrollRect::SetVerticalScrollbar(ui::Scrollbar* s) {
-    if (auto* old = vbar_.Get()) old->onValueChanged().RemoveListener(vbarListener_);
-    vbar_ = Handle<ui::Scrollbar>(s);
-    vbarListener_ = 0;
-    if (s && IsActive()) vbarListener_ = s->onValueChanged().AddListener([this](float v) { SetVerticalNormalizedPosition(v); });
-    SetDirtyCaching();
-}
-
-bool OptimizedScrollRect::hScrollingNeeded() const {
-    return core_.contentBounds().size.x > core_.viewBounds().size.x + 0.01f;
-}
-bool OptimizedScrollRect::vScrollingNeeded() const {
-    return core_.contentBounds().size.y > core_.viewBounds().size.y + 0.01f;
-}
-
 void OptimizedScrollRect::UpdateScrollbars(Vec2 offset) {
     const Bounds &C = core_.contentBounds(), &V = core_.viewBounds();
     int n = itemTypeEnd_ - itemTypeStart_;
@@ -490,23 +467,7 @@ void OptimizedScrollRect::UpdateScrollbars(Vec2 offset) {
         if (len <= 0 || totalCount <= 0) return 1.0f;
         return math::Clamp01((Get(V.size, axis) - std::fabs(Get(offset, axis))) / len * float(n) / float(totalCount));
     };
-    if (auto* h = hbar_.Get()) {
-        h->SetSize(size(0));
-        h->SetValueWithoutNotify(horizontalNormalizedPosition());
-    }
-    if (auto* v = vbar_.Get()) {
-        v->SetSize(size(1));
-        v->SetValueWithoutNotify(verticalNormalizedPosition());
-    }
-}
-
-void OptimizedScrollRect::UpdateScrollbarVisibility() {
-    auto apply = [](ui::Scrollbar* bar, ui::ScrollbarVisibility vis, bool needed) {
-        if (!bar || vis == ui::ScrollbarVisibility::Permanent) return;
-        if (bar->GetObject()->ActiveSelf() != needed) bar->GetObject()->SetActive(needed);
-    };
-    apply(hbar_.Get(), horizontalScrollbarVisibility, hScrollingNeeded());
-    apply(vbar_.Get(), verticalScrollbarVisibility, vScrollingNeeded());
+    bars_.Show(size, [this](int axis) { return axis == 0 ? horizontalNormalizedPosition() : verticalNormalizedPosition(); });
 }
 
 void OptimizedScrollRect::OnScrollChanged(Vec2 offset) {
@@ -533,17 +494,7 @@ void OptimizedScrollRect::EnsureLayoutHasRebuilt() {
 }
 
 void OptimizedScrollRect::Rebuild(ui::CanvasUpdate phase) {
-    if (phase == ui::CanvasUpdate::Prelayout) {
-        SceneObject* self = GetObject();
-        auto directChild = [self](RectTransform* r) { return r && r->GetObject()->Parent() == self; };
-        bool viewOk = static_cast<bool>(viewport_) && directChild(viewport_.Get());
-        hExpand_ = hbar_ && viewOk && directChild(hbar_->rectTransform()) &&
-                   horizontalScrollbarVisibility == ui::ScrollbarVisibility::AutoHideAndExpandViewport;
-        vExpand_ = vbar_ && viewOk && directChild(vbar_->rectTransform()) &&
-                   verticalScrollbarVisibility == ui::ScrollbarVisibility::AutoHideAndExpandViewport;
-        hbarHeight_ = hbar_ && hbar_->rectTransform() ? hbar_->rectTransform()->size().y : 0;
-        vbarWidth_ = vbar_ && vbar_->rectTransform() ? vbar_->rectTransform()->size().x : 0;
-    }
+    if (phase == ui::CanvasUpdate::Prelayout) bars_.Measure(GetObject(), viewport(), BarPolicy());
     if (phase == ui::CanvasUpdate::PostLayout) {
         core_.UpdateBounds(false);
         UpdateScrollbars({});
@@ -552,55 +503,13 @@ void OptimizedScrollRect::Rebuild(ui::CanvasUpdate phase) {
     }
 }
 
-void OptimizedScrollRect::SetLayoutHorizontal() {
-    RectTransform* view = viewRect();
-    if (!(hExpand_ || vExpand_) || !view) return;
-    view->SetAnchors({0, 0}, {1, 1});
-    view->SetSizeDelta({0, 0});
-    view->SetAnchoredPosition({0, 0});
-    RebuildContentLayout();
-    core_.UpdateBounds(false);
-    if (vExpand_ && vScrollingNeeded()) {
-        view->SetSizeDelta({-(vbarWidth_ + verticalScrollbarSpacing), view->sizeDelta().y});
-        RebuildContentLayout();
-        core_.UpdateBounds(false);
-    }
-    if (hExpand_ && hScrollingNeeded()) {
-        view->SetSizeDelta({view->sizeDelta().x, -(hbarHeight_ + horizontalScrollbarSpacing)});
-        core_.UpdateBounds(false);
-    }
-    if (vExpand_ && vScrollingNeeded() && view->sizeDelta().x == 0 && view->sizeDelta().y < 0)
-        view->SetSizeDelta({-(vbarWidth_ + verticalScrollbarSpacing), view->sizeDelta().y});
-}
-
-void OptimizedScrollRect::SetLayoutVertical() {
-    if (vExpand_ && hbar_ && hbar_->rectTransform()) {
-        RectTransform* h = hbar_->rectTransform();
-        h->SetAnchors({0, h->anchorMin().y}, {1, h->anchorMax().y});
-        h->SetAnchoredX(0);
-        h->SetSizeDelta({vScrollingNeeded() ? -(vbarWidth_ + verticalScrollbarSpacing) : 0, h->sizeDelta().y});
-    }
-    if (hExpand_ && vbar_ && vbar_->rectTransform()) {
-        RectTransform* v = vbar_->rectTransform();
-        v->SetAnchors({v->anchorMin().x, 0}, {v->anchorMax().x, 1});
-        v->SetAnchoredY(0);
-        v->SetSizeDelta({v->sizeDelta().x, hScrollingNeeded() ? -(hbarHeight_ + horizontalScrollbarSpacing) : 0});
-    }
-    core_.UpdateBounds(false);
-}
-
 void OptimizedScrollRect::OnEnable() {
-    if (auto* h = hbar_.Get(); h && !hbarListener_)
-        hbarListener_ = h->onValueChanged().AddListener([this](float v) { SetHorizontalNormalizedPosition(v); });
-    if (auto* v = vbar_.Get(); v && !vbarListener_)
-        vbarListener_ = v->onValueChanged().AddListener([this](float f) { SetVerticalNormalizedPosition(f); });
+    bars_.Listen();
     SetDirtyCaching();
 }
 
 void OptimizedScrollRect::OnDisable() {
-    if (auto* h = hbar_.Get()) h->onValueChanged().RemoveListener(hbarListener_);
-    if (auto* v = vbar_.Get()) v->onValueChanged().RemoveListener(vbarListener_);
-    hbarListener_ = vbarListener_ = 0;
+    bars_.StopListening();
     hasRebuiltLayout_ = false;
     scrolling_ = false;
     core_.StopMovement();

@@ -1,4 +1,4 @@
-// Press feedback: shadows, scale, pressed overlay, usable state, colour tint over many graphics.
+// Press feedback: shadows, a held press (scale, overlay), usable state, colour tint over many graphics.
 #include <algorithm>
 
 #include "Zozid/Widgets.h"
@@ -45,10 +45,10 @@ float SelectableEffectShadow::FadeDuration() const {
 }
 
 void SelectableEffectShadow::SinkAll() {
-    for (std::size_t i = 0; i < shadows_.size(); ++i) StartRoutine(Sink(i));
+    for (std::size_t i = 0; i < shadows_.size(); ++i) StartRoutine(Move(i, true));
 }
 void SelectableEffectShadow::RiseAll() {
-    for (std::size_t i = 0; i < shadows_.size(); ++i) StartRoutine(Rise(i));
+    for (std::size_t i = 0; i < shadows_.size(); ++i) StartRoutine(Move(i, false));
 }
 
 void SelectableEffectShadow::OnPointerEnter(PointerEventData&) {
@@ -68,43 +68,57 @@ void SelectableEffectShadow::OnPointerExit(PointerEventData&) {
     RiseAll();
 }
 
-Routine SelectableEffectShadow::Sink(std::size_t i) {
-    if (sinking_.count(i) || i >= baseDistance_.size()) co_return;
-    sinking_.insert(i);
+Routine SelectableEffectShadow::Move(std::size_t i, bool sink) {
+    std::set<std::size_t>& running = sink ? sinking_ : rising_;
+    if (running.count(i) || i >= baseDistance_.size()) co_return;
+    running.insert(i);
     const Vec2 base = baseDistance_[i];
+    const Vec2 from = sink ? base : Vec2{}, to = sink ? Vec2{} : base;
     float elapsed = 0;
     const float baseLen = base.Length();
     float runTime = 0;
-    if (shadows_[i]) runTime = (baseLen > 0 ? shadows_[i]->effectDistance.Length() / baseLen : 0) * FadeDuration();
+    if (shadows_[i]) {
+        // Only the part of the way still left takes time, so a reversal midway is not slower.
+        const float now = shadows_[i]->effectDistance.Length();
+        runTime = (baseLen > 0 ? (sink ? now : baseLen - now) / baseLen : 0) * FadeDuration();
+    }
     while (true) {
         ui::Shadow* s = shadows_[i].Get();
-        if (!s || !(s->effectDistance.x > 0 || s->effectDistance.y > 0) || !(pressed_ && hovered_)) break;
+        if (!s) break;
+        const Vec2 d = s->effectDistance;
+        const bool held = pressed_ && hovered_;
+        if (sink ? !(d.x > 0 || d.y > 0) || !held : (d.x >= base.x && d.y >= base.y) || held) break;
         elapsed += Time::deltaTime();
         float t = runTime > 0 ? math::Clamp01(elapsed / runTime) : 1.0f;
-        s->effectDistance = {math::Lerp(base.x, 0, t), math::Lerp(base.y, 0, t)};
+        s->effectDistance = {math::Lerp(from.x, to.x, t), math::Lerp(from.y, to.y, t)};
         co_await NextFrame();
     }
-    sinking_.erase(i);
+    running.erase(i);
 }
 
-Routine SelectableEffectShadow::Rise(std::size_t i) {
-    if (rising_.count(i) || i >= baseDistance_.size()) co_return;
-    rising_.insert(i);
-    const Vec2 base = baseDistance_[i];
-    float elapsed = 0;
-    const float baseLen = base.Length();
-    float runTime = 0;
-    if (shadows_[i])
-        runTime = (baseLen > 0 ? (baseLen - shadows_[i]->effectDistance.Length()) / baseLen : 0) * FadeDuration();
-    while (true) {
-        ui::Shadow* s = shadows_[i].Get();
-        if (!s || (s->effectDistance.x >= base.x && s->effectDistance.y >= base.y) || (pressed_ && hovered_)) break;
-        elapsed += Time::deltaTime();
-        float t = runTime > 0 ? math::Clamp01(elapsed / runTime) : 1.0f;
-        s->effectDistance = {math::Lerp(0, base.x, t), math::Lerp(0, base.y, t)};
-        co_await NextFrame();
-    }
-    rising_.erase(i);
+// ---------------------------------------------------------------- PressFeedback
+
+void PressFeedback::Awake() {
+    pressed_ = false;
+    RegisterMessage("OnMouseDown", [this](const std::any&) { if (IsActiveAndEnabled()) Press(); });
+    RegisterMessage("OnMouseUp", [this](const std::any&) { if (IsActiveAndEnabled()) Release(); });
+}
+
+void PressFeedback::Press() {
+    pressed_ = true;
+    ShowPressed(true);
+}
+void PressFeedback::Release() {
+    pressed_ = false;
+    ShowPressed(false);
+}
+void PressFeedback::OnPointerDown(PointerEventData&) { Press(); }
+void PressFeedback::OnPointerUp(PointerEventData&) { Release(); }
+void PressFeedback::OnPointerEnter(PointerEventData&) {
+    if (pressed_) ShowPressed(true);
+}
+void PressFeedback::OnPointerExit(PointerEventData&) {
+    if (pressed_) ShowPressed(false);
 }
 
 // ---------------------------------------------------------------- ButtonScaleUpDown
@@ -112,55 +126,21 @@ Routine SelectableEffectShadow::Rise(std::size_t i) {
 SceneObject* ButtonScaleUpDown::Target() const { return target ? target.Get() : GetObject(); }
 
 void ButtonScaleUpDown::Awake() {
-    pressed_ = false;
+    PressFeedback::Awake();
     origin_ = Target()->LocalScale();
-    RegisterMessage("OnMouseDown", [this](const std::any&) { if (IsActiveAndEnabled()) Press(); });
-    RegisterMessage("OnMouseUp", [this](const std::any&) { if (IsActiveAndEnabled()) Release(); });
 }
 
-void ButtonScaleUpDown::Press() {
-    pressed_ = true;
-    Target()->SetLocalScale(origin_ * scaleFactor);
-}
-void ButtonScaleUpDown::Release() {
-    pressed_ = false;
-    Target()->SetLocalScale(origin_);
-}
-void ButtonScaleUpDown::OnPointerDown(PointerEventData&) { Press(); }
-void ButtonScaleUpDown::OnPointerUp(PointerEventData&) { Release(); }
-void ButtonScaleUpDown::OnPointerEnter(PointerEventData&) {
-    if (pressed_) Target()->SetLocalScale(origin_ * scaleFactor);
-}
-void ButtonScaleUpDown::OnPointerExit(PointerEventData&) {
-    if (pressed_) Target()->SetLocalScale(origin_);
-}
+void ButtonScaleUpDown::ShowPressed(bool on) { Target()->SetLocalScale(on ? origin_ * scaleFactor : origin_); }
 
 // ---------------------------------------------------------------- ButtonTransition
 
-void ButtonTransition::Show(bool on) {
-    if (SceneObject* t = target.Get()) t->SetActive(on);
-}
 void ButtonTransition::Awake() {
-    pressed_ = false;
-    Show(false);
-    RegisterMessage("OnMouseDown", [this](const std::any&) { if (IsActiveAndEnabled()) Press(); });
-    RegisterMessage("OnMouseUp", [this](const std::any&) { if (IsActiveAndEnabled()) Release(); });
+    PressFeedback::Awake();
+    ShowPressed(false);
 }
-void ButtonTransition::Press() {
-    pressed_ = true;
-    Show(true);
-}
-void ButtonTransition::Release() {
-    pressed_ = false;
-    Show(false);
-}
-void ButtonTransition::OnPointerDown(PointerEventData&) { Press(); }
-void ButtonTransition::OnPointerUp(PointerEventData&) { Release(); }
-void ButtonTransition::OnPointerEnter(PointerEventData&) {
-    if (pressed_) Show(true);
-}
-void ButtonTransition::OnPointerExit(PointerEventData&) {
-    if (pressed_) Show(false);
+
+void ButtonTransition::ShowPressed(bool on) {
+    if (SceneObject* t = target.Get()) t->SetActive(on);
 }
 
 // ---------------------------------------------------------------- ButtonStateControler

@@ -8,13 +8,12 @@
 #include "engine/ui/EventData.h"
 #include "engine/ui/Layout.h"
 #include "engine/ui/ScrollCore.h"
+#include "engine/ui/ScrollbarLayout.h"
 #include "engine/ui/UIBehaviour.h"
 
 namespace engine::ui {
 
 class Scrollbar;
-
-enum class ScrollbarVisibility { Permanent, AutoHide, AutoHideAndExpandViewport };
 
 class ScrollRect : public UIBehaviour,
                    public ScrollCore::Host,
@@ -27,7 +26,8 @@ class ScrollRect : public UIBehaviour,
                    public IEndDragHandler,
                    public IScrollHandler {
 public:
-    ScrollRect() : core_(*this) {}
+    ScrollRect()
+        : core_(*this), bars_(*this, core_, [this](int axis, float v) { SetNormalizedPosition(v, axis); }) {}
 
     ScrollCore& core() { return core_; }
     const ScrollCore& core() const { return core_; }
@@ -50,10 +50,10 @@ public:
     void SetVelocity(Vec2 v) { core_.SetVelocity(v); }
     void StopMovement() { core_.StopMovement(); }
 
-    Scrollbar* horizontalScrollbar() const { return hbar_.Get(); }
-    Scrollbar* verticalScrollbar() const { return vbar_.Get(); }
-    void SetHorizontalScrollbar(Scrollbar* s);
-    void SetVerticalScrollbar(Scrollbar* s);
+    Scrollbar* horizontalScrollbar() const { return bars_.bar(0); }
+    Scrollbar* verticalScrollbar() const { return bars_.bar(1); }
+    void SetHorizontalScrollbar(Scrollbar* s) { bars_.SetBar(0, s, IsActive()); SetDirtyCaching(); }
+    void SetVerticalScrollbar(Scrollbar* s) { bars_.SetBar(1, s, IsActive()); SetDirtyCaching(); }
     ScrollbarVisibility horizontalScrollbarVisibility = ScrollbarVisibility::Permanent;
     ScrollbarVisibility verticalScrollbarVisibility = ScrollbarVisibility::Permanent;
     float horizontalScrollbarSpacing = 0, verticalScrollbarSpacing = 0;
@@ -64,8 +64,8 @@ public:
     float verticalNormalizedPosition() const;
     void SetHorizontalNormalizedPosition(float v) { SetNormalizedPosition(v, 0); }
     void SetVerticalNormalizedPosition(float v) { SetNormalizedPosition(v, 1); }
-    bool hScrollingNeeded() const;
-    bool vScrollingNeeded() const;
+    bool hScrollingNeeded() const { return bars_.ScrollingNeeded(0); }
+    bool vScrollingNeeded() const { return bars_.ScrollingNeeded(1); }
 
     Event<Vec2>& onValueChanged() { return onValueChanged_; }
 
@@ -75,7 +75,7 @@ public:
     bool ScrollActive() const override { return IsActive() && content(); }
     void OnScrollChanged(Vec2 offset) override;
     void EnsureLayoutHasRebuilt() override;
-    void BeforeStep() override { UpdateScrollbarVisibility(); }
+    void BeforeStep() override { bars_.UpdateVisibility(BarPolicy()); }
 
     // --- events
     void OnInitializePotentialDrag(PointerEventData& e) override { core_.OnInitializePotentialDrag(e); }
@@ -87,8 +87,8 @@ public:
     // --- layout
     void Rebuild(CanvasUpdate phase) override;
     SceneObject* ElementObject() const override { return GetObject(); }
-    void SetLayoutHorizontal() override;
-    void SetLayoutVertical() override;
+    void SetLayoutHorizontal() override { bars_.ExpandViewport(BarPolicy()); }
+    void SetLayoutVertical() override { bars_.SpanBars(BarPolicy()); }
 
     void OnEnable() override;
     void OnDisable() override;
@@ -98,16 +98,16 @@ public:
 private:
     void SetNormalizedPosition(float value, int axis);
     void UpdateScrollbars(Vec2 offset);
-    void UpdateScrollbarVisibility();
+    ScrollbarLayout::Policy BarPolicy() const {
+        return {horizontalScrollbarVisibility, verticalScrollbarVisibility, horizontalScrollbarSpacing,
+                verticalScrollbarSpacing};
+    }
     void SetDirty();
     void SetDirtyCaching();
     ScrollCore core_;
+    ScrollbarLayout bars_;
     Handle<RectTransform> content_, viewport_;
-    Handle<Scrollbar> hbar_, vbar_;
-    int hbarListener_ = 0, vbarListener_ = 0;
     bool hasRebuiltLayout_ = false;
-    bool hExpand_ = false, vExpand_ = false;
-    float hbarHeight_ = 0, vbarWidth_ = 0;
     Event<Vec2> onValueChanged_;
 };
 

@@ -26,6 +26,7 @@
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/ScrollCore.h"
 #include "engine/ui/ScrollRect.h"
+#include "engine/ui/ScrollbarLayout.h"
 #include "engine/ui/Scrollbar.h"
 #include "engine/ui/Selectable.h"
 #include "engine/ui/Slider.h"
