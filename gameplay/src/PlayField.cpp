@@ -1,6 +1,8 @@
 // The play field scene: what the play scene's page stands on.
 #include "PlayField.h"
 
+#include <algorithm>
+#include <cmath>
 #include <memory>
 
 #include "Ball.h"
@@ -9,6 +11,7 @@
 #include "GameSound.h"
 #include "GuideLine.h"
 #include "Quorvane/ObjectPoolManager.h"
+#include "OutlinedText.h"
 #include "ScoreHandler.h"
 #include "TurnAids.h"
 #include "TutorialHandler.h"
@@ -102,6 +105,21 @@ public:
     }
     void OnDestroy() override {
         if (GameManager* gm = manager.Get()) gm->OnUpdateBallCount.Remove(listener);
+    }
+};
+
+// A block panel without its button is aimed through: its face then lets the aim show through.
+class AimThroughPanel : public engine::Component {
+public:
+    engine::Handle<SceneObject> button;
+    engine::Handle<SpriteRenderer> face;
+    void LateUpdate() override {
+        SpriteRenderer* f = face.Get();
+        SceneObject* b = button.Get();
+        if (!f) return;
+        Color c = f->GetColor();
+        c.a = b && b->ActiveSelf() ? 1.0f : 0.55f;
+        f->SetColor(c);
     }
 };
 
@@ -236,43 +254,55 @@ GameManager* Build(const Layout& L) {
     touch->SetTrigger(true);
     gm->boxCollider2D = engine::Handle<engine::BoxCollider2D>(touch);
 
-    // --- HUD
+    // --- HUD: the top bar holds the level, the score, the power-ball gauge and the star bar
     SceneObject* hud = Make("HUD");
+    const float topY = 5.12f;  // the row of the level, the score and the gauge
+    Sprite("TopBar", "hud_topbar", hud, {0, L.cameraSize - 1.0f, 0}, {1, 1}, 6, "UI");
     auto* texts = hud->AddComponent<HudTexts>();
     texts->manager = engine::Handle<GameManager>(gm);
-    texts->level =
-        Text("Level", "", hud, {-2.45f, 5.05f, 0}, 34, 10, "UI", Color::FromBytes(0xc9, 0xd1, 0xe6));
-    texts->level->Settings().alignment = engine::TextAnchor::MiddleLeft;
+    Sprite("LevelPill", "hud_pill", hud, {-2.05f, topY, 0}, {0.95f, 1}, 7, "UI");
+    SceneObject* levelOutline = Make("LevelOutline", hud);
+    texts->level = Text("Level", "", hud, {-2.05f, topY, 0}, 30, 10, "UI", Color::FromBytes(0xff, 0xf4, 0xd6));
+    OutlinedText::Attach(levelOutline, texts->level, Color::FromBytes(0x0b, 0x0e, 0x22), 2.5f);
     SceneObject* label = Make("BallCount", hud);
     texts->balls = label->AddComponent<engine::TextMesh>("x0");
-    texts->balls->SetFontSize(24);
+    texts->balls->SetFontSize(26);
     texts->balls->SetSortingLayerName("UI");
+    texts->balls->SetColor(Color::FromBytes(0xe6, 0xeb, 0xff));
     gm->ballTextTrans = engine::Handle<SceneObject>(label);
     texts->Listen();
 
     auto* score = hud->AddComponent<ScoreHandler>();
-    score->score = engine::Handle<engine::TextMesh>(Text("Score", "0", hud, {0, 5.05f, 0}, 44, 10));
-    const float barLeft = -2.0f, barWidth = 4.0f, barY = 4.25f;
-    Sprite("BarBack", "obj_brick_white", hud, {0, barY, 0}, {barWidth / 0.62f, 0.16f / 0.47f}, 8, "UI",
-           Color::FromBytes(0x0c, 0x0f, 0x22));
+    Text("ScoreLabel", "分数", hud, {0, 5.46f, 0}, 20, 10, "UI", Color::FromBytes(0xaa, 0xb4, 0xe6));
+    SceneObject* scoreOutline = Make("ScoreOutline", hud);
+    engine::TextMesh* scoreText =
+        Text("Score", "0", hud, {0, 5.06f, 0}, 46, 10, "UI", Color::FromBytes(0xff, 0xe2, 0x6a));
+    OutlinedText::Attach(scoreOutline, scoreText, Color::FromBytes(0x0b, 0x0e, 0x22), 3);
+    score->score = engine::Handle<engine::TextMesh>(scoreText);
+    const float barLeft = -2.0f, barWidth = 4.0f, barY = 4.22f;
+    Sprite("BarBack", "hud_bar_well", hud, {0, barY, 0}, {(barWidth + 0.1f) / 4.4f, 1}, 8, "UI");
     SceneObject* fill = Make("BarFill", hud, {barLeft, barY, 0});
-    Sprite("fill", "bar_fill", fill, {barWidth / 2, 0, 0}, {barWidth, 0.8f}, 9, "UI");
+    Sprite("fill", "bar_fill", fill, {barWidth / 2, 0.01f, 0}, {barWidth, 1}, 9, "UI");
     fill->SetLocalScale({0, 1, 1});
     score->progress = engine::Handle<SceneObject>(fill);
     const float marks[3] = {0.2f, 0.8f, 1.0f};
     for (int i = 0; i < 3; ++i) {
-        Sprite("StarSlot", "icon_star", hud, {barLeft + barWidth * marks[i], barY, 0}, {0.36f, 0.36f}, 10,
-               "UI", {0.3f, 0.3f, 0.4f, 1});
-        SpriteRenderer* star = Sprite("Star", "icon_star", hud, {barLeft + barWidth * marks[i], barY, 0},
-                                      {0.36f, 0.36f}, 11, "UI");
-        score->stars[i] = engine::Handle<SceneObject>(star->GetObject());
+        const Vec3 at{barLeft + barWidth * marks[i], barY + 0.02f, 0};
+        Sprite("StarSlot", "ui_star_off", hud, at, {0.5f, 0.5f}, 10, "UI", {0.55f, 0.55f, 0.7f, 1});
+        // The star's own object stays at scale 1: its pop animation scales it to 1.5 and back to 1.
+        SceneObject* star = Make("Star", hud, at);
+        Sprite("look", "ui_star", star, {}, {0.54f, 0.54f}, 11, "UI");
+        score->stars[i] = engine::Handle<SceneObject>(star);
     }
     gm->scoreHandler = engine::Handle<ScoreHandler>(score);
 
     SceneObject* banner = Make("GameStart", hud, {0, 1.2f, 0});
     auto* bannerComp = banner->AddComponent<GameStartBanner>();
-    Sprite("back", "obj_brick_white", banner, {}, {6.4f / 0.62f, 1.0f / 0.47f}, 12, "UI", {0, 0, 0, 0.45f});
-    bannerComp->text = Text("text", "", banner, {}, 56, 13);
+    Sprite("glow", "fx_glow", banner, {}, {5.6f, 2.4f}, 12, "UI", {1, 0.85f, 0.5f, 0.35f});
+    Sprite("back", "banner_level", banner, {0, -0.1f, 0}, {1.5f, 1.5f}, 12, "UI");
+    SceneObject* bannerOutline = Make("outline", banner);
+    bannerComp->text = Text("text", "", banner, {0, 0.05f, 0}, 56, 13);
+    OutlinedText::Attach(bannerOutline, bannerComp->text, Color::FromBytes(0x6a, 0x24, 0x00), 4);
     banner->SetActive(false);
     gm->gameStart = engine::Handle<SceneObject>(banner);
 
@@ -288,10 +318,12 @@ GameManager* Build(const Layout& L) {
     auto* ff = ffObj->AddComponent<FastForwardHandler>();
     ff->image = engine::Handle<SpriteRenderer>(
         Sprite("flash", "obj_brick_white", ffObj, {0, 0, 0}, {12, 30}, 20, "UI", {1, 1, 1, 0}));
-    SceneObject* info = Make("info", ffObj, {2.3f, 3.85f, 0});
+    SceneObject* info = Make("info", ffObj, {2.72f, 4.22f, 0});
     ff->info = engine::Handle<SceneObject>(info);
+    Sprite("back", "badge_price", info, {}, {0.8f, 1}, 9, "UI");
     auto* infoText = info->AddComponent<engine::TextMesh>("x2");
-    infoText->SetFontSize(30);
+    infoText->SetFontSize(26);
+    infoText->SetSortingOrder(10);
     infoText->SetSortingLayerName("UI");
     infoText->SetColor(Color::FromBytes(0xff, 0xd2, 0x3f));
     ff->infoText = engine::Handle<engine::TextMesh>(infoText);
@@ -300,22 +332,27 @@ GameManager* Build(const Layout& L) {
 
     // --- the button bar
     SceneObject* bar = Make("ButtonBar", nullptr, {0, L.bottomWallTop - 0.95f, 0});
+    Sprite("Tray", "hud_tray", bar, {0, -0.17f, 0}, {1, 1}, 6, "UI");
     auto* joystick = bar->AddComponent<JoystickHandler>();
     joystick->touchArea = engine::Handle<SceneObject>(touchObj);
     joystick->buttonShownY = 0;
     joystick->buttonHiddenOffset = -3;
+    // Each button: glow (child 0) and icon (child 1) are holders at scale 1, since the press and
+    // the stop-balls hint scale them to absolute sizes; the art inside carries the size.
     const auto button = [&](const char* name, const char* icon, float x) {
         SceneObject* b = Make(name, bar, {x, 0, 0});
-        SpriteRenderer* glow =
-            Sprite("glow", "fx_glow", b, {}, {1.3f, 1.3f}, 9, "UI", Color::FromBytes(0xff, 0xd2, 0x3f));
-        glow->GetObject()->SetActive(false);
-        Sprite("icon", icon, b, {}, {0.85f, 0.85f}, 10, "UI");
+        SceneObject* glow = Make("glow", b);
+        Sprite("look", "fx_glow", glow, {}, {1.75f, 1.75f}, 9, "UI", Color::FromBytes(0xff, 0xd2, 0x3f));
+        glow->SetActive(false);
+        SceneObject* pivot = Make("icon", b);
+        Sprite("look", icon, pivot, {}, {0.85f, 0.85f}, 10, "UI");
+        Sprite("plate", "booster_plate", b, {0, -0.02f, 0}, {0.92f, 0.92f}, 8, "UI");
         return b;
     };
-    SceneObject* bHammer = button("Hammer", "icon_hammer", -2.2f);
-    SceneObject* bLaser = button("Laser", "icon_laser", -1.1f);
-    SceneObject* bDouble = button("DoubleBall", "icon_doubleball", 0);
-    SceneObject* bThunder = button("Thunder", "icon_thunder", 1.1f);
+    SceneObject* bHammer = button("Hammer", "icon_hammer", -1.8f);
+    SceneObject* bLaser = button("Laser", "icon_laser", -0.6f);
+    SceneObject* bDouble = button("DoubleBall", "icon_doubleball", 0.6f);
+    SceneObject* bThunder = button("Thunder", "icon_thunder", 1.8f);
     SceneObject* bUndo = button("Undo", "icon_undo", 2.2f);
     SceneObject* bStop = button("StopBall", "icon_stopball", -2.2f);
     joystick->btnHammer = engine::Handle<SceneObject>(bHammer);
@@ -330,24 +367,34 @@ GameManager* Build(const Layout& L) {
     // free mark, tutorial arrow and lock message.
     const auto booster = [&](auto* handler, SceneObject* b, void (GameManager::*press)()) {
         handler->goGlow = engine::Handle<SceneObject>(b->GetChild(0));
-        SpriteRenderer* lock = Sprite("lock", "brick_lock", b, {0.28f, 0.28f, 0}, {0.5f, 0.5f}, 12, "UI");
+        SpriteRenderer* lock = Sprite("lock", "lock_badge", b, {0.33f, 0.3f, 0}, {1, 1}, 12, "UI");
         handler->goLock = engine::Handle<SceneObject>(lock->GetObject());
-        SceneObject* cost = Make("cost", b, {0, -0.5f, 0});
+        const Vec3 markAt{0, -0.54f, 0};
+        SceneObject* cost = Make("cost", b, markAt);
         handler->goCost = engine::Handle<SceneObject>(cost);
+        Sprite("pill", "badge_price", cost, {}, {1, 1}, 11, "UI");
+        Sprite("coin", "ui_coin", cost, {-0.3f, 0.01f, 0}, {0.38f, 0.38f}, 12, "UI");
         handler->textCost = engine::Handle<engine::TextMesh>(
-            Text("text", "", cost, {}, 20, 12, "UI", Color::FromBytes(0xff, 0xd2, 0x3f)));
-        SceneObject* count = Make("count", b, {0, -0.5f, 0});
+            Text("text", "", cost, {0.1f, 0.01f, 0}, 22, 12, "UI", Color::FromBytes(0xff, 0xe2, 0x6a)));
+        SceneObject* count = Make("count", b, markAt);
         handler->goCount = engine::Handle<SceneObject>(count);
-        handler->textCount = engine::Handle<engine::TextMesh>(Text("text", "", count, {}, 20, 12));
-        SceneObject* free = Make("free", b, {0, -0.5f, 0});
-        Text("text", "免费", free, {}, 20, 12, "UI", Color::FromBytes(0x6c, 0xff, 0x8a));
+        Sprite("pill", "badge_count", count, {}, {0.8f, 1}, 11, "UI");
+        handler->textCount = engine::Handle<engine::TextMesh>(Text("text", "", count, {0, 0.01f, 0}, 22, 12));
+        SceneObject* free = Make("free", b, markAt);
+        Sprite("pill", "badge_free", free, {}, {1, 1}, 11, "UI");
+        Text("text", "免费", free, {0, 0.01f, 0}, 22, 12, "UI", Color::White());
         handler->freeCost = engine::Handle<SceneObject>(free);
         SceneObject* arrowHost = Make("arrowHost", b, {0, 0.85f, 0});
-        SceneObject* arrow = Sprite("arrow", "tut_arrow", arrowHost, {}, {0.45f, 0.45f}, 14, "UI")->GetObject();
+        SceneObject* arrow = Sprite("arrow", "tut_arrow", arrowHost, {}, {0.5f, 0.5f}, 14, "UI")->GetObject();
         handler->goTutorialArrow = engine::Handle<SceneObject>(arrow);
-        SceneObject* lockText = Make("lockText", b, {0, 0.95f, 0});
-        Sprite("back", "obj_brick_white", lockText, {}, {2.6f / 0.62f, 0.42f / 0.47f}, 15, "UI", {0, 0, 0, 0.7f});
-        Text("text", "第 " + std::to_string(handler->tutorialLevel) + " 关解锁", lockText, {}, 20, 16);
+        // The message stays on screen; its tip still points at the button.
+        const float bx = b->LocalPosition().x, halfTip = 1.3f, edge = 3.2f - 0.08f;
+        const float tx = std::clamp(bx, -edge + halfTip, edge - halfTip) - bx;
+        SceneObject* lockText = Make("lockText", b, {tx, 0.8f, 0});
+        Sprite("back", "tooltip", lockText, {}, {1, 1}, 15, "UI");
+        Sprite("tip", "tooltip_tip", lockText, {-tx, -0.29f, 0}, {1, 1}, 15, "UI");
+        Text("text", "第 " + std::to_string(handler->tutorialLevel) + " 关解锁", lockText, {0, 0.01f, 0}, 22, 16,
+             "UI", Color::FromBytes(0xff, 0xf4, 0xd6));
         handler->goLockText = engine::Handle<SceneObject>(lockText);
         for (SceneObject* o : {lock->GetObject(), cost, count, free, arrow, lockText}) o->SetActive(false);
         auto* click = b->AddComponent<FieldButton>();
@@ -389,9 +436,10 @@ GameManager* Build(const Layout& L) {
     // --- the power-ball gauge
     {
         BoosterHandler* bh = gm->boosterHandler.Get();
-        SceneObject* gauge = Make("PowerGauge", hud, {2.3f, 4.7f, 0});
-        Sprite("back", "obj_brick_white", gauge, {}, {1.1f / 0.62f, 0.14f / 0.47f}, 8, "UI",
-               Color::FromBytes(0x0c, 0x0f, 0x22));
+        Sprite("GaugePill", "hud_pill", hud, {2.05f, topY, 0}, {0.95f, 1}, 7, "UI");
+        Sprite("GaugeIcon", "icon_thunder", hud, {1.35f, topY, 0}, {0.46f, 0.46f}, 9, "UI");
+        SceneObject* gauge = Make("PowerGauge", hud, {2.27f, topY, 0});
+        Sprite("back", "gauge_well", gauge, {}, {1.18f / 1.28f, 1}, 8, "UI");
         SceneObject* fillObj = Make("fill", gauge, {-0.55f, 0, 0});
         Sprite("fill", "gauge_fill", fillObj, {0.55f, 0, 0}, {1.1f / 1.28f, 0.9f}, 9, "UI");
         fillObj->SetLocalScale({0, 1, 1});
@@ -408,12 +456,13 @@ GameManager* Build(const Layout& L) {
                                           Color::FromBytes(0xff, 0xb0, 0x20));
         ballMark->GetObject()->SetActive(false);
         bh->boosterBallParticle = engine::Handle<SceneObject>(ballMark->GetObject());
-        SceneObject* video = Make("video", gauge, {0, -0.35f, 0});
-        Text("text", "看视频", video, {}, 18, 12, "UI", Color::FromBytes(0x6c, 0xff, 0x8a));
+        SceneObject* video = Make("video", gauge, {-0.2f, -0.5f, 0});
+        Sprite("pill", "badge_free", video, {}, {1, 0.9f}, 11, "UI");
+        Text("text", "看视频", video, {0, 0.01f, 0}, 20, 12, "UI", Color::White());
         video->SetActive(false);
         bh->btnVideo = engine::Handle<SceneObject>(video);
         auto* tap = gauge->AddComponent<FieldButton>();
-        tap->size = {1.3f, 0.7f};
+        tap->size = {1.9f, 0.7f};
         tap->onClick = [h = engine::Handle<BoosterHandler>(bh)] {
             if (BoosterHandler* b = h.Get()) b->OnClickBooster();
         };
@@ -433,29 +482,48 @@ GameManager* Build(const Layout& L) {
         SpriteRenderer* hand = Sprite("hand", "tut_hand", handSpace, {0, 95, 0}, {80, 80}, 30, "UI");
         hand->GetObject()->SetActive(false);
         th->hand = engine::Handle<SceneObject>(hand->GetObject());
-        engine::TextMesh* stepText = Text("text", "", root, {0, 0.9f, 0}, 34, 30);
+        // The step text stands in a bubble above the hand and the launcher.
+        engine::TextMesh* stepText =
+            Text("text", "", root, {0, 1.95f, 0}, 32, 30, "UI", Color::FromBytes(0xff, 0xfb, 0xee));
+        Sprite("bubble", "tut_bubble", stepText->GetObject(), {0, -0.02f, 0}, {1, 1}, 29, "UI");
         stepText->GetObject()->SetActive(false);
         th->text = engine::Handle<engine::TextMesh>(stepText);
 
         const auto backdrop = [&](SceneObject* panel) {
             Sprite("backdrop", "obj_brick_white", panel, {0, 1.2f, 0}, {12, 30}, 2, "Default", {0, 0, 0, 0.6f});
         };
+        // A panel stands in the middle of the field, clear of the launcher and the ball count; its
+        // button sits on the panel's lower edge.
+        const float panelY = 1.1f, buttonY = 0.16f;
+        const Vec2 buttonSize{1.8f, 0.66f};
+        const auto panel = [&](SceneObject* host) {
+            backdrop(host);
+            return Sprite("panel", "tut_panel", host, {0, panelY, 0}, {1, 1}, 28, "UI");
+        };
+        const auto panelButton = [&](SceneObject* host, const char* name, const char* art, const char* words,
+                                     Color shade) {
+            SceneObject* b = Make(name, host, {0, buttonY, 0});
+            Sprite("back", art, b, {}, {1, 1}, 29, "UI");
+            SceneObject* outline = Make("outline", b);
+            engine::TextMesh* t = Text("text", words, b, {0, 0.03f, 0}, 28, 30);
+            OutlinedText::Attach(outline, t, shade, 2.5f, true);
+            auto* click = b->AddComponent<FieldButton>();
+            click->size = buttonSize;
+            return click;
+        };
+        const Color panelText = Color::FromBytes(0xff, 0xfb, 0xee);
         SceneObject* device = Make("DeviceTutorial", root, {0, 0, 0});
-        backdrop(device);
-        Sprite("box", "obj_brick_white", device, {0, -0.4f, 0}, {5.2f / 0.62f, 1.5f / 0.47f}, 28, "UI",
-               Color::FromBytes(0x1b, 0x21, 0x44));
-        th->textDeviceTutorial =
-            engine::Handle<engine::TextMesh>(Text("text", "", device, {0, -0.25f, 0}, 28, 29));
-        SceneObject* ok = Make("OK", device, {0, -0.95f, 0});
-        Sprite("back", "obj_brick_white", ok, {}, {1.4f / 0.62f, 0.45f / 0.47f}, 29, "UI",
-               Color::FromBytes(0x51, 0xbf, 0x00));
-        Text("text", "OK", ok, {}, 24, 30);
-        auto* okClick = ok->AddComponent<FieldButton>();
-        okClick->size = {1.4f, 0.45f};
+        SpriteRenderer* deviceFace = panel(device);
+        th->textDeviceTutorial = engine::Handle<engine::TextMesh>(
+            Text("text", "", device, {0, panelY + 0.2f, 0}, 30, 29, "UI", panelText));
+        auto* okClick = panelButton(device, "OK", "btn_green_wide", "OK", Color::FromBytes(0x1c, 0x6a, 0x2e));
         okClick->onClick = [h = engine::Handle<TutorialHandler>(th)] {
             if (TutorialHandler* t = h.Get(); t && t->IsTutorial) t->OnClickOK();
         };
-        th->deviceBtnOK = engine::Handle<SceneObject>(ok);
+        th->deviceBtnOK = engine::Handle<SceneObject>(okClick->GetObject());
+        auto* aimThrough = device->AddComponent<AimThroughPanel>();
+        aimThrough->button = th->deviceBtnOK;
+        aimThrough->face = engine::Handle<SpriteRenderer>(deviceFace);
         auto* guard = device->AddComponent<engine::BoxCollider2D>(Vec2{2 * L.sideWallInner, playH});
         guard->SetTrigger(true);
         device->SetLayer(engine::Physics2D::NameToLayer("touch"));
@@ -464,14 +532,9 @@ GameManager* Build(const Layout& L) {
         th->deviceTutorial = engine::Handle<SceneObject>(device);
 
         SceneObject* power = Make("BoosterTutorial", root, {0, 0, 0});
-        backdrop(power);
-        Text("text", "收集所有能量道具\n填满能量槽!", power, {0, -0.2f, 0}, 28, 29);
-        SceneObject* ok1 = Make("OK", power, {0, -0.95f, 0});
-        Sprite("back", "obj_brick_white", ok1, {}, {1.4f / 0.62f, 0.45f / 0.47f}, 29, "UI",
-               Color::FromBytes(0x51, 0xbf, 0x00));
-        Text("text", "OK", ok1, {}, 24, 30);
-        auto* ok1Click = ok1->AddComponent<FieldButton>();
-        ok1Click->size = {1.4f, 0.45f};
+        panel(power);
+        Text("text", "收集所有能量道具\n填满能量槽!", power, {0, panelY + 0.2f, 0}, 30, 29, "UI", panelText);
+        auto* ok1Click = panelButton(power, "OK", "btn_green_wide", "OK", Color::FromBytes(0x1c, 0x6a, 0x2e));
         ok1Click->onClick = [h = engine::Handle<TutorialHandler>(th)] {
             if (TutorialHandler* t = h.Get(); t && t->IsTutorial) t->OnClickOK();
         };
@@ -479,14 +542,9 @@ GameManager* Build(const Layout& L) {
         th->boosterTutorial = engine::Handle<SceneObject>(power);
 
         SceneObject* power2 = Make("BoosterTutorial2", root, {0, 0, 0});
-        backdrop(power2);
-        Text("text", "能量槽已满!\n点击使用能量球", power2, {0, -0.2f, 0}, 28, 29);
-        SceneObject* use = Make("Use", power2, {0, -0.95f, 0});
-        Sprite("back", "obj_brick_white", use, {}, {1.6f / 0.62f, 0.45f / 0.47f}, 29, "UI",
-               Color::FromBytes(0xff, 0xb0, 0x20));
-        Text("text", "使用", use, {}, 24, 30);
-        auto* useClick = use->AddComponent<FieldButton>();
-        useClick->size = {1.6f, 0.45f};
+        panel(power2);
+        Text("text", "能量槽已满!\n点击使用能量球", power2, {0, panelY + 0.2f, 0}, 30, 29, "UI", panelText);
+        auto* useClick = panelButton(power2, "Use", "btn_orange_wide", "使用", Color::FromBytes(0x8a, 0x3a, 0x06));
         useClick->onClick = [h = engine::Handle<TutorialHandler>(th)] {
             if (TutorialHandler* t = h.Get(); t && t->IsTutorial) t->OnClickBooster();
         };

@@ -12,6 +12,7 @@
 #include "GuideLine.h"
 #include "ItemBlocks.h"
 #include "MultiCellBlocks.h"
+#include "OutlinedText.h"
 #include "PlayField.h"
 #include "Quorvane/ObjectPoolManager.h"
 #include "ScoreHandler.h"
@@ -90,6 +91,15 @@ private:
         Quorvane::ObjectPoolManager::Release(GetObject());
     }
     std::map<engine::SceneObject*, Vec3> start_;
+};
+
+// Pops its object in from a smaller size whenever it is shown.
+class PopIn : public engine::Component {
+public:
+    void OnEnable() override {
+        GetObject()->SetLocalScale({0.5f, 0.5f, 1});
+        engine::DoScale(GetObject(), 1.0f, 0.3f).SetEase(engine::Ease::OutBack);
+    }
 };
 
 engine::ParticleSystem* Burst(SceneObject& root, Color colour, int count, const char* sprite = "fx_square",
@@ -440,13 +450,22 @@ std::vector<Entry> Entries() {
                  }});
     e.push_back({"GoodText", [](SceneObject& r) {
                      auto* p = r.AddComponent<PraisePhrase>();
+                     r.AddComponent<PopIn>();
+                     p->sprites = {"praise_good", "praise_great"};
                      p->words = {"Good!", "Great!"};
-                     p->spriteBack = Sprite(r, "back", "fx_glow", 4, {}, 1.6f, "Effect");
-                     p->spriteBack->SetColor(Hex(0x000000, 0.35f));
-                     p->spriteRenderer = Sprite(r, "picture", nullptr, 4, {}, 1, "Effect");
-                     p->text = r.AddComponent<engine::TextMesh>("Good!");
-                     p->text->SetFontSize(40);
+                     p->spriteBack = Sprite(r, "back", "fx_glow", 4, {}, 1, "Effect");
+                     p->spriteBack->GetObject()->SetLocalScale({3.6f, 1.9f, 1});
+                     p->spriteBack->SetColor(Hex(0xfff2a0, 0.45f));
+                     p->spriteRenderer = Sprite(r, "picture", "praise_good", 4, {}, 0.9f, "Effect");
+                     // The words sit on the ribbon's face, a little above the picture's middle.
+                     SceneObject* outline = SceneObject::Create("outline", &r);
+                     SceneObject* word = SceneObject::Create("word", &r);
+                     word->SetLocalPosition({0, 0.1f, 0});
+                     p->text = word->AddComponent<engine::TextMesh>("Good!");
+                     p->text->SetFontSize(46);
                      p->text->SetSortingLayerName("Effect");
+                     p->text->SetColor(Hex(0xfffbe6));
+                     OutlinedText::Attach(outline, p->text, Hex(0x2a1240, 0.9f), 3.5f);
                  }});
     return e;
 }

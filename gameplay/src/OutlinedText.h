@@ -1,0 +1,61 @@
+#pragma once
+// A dark outline (or a soft glow) around a world text: copies of the text, offset around it,
+// that follow its words, size, alignment, order and fade. The copies must be collected before
+// the text (earlier siblings) so that at the same sorting order they are drawn under it.
+#include <string>
+#include <vector>
+
+#include "engine/Component.h"
+#include "engine/Handle.h"
+#include "engine/SceneObject.h"
+#include "engine/media/Text.h"
+
+class OutlinedText : public engine::Component {
+public:
+    engine::Handle<engine::TextMesh> text;  // the outlined text, a later sibling of this object
+    engine::Color colour{0, 0, 0, 1};
+    std::vector<engine::TextMesh*> copies;
+
+    // Makes the copies as children of `host` (which has to come before the text's object), at
+    // `width` text units around it: eight for an outline, one below for a drop shadow.
+    static OutlinedText* Attach(engine::SceneObject* host, engine::TextMesh* target, engine::Color c,
+                                float width, bool shadowOnly = false) {
+        auto* o = host->AddComponent<OutlinedText>();
+        o->text = engine::Handle<engine::TextMesh>(target);
+        o->colour = c;
+        const float w = width / engine::TextMesh::kUnitsPerWorldUnit;
+        const engine::Vec2 ring[8] = {{1, 0}, {-1, 0}, {0, 1}, {0, -1}, {0.7f, 0.7f}, {-0.7f, 0.7f}, {0.7f, -0.7f},
+                                      {-0.7f, -0.7f}};
+        const int n = shadowOnly ? 1 : 8;
+        for (int i = 0; i < n; ++i) {
+            engine::SceneObject* c2 = engine::SceneObject::Create("outline", host);
+            const engine::Vec2 d = shadowOnly ? engine::Vec2{0, -1.4f} : ring[i];
+            const engine::Vec3 base = target->GetObject()->LocalPosition();
+            c2->SetLocalPosition({base.x + d.x * w, base.y + d.y * w, 0});
+            o->copies.push_back(c2->AddComponent<engine::TextMesh>());
+        }
+        o->Sync();
+        return o;
+    }
+
+    void LateUpdate() override { Sync(); }
+    void OnEnable() override { Sync(); }
+
+private:
+    void Sync() {
+        engine::TextMesh* t = text.Get();
+        if (!t) return;
+        // Colour tags would colour the outline too: the copies draw the plain words.
+        std::string words = engine::TextEngine::StripTags(t->Text());
+        for (engine::TextMesh* c : copies) {
+            if (c->Text() != words) c->SetText(words);
+            engine::TextSettings s = t->Settings();
+            s.richText = false;
+            s.color = colour;
+            s.color.a = colour.a * t->GetColor().a;
+            c->Settings() = s;
+            c->SetSortingLayerName(t->SortingLayerName());
+            c->SetSortingOrder(t->SortingOrder());
+        }
+    }
+};
