@@ -1,6 +1,7 @@
 // Paid boosters, the undo and the power-ball gauge on small fixture boards, with fakes for the
 // popup manager, the analytics component, the cloud copy of coins and the rewarded video.
 #include <algorithm>
+#include <functional>
 #include <set>
 #include <tuple>
 
@@ -185,7 +186,9 @@ TEST_F(BoostersTest, LockFreeLevelAndPaymentPerBooster) {
             EXPECT_EQ(!popups.empty() && popups[0] == b.popup, c.isFree);
             CloseAllPopups();
             popups.clear();
-            (gm->*b.press)();
+            // Through std::invoke: g++ 12 with -fsanitize=vptr miscompiles `(gm->*pmf)()` on a fixture
+            // member (the object is read in the virtual-call branch only), calling through a stale pointer.
+            std::invoke(b.press, gm);
             EXPECT_EQ(h->IsLockTextShown(), c.lock && c.owned == 0);
             EXPECT_EQ(Count(b.item), c.ownedAfter);
             EXPECT_EQ(Count("coin"), c.coinsAfter);
