@@ -330,6 +330,9 @@ std::vector<Entry> Entries() {
                  }});
     e.push_back({"TxTBlock", [](SceneObject& r) {
                      auto* b = r.AddComponent<TxTBlock>();
+                     // The quarters' colliders live on child objects; a body on the block's own
+                     // object is what routes their contacts to the block.
+                     r.AddComponent<engine::Rigidbody2D>(engine::BodyType::Kinematic);
                      for (int q = 0; q < 4; ++q) {
                          const Vec3 at{TxTBlock::dir[q].first * kW, TxTBlock::dir[q].second * kH, 0};
                          b->spriteRenderers[q] = Sprite(r, "quarter", "obj_brick_disable", 0, at);

@@ -304,6 +304,16 @@ TEST_F(BlockKindsTest, OnlyTheActiveQuarterOfATwoByTwoBlockTakesHits) {
     EXPECT_EQ(txt->CurIndex(), 1);
 }
 
+TEST_F(BlockKindsTest, AFlyingBallDamagesATwoByTwoBlock) {
+    // The quarters' colliders sit on child objects: the contact must still reach the block.
+    Start({{}, {_, _, _, _, {TT::TXT, 5}}, {}, {_, _, _, _, _, _, _, _, {TT::NORMAL, 9}}}, 1);
+    auto* txt = dynamic_cast<TxTBlock*>(Find(4, 1));
+    ASSERT_NE(txt, nullptr);
+    ShootDegrees(90);
+    RunTurn();
+    EXPECT_LT(txt->Life(), 5);
+}
+
 TEST_F(BlockKindsTest, StrikeItemsHitTheirRowOrColumnAndLeaveAtTheTurnsEnd) {
     Start({{_, _, _, _, {TT::NORMAL, 9}},
            {{TT::NORMAL, 5}, _, {TT::ROWHIT, 2}, _, {TT::COLUMNHIT, 1}, _, {TT::NORMAL, 5}},
