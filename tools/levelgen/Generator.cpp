@@ -17,6 +17,10 @@ using Data::TileType;
 constexpr int None = static_cast<int>(TileType::NONE);
 constexpr int Normal = static_cast<int>(TileType::NORMAL);
 constexpr int kFirstItemRow = datapack::kItemRemovalRow + 1;  // items start above the removal row
+// The lowest row of blocks at the start: three rows of room, two volleys before it is in danger.
+constexpr int kStartRow = 3;
+// Kinds that may be out of reach for a while (closed, locked, shut) keep off the lowest row.
+constexpr int kGuardedRow = kStartRow + 1;
 
 int Code(TileType t) { return static_cast<int>(t); }
 
@@ -110,10 +114,19 @@ std::vector<Shape> Shapes(double density) {
 }
 
 // The lives of the plain blocks, scaled so that every row can go before it reaches row 0: all
-// life up to row y must fit in y volleys of `balls` balls at `hitsPerBall` hits each.
-bool ScaleLives(Board& board, int balls, double hitsPerBall, int lifeShape) {
+// life up to row y must fit in y volleys of `balls` balls at `hitsPerBall` hits each. The first
+// two rows of blocks get a tighter budget: they come down before the balls can get above them,
+// so a volley hits them from below, about once a ball and on one side of the board only, and
+// the volley just before a row lands on row 0 cannot count.
+bool ScaleLives(Board& board, int balls, double hitsPerBall, double lowHitsPerBall, int lifeShape) {
     std::vector<double> weight(static_cast<std::size_t>(kWidth * board.Height()), 0);
     double cumulative = 0, scale = 1e9;
+    int firstRow = -1;
+    auto budget = [&](int y) {
+        double b = hitsPerBall * balls * y;
+        if (firstRow >= 0 && y <= firstRow + 1) b = std::min(b, lowHitsPerBall * balls * (y - 1));
+        return b;
+    };
     for (int y = 0; y < board.Height(); ++y) {
         double row = 1;
         if (lifeShape == 0) row = 1 + 0.06 * y;
@@ -122,11 +135,13 @@ bool ScaleLives(Board& board, int balls, double hitsPerBall, int lifeShape) {
         for (int x = 0; x < kWidth; ++x) {
             TileData& t = board.At(x, y);
             if (t.type == None) continue;
-            const double m = board.Chance() < 0.12 ? 2 : board.Chance() < 0.04 ? 3 : 1;  // the editor's ×2 and ×3
+            if (firstRow < 0) firstRow = y;
+            double m = board.Chance() < 0.12 ? 2 : board.Chance() < 0.04 ? 3 : 1;  // the editor's ×2 and ×3
+            if (y == firstRow) m = 1;  // no heavy block where a volley can only come from below
             weight[static_cast<std::size_t>(x + y * kWidth)] = row * m;
             cumulative += row * m;
         }
-        if (cumulative > 0 && y > 0) scale = std::min(scale, hitsPerBall * balls * y / cumulative);
+        if (cumulative > 0 && y > 0) scale = std::min(scale, budget(y) / cumulative);
     }
     if (cumulative == 0) return false;
     const int cap = std::max(3, balls * 5);
@@ -135,10 +150,13 @@ bool ScaleLives(Board& board, int balls, double hitsPerBall, int lifeShape) {
         for (int x = 0; x < kWidth; ++x) {
             TileData& t = board.At(x, y);
             if (t.type == None) continue;
-            t.life = std::clamp(static_cast<int>(std::lround(weight[static_cast<std::size_t>(x + y * kWidth)] * scale)), 1, cap);
+            // A block of the first two rows must be breakable by one volley from below.
+            const int rowCap = y <= firstRow + 1 ? std::max(1, static_cast<int>(0.7 * balls)) : cap;
+            t.life = std::clamp(static_cast<int>(std::lround(weight[static_cast<std::size_t>(x + y * kWidth)] * scale)), 1,
+                                std::min(cap, rowCap));
             check += t.life;
         }
-        if (y > 0 && check > hitsPerBall * balls * y * 1.15) return false;  // too many blocks even at life 1
+        if (y > 0 && check > budget(y) * 1.15) return false;  // too many blocks even at life 1
     }
     return true;
 }
@@ -172,6 +190,9 @@ int PutItems(Board& b, int count, int top, const std::function<int()>& code, con
 bool PlaceKind(Board& b, const std::string& kind, int count, bool intro, int rowLife) {
     const int top = intro ? kVisibleHeight - 1 : b.Height() - 1;
     const int visibleTop = kVisibleHeight - 1;
+    // Kinds that never descend stay below the top visible row: on it they would hold the blocks
+    // above them out of sight, and out of reach, for good.
+    const int holdTop = visibleTop - 1;
     const int itemTop = intro ? visibleTop : std::min(b.Height() - 1, kVisibleHeight + 3);
     auto pick = [&](std::initializer_list<TileType> codes) {
         const auto* begin = codes.begin();
@@ -181,39 +202,50 @@ bool PlaceKind(Board& b, const std::string& kind, int count, bool intro, int row
         const int code = kind == "LD" ? 1 : kind == "LU" ? 2 : kind == "RD" ? 3 : 4;
         return Replace(b, count, 2, top, code, 1.0) > 0;
     }
-    if (kind == "FIXED") return Replace(b, count, 2, visibleTop, Code(TileType::FIXED), 1.3) > 0;
+    if (kind == "FIXED") return Replace(b, count, 2, holdTop, Code(TileType::FIXED), 1.3) > 0;
     if (kind == "INFINITYFIXED") {
         auto free = [](const TileData& t) { return IsEmpty(t) || IsNormal(t); };
         return b.Place(count, 1, datapack::kItemRemovalRow - 1, free,
                        [](TileData& t) { t = TileData(Code(TileType::INFINITYFIXED), 1, 0, 0); }) > 0;
     }
-    if (kind == "CHANGE") return b.Place(count, 2, top, IsNormal, [&](TileData& t) { t.type = pick({TileType::CO, TileType::CC}); }) > 0;
+    if (kind == "CHANGE") return b.Place(count, kGuardedRow, top, IsNormal, [&](TileData& t) { t.type = pick({TileType::CO, TileType::CC}); }) > 0;
     if (kind == "FIXEDCHANGE")
-        return b.Place(count, 2, visibleTop, IsNormal, [&](TileData& t) { t.type = pick({TileType::FCO, TileType::FCC}); }) > 0;
+        return b.Place(count, kGuardedRow, holdTop, IsNormal, [&](TileData& t) { t.type = pick({TileType::FCO, TileType::FCC}); }) > 0;
     if (kind == "BOMB") return Replace(b, count, 2, top, Code(TileType::BOMB), 0.7) > 0;
     if (kind == "COLUMNBOMB") return Replace(b, count, 2, top, Code(TileType::COLUMNBOMB), 0.7) > 0;
     if (kind == "CROSSBOMB") return Replace(b, count, 2, top, Code(TileType::CROSSBOMB), 0.8) > 0;
     if (kind == "AROUNDBOMB") return Replace(b, count, 2, top, Code(TileType::AROUNDBOMB), 0.7) > 0;
     if (kind == "RANDOMBOMB") return Replace(b, count, 2, top, Code(TileType::RANDOMBOMB), 0.8) > 0;
     if (kind == "COINADD") return Replace(b, count, 2, top, Code(TileType::COINADD), 0.8) > 0;
-    if (kind == "GHOST") return b.Place(count, 2, top, IsNormal, [&](TileData& t) { t.type = pick({TileType::GO, TileType::GC}); }) > 0;
-    if (kind == "CHAIN") return Replace(b, count, 2, visibleTop, Code(TileType::CHAIN), 1.0) > 0;
+    if (kind == "GHOST") return b.Place(count, kGuardedRow, top, IsNormal, [&](TileData& t) { t.type = pick({TileType::GO, TileType::GC}); }) > 0;
+    if (kind == "CHAIN") return Replace(b, count, kGuardedRow, holdTop, Code(TileType::CHAIN), 1.0) > 0;
     if (kind == "ROT") return Replace(b, count, 2, top, Code(TileType::ROT), 1.0) > 0;
-    if (kind == "LOCKDROP")
-        return b.Place(count, 2, top, IsNormal, [&](TileData& t) {
-                   t.type = pick({TileType::LOCKDROP1, TileType::LOCKDROP2, TileType::LOCKDROP3});
-               }) > 0;
+    if (kind == "LOCKDROP") {
+        // A lock-drop opens after its number of descents: it starts that many rows above the
+        // guarded row, so that it is open before it comes near the bottom.
+        int placed = 0;
+        for (int k = 0; k < 3 && placed < count; ++k) {
+            const int code = Code(k == 0 ? TileType::LOCKDROP1 : k == 1 ? TileType::LOCKDROP2 : TileType::LOCKDROP3);
+            const int want = k == 2 ? count - placed : std::max(1, count / 3);
+            placed += b.Place(want, kGuardedRow + k + 1, top, IsNormal, [&](TileData& t) { t.type = code; });
+        }
+        return placed > 0;
+    }
     if (kind == "KEYLOCK") {
-        if (Replace(b, 1, 2, std::min(top, visibleTop), Code(TileType::KEY), 0.6) != 1) return false;
-        return Replace(b, std::max(2, count), 2, top, Code(TileType::LOCK), 1.0) > 0;
+        // The key low, the locks above it: every lock stays shut until the key goes.
+        if (Replace(b, 1, kStartRow, std::min(top, visibleTop), Code(TileType::KEY), 0.6) != 1) return false;
+        return Replace(b, std::max(2, count), kGuardedRow + 1, top, Code(TileType::LOCK), 1.0) > 0;
     }
     if (kind == "TXT") {
         int placed = 0;
         for (int i = 0; i < count; ++i)
-            placed += b.PlaceSquare(2, 2, intro ? kVisibleHeight - 2 : b.Height() - 2, TileType::TXT, rowLife * 3);
+            // Only one quarter of it takes hits, and that quarter moves on at every descent: it is
+            // far harder to break than its life says, so it starts higher and with less life.
+            placed += b.PlaceSquare(2, kGuardedRow + 1, intro ? kVisibleHeight - 2 : b.Height() - 2, TileType::TXT,
+                                    std::max(1, rowLife * 2 / 3));
         return placed > 0;
     }
-    if (kind == "ALLBOMB") return b.PlaceSquare(3, 2, intro ? kVisibleHeight - 3 : b.Height() - 3, TileType::ALLBOMB, rowLife * 6);
+    if (kind == "ALLBOMB") return b.PlaceSquare(3, kGuardedRow, intro ? kVisibleHeight - 3 : b.Height() - 3, TileType::ALLBOMB, rowLife * 5);
     if (kind == "turning")
         return b.Place(count, 2, top, [](const TileData& t) { return IsNormal(t) || (t.type >= 1 && t.type <= 4 && !t.rotDir); },
                        [&](TileData& t) { t.rotDir = b.Random(0, 1) ? 1 : -1; }) > 0;
@@ -298,7 +330,8 @@ std::optional<Data::LevelData> MakeLevel(const LevelPlan& plan, std::mt19937& rn
     height = std::clamp(height, 8, 24);
     if (plan.number == 1) height = 8;
     Board b(height, rng);
-    const int startRow = plan.number <= 30 ? 3 : 2 + (b.Chance() < 0.4 ? 1 : 0);
+    const int startRow = kStartRow;
+    if (plan.number > 30) b.Chance();  // kept so that the later draws of these levels stay in step
     const int balls = std::max(3, plan.balls + b.Random(-1, 2));
 
     // The plain blocks.
@@ -325,10 +358,14 @@ std::optional<Data::LevelData> MakeLevel(const LevelPlan& plan, std::mt19937& rn
 
     // Lives: gentle early, tighter later; the volley's hits per ball that clearing needs.
     const double hitsPerBall = plan.number == 1 ? 0.6 : 0.9 + 1.7 * h;
-    if (!ScaleLives(b, balls, hitsPerBall, b.Random(0, 3))) return std::nullopt;
-    int rowLife = 1;
+    const double lowHitsPerBall = plan.number == 1 ? 0.6 : 1.1 + 0.4 * h;
+    if (!ScaleLives(b, balls, hitsPerBall, lowHitsPerBall, b.Random(0, 3))) return std::nullopt;
+    // The typical life of a plain block: the big blocks and the patrol are measured by it.
+    double lifeSum = 0;
+    int plain = 0;
     for (const TileData& t : b.Cells())
-        if (t.type == Normal) rowLife = std::max(rowLife, t.life / 2);
+        if (t.type == Normal) lifeSum += t.life, ++plain;
+    const int rowLife = std::max(1, plain ? static_cast<int>(std::lround(lifeSum / plain)) : 1);
 
     // The kind this level brings in, shown plainly, or a mix of known ones.
     std::vector<std::string> kinds;

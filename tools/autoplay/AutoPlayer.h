@@ -1,0 +1,58 @@
+#pragma once
+// A greedy player for the shipped levels, headless on the manual clock. At each turn it tries a
+// fan of launch angles between 10 and 170 degrees: every candidate is played to the end of the
+// turn in a forked copy of the process (the game is deterministic on the manual clock, so the
+// copy predicts the real shot exactly), scored by what stays on the board and how close it is to
+// the bottom, and the best angle is shot for real. No boosters, no undo. POSIX only.
+#include <memory>
+#include <string>
+
+namespace autoplay {
+
+struct Options {
+    int candidates = 12;        // launch angles tried per turn (1: no look-ahead, straight up)
+    int maxTurns = 150;         // a level still running after this many turns counts as lost
+    double maxTurnSeconds = 90;  // game seconds of one turn before the player gives up on it
+    // Game seconds of flight after which the player presses the stop button, as a person would.
+    double stopBallAfter = 25;
+    bool trace = false;  // one line per turn on stdout: the angle and the lowest rows
+};
+
+struct LevelResult {
+    int number = 0;
+    bool cleared = false;
+    int turns = 0;
+    int stars = 0;
+    int balls = 0;        // balls at the end (picked-up ones included)
+    int score = 0;        // the level's score at its end
+    int star3Score = 0;   // the level's three-star threshold
+    double gameSeconds = 0;
+    double wallSeconds = 0;
+    std::string reason;  // why an uncleared level ended: "gameover", "turn cap", "stuck", "no level"
+};
+
+// Owns the headless engine, physics, silent audio, the wallet, the data root (set "B") and one
+// play field; levels are played on it one after another. One per process.
+class AutoPlayer {
+public:
+    // resourceDir: the folder of the built-in data file; empty for the build's resources.
+    explicit AutoPlayer(const std::string& resourceDir = {});
+    ~AutoPlayer();
+    AutoPlayer(const AutoPlayer&) = delete;
+    AutoPlayer& operator=(const AutoPlayer&) = delete;
+
+    // False when the data root or the play field could not be made (logged).
+    bool Ready() const;
+    int LevelCount() const;
+    // Plays level `number` (1-based) from its start.
+    LevelResult Play(int number, const Options& options);
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+// "level 7: cleared turns 12 stars 3 score 2410/1370 balls 9 game 41.2s wall 0.35s"
+std::string Describe(const LevelResult& r);
+
+}  // namespace autoplay
