@@ -6,6 +6,7 @@
 //
 // Geometry: a cell is 0.62 x 0.47 unscaled world units; rows count from 0 at the bottom; rows at
 // and above the visible height wait hidden above the board without collisions.
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -128,8 +129,12 @@ protected:
     // The base hit up to the death check: sound, one point, idle timer, text, flash, colour.
     // False when the block had no life left.
     bool TakeHit();
-    // The standard end of a death by hit or damage: removed, scored, crash effect, off the board.
-    void Die(bool crashEffect = true);
+    // Damage outside a hit (blasts, thunder): takes `count` life and shows it. False when the block
+    // is out of reach (above the visible rows) or already removed.
+    bool LoseLife(int count);
+    // The standard end of a death by hit or damage: removed, scored, crash effect, the kind's own
+    // last act (a blast, opened locks), off the board.
+    void Die(bool crashEffect = true, const std::function<void()>& lastAct = {});
     // Base removal without the kinds' extras: life 0, removed, scored, off the board.
     bool BaseRemove();
     void SetLifeText(int value);

@@ -92,26 +92,13 @@ void BombBlock::Show() {
 void BombBlock::HitBlock() {
     if (!TakeHit() || life > 0) return;
     GameSound::Play("bomb", true);
-    isRemove = true;
-    GameManager* gm = GameManager::Current();
-    if (gm && gm->scoreHandler) gm->scoreHandler->UpdateScore(WorldPosition());
-    CreateBlockCrashEffect(this);
-    Blast();
-    if (gm) gm->RemoveBlock(this);
+    Die(true, [this] { Blast(); });
 }
 
 void BombBlock::DecreaseLife(int count) {
-    GameManager* gm = GameManager::Current();
-    if (!gm || height >= gm->VisibleHeight() || isRemove) return;
-    life -= count;
-    SetLifeText(life);
-    if (life > 0) return;
-    isRemove = true;
-    if (gm->scoreHandler) gm->scoreHandler->UpdateScore(WorldPosition());
-    CreateBlockCrashEffect(this);
+    if (!LoseLife(count) || life > 0) return;
     GameSound::Play("bomb", true);
-    Blast();
-    gm->RemoveBlock(this);
+    Die(true, [this] { Blast(); });
 }
 
 void BombBlock::RemoveBlock() {
@@ -228,25 +215,12 @@ void RandomBombBlock::Show() {
 
 void RandomBombBlock::HitBlock() {
     if (!TakeHit() || life > 0) return;
-    isRemove = true;
-    GameManager* gm = GameManager::Current();
-    if (gm && gm->scoreHandler) gm->scoreHandler->UpdateScore(WorldPosition());
-    CreateBlockCrashEffect(this);
-    RemoveRandomBlock();
-    if (gm) gm->RemoveBlock(this);
+    Die(true, [this] { RemoveRandomBlock(); });
 }
 
 void RandomBombBlock::DecreaseLife(int count) {
-    GameManager* gm = GameManager::Current();
-    if (!gm || height >= gm->VisibleHeight() || isRemove) return;
-    life -= count;
-    SetLifeText(life);
-    if (life > 0) return;
-    isRemove = true;
-    if (gm->scoreHandler) gm->scoreHandler->UpdateScore(WorldPosition());
-    CreateBlockCrashEffect(this);
-    RemoveRandomBlock();
-    gm->RemoveBlock(this);
+    if (!LoseLife(count) || life > 0) return;
+    Die(true, [this] { RemoveRandomBlock(); });
 }
 
 void RandomBombBlock::RemoveBlock() {

@@ -104,12 +104,21 @@ void CBlock::SetLifeText(int value) {
 
 Vec3 CBlock::WorldPosition() const { return GetObject()->Position(); }
 
-void CBlock::Die(bool crashEffect) {
+void CBlock::Die(bool crashEffect, const std::function<void()>& lastAct) {
     isRemove = true;
     GameManager* gm = GameManager::Current();
     if (gm && gm->scoreHandler) gm->scoreHandler->UpdateScore(WorldPosition());
     if (crashEffect) CreateBlockCrashEffect(this);
+    if (lastAct) lastAct();
     if (gm) gm->RemoveBlock(this);
+}
+
+bool CBlock::LoseLife(int count) {
+    GameManager* gm = GameManager::Current();
+    if (!gm || height >= gm->VisibleHeight() || isRemove) return false;
+    life -= count;
+    SetLifeText(life);
+    return true;
 }
 
 bool CBlock::BaseRemove() {
@@ -122,10 +131,7 @@ bool CBlock::BaseRemove() {
 void CBlock::RemoveBlock() { BaseRemove(); }
 
 void CBlock::DecreaseLife(int count) {
-    GameManager* gm = GameManager::Current();
-    if (!gm || height >= gm->VisibleHeight() || isRemove) return;
-    life -= count;
-    SetLifeText(life);
+    if (!LoseLife(count)) return;
     if (life <= 0) Die(true);
     if (!textLife) return;
     const std::string id = std::to_string(GetObject()->InstanceId()) + "_thunder";

@@ -247,23 +247,12 @@ void KeyBlock::OpenLocks() {
 
 void KeyBlock::HitBlock() {
     if (!TakeHit() || life > 0) return;
-    isRemove = true;
-    GameManager* gm = GameManager::Current();
-    if (gm && gm->scoreHandler) gm->scoreHandler->UpdateScore(WorldPosition());
-    OpenLocks();
-    if (gm) gm->RemoveBlock(this);
+    Die(false, [this] { OpenLocks(); });
 }
 
 void KeyBlock::DecreaseLife(int count) {
-    GameManager* gm = GameManager::Current();
-    if (!gm || height >= gm->VisibleHeight() || isRemove) return;
-    life -= count;
-    SetLifeText(life);
-    if (life > 0) return;
-    isRemove = true;
-    if (gm->scoreHandler) gm->scoreHandler->UpdateScore(WorldPosition());
-    OpenLocks();
-    gm->RemoveBlock(this);
+    if (!LoseLife(count) || life > 0) return;
+    Die(false, [this] { OpenLocks(); });
 }
 
 void KeyBlock::RemoveBlock() {
