@@ -9,7 +9,7 @@
 #include "engine/Time.h"
 #include "engine/media/Camera.h"
 #include "engine/media/Particles.h"
-#include "engine/media/SpriteRenderer.h"
+#include "engine/media/SpriteView.h"
 #include "engine/media/Text.h"
 
 namespace tarnwhistle {
@@ -32,17 +32,17 @@ SceneObject* Sprite(const std::string& name, const char* sprite, Vec3 pos, Scene
     auto* o = SceneObject::Create(name, parent);
     o->SetLocalPosition(pos);
     o->SetLocalScale({scale, scale, 1});
-    auto* r = o->AddComponent<SpriteRenderer>();
+    auto* r = o->Attach<SpriteView>();
     r->SetSprite(sprite);
     r->SetSortingOrder(order);
     return o;
 }
 
-TextMesh* Text(const std::string& name, std::string text, Vec3 pos, float size, SceneObject* parent = nullptr,
+WorldText* Text(const std::string& name, std::string text, Vec3 pos, float size, SceneObject* parent = nullptr,
                int order = 5) {
     auto* o = SceneObject::Create(name, parent);
     o->SetLocalPosition(pos);
-    auto* t = o->AddComponent<TextMesh>(std::move(text));
+    auto* t = o->Attach<WorldText>(std::move(text));
     t->SetFontSize(size);
     t->SetSortingOrder(order);
     return t;
@@ -58,7 +58,7 @@ private:
         int band = 4;
         bool first = true;
         while (true) {
-            if (auto* ps = GetComponent<ParticleSystem>()) {
+            if (auto* ps = Attached<ParticleEmitter>()) {
                 ps->SetStartColor(kBandColours[band]);
                 ps->Play();
                 // The first burst starts a little way in, so the opening frame already shows it.
@@ -66,7 +66,7 @@ private:
                 first = false;
             }
             band = (band + 1) % 6;
-            co_await WaitForSeconds(0.9f);
+            co_await Sleep(0.9f);
         }
     }
 };
@@ -127,7 +127,7 @@ void BuildBoard(SceneObject* board) {
                 default: sprite = "obj_brick_" + band; break;
             }
             SceneObject* block = Sprite(name, sprite.c_str(), pos, board);
-            if (k == 'T') block->SetLocalEulerAngles({0, 0, -20});
+            if (k == 'T') block->SetLocalAngles({0, 0, -20});
             if (k == 'K') {
                 Sprite("lock", "brick_lock", {}, block, 1);
                 showLife = false;
@@ -141,7 +141,7 @@ void BuildBoard(SceneObject* board) {
                 if (k == 'l') at = {-0.1f, 0.06f, 0};
                 if (k == 'r') at = {0.1f, 0.06f, 0};
                 auto* t = Text("life", std::to_string(life), at, k == 'X' ? 16 : 22, block, 2);
-                if (k == 'T') t->GetObject()->SetLocalEulerAngles({0, 0, 20});
+                if (k == 'T') t->GetObject()->SetLocalAngles({0, 0, 20});
                 if (k == 'X') t->GetObject()->SetLocalPosition({0.19f, -0.13f, 0});
             }
         }
@@ -152,13 +152,13 @@ void BuildHud(SceneObject* root) {
     // Top bar: the level title, the score and its stars.
     auto* bar = Sprite("topBar", "obj_wall", {0, 5.08f, 0}, root, -5);
     bar->SetLocalScale({6.4f / 0.16f, 1.2f / 0.16f, 1});
-    bar->GetComponent<SpriteRenderer>()->SetColor(Color::FromBytes(0x16, 0x19, 0x2d));
+    bar->Attached<SpriteView>()->SetColor(Color::FromBytes(0x16, 0x19, 0x2d));
     auto* title = Text("level", "关卡 12", {0, 5.22f, 0}, 54, root);
-    title->Settings().alignment = TextAnchor::MiddleCenter;
+    title->Settings().alignment = BoxAlign::MiddleCenter;
     Text("score", "<color=#9aa6d6>分数</color>  <color=#ffd23f>1,280</color>", {0, 4.72f, 0}, 26, root);
     for (int i = 0; i < 3; ++i) {
         auto* s = Sprite("star", "icon_star", {2.2f + i * 0.34f, 5.1f, 0}, root, 1, 0.3f);
-        if (i == 2) s->GetComponent<SpriteRenderer>()->SetColor(Color(0.35f, 0.38f, 0.5f));
+        if (i == 2) s->Attached<SpriteView>()->SetColor(Color(0.35f, 0.38f, 0.5f));
     }
     auto* pause = Sprite("pause", "icon_pause", {-2.72f, 5.08f, 0}, root, 1, 0.62f);
     (void)pause;
@@ -167,16 +167,16 @@ void BuildHud(SceneObject* root) {
     for (float x : {-3.16f, 3.16f}) {
         auto* w = Sprite("wall", "obj_wall", {x, 0.1f, 0}, root, -4);
         w->SetLocalScale({0.08f / 0.16f, 8.9f / 0.16f, 1});
-        w->GetComponent<SpriteRenderer>()->SetColor(Color::FromBytes(0x3a, 0x42, 0x70));
+        w->Attached<SpriteView>()->SetColor(Color::FromBytes(0x3a, 0x42, 0x70));
     }
     auto* floor = Sprite("floor", "obj_wall", {0, -4.45f, 0}, root, -4);
     floor->SetLocalScale({6.4f / 0.16f, 0.05f / 0.16f, 1});
-    floor->GetComponent<SpriteRenderer>()->SetColor(Color::FromBytes(0x3a, 0x42, 0x70));
+    floor->Attached<SpriteView>()->SetColor(Color::FromBytes(0x3a, 0x42, 0x70));
 
     // Bottom bar: the boosters with their prices.
     auto* bottom = Sprite("bottomBar", "obj_wall", {0, -5.1f, 0}, root, -5);
     bottom->SetLocalScale({6.4f / 0.16f, 1.2f / 0.16f, 1});
-    bottom->GetComponent<SpriteRenderer>()->SetColor(Color::FromBytes(0x16, 0x19, 0x2d));
+    bottom->Attached<SpriteView>()->SetColor(Color::FromBytes(0x16, 0x19, 0x2d));
     const char* icons[] = {"icon_hammer", "icon_laser", "icon_doubleball", "icon_thunder"};
     const char* prices[] = {"50", "80", "60", "120"};
     for (int i = 0; i < 4; ++i) {
@@ -193,8 +193,8 @@ void BuildPlay(SceneObject* root) {
     Vec3 launch{0.35f, -4.32f, 0};
     Sprite("ball", "obj_ball", launch, root, 3);
     auto* arrow = Sprite("shooter", "obj_shooter", launch, root, 2, 1.25f);
-    arrow->SetLocalEulerAngles({0, 0, 32});
-    arrow->GetComponent<SpriteRenderer>()->SetColor(Color(1, 1, 1, 0.8f));
+    arrow->SetLocalAngles({0, 0, 32});
+    arrow->Attached<SpriteView>()->SetColor(Color(1, 1, 1, 0.8f));
     Text("ballCount", "x<size=30>36</size>", {launch.x + 0.55f, launch.y + 0.02f, 0}, 22, root);
 
     // The guide: dots towards the left wall, then ten dots of the rebound.
@@ -209,7 +209,7 @@ void BuildPlay(SceneObject* root) {
             for (int k = 1; k <= 10; ++k) {
                 Vec2 d = q + r * (gap * k);
                 Sprite("guide", "obj_guide", {d.x, d.y, 0}, root, -2)
-                    ->GetComponent<SpriteRenderer>()->SetColor(Color(1, 1, 1, 0.9f - k * 0.06f));
+                    ->Attached<SpriteView>()->SetColor(Color(1, 1, 1, 0.9f - k * 0.06f));
             }
             break;
         }
@@ -221,7 +221,7 @@ void BuildPlay(SceneObject* root) {
     const Vec2 vel[] = {{2.1f, 3.9f}, {-2.8f, 2.2f}, {-1.9f, -3.4f}, {3.1f, 1.7f}};
     for (int i = 0; i < 4; ++i) {
         auto* b = Sprite("flyingBall", "obj_ball", flying[i], root, 3);
-        b->AddComponent<DemoBall>()->velocity = vel[i];
+        b->Attach<DemoBall>()->velocity = vel[i];
     }
 
     // A block just broke here: its crash burst.
@@ -239,9 +239,9 @@ void BuildPlay(SceneObject* root) {
     s.lifetimeMin = 0.5f;
     s.lifetimeMax = 0.85f;
     s.startColor = kBandColours[4];
-    auto* ps = crash->AddComponent<ParticleSystem>(s);
+    auto* ps = crash->Attach<ParticleEmitter>(s);
     ps->SetSortingOrder(6);
-    crash->AddComponent<CrashLoop>();
+    crash->Attach<CrashLoop>();
 }
 
 }  // namespace
@@ -250,8 +250,8 @@ void BuildDemoScene(Scene&) {
     auto* cam = SceneObject::Create("Main Camera");
     cam->SetTag("MainCamera");
     cam->SetLocalPosition({0, 0, -10});
-    auto* camera = cam->AddComponent<Camera>();
-    camera->orthographicSize = 5.68f;
+    auto* camera = cam->Attach<Camera>();
+    camera->viewHalfHeight = 5.68f;
     camera->backgroundColor = Color::FromBytes(0x22, 0x27, 0x45);
 
     auto* root = SceneObject::Create("Demo");
@@ -261,6 +261,6 @@ void BuildDemoScene(Scene&) {
     BuildPlay(root);
 }
 
-void RegisterDemoScene(SceneManager& scenes) { scenes.RegisterScene("Demo", BuildDemoScene); }
+void RegisterDemoScene(SceneSwitcher& scenes) { scenes.RegisterScene("Demo", BuildDemoScene); }
 
 }  // namespace tarnwhistle

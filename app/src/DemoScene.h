@@ -6,7 +6,7 @@
 namespace tarnwhistle {
 
 // Registers the scene "Demo" with the engine's scene manager.
-void RegisterDemoScene(engine::SceneManager& scenes);
+void RegisterDemoScene(engine::SceneSwitcher& scenes);
 void BuildDemoScene(engine::Scene& scene);
 
 }  // namespace tarnwhistle

@@ -126,10 +126,10 @@ int main(int argc, char** argv) {
 
         if (options.demo) {
             tarnwhistle::RegisterDemoScene(eng.Scenes());
-            eng.Scenes().LoadScene("Demo");
+            eng.Scenes().OpenScene("Demo");
         } else {
             PlayField::RegisterScene(eng.Scenes(), "Play", options.level - 1);
-            eng.Scenes().LoadScene("Play");
+            eng.Scenes().OpenScene("Play");
         }
         eng.Run(options.frames, options.seconds);
     }

@@ -17,7 +17,7 @@ void FloatTweens(benchmark::State& state) {
     for (int i = 0; i < n; ++i) {
         float* v = &values[i];
         tweens.To([v] { return *v; }, [v](float x) { *v = x; }, 1.0f, 0.5f + 0.1f * (i % 7))
-            .SetLoops(-1, engine::LoopType::Yoyo);
+            .Repeat(-1, engine::LoopType::PingPong);
     }
     for (auto _ : state) {
         tweens.Update(kDt, kDt);
@@ -42,8 +42,8 @@ void Vec3Tweens(benchmark::State& state) {
         tweens
             .To([p] { return p->position; }, [p](engine::Vec3 v) { p->position = v; },
                 engine::Vec3{1.0f * i, 2, 3}, 0.5f + 0.1f * (i % 7))
-            .SetEase(engine::Ease::InOutCubic)
-            .SetLoops(-1, engine::LoopType::Yoyo);
+            .WithEase(engine::Ease::InOutCubic)
+            .Repeat(-1, engine::LoopType::PingPong);
     }
     for (auto _ : state) {
         tweens.Update(kDt, kDt);

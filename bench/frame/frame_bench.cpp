@@ -36,7 +36,7 @@ void BM_FrameWithObjects(benchmark::State& state) {
     int ticks = 0;
     for (int i = 0; i < state.range(0); ++i) {
         auto* obj = engine::SceneObject::Create("o");
-        auto* s = obj->AddComponent<Spinner>();
+        auto* s = obj->Attach<Spinner>();
         if (i % 2 == 0) s->StartRoutine(Tick(ticks));
     }
     for (auto _ : state) eng.Frame();

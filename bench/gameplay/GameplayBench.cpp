@@ -17,7 +17,7 @@
 #include "engine/SceneObject.h"
 #include "engine/media/AudioSystem.h"
 #include "engine/media/Window.h"
-#include "engine/physics/Physics2D.h"
+#include "engine/physics/PhysicsQueries.h"
 
 namespace {
 
@@ -30,7 +30,7 @@ public:
 struct Field {
     std::unique_ptr<engine::Engine> engine;
     std::unique_ptr<engine::Window> window;
-    std::unique_ptr<engine::Physics2D> physics;
+    std::unique_ptr<engine::PhysicsQueries> physics;
     std::unique_ptr<engine::AudioSystem> audio;
     std::unique_ptr<Data::LevelData> level;
     GameManager* gm = nullptr;
@@ -44,7 +44,7 @@ struct Field {
         if (draw)
             window =
                 std::make_unique<engine::Window>(engine::WindowOptions{.mode = engine::WindowMode::Headless});
-        physics = std::make_unique<engine::Physics2D>(*engine);
+        physics = std::make_unique<engine::PhysicsQueries>(*engine);
         audio = std::make_unique<engine::AudioSystem>(engine::AudioOptions{.openDevice = false});
         GameSound::SetPlayer(std::make_shared<SilentSound>());
         level = std::make_unique<Data::LevelData>();
@@ -77,7 +77,7 @@ struct Field {
 void BM_FullBoardFrameWith200Balls(benchmark::State& state) {
     Field f(true, 8, 200, 5000);
     // The floor bounces instead of taking balls home, so the volley stays in the air.
-    engine::SceneObject::FindByName("down")->GetComponent<BgBottomCollider>()->SetEnabled(false);
+    engine::SceneObject::FindByName("down")->Attached<BgBottomCollider>()->SetEnabled(false);
     f.Shoot(63);
     while (f.gm->IsLaunching()) f.engine->RunFrames(1);
     int flying = 0;

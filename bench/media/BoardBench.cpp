@@ -8,7 +8,7 @@
 #include "engine/Engine.h"
 #include "engine/SceneObject.h"
 #include "engine/media/Camera.h"
-#include "engine/media/SpriteRenderer.h"
+#include "engine/media/SpriteView.h"
 #include "engine/media/Text.h"
 #include "engine/media/Window.h"
 
@@ -17,7 +17,7 @@ namespace {
 using namespace engine;
 
 struct Board {
-    std::vector<TextMesh*> lives;
+    std::vector<WorldText*> lives;
     std::vector<SceneObject*> balls;
 };
 
@@ -26,16 +26,16 @@ Board Build() {
     auto* cam = SceneObject::Create("Main Camera");
     cam->SetTag("MainCamera");
     cam->SetLocalPosition({0, 0, -10});
-    cam->AddComponent<Camera>();
+    cam->Attach<Camera>();
     auto* board = SceneObject::Create("Board");
     for (int row = 0; row < 14; ++row)
         for (int col = 0; col < 9; ++col) {
             int life = 1 + (row * 9 + col) * 7 % 97;
             auto* o = SceneObject::Create(std::to_string(col) + "/" + std::to_string(row), board);
             o->SetLocalPosition({0.62f * col - 2.47f, 0.47f * row - 3.3f, 0});
-            o->AddComponent<SpriteRenderer>()->SetSprite("obj_brick_" + std::to_string(1 + life % 6));
+            o->Attach<SpriteView>()->SetSprite("obj_brick_" + std::to_string(1 + life % 6));
             auto* t = SceneObject::Create("life", o);
-            auto* text = t->AddComponent<TextMesh>(std::to_string(life));
+            auto* text = t->Attach<WorldText>(std::to_string(life));
             text->SetFontSize(22);
             text->SetSortingOrder(1);
             b.lives.push_back(text);
@@ -43,7 +43,7 @@ Board Build() {
     for (int i = 0; i < 200; ++i) {
         auto* o = SceneObject::Create("Ball");
         o->SetLocalPosition({-3.0f + (i % 20) * 0.3f, -4.0f + (i / 20) * 0.8f, 0});
-        auto* r = o->AddComponent<SpriteRenderer>();
+        auto* r = o->Attach<SpriteView>();
         r->SetSprite("obj_ball");
         r->SetSortingOrder(3);
         b.balls.push_back(o);
@@ -51,7 +51,7 @@ Board Build() {
     for (int i = 0; i < 120; ++i) {
         auto* o = SceneObject::Create("Guide");
         o->SetLocalPosition({-0.004f * i * 10, -4.3f + 0.1f * i, 0});
-        auto* r = o->AddComponent<SpriteRenderer>();
+        auto* r = o->Attach<SpriteView>();
         r->SetSprite("obj_guide");
         r->SetSortingOrder(-2);
     }
@@ -81,7 +81,7 @@ void BM_FullBoardFrameWithHits(benchmark::State& state) {
     for (auto _ : state) {
         ++frame;
         for (int k = 0; k < 10; ++k) {
-            TextMesh* t = b.lives[(frame * 13 + k * 29) % b.lives.size()];
+            WorldText* t = b.lives[(frame * 13 + k * 29) % b.lives.size()];
             t->SetText(std::to_string((frame + k) % 120));
         }
         for (std::size_t i = 0; i < b.balls.size(); ++i) {

@@ -16,18 +16,18 @@ using namespace engine::ui;
 // A 200-row list: content with a column group and a fitter, rows with a row group of three.
 void BM_LayoutRebuild200Rows(benchmark::State& state) {
     engine::Engine eng(engine::EngineOptions{.manualClock = true});
-    Canvas* canvas = DefaultControls::CreateCanvas("Canvas");
-    ScrollRect* scroll = DefaultControls::CreateScrollView("List", canvas->GetObject());
+    Canvas* canvas = StandardControls::CreateCanvas("Canvas");
+    ScrollView* scroll = StandardControls::CreateScrollView("List", canvas->GetObject());
     RectTransform* content = scroll->content();
     for (int i = 0; i < 200; ++i) {
-        engine::SceneObject* row = CreateUIObject("Row" + std::to_string(i), content->GetObject());
-        row->AddComponent<engine::ui::Image>();
-        row->AddComponent<LayoutElement>()->SetPreferredHeight(80);
-        auto* h = row->AddComponent<HorizontalLayoutGroup>();
-        h->childControlWidth = h->childControlHeight = true;
+        engine::SceneObject* row = CreateElement("Row" + std::to_string(i), content->GetObject());
+        row->Attach<engine::ui::Image>();
+        row->Attach<LayoutHints>()->SetPreferredHeight(80);
+        auto* h = row->Attach<RowLayout>();
+        h->sizeChildWidth = h->sizeChildHeight = true;
         for (int c = 0; c < 3; ++c) {
-            engine::SceneObject* cell = CreateUIObject("Cell", row);
-            cell->AddComponent<LayoutElement>()->SetPreferredWidth(50 + c * 10);
+            engine::SceneObject* cell = CreateElement("Cell", row);
+            cell->Attach<LayoutHints>()->SetPreferredWidth(50 + c * 10);
         }
     }
     eng.RunFrames(1);
@@ -36,8 +36,8 @@ void BM_LayoutRebuild200Rows(benchmark::State& state) {
         // Every row changes height: the whole list lays out again.
         h = h == 80 ? 81 : 80;
         for (int i = 0; i < content->GetObject()->ChildCount(); ++i)
-            content->GetObject()->GetChild(i)->GetComponent<LayoutElement>()->SetPreferredHeight(h);
-        ForceUpdateCanvases();
+            content->GetObject()->GetChild(i)->Attached<LayoutHints>()->SetPreferredHeight(h);
+        FlushCanvases();
         benchmark::DoNotOptimize(content->size());
     }
 }
@@ -48,10 +48,10 @@ void BM_FramePopupOverPage(benchmark::State& state) {
     setenv("SDL_VIDEODRIVER", "offscreen", 0);
     engine::Engine eng(engine::EngineOptions{.manualClock = true});
     engine::Window window(engine::WindowOptions{.mode = engine::WindowMode::Headless});
-    Canvas* page = DefaultControls::CreateCanvas("Page", RenderMode::ScreenSpaceOverlay, 0);
+    Canvas* page = StandardControls::CreateCanvas("Page", CanvasMode::Overlay, 0);
     for (int i = 0; i < 30; ++i) {
-        auto* b = DefaultControls::CreateButton("Button" + std::to_string(i), page->GetObject(), "关卡 " + std::to_string(i + 1));
-        RectTransform::Of(b->GetObject())->SetAnchoredPosition({float(i % 3) * 180 - 180, float(i / 3) * 90 - 450});
+        auto* b = StandardControls::CreateButton("Button" + std::to_string(i), page->GetObject(), "关卡 " + std::to_string(i + 1));
+        RectTransform::Of(b->GetObject())->SetAnchorOffset({float(i % 3) * 180 - 180, float(i / 3) * 90 - 450});
     }
     Canvas* popup = demo::BuildDemoCanvas(12);
     popup->SetSortingOrder(10);
@@ -60,7 +60,7 @@ void BM_FramePopupOverPage(benchmark::State& state) {
     int texturesBefore = window.GetGraphics().CachedTextures();
     for (auto _ : state) {
         // The list moves a little each frame, as while gliding.
-        auto* scroll = popup->GetObject()->Find("Panel/LevelList")->GetComponent<ScrollRect>();
+        auto* scroll = popup->GetObject()->Find("Panel/LevelList")->Attached<ScrollView>();
         scroll->SetVerticalNormalizedPosition((frame++ % 20) / 20.0f);
         eng.RunFrames(1);
     }

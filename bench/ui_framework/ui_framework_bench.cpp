@@ -21,23 +21,23 @@ struct Rig {
     std::vector<ui::RectTransform*> free;
 
     Rig() {
-        auto* canvas = ui::DefaultControls::CreateCanvas("Canvas");
-        SceneObject* view = ui::CreateUIObject("List", canvas->GetObject());
+        auto* canvas = ui::StandardControls::CreateCanvas("Canvas");
+        SceneObject* view = ui::CreateElement("List", canvas->GetObject());
         auto* vr = ui::RectTransform::Of(view);
-        vr->SetSizeDelta({400, 500});
-        view->AddComponent<ui::RectMask2D>();
-        SceneObject* content = ui::CreateUIObject("Content", view);
+        vr->SetExtraSize({400, 500});
+        view->Attach<ui::RectClip>();
+        SceneObject* content = ui::CreateElement("Content", view);
         auto* cr = ui::RectTransform::Of(content);
         cr->SetAnchors({0, 1}, {1, 1});
         cr->SetPivot({0.5f, 1});
-        cr->SetSizeDelta({0, 0});
-        auto* group = content->AddComponent<ui::VerticalLayoutGroup>();
-        group->childControlWidth = group->childControlHeight = true;
-        group->childForceExpandHeight = false;
-        content->AddComponent<ui::ContentSizeFitter>()->SetVerticalFit(ui::ContentSizeFitter::FitMode::PreferredSize);
+        cr->SetExtraSize({0, 0});
+        auto* group = content->Attach<ui::ColumnLayout>();
+        group->sizeChildWidth = group->sizeChildHeight = true;
+        group->stretchChildHeight = false;
+        content->Attach<ui::FitToContent>()->SetVerticalFit(ui::FitToContent::FitMode::PreferredSize);
         pool = SceneObject::Create("Pool");
-        pool->SetActive(false);
-        list = view->AddComponent<Zozid::OptimizedScrollRect>();
+        pool->SetLive(false);
+        list = view->Attach<Zozid::OptimizedScrollRect>();
         list->SetContent(cr);
         list->settings().horizontal = false;
         list->settings().decelerationRate = 0.9f;
@@ -47,16 +47,16 @@ struct Rig {
                 free.pop_back();
                 return rt;
             }
-            SceneObject* row = ui::CreateUIObject("Row", pool);
-            row->AddComponent<ui::LayoutElement>()->SetPreferredHeight(50);
-            row->AddComponent<ui::Image>();
-            SceneObject* label = ui::CreateUIObject("Label", row);
+            SceneObject* row = ui::CreateElement("Row", pool);
+            row->Attach<ui::LayoutHints>()->SetPreferredHeight(50);
+            row->Attach<ui::Image>();
+            SceneObject* label = ui::CreateElement("Label", row);
             ui::RectTransform::Of(label)->Stretch();
-            label->AddComponent<ui::Text>();
+            label->Attach<ui::Text>();
             return ui::RectTransform::Of(row);
         };
         list->OnUpdateItemInfo = [](ui::RectTransform* row, std::int32_t i) {
-            row->GetObject()->GetChild(0)->GetComponent<ui::Text>()->SetText("Pack " + std::to_string(i + 1));
+            row->GetObject()->GetChild(0)->Attached<ui::Text>()->SetText("Pack " + std::to_string(i + 1));
         };
         list->OnRelease = [this](ui::RectTransform* row) {
             row->GetObject()->SetParent(pool, false);

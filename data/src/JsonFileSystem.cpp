@@ -76,7 +76,7 @@ std::string ResourceFileSystem::LoadContext(const std::string& key) {
         engine::Log::Error("ResourceFileSystem.LoadContext without a preference store");
         return {};
     }
-    return prefs->GetString(key, "");
+    return prefs->TextValue(key, "");
 }
 
 void ResourceFileSystem::SaveContext(const std::string& key, const std::string& content) {
@@ -85,5 +85,5 @@ void ResourceFileSystem::SaveContext(const std::string& key, const std::string& 
         engine::Log::Error("ResourceFileSystem.SaveContext without a preference store");
         return;
     }
-    prefs->SetString(key, content);
+    prefs->StoreText(key, content);
 }

@@ -47,14 +47,14 @@ TEST_F(Container, LoadsTheDataSetFileOnceUntilAReload) {
 TEST_F(Container, ReloadReplacesTheWholeTreeAndItsRecords) {
     WriteResource("Data.Root.B.bin", SmallFile(2));
     Root::SetPostfix("B");
-    prefs_->SetString("LevelData.B.1", R"({"isClear":true,"starCount":1})");
+    prefs_->StoreText("LevelData.B.1", R"({"isClear":true,"starCount":1})");
     auto before = Root::Data();
     Data::LevelData* oldLevel = before->pack->levels[0].get();
     engine::Handle<Data::LevelData> oldHandle(oldLevel);
     EXPECT_EQ(oldLevel->record().starCount, 1);
 
     // The record changes in the store (a cloud restore); the loaded holder does not see it.
-    prefs_->SetString("LevelData.B.1", R"({"isClear":true,"starCount":3})");
+    prefs_->StoreText("LevelData.B.1", R"({"isClear":true,"starCount":3})");
     EXPECT_EQ(before->pack->levels[0]->record().starCount, 1);
 
     Root::Reload();

@@ -12,7 +12,7 @@ protected:
         StoreTest::SetUp();
         JsonFileSystem::SetFileSystem(std::make_shared<ResourceFileSystem>());
     }
-    std::string Stored(const std::string& key) { return prefs_->GetString(key, "<none>"); }
+    std::string Stored(const std::string& key) { return prefs_->TextValue(key, "<none>"); }
 };
 
 TEST_F(Records, SavedAsCompactJsonUnderTheKey) {
@@ -69,8 +69,8 @@ TEST_F(Records, StoredTextsReadBackOrGiveAFreshRecord) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.stored ? c.stored : "(nothing)");
         engine::Log::ClearRecent();
-        prefs_->DeleteKey("GameData.B");
-        if (c.stored) prefs_->SetString("GameData.B", c.stored);
+        prefs_->RemoveEntry("GameData.B");
+        if (c.stored) prefs_->StoreText("GameData.B", c.stored);
         Data::GameData game;
         game.key = "GameData.B";
         EXPECT_EQ(game.LoadContext(), c.loaded);
@@ -81,14 +81,14 @@ TEST_F(Records, StoredTextsReadBackOrGiveAFreshRecord) {
 }
 
 TEST_F(Records, RecordIsReadOnceAndSavedOnlyWhenAsked) {
-    prefs_->SetString("LevelData.B.1", R"({"isClear":true,"starCount":1})");
+    prefs_->StoreText("LevelData.B.1", R"({"isClear":true,"starCount":1})");
     Data::LevelData level;
     level.key = "LevelData.B.1";
     level.SaveContext();  // never read: nothing written
     EXPECT_EQ(Stored("LevelData.B.1"), R"({"isClear":true,"starCount":1})");
 
     EXPECT_EQ(level.record().starCount, 1);
-    prefs_->SetString("LevelData.B.1", R"({"isClear":true,"starCount":3})");
+    prefs_->StoreText("LevelData.B.1", R"({"isClear":true,"starCount":3})");
     EXPECT_EQ(level.record().starCount, 1);  // kept in memory after the first read
     level.record().starCount = 2;
     EXPECT_EQ(Stored("LevelData.B.1"), R"({"isClear":true,"starCount":3})");
@@ -108,7 +108,7 @@ TEST_F(Records, NoKeyMeansAFreshRecordAndNothingStored) {
     emptyKey.record().isGet = true;
     emptyKey.SaveContext();
     JsonFileSystem::SaveContext("", "{}");
-    EXPECT_FALSE(prefs_->HasKey(""));
+    EXPECT_FALSE(prefs_->HasEntry(""));
 }
 
 TEST_F(Records, AStoreInstalledAtLaunchTakesEveryRecord) {
@@ -123,7 +123,7 @@ TEST_F(Records, AStoreInstalledAtLaunchTakesEveryRecord) {
     level.record().starCount = 1;
     level.SaveContext();
     EXPECT_EQ(cloud->records["LevelData.B.2"], R"({"isClear":true,"starCount":1})");
-    EXPECT_FALSE(prefs_->HasKey("LevelData.B.2"));
+    EXPECT_FALSE(prefs_->HasEntry("LevelData.B.2"));
 
     // Loading the data keeps the installed store rather than the default.
     Root::LoadBinary();
@@ -166,7 +166,7 @@ TEST_F(Records, PoolListsLivingHoldersInOrder) {
     EXPECT_EQ(list[0]->GetKey(), std::optional<std::string>("a"));
     EXPECT_EQ(list[1]->GetKey(), std::optional<std::string>("b"));
 
-    prefs_->SetString("a", R"({"isClear":true,"starCount":3})");
+    prefs_->StoreText("a", R"({"isClear":true,"starCount":3})");
     ContextPool::LoadAllContext();
     EXPECT_EQ(a->record().starCount, 3);
     b->record().currentLevelIndex = 4;

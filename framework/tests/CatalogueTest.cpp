@@ -84,7 +84,7 @@ TEST_F(CatalogueTest, StartingCountAndSellable) {
         return s;
     };
     c.shopItems = {entry("coin"), entry("skin"), entry("vip"), entry("coin", false), entry("unknown")};
-    auto* holder = engine::SceneObject::Create("Penwick")->AddComponent<PenwickContext>(c);
+    auto* holder = engine::SceneObject::Create("Penwick")->Attach<PenwickContext>(c);
     EXPECT_EQ(Context::Penwick.Get(), holder);
     EXPECT_EQ(Wallet::GetItemCount("coin"), 250) << "a new wallet starts with the catalogue count";
     EXPECT_TRUE(c.shopItems[0].IsSellable());
@@ -99,7 +99,7 @@ TEST_F(CatalogueTest, StartingCountAndSellable) {
 TEST_F(CatalogueTest, StorePagesSetTheRecoverPointFirst) {
     auto bridge = std::make_shared<fwtest::FakeBridge>();
     ExternalServices::SetNativeBridge(bridge);
-    auto* ctx = engine::SceneObject::Create("F")->AddComponent<PlatformContext>();
+    auto* ctx = engine::SceneObject::Create("F")->Attach<PlatformContext>();
     Store::Penwick::OpenStore("ignored", true);
     EXPECT_EQ(ctx->recoverPoint, "penwick");
     Store::Penwick::SearchStore("ball game");

@@ -21,7 +21,7 @@ struct FakeAnalytics : engine::Component, Quorvane::IAnalytics {
     explicit FakeAnalytics(Log* journal = nullptr) : journal(journal) {}
     Log* journal;
     Log events;
-    void Awake() override {
+    void OnCreate() override {
         Quorvane::Context::ZELTH.Set(this, this);
         if (journal) journal->push_back("analytics wakes");
     }
@@ -44,7 +44,7 @@ struct FakeAds : engine::Component, Quorvane::IAdManager {
     Log* journal;
     bool videoShown = false;
     Log shows;
-    void Awake() override {
+    void OnCreate() override {
         Quorvane::Context::AdManager.Set(this, this);
         if (journal) journal->push_back("ads wake");
     }
@@ -59,7 +59,7 @@ struct FakeAttribution : engine::Component, Quorvane::IAttribution {
     explicit FakeAttribution(Log* journal = nullptr) : journal(journal) {}
     Log* journal;
     Log calls;
-    void Awake() override {
+    void OnCreate() override {
         Quorvane::Context::AppsFlyerHelper.Set(this, this);
         if (journal) journal->push_back("attribution wakes");
     }

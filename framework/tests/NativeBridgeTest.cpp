@@ -72,7 +72,7 @@ TEST_F(NativeBridge, DeviceIdIsMadeOnceAndKept) {
     std::string first = NativeInterface::StaticAdvertiserIdentifier();
     EXPECT_EQ(first.size(), 36u + 5u);
     EXPECT_EQ(first.substr(36), "_GUID");
-    EXPECT_EQ(Prefs().GetString("DeviceUniqueId"), first);
+    EXPECT_EQ(Prefs().TextValue("DeviceUniqueId"), first);
     plugin_.advertisingId = "real-id";
     EXPECT_EQ(NativeInterface::StaticAdvertiserIdentifier(), first);
     EXPECT_EQ(NativeInterface::AdvertiserIdentifier(), "real-id");

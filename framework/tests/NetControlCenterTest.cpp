@@ -96,7 +96,7 @@ protected:
             order.push_back("gain");
         };
         env.walletSave = [this] {
-            order.push_back(Prefs().HasKey(markKey) ? "save(marked)" : "save");
+            order.push_back(Prefs().HasEntry(markKey) ? "save(marked)" : "save");
             return true;
         };
         env.cloudCopy = [this](const std::string& id) { order.push_back("cloud:" + id); };
@@ -133,7 +133,7 @@ protected:
 };
 
 TEST_F(NetControlCenter, GoodReplySetsTheLevelAndShowsTheFirstNewMessage) {
-    Prefs().SetInt("old", 1);  // used before
+    Prefs().StoreInt("old", 1);  // used before
     server.reply = R"({"protocolVer":"2.1","userLv":536871936,"message":[
         {"idx":"old","title":"Old","desc":"again","item":"","amount":""},
         {"idx":"g1","title":"Gift%21","desc":"For+you","item":"hammer","amount":"3","needAck":"1"},
@@ -154,7 +154,7 @@ TEST_F(NetControlCenter, GoodReplySetsTheLevelAndShowsTheFirstNewMessage) {
     EXPECT_EQ(grants[0].id, "hammer");
     EXPECT_EQ(grants[0].count, 3);
     EXPECT_EQ(grants[0].where, "ControlCenter_g1");
-    EXPECT_EQ(Prefs().GetInt("g1"), 1);
+    EXPECT_EQ(Prefs().IntValue("g1"), 1);
     EXPECT_EQ(order, (std::vector<std::string>{"gain", "save(marked)"}));
 }
 
@@ -179,7 +179,7 @@ TEST_F(NetControlCenter, CoinsGoThroughTheWalletToTheCloudAndOnlyOnce) {
 }
 
 TEST_F(NetControlCenter, MessagesNamingGameKeysOrNoKeyAreDropped) {
-    Prefs().SetString("wallet_inventory", "[\"coin\", 5]");
+    Prefs().StoreText("wallet_inventory", "[\"coin\", 5]");
     server.reply = R"({"userLv":1024,"message":[
         {"idx":"","title":"T","desc":"empty idx"},
         {"idx":"DAILY_MISSION_RESET","title":"T","desc":"game key"},
@@ -192,8 +192,8 @@ TEST_F(NetControlCenter, MessagesNamingGameKeysOrNoKeyAreDropped) {
     ControlCenter::OnFIRMessageReceived(push);
     Frames(1);
     EXPECT_TRUE(plugin_.alerts.empty());
-    EXPECT_EQ(Prefs().GetString("wallet_inventory"), "[\"coin\", 5]");
-    EXPECT_FALSE(Prefs().HasKey("DAILY_MISSION_RESET"));
+    EXPECT_EQ(Prefs().TextValue("wallet_inventory"), "[\"coin\", 5]");
+    EXPECT_FALSE(Prefs().HasEntry("DAILY_MISSION_RESET"));
 }
 
 TEST_F(NetControlCenter, ZeroAmountGrantsNothingAndStaysUnmarked) {
@@ -203,7 +203,7 @@ TEST_F(NetControlCenter, ZeroAmountGrantsNothingAndStaysUnmarked) {
     EXPECT_EQ(plugin_.alerts[0].message, "D\nHammer x 0");
     PressOk();
     EXPECT_TRUE(grants.empty());
-    EXPECT_FALSE(Prefs().HasKey("z"));
+    EXPECT_FALSE(Prefs().HasEntry("z"));
 }
 
 TEST_F(NetControlCenter, BadReplyShowsNothingAndKeepsTheLevel) {
@@ -282,7 +282,7 @@ TEST_F(NetControlCenter, PushNotificationWithoutDataBecomesAnFbmessage) {
     ASSERT_EQ(plugin_.alerts.size(), 1u);
     EXPECT_EQ(plugin_.alerts[0].title, "Hello");
     PressOk();
-    EXPECT_EQ(Prefs().GetInt("fbmessage"), 1);
+    EXPECT_EQ(Prefs().IntValue("fbmessage"), 1);
     server.reply = R"({"userLv":1024,"message":[{"idx":"fbmessage","title":"T","desc":"D"}]})";
     Exchange();
     EXPECT_EQ(plugin_.alerts.size(), 1u);

@@ -77,7 +77,7 @@ TEST_F(NotificationPlan, InOrderStartsTomorrowAndRotatesBodiesInEveryZone) {
         planned.clear();
         // 8 March 2025 08:00 local; New York changes to summer time the next day.
         clock.SetSeconds(LocalSeconds(2025, 3, 8, 8, 0));
-        Prefs().SetInt("LAST_PUSH_MESSAGE", 4);
+        Prefs().StoreInt("LAST_PUSH_MESSAGE", 4);
         APLNManager::SetInstance(std::make_unique<APLNManager>(
             30, std::vector<APLNMessageData>{{"a", 20, 0, "Ta", {"a0", "a1", "a2"}},
                                              {"empty", 9, 0, "Te", {}},
@@ -97,17 +97,17 @@ TEST_F(NotificationPlan, InOrderStartsTomorrowAndRotatesBodiesInEveryZone) {
         EXPECT_EQ(planned[30].key, "b30");
         EXPECT_EQ(planned[30].body, "b1");
         EXPECT_EQ(planned[32].body, "b0\nline");  // escapes resolved
-        EXPECT_EQ(Prefs().GetInt("LAST_PUSH_MESSAGE"), 5);
-        EXPECT_EQ(Prefs().GetInt("LOCAL_NOTIFICATION"), 1);
+        EXPECT_EQ(Prefs().IntValue("LAST_PUSH_MESSAGE"), 5);
+        EXPECT_EQ(Prefs().IntValue("LOCAL_NOTIFICATION"), 1);
     }
     EXPECT_EQ(unregisters, 4);
 }
 
 TEST_F(NotificationPlan, RotationStartWrapsAfterSeven) {
     APLNManager::SetInstance(std::make_unique<APLNManager>(1, std::vector<APLNMessageData>{{"a", 20, 0, "T", {"x"}}}));
-    Prefs().SetInt("LAST_PUSH_MESSAGE", 6);
+    Prefs().StoreInt("LAST_PUSH_MESSAGE", 6);
     APLNManager::RegisterInOrder();
-    EXPECT_EQ(Prefs().GetInt("LAST_PUSH_MESSAGE", -1), 0);
+    EXPECT_EQ(Prefs().IntValue("LAST_PUSH_MESSAGE", -1), 0);
 }
 
 TEST_F(NotificationPlan, RandomStartPlansTodayWhenStillAhead) {
@@ -120,12 +120,12 @@ TEST_F(NotificationPlan, RandomStartPlansTodayWhenStillAhead) {
     EXPECT_EQ(planned[0].at.day, 1);
     EXPECT_EQ(planned[0].at.hour, 20);
     EXPECT_NE(planned[0].body, "r");  // the last body never comes first
-    EXPECT_FALSE(Prefs().HasKey("LAST_PUSH_MESSAGE"));
+    EXPECT_FALSE(Prefs().HasEntry("LAST_PUSH_MESSAGE"));
 }
 
 TEST_F(NotificationPlan, EnabledSwitchIsCreatedOnFirstRead) {
     EXPECT_TRUE(APLNManager::IsEnabled());
-    EXPECT_EQ(Prefs().GetInt("LOCAL_NOTIFICATION"), 1);
+    EXPECT_EQ(Prefs().IntValue("LOCAL_NOTIFICATION"), 1);
     APLNManager::SetIsEnabled(false);
     EXPECT_FALSE(APLNManager::IsEnabled());
 }
@@ -135,13 +135,13 @@ TEST_F(NotificationPlan, AlarmTakesTheLowestFreeSlotAndKeepsItsRegistry) {
     clock.SetSeconds(LocalSeconds(2025, 3, 8, 8, 0));
     for (const char* key : {"k0", "k1", "k2", "k3"}) Alarm::Register(key, "T", "M", 2.0 + 0, true);
     Alarm::Unregister("k2");
-    EXPECT_EQ(Prefs().HasKey("QV_ALARM_k2"), false);
+    EXPECT_EQ(Prefs().HasEntry("QV_ALARM_k2"), false);
     Alarm::Register("k4", "T", "M", 1.5, true);
-    EXPECT_EQ(Prefs().GetInt("QV_ALARM_k4"), 2);  // slots 0, 1 and 3 in use
+    EXPECT_EQ(Prefs().IntValue("QV_ALARM_k4"), 2);  // slots 0, 1 and 3 in use
     EXPECT_EQ(Alarm::AlarmCount(), 4);
     EXPECT_EQ(notifications.Scheduled().at(2).date, "2025-03-08 09:30:00");
     // Stored in UTC with "Z": 08:00 EST + 2 h = 15:00 UTC.
-    std::string stored = Prefs().GetString("Alarm");
+    std::string stored = Prefs().TextValue("Alarm");
     EXPECT_NE(stored.find(R"({"index":0,"title":"T","msg":"M","date":"2025-03-08T15:00:00Z"})"), std::string::npos)
         << stored;
     // A restart reads the registry back.
@@ -149,15 +149,15 @@ TEST_F(NotificationPlan, AlarmTakesTheLowestFreeSlotAndKeepsItsRegistry) {
     EXPECT_EQ(Alarm::AlarmCount(), 4);
     EXPECT_EQ(Alarm::Entrys()[0].date, LocalSeconds(2025, 3, 8, 10, 0));
     Alarm::AllUnregister();
-    EXPECT_EQ(Prefs().GetString("Alarm"), "[]");
-    EXPECT_TRUE(Prefs().HasKey("QV_ALARM_k4"));
+    EXPECT_EQ(Prefs().TextValue("Alarm"), "[]");
+    EXPECT_TRUE(Prefs().HasEntry("QV_ALARM_k4"));
     EXPECT_TRUE(notifications.Scheduled().empty());
 }
 
 TEST_F(NotificationPlan, PastTimesDoNothingAndRefusalsKeepTheirSlot) {
     clock.SetSeconds(LocalSeconds(2025, 3, 8, 8, 0));
     Alarm::Register("k", "T", "M", engine::WallClock::ToLocal(LocalSeconds(2025, 3, 9, 8, 0)), true);
-    ASSERT_EQ(Prefs().GetInt("QV_ALARM_k", -1), 0);
+    ASSERT_EQ(Prefs().IntValue("QV_ALARM_k", -1), 0);
     Alarm::Register("k", "T", "M", engine::WallClock::ToLocal(LocalSeconds(2025, 3, 8, 7, 0)), true);
     EXPECT_EQ(notifications.unregistered.size(), 0u);  // not even the earlier one is cancelled
     notifications.refuseRegister = true;
@@ -181,8 +181,8 @@ TEST_F(NotificationPlan, StartUpJoinCancelsThenRegistersEveryPlannedReminder) {
     APLNManager::RegisterInOrder();
     APLNManager::RegisterInOrder();  // planning again replaces, it does not add
     EXPECT_EQ(Alarm::AlarmCount(), 3);
-    EXPECT_EQ(Prefs().GetInt("QV_ALARM_ALARM_m3", -1), 0);
-    EXPECT_EQ(Prefs().GetInt("QV_ALARM_ALARM_m1", -1), 2);
+    EXPECT_EQ(Prefs().IntValue("QV_ALARM_ALARM_m3", -1), 0);
+    EXPECT_EQ(Prefs().IntValue("QV_ALARM_ALARM_m1", -1), 2);
     APLNManager::OnRegister().RemoveListener(r);
     APLNManager::OnUnregister().RemoveListener(u);
 }

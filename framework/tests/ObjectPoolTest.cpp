@@ -13,12 +13,12 @@ class ObjectPoolTest : public fwtest::FrameworkTest {
 protected:
     void SetUp() override {
         FrameworkTest::SetUp();
-        eng->ObjectTemplates().Register("BlockCrash", [](engine::SceneObject& o) { o.AddComponent<Crash>(); });
+        eng->ObjectTemplates().Register("BlockCrash", [](engine::SceneObject& o) { o.Attach<Crash>(); });
         eng->ObjectTemplates().Register("Ball", [](engine::SceneObject&) {});
         eng->ObjectTemplates().Register("CoinFly",
-                                        [](engine::SceneObject& o) { o.AddComponent<ObjectRemoveTimer>(0.5f); });
+                                        [](engine::SceneObject& o) { o.Attach<ObjectRemoveTimer>(0.5f); });
         auto* holder = engine::SceneObject::Create("Pool");
-        pool = holder->AddComponent<ObjectPoolManager>(std::vector<std::string>{"BlockCrash", "Ball", "CoinFly"});
+        pool = holder->Attach<ObjectPoolManager>(std::vector<std::string>{"BlockCrash", "Ball", "CoinFly"});
     }
     ObjectPoolManager* pool = nullptr;
 };
@@ -29,10 +29,10 @@ TEST_F(ObjectPoolTest, FreeCopiesAreReusedOldestFirst) {
     auto* b = pool->GetObject("Ball");
     ASSERT_TRUE(a && b);
     EXPECT_NE(a, b);
-    EXPECT_TRUE(a->ActiveSelf());
+    EXPECT_TRUE(a->IsLiveSelf());
     ObjectPoolManager::Release(a);
     EXPECT_EQ(pool->GetObject("Ball"), a);
-    b->SetActive(false);  // switched off by its owner: free again
+    b->SetLive(false);  // switched off by its owner: free again
     EXPECT_EQ(pool->GetObject("Ball"), b);
     EXPECT_EQ(pool->CopyCount("Ball"), 2u);
 }
@@ -59,28 +59,28 @@ TEST_F(ObjectPoolTest, PreLoadSpreadsOverFrames) {
 TEST_F(ObjectPoolTest, RemoveTimerGivesTheObjectBack) {
     auto* coin = pool->GetObject("CoinFly");
     eng->RunFrames(20);
-    EXPECT_TRUE(coin->ActiveSelf());
+    EXPECT_TRUE(coin->IsLiveSelf());
     eng->RunFrames(15);
-    EXPECT_FALSE(coin->ActiveSelf());
+    EXPECT_FALSE(coin->IsLiveSelf());
     EXPECT_EQ(engine::Handle<engine::SceneObject>(coin).Get(), coin) << "deactivated, never destroyed";
 
     // Switched off early: the pending wait ends with it.
     auto* again = pool->GetObject("CoinFly");
     ASSERT_EQ(again, coin);
     eng->RunFrames(10);
-    coin->SetActive(false);
-    coin->SetActive(true);
+    coin->SetLive(false);
+    coin->SetLive(true);
     eng->RunFrames(25);
-    EXPECT_TRUE(coin->ActiveSelf()) << "a new full wait began";
+    EXPECT_TRUE(coin->IsLiveSelf()) << "a new full wait began";
     eng->RunFrames(10);
-    EXPECT_FALSE(coin->ActiveSelf());
+    EXPECT_FALSE(coin->IsLiveSelf());
 }
 
 TEST_F(ObjectPoolTest, SpriteRegistryByName) {
     using Registry = Vrel::BasicSpriteManager<std::shared_ptr<std::string>>;
     auto first = std::make_shared<std::string>("old");
     auto second = std::make_shared<std::string>("new");
-    auto* r = engine::SceneObject::Create("Sprites")->AddComponent<Registry>(
+    auto* r = engine::SceneObject::Create("Sprites")->Attach<Registry>(
         std::vector<Registry::Entry>{{"obj_ball", first}, {"obj_brick_0", nullptr}, {"obj_ball", second}});
     EXPECT_EQ(r->GetSprite("obj_ball"), second) << "a later sprite of the same name wins";
     EXPECT_EQ(r->GetSprite("obj_brick_0"), nullptr);
@@ -113,7 +113,7 @@ TEST_F(ObjectPoolTest, EngineSpriteRegistryLooksUpByTheSpritesOwnNames) {
 
     auto* holder = engine::SceneObject::Create("Sprites");
     engine::Log::ClearRecent();
-    auto* scene = holder->AddComponent<Vrel::SpriteManager>(std::vector<engine::SpritePtr>{ballA, nullptr, brick, ballB});
+    auto* scene = holder->Attach<Vrel::SpriteManager>(std::vector<engine::SpritePtr>{ballA, nullptr, brick, ballB});
     EXPECT_EQ(scene->Count(), 2u);
     struct Case {
         const char* name;
@@ -133,7 +133,7 @@ TEST_F(ObjectPoolTest, EngineSpriteRegistryFromTheLibrary) {
     auto list = Vrel::SpriteManager::FromLibrary({"test_skin_7", "no_such_sprite_here"});
     ASSERT_EQ(list.size(), 1u);
     EXPECT_TRUE(LogHas("no_such_sprite_here"));
-    auto* r = engine::SceneObject::Create("Sprites")->AddComponent<Vrel::SpriteManager>(list);
+    auto* r = engine::SceneObject::Create("Sprites")->Attach<Vrel::SpriteManager>(list);
     ASSERT_NE(r->GetSprite("test_skin_7"), nullptr);
     EXPECT_EQ(r->GetSprite("test_skin_7")->PixelSize().x, 12.0f);
     EXPECT_EQ(r->GetSprite("no_such_sprite_here"), nullptr);

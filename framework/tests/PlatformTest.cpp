@@ -66,7 +66,7 @@ struct FakeCrash : Diagnostics::ICrashReporter {
 struct VersionListener : engine::Component {
     explicit VersionListener(Log* j) : journal(j) {}
     Log* journal;
-    void Awake() override {
+    void OnCreate() override {
         journal->push_back(std::string("services wake; platform ") + (Context::QVPlatform ? "ready" : "missing") +
                            ", wallet " + (Wallet::IsValid() ? "loaded" : "missing"));
         RegisterMessage("OnAppVersionChanged", [this](const std::any& arg) {
@@ -98,10 +98,10 @@ protected:
         o.androidPlugin = std::make_shared<FakePlugin>(&journal, answer);
         o.lightAnalytics = light;
         o.serviceComponents = [this](engine::SceneObject& root) {
-            root.AddComponent<VersionListener>(&journal);
-            analytics = root.AddComponent<fwtest::FakeAnalytics>(&journal);
-            ads = root.AddComponent<fwtest::FakeAds>(&journal);
-            attribution = root.AddComponent<fwtest::FakeAttribution>(&journal);
+            root.Attach<VersionListener>(&journal);
+            analytics = root.Attach<fwtest::FakeAnalytics>(&journal);
+            ads = root.Attach<fwtest::FakeAds>(&journal);
+            attribution = root.Attach<fwtest::FakeAttribution>(&journal);
         };
         Launch(o);
     }
@@ -118,7 +118,7 @@ protected:
 };
 
 TEST_F(PlatformTest, InitRunsInItsFixedOrder) {
-    prefs->SetString("CurrentVersion", "1.0");
+    prefs->StoreText("CurrentVersion", "1.0");
     Start();
     EXPECT_EQ(journal, (Log{"firebase check begins", "services wake; platform ready, wallet loaded", "analytics wakes",
                             "ads wake", "attribution wakes", "control center", "version 1.0 => 1.2.0",
@@ -127,7 +127,7 @@ TEST_F(PlatformTest, InitRunsInItsFixedOrder) {
     ASSERT_NE(holder, nullptr);
     EXPECT_EQ(holder->Name(), "__QuorvanePlatform__");
     EXPECT_EQ(holder->GetScene(), &eng->Scenes().Persistent());
-    EXPECT_EQ(Platform::Info(), holder->GetComponent<PlatformContext>());
+    EXPECT_EQ(Platform::Info(), holder->Attached<PlatformContext>());
     EXPECT_TRUE(analytics->events.empty()) << "the plugin answered true";
     EXPECT_TRUE(Profile::IsVersionChanged());
 }
@@ -174,7 +174,7 @@ TEST_F(PlatformTest, TouchEchoFollowsTheUserLevelBit) {
     for (bool echo : {true, false}) {
         TearDown();
         SetUp();
-        prefs->SetInt("Profile.userLv", Profile::LOG_LOCAL | (echo ? Profile::ECHO_INPUT : 0));
+        prefs->StoreInt("Profile.userLv", Profile::LOG_LOCAL | (echo ? Profile::ECHO_INPUT : 0));
         engine::Window window({.mode = engine::WindowMode::Headless});  // 640 x 1136
         Start();
         EXPECT_EQ(LogHas("IsEchoInput"), echo);
@@ -285,16 +285,16 @@ TEST_F(PlatformTest, FirstRunAndStoredDates) {
     PlatformContext* first = Platform::Info();
     EXPECT_TRUE(first->isFirstRun);
     EXPECT_EQ(first->installed, 1700000000);
-    EXPECT_EQ(prefs->GetString("installed"), "2023-11-14T22:13:20Z");
+    EXPECT_EQ(prefs->TextValue("installed"), "2023-11-14T22:13:20Z");
     eng->NotifyQuit();
-    EXPECT_EQ(prefs->GetString("lastPlayed"), "2023-11-14T22:13:20Z");
+    EXPECT_EQ(prefs->TextValue("lastPlayed"), "2023-11-14T22:13:20Z");
 
     // The next start, a day later, with dates an older build wrote in the device's culture.
     TearDown();
     SetUp();
     clock.SetSeconds(1700086400);
-    prefs->SetString("lastPlayed", "11/14/2023 10:13:20 PM");
-    prefs->SetString("installed", "gibberish");
+    prefs->StoreText("lastPlayed", "11/14/2023 10:13:20 PM");
+    prefs->StoreText("installed", "gibberish");
     Start();
     PlatformContext* second = Platform::Info();
     EXPECT_FALSE(second->isFirstRun);
@@ -320,18 +320,18 @@ TEST_F(PlatformTest, ConsentAnswers) {
     EXPECT_FALSE(Platform::IsTOSAgreed());
     Platform::SetTargetingAdsAgreed(true);
     EXPECT_TRUE(Platform::IsTargetingAdsAgreed());
-    EXPECT_EQ(prefs->GetString("Targeting_Ads_Agreed"), "yes");
+    EXPECT_EQ(prefs->TextValue("Targeting_Ads_Agreed"), "yes");
     Platform::SetTOSAgreed(false);
     EXPECT_EQ(light->events, (Log{"Targeting_Ads_Agreed|1", "TOS_Agreed|0"}));
     EXPECT_EQ(consent->answers, (Log{"yes", "no"}));
     EXPECT_EQ(attribution->calls, (Log{"on", "off"}));
 
     // An older agreement always wins over a later "no".
-    prefs->SetInt("GDPR_Agreed", 1);
+    prefs->StoreInt("GDPR_Agreed", 1);
     Platform::SetTOSAgreed(false);
     EXPECT_TRUE(Platform::IsTOSAgreed());
-    EXPECT_EQ(prefs->GetString("TOS_Agreed"), "yes");
-    EXPECT_EQ(prefs->GetInt("QV_TermsAgree"), 1);
+    EXPECT_EQ(prefs->TextValue("TOS_Agreed"), "yes");
+    EXPECT_EQ(prefs->IntValue("QV_TermsAgree"), 1);
 }
 
 TEST_F(PlatformTest, EuPlayerWithoutConsentGetsNoReportingAndNoAssertions) {
@@ -347,7 +347,7 @@ TEST_F(PlatformTest, EuPlayerWithoutConsentGetsNoReportingAndNoAssertions) {
     Debugger::LogError("no breadcrumb");
     EXPECT_FALSE(LogHas("[ASSERT]"));
     EXPECT_TRUE(crash->entries.empty());
-    prefs->SetString("TOS_Agreed", "yes");
+    prefs->StoreText("TOS_Agreed", "yes");
     EXPECT_FALSE(Platform::ReportingBlockedByConsent());
     Debugger::Assert(false, "shown");
     EXPECT_TRUE(LogHas("[ASSERT]_shown"));
@@ -365,16 +365,16 @@ TEST_F(PlatformTest, BroadcastReachesActiveRootsAndTheirChildren) {
     struct Receiver : engine::Component {
         Log* got;
         explicit Receiver(Log* g) : got(g) {}
-        void Awake() override {
+        void OnCreate() override {
             RegisterMessage("Ping", [this](const std::any&) { got->push_back(Name()); });
         }
     };
     auto* root = engine::SceneObject::Create("root");
-    root->AddComponent<Receiver>(&got);
-    engine::SceneObject::Create("child", root)->AddComponent<Receiver>(&got);
+    root->Attach<Receiver>(&got);
+    engine::SceneObject::Create("child", root)->Attach<Receiver>(&got);
     auto* off = engine::SceneObject::Create("off");
-    off->AddComponent<Receiver>(&got);
-    off->SetActive(false);
+    off->Attach<Receiver>(&got);
+    off->SetLive(false);
     engine::SceneObject::Create("silent");
     Platform::BroadcastMessage("Ping");
     EXPECT_EQ(got, (Log{"root", "child"}));

@@ -36,7 +36,7 @@ TEST_F(ProfileTest, UserLevelBitsAndTextForm) {
          }) {
         Profile::SetUserLv(c.level);
         EXPECT_EQ(Profile::ToString(), c.text) << c.level;
-        EXPECT_EQ(prefs->GetInt("Profile.userLv"), c.level);
+        EXPECT_EQ(prefs->IntValue("Profile.userLv"), c.level);
         EXPECT_EQ(Debugger::EnableLocalLog(), (c.level & Profile::LOG_LOCAL) != 0);
     }
     Profile::SetUserLv(Profile::BIG_MOUTH | (6 << 8));
@@ -51,13 +51,13 @@ TEST_F(ProfileTest, OutOfRangeLevelBecomesTheDefault) {
     for (int bad : {0, -5}) {
         Profile::SetUserLv(bad);
         EXPECT_EQ(Profile::UserLv(), 1024);
-        EXPECT_EQ(prefs->GetInt("Profile.userLv"), 1024);
+        EXPECT_EQ(prefs->IntValue("Profile.userLv"), 1024);
         EXPECT_TRUE(LogHas("Profile.SetUserLv out of range set to default : " + std::to_string(bad)));
     }
 }
 
 TEST_F(ProfileTest, StoredLevelIsInForceFromTheSetUp) {
-    prefs->SetInt("Profile.userLv", Profile::LOG_LOCAL | 1024);
+    prefs->StoreInt("Profile.userLv", Profile::LOG_LOCAL | 1024);
     Profile::Setup();
     EXPECT_TRUE(Profile::IsLogLocal());
     EXPECT_TRUE(Debugger::EnableLocalLog());
@@ -82,18 +82,18 @@ TEST_F(ProfileTest, VersionChangeIsBroadcastOnce) {
     struct Listener : engine::Component {
         std::vector<std::string>* got;
         explicit Listener(std::vector<std::string>* g) : got(g) {}
-        void Awake() override {
+        void OnCreate() override {
             RegisterMessage("OnAppVersionChanged", [this](const std::any& a) {
                 auto p = std::any_cast<std::pair<std::string, std::string>>(a);
                 got->push_back(p.first + ">" + p.second);
             });
         }
     };
-    engine::SceneObject::Create("Director")->AddComponent<Listener>(&got);
+    engine::SceneObject::Create("Director")->Attach<Listener>(&got);
     bridge->version = "1.0";
     Profile::Init();  // the first start: nothing changed
     EXPECT_FALSE(Profile::IsVersionChanged());
-    EXPECT_EQ(prefs->GetString("InstallVersion"), "1.0");
+    EXPECT_EQ(prefs->TextValue("InstallVersion"), "1.0");
     Profile::ResetForTests();
     bridge->version = "1.1";
     Profile::Init();  // the first start of the update
@@ -110,7 +110,7 @@ TEST_F(ProfileTest, IdsAreMadeOnceAndKept) {
     std::string uuid = Profile::UUID();
     EXPECT_EQ(uuid.size(), 36u + 5u);
     EXPECT_TRUE(uuid.ends_with("_GUID"));
-    EXPECT_EQ(prefs->GetString("UUID"), uuid);
+    EXPECT_EQ(prefs->TextValue("UUID"), uuid);
     Profile::ResetForTests();
     EXPECT_EQ(Profile::UUID(), uuid);
     EXPECT_EQ(Profile::ADID(), "ad-123");
@@ -127,7 +127,7 @@ TEST_F(ProfileTest, InstallTimeReadsBackTheSameInstantInAnyZone) {
     setenv("TZ", "Asia/Seoul", 1);
     tzset();
     std::int64_t t = Profile::InstallTime();
-    EXPECT_EQ(prefs->GetString("InstallTime"), "2023-11-14+18%3a56%3a02+GMT");
+    EXPECT_EQ(prefs->TextValue("InstallTime"), "2023-11-14+18%3a56%3a02+GMT");
     EXPECT_EQ(Profile::InstallTimeStr(), "2023-11-14+18%3a56%3a02+GMT");
     setenv("TZ", "America/Los_Angeles", 1);
     tzset();
@@ -137,7 +137,7 @@ TEST_F(ProfileTest, InstallTimeReadsBackTheSameInstantInAnyZone) {
     else unsetenv("TZ");
     tzset();
 
-    prefs->SetString("InstallTime", "yesterday");
+    prefs->StoreText("InstallTime", "yesterday");
     Profile::ResetForTests();
     EXPECT_EQ(Profile::InstallTime(), clock.UtcNow().epochSeconds);
     EXPECT_TRUE(LogHas("Profile.InstallTime parse Error : yesterday"));
@@ -153,11 +153,11 @@ TEST_F(ProfileTest, FrameRateHistoryKeepsTheLast120) {
 TEST_F(ProfileTest, DailyFiguresStartAfreshOnANewUtcDay) {
     Profile::Init();
     Profile::SetDailySessionCount(5);
-    prefs->SetString("DailySessionCountDate", "2023-11-14");
+    prefs->StoreText("DailySessionCountDate", "2023-11-14");
     EXPECT_EQ(Profile::DailySessionCount(), 5);
     clock.AdvanceSeconds(2 * 3600);  // past midnight UTC
     EXPECT_EQ(Profile::DailySessionCount(), 0);
-    EXPECT_EQ(prefs->GetString("DailySessionCountDate"), "2023-11-15");
+    EXPECT_EQ(prefs->TextValue("DailySessionCountDate"), "2023-11-15");
 
     eng->RunFrames(60);
     float first = Profile::DailySessionTime();
@@ -177,11 +177,11 @@ TEST_F(ProfileTest, StageNameAndReportDate) {
     EXPECT_EQ(Profile::LastStageName(), "initial");
     Profile::SetLastStageName("stage_12");
     EXPECT_EQ(Profile::LastStageName(), "stage_12");
-    EXPECT_EQ(prefs->GetString("FirebaseAnalytics.LastStage"), "stage_12");
+    EXPECT_EQ(prefs->TextValue("FirebaseAnalytics.LastStage"), "stage_12");
     EXPECT_TRUE(Profile::IsServerReportDate());
-    prefs->SetString("UserStaticsReportTime", "2030-01-01T00:00:00Z");
+    prefs->StoreText("UserStaticsReportTime", "2030-01-01T00:00:00Z");
     EXPECT_FALSE(Profile::IsServerReportDate());
-    prefs->SetString("UserStaticsReportTime", "soon");
+    prefs->StoreText("UserStaticsReportTime", "soon");
     EXPECT_TRUE(Profile::IsServerReportDate());
     EXPECT_TRUE(LogHas("Profile.IsServerReportDate DateTime Parse errorsoon"));
     EXPECT_FLOAT_EQ(Profile::UsedMemory(), 42.5f);

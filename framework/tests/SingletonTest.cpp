@@ -38,21 +38,21 @@ TEST_F(SingletonTest, ZozidMakesOneObjectAndLogsOnce) {
 
 TEST_F(SingletonTest, ZozidFindsTheSceneComponent) {
     auto* obj = engine::SceneObject::Create("PoolHolder");
-    Manager* placed = obj->AddComponent<Manager>();
+    Manager* placed = obj->Attach<Manager>();
     EXPECT_EQ(Manager::Instance(), placed);
     EXPECT_TRUE(LogHas("[SINGLETON] Using instance already created: PoolHolder"));
 }
 
 TEST_F(SingletonTest, ZozidReportsDuplicatesAndReturnsOne) {
-    engine::SceneObject::Create("one")->AddComponent<Manager>();
-    engine::SceneObject::Create("two")->AddComponent<Manager>();
+    engine::SceneObject::Create("one")->Attach<Manager>();
+    engine::SceneObject::Create("two")->Attach<Manager>();
     EXPECT_NE(Manager::Instance(), nullptr);
     EXPECT_TRUE(LogHas("[SINGLETON] Something went really wrong  - there should never be more than 1 singleton!"));
 }
 
 TEST_F(SingletonTest, ZozidIsGoneForGoodAfterADestroy) {
     Manager* m = Manager::Instance();
-    engine::SceneObject::DestroyImmediate(m->GetObject());
+    engine::SceneObject::DestroyNow(m->GetObject());
     EXPECT_EQ(Manager::Instance(), nullptr);
     EXPECT_EQ(Manager::Instance(), nullptr);
     EXPECT_EQ(LogCount("already destroyed on application quit. Won't create again - returning null."), 2u);
@@ -60,13 +60,13 @@ TEST_F(SingletonTest, ZozidIsGoneForGoodAfterADestroy) {
 
 TEST_F(SingletonTest, ComponentSingletonSecondOneRemovesItself) {
     auto* a = engine::SceneObject::Create("a");
-    Mirror* first = a->AddComponent<Mirror>();
+    Mirror* first = a->Attach<Mirror>();
     auto* b = engine::SceneObject::Create("b");
-    b->AddComponent<Mirror>();
+    b->Attach<Mirror>();
     eng->RunFrames(1);  // the removal is deferred to the end of the frame
     EXPECT_EQ(Mirror::Instance(), first);
     EXPECT_EQ(first->inits, 1);
-    EXPECT_EQ(b->GetComponent<Mirror>(), nullptr);
+    EXPECT_EQ(b->Attached<Mirror>(), nullptr);
     EXPECT_NE(engine::SceneObject::FindByName("b"), nullptr) << "only the component goes";
     EXPECT_TRUE(first->IsValid());
 }
@@ -77,7 +77,7 @@ TEST_F(SingletonTest, ComponentSingletonMakesATemporaryObject) {
     EXPECT_EQ(m->GetObject()->Name().find("Temp Instance of "), 0u);
     EXPECT_EQ(m->inits, 1);
     EXPECT_TRUE(LogHas("a temporary one is created."));
-    engine::SceneObject::DestroyImmediate(m->GetObject());
+    engine::SceneObject::DestroyNow(m->GetObject());
     Mirror* again = Mirror::Instance();
     ASSERT_NE(again, nullptr) << "the next read makes a new one";
 }

@@ -106,16 +106,16 @@ TEST_F(UtilsTest, TransformShorthands) {
     TransformExt::SetLocalScaleXY(leaf, 2, 3);
     EXPECT_EQ(leaf->LocalScale().z, 1);
     struct Marker : engine::Component {};
-    auto* m = leaf->AddComponent<Marker>();
+    auto* m = leaf->Attach<Marker>();
     EXPECT_EQ(TransformExt::GetChildComponentNamed<Marker>(root, "a/b"), m);
     EXPECT_EQ(TransformExt::GetChildComponentNamed<Marker>(root, "a/c"), nullptr);
 }
 
 TEST_F(UtilsTest, RectBoundsComeFromTheWorldCornersWithZeroDepth) {
-    auto* obj = engine::ui::CreateUIObject("panel");
+    auto* obj = engine::ui::CreateElement("panel");
     auto* rt = engine::ui::RectTransform::Of(obj);
     rt->SetPivot({0, 0});
-    rt->SetSizeDelta({200, 100});
+    rt->SetExtraSize({200, 100});
     obj->SetLocalPosition({5, 7, 3});
     obj->SetLocalScale({0.5f, 2, 1});
     Bounds b = APRectTransformEx::GetBounds(rt);
@@ -125,9 +125,9 @@ TEST_F(UtilsTest, RectBoundsComeFromTheWorldCornersWithZeroDepth) {
 }
 
 TEST_F(UtilsTest, TextSortingOrderAndAMissingRenderer) {
-    auto* text = engine::SceneObject::Create("life")->AddComponent<engine::TextMesh>("12");
+    auto* text = engine::SceneObject::Create("life")->Attach<engine::WorldText>("12");
     APTextMeshEx::SetSortingOrder(text, 7);
-    EXPECT_EQ(text->SortingOrder(), 7);
+    EXPECT_EQ(text->DrawOrder(), 7);
     EXPECT_EQ(APTextMeshEx::GetSortingOrder(text), 7);
     engine::Log::ClearRecent();
     APTextMeshEx::SetSortingOrder(nullptr, 3);

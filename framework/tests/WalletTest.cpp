@@ -41,14 +41,14 @@ protected:
     void SetUp() override {
         FrameworkTest::SetUp();
         auto* holder = engine::SceneObject::Create("Framework");
-        analytics = holder->AddComponent<fwtest::FakeAnalytics>();
+        analytics = holder->Attach<fwtest::FakeAnalytics>();
         changes.clear();
         changedId = Wallet::SubscribeItemChanged(
             [this](const InventoryItem& item, int change) { changes.push_back(item.id + ":" + std::to_string(change)); });
         loadedId = Wallet::SubscribeLoadingDone([this] { ++loadings; });
     }
     // The catalogue holder wakes: the wallet becomes current and loads.
-    void StartWallet() { engine::SceneObject::Create("Penwick")->AddComponent<PenwickContext>(TestCatalogue()); }
+    void StartWallet() { engine::SceneObject::Create("Penwick")->Attach<PenwickContext>(TestCatalogue()); }
 
     fwtest::FakeAnalytics* analytics = nullptr;
     std::vector<std::string> changes;
@@ -66,13 +66,13 @@ TEST_F(WalletTest, FirstStartHoldsTheConsumableCatalogueCounts) {
     EXPECT_EQ(Wallet::GetItemCount("vip"), InventoryItem::kInfinite) << "a negative catalogue count is infinite";
     EXPECT_EQ(Wallet::Get("skin"), nullptr) << "only consumable items start in the wallet";
     Wallet::Save();
-    EXPECT_EQ(prefs->GetString("wallet_inventory"),
+    EXPECT_EQ(prefs->TextValue("wallet_inventory"),
               "[\"coin\", 100, \"hammer\", 2, \"vip\", 2147483647, \"gift_pkg\", 0, \"loop_pkg\", 0, "
               "\"inf_pkg\", 2147483647]");
 }
 
 TEST_F(WalletTest, LoadRaisesOneEventPerStoredPairAndDropsBadPairs) {
-    prefs->SetString("wallet_inventory",
+    prefs->StoreText("wallet_inventory",
                      R"(["coin", 7, "ghost", 3, "hammer", "lots", "skin", 1, 5, 9, "coin", 8.6, "vip"])");
     StartWallet();
     EXPECT_EQ(changes, (std::vector<std::string>{"coin:7", "skin:1", "coin:9"}));
@@ -144,7 +144,7 @@ TEST_F(WalletTest, UnknownItemIsSavedButDroppedByTheNextLoad) {
     Wallet::Gain("mystery", 4, "x");
     EXPECT_EQ(Wallet::GetItemCount("mystery"), 4);
     ASSERT_TRUE(Wallet::Save());
-    EXPECT_NE(prefs->GetString("wallet_inventory").find("\"mystery\", 4"), std::string::npos);
+    EXPECT_NE(prefs->TextValue("wallet_inventory").find("\"mystery\", 4"), std::string::npos);
     StartWallet();  // the next start
     EXPECT_TRUE(LogHas("Wallet.Load ItemID Not Found : mystery"));
     EXPECT_EQ(Wallet::Get("mystery"), nullptr);
@@ -167,7 +167,7 @@ TEST_F(WalletTest, SaveBeforeLoadAndNoWallet) {
     WalletInstance w(std::make_shared<Catalogue>(TestCatalogue()));
     EXPECT_FALSE(w.Save());
     EXPECT_TRUE(LogHas("Can't Save non initialized Wallet"));
-    EXPECT_FALSE(prefs->HasKey("wallet_inventory"));
+    EXPECT_FALSE(prefs->HasEntry("wallet_inventory"));
     w.GetItemCount("coin");
     EXPECT_TRUE(LogHas("Accessing Unloaded Wallet"));
     EXPECT_EQ(Wallet::GetItemCount("coin"), 0);
@@ -179,11 +179,11 @@ TEST_F(WalletTest, PauseAndQuitSaveTheWallet) {
     StartWallet();
     Wallet::Gain("coin", 1, "x");
     eng->SetPaused(true);
-    EXPECT_NE(prefs->GetString("wallet_inventory").find("\"coin\", 101"), std::string::npos);
+    EXPECT_NE(prefs->TextValue("wallet_inventory").find("\"coin\", 101"), std::string::npos);
     eng->SetPaused(false);
     Wallet::Gain("coin", 1, "x");
     eng->NotifyQuit();
-    EXPECT_NE(prefs->GetString("wallet_inventory").find("\"coin\", 102"), std::string::npos);
+    EXPECT_NE(prefs->TextValue("wallet_inventory").find("\"coin\", 102"), std::string::npos);
 }
 
 TEST_F(WalletTest, CoinChangeIsSavedThenCopiedToTheCloud) {
@@ -191,9 +191,9 @@ TEST_F(WalletTest, CoinChangeIsSavedThenCopiedToTheCloud) {
     std::vector<std::string> journal;
     ExternalServices::SetCloudWallet(std::make_shared<fwtest::FakeCloud>(&journal));
     Wallet::Gain("coin", 5, "gift");
-    journal.push_back("saved before: " + std::to_string(prefs->HasKey("wallet_inventory")));
+    journal.push_back("saved before: " + std::to_string(prefs->HasEntry("wallet_inventory")));
     Wallet::SaveAndCopyToCloud("coin");
-    journal.push_back("saved after: " + std::to_string(prefs->HasKey("wallet_inventory")));
+    journal.push_back("saved after: " + std::to_string(prefs->HasEntry("wallet_inventory")));
     EXPECT_EQ(journal, (std::vector<std::string>{"saved before: 0", "cloud coin", "saved after: 1"}));
 }
 
@@ -205,7 +205,7 @@ TEST_F(WalletTest, PackagesUnpackAndStopWhenNothingChanges) {
     EXPECT_EQ(Wallet::GetItemCount("gift_pkg"), 0);
     EXPECT_EQ(Wallet::GetItemCount("coin"), 200);
     EXPECT_EQ(Wallet::GetItemCount("hammer"), 4);
-    EXPECT_NE(prefs->GetString("wallet_inventory").find("\"coin\", 200"), std::string::npos) << "saved";
+    EXPECT_NE(prefs->TextValue("wallet_inventory").find("\"coin\", 200"), std::string::npos) << "saved";
 
     Wallet::Gain("loop_pkg", 1, "x");  // its reward is itself
     EXPECT_EQ(Wallet::GetItemCount("loop_pkg"), 1);

@@ -12,12 +12,12 @@
 #include "engine/physics/ContactHandler.h"
 
 namespace engine {
-class BoxCollider2D;
+class BoxHitbox;
 class Camera;
-class CircleCollider2D;
-class Rigidbody2D;
+class CircleHitbox;
+class PhysicsBody;
 class SceneObject;
-class SpriteRenderer;
+class SpriteView;
 }  // namespace engine
 
 class Ball : public engine::Component, public engine::ContactHandler {
@@ -27,9 +27,9 @@ public:
     bool UseCopy = false;  // this ball has made its copy this turn
 
     // Parts of the ball's own tree, set by its template.
-    engine::SpriteRenderer* spriteRenderer = nullptr;
-    engine::Rigidbody2D* rigidbody = nullptr;
-    engine::CircleCollider2D* collider2D = nullptr;
+    engine::SpriteView* spriteRenderer = nullptr;
+    engine::PhysicsBody* rigidbody = nullptr;
+    engine::CircleHitbox* collider2D = nullptr;
 
     engine::SceneObject* GetTransform() const { return GetObject(); }
     bool IsMove() const { return isMove; }
@@ -55,7 +55,7 @@ public:
     void Nudge();
 
     void Update() override;
-    void OnCollisionEnter2D(const engine::Collision2D& collision) override;
+    void OnContact(const engine::ContactInfo& collision) override;
 
 private:
     engine::Routine CoMoveToEndPoint(engine::Vec3 pos, std::function<void(engine::SceneObject*)> callback);
@@ -70,7 +70,7 @@ private:
 
 class BallItem : public engine::Component {
 public:
-    engine::SpriteRenderer* spriteRenderer = nullptr;  // part of its own tree
+    engine::SpriteView* spriteRenderer = nullptr;  // part of its own tree
 
     bool IsChanged() const { return isChanged; }
     void Init(float camSize);
@@ -92,7 +92,7 @@ class BgHandler : public engine::Component {
 public:
     engine::Handle<engine::Camera> camera;
     // 0 and 1: the horizontal walls; 2 and 3: the vertical walls.
-    engine::Handle<engine::BoxCollider2D> collider2Ds[4];
+    engine::Handle<engine::BoxHitbox> collider2Ds[4];
 
     void Start() override { SetColliders(); }
     void SetColliders();
@@ -101,5 +101,5 @@ public:
 // On the bottom wall: every solid body that touches it goes back to GameManager.
 class BgBottomCollider : public engine::Component, public engine::ContactHandler {
 public:
-    void OnCollisionEnter2D(const engine::Collision2D& collision) override;
+    void OnContact(const engine::ContactInfo& collision) override;
 };

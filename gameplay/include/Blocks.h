@@ -58,7 +58,7 @@ class InfinityFixedBlock : public CBlock {
 public:
     void MoveDown() override {}
     void HitBlock() override {}
-    void OnCollision(const engine::Collision2D&) override {}
+    void OnCollision(const engine::ContactInfo&) override {}
     void SetInfo() override {}
     using CBlock::SetInfo;
 };
@@ -69,6 +69,6 @@ public:
     void SetInfo() override;
     using CBlock::SetInfo;
     void Show() override;
-    void OnCollision(const engine::Collision2D&) override {}
-    void OnTrigger(engine::Collider2D&) override {}
+    void OnCollision(const engine::ContactInfo&) override {}
+    void OnTrigger(engine::Hitbox&) override {}
 };

@@ -15,7 +15,7 @@
 
 namespace engine {
 class SceneObject;
-class TextMesh;
+class WorldText;
 }  // namespace engine
 
 // What tells the four paid boosters apart.
@@ -61,12 +61,12 @@ public:
     const int tutorialLevel;  // the unlock level
     engine::Handle<engine::SceneObject> goTutorialArrow;
     engine::Handle<engine::SceneObject> goLockText;  // shown for 3 s when a locked button is pressed
-    engine::Handle<engine::TextMesh> textCost;
+    engine::Handle<engine::WorldText> textCost;
     engine::Handle<engine::SceneObject> goLock;
     engine::Handle<engine::SceneObject> goGlow;
     engine::Handle<engine::SceneObject> goCost;
     engine::Handle<engine::SceneObject> goCount;
-    engine::Handle<engine::TextMesh> textCount;
+    engine::Handle<engine::WorldText> textCount;
     engine::Handle<engine::SceneObject> freeCost;
     bool IsLock = true;
     bool IsFree = false;
@@ -136,7 +136,7 @@ public:
     void Init(int currentLevel) override;
     void Use(int ballCount);
     void Release();
-    void OnDisable() override;
+    void OnDeactivate() override;
 };
 
 // The rewarded video behind the power-ball gauge's offer. The ad subsystem installs the real one;

@@ -19,10 +19,10 @@
 #include "engine/physics/ContactHandler.h"
 
 namespace engine {
-class Collider2D;
-class ParticleSystem;
-class SpriteRenderer;
-class TextMesh;
+class Hitbox;
+class ParticleEmitter;
+class SpriteView;
+class WorldText;
 }  // namespace engine
 
 using TileType = Data::TileType;
@@ -86,8 +86,8 @@ public:
     virtual void DecreaseLife(int count);
     virtual void HitBlock();
     virtual engine::Routine CoShowDamageEffect();
-    virtual void OnCollision(const engine::Collision2D& collision);
-    virtual void OnTrigger(engine::Collider2D& other);
+    virtual void OnCollision(const engine::ContactInfo& collision);
+    virtual void OnTrigger(engine::Hitbox& other);
     virtual void Init(float camSize, int index, int x, int height, int visibleHeight);
     virtual void SetCollider(bool isOn);
     virtual void RotateBlock();
@@ -115,13 +115,13 @@ public:
     virtual bool AcceptsCell(int cx, int cy) const;
 
     // --- parts of the block's own object tree, set by its template (they live and die with it)
-    engine::SpriteRenderer* spriteRenderer = nullptr;
-    std::vector<engine::SpriteRenderer*> damageSpriteRenderer;  // 0 hit flash, 1 power flash, 2 firecracker
-    engine::TextMesh* textLife = nullptr;
-    engine::Collider2D* collider2D = nullptr;
+    engine::SpriteView* spriteRenderer = nullptr;
+    std::vector<engine::SpriteView*> damageSpriteRenderer;  // 0 hit flash, 1 power flash, 2 firecracker
+    engine::WorldText* textLife = nullptr;
+    engine::Hitbox* collider2D = nullptr;
 
-    void OnCollisionEnter2D(const engine::Collision2D& collision) override;
-    void OnTriggerEnter2D(engine::Collider2D& other) override;
+    void OnContact(const engine::ContactInfo& collision) override;
+    void OnOverlap(engine::Hitbox& other) override;
 
 protected:
     friend class GameManager;
@@ -170,7 +170,7 @@ class BlockCrashEffect : public engine::Component {
 public:
     // Colour texts in band order (band i uses entry i - 1).
     std::vector<std::string> Colors{"#fda203", "#51bf00", "#0084ff", "#a800e6", "#ea286d", "#ff5b1b"};
-    std::vector<engine::ParticleSystem*> particles;  // parts of its own tree
+    std::vector<engine::ParticleEmitter*> particles;  // parts of its own tree
 
     void SetColor(int index);
     void Play();

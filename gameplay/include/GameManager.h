@@ -21,7 +21,7 @@
 #include "engine/Routine.h"
 
 namespace engine {
-class BoxCollider2D;
+class BoxHitbox;
 class Camera;
 class SceneObject;
 }  // namespace engine
@@ -83,7 +83,7 @@ public:
     engine::Handle<GuideLine> guideLine;
     engine::Handle<ShooterHandler> shooterHandler;
     engine::Handle<engine::SceneObject> ballTextTrans;
-    engine::Handle<engine::BoxCollider2D> boxCollider2D;  // the play area's touch collider
+    engine::Handle<engine::BoxHitbox> boxCollider2D;  // the play area's touch collider
     engine::Handle<WarningHandler> warningHandler;
     engine::Handle<JoystickHandler> joystickHandler;
     engine::Handle<engine::SceneObject> gameStart;
@@ -210,9 +210,9 @@ public:
     void SetGameData(Data::GameData* gameData);
     Data::GameData* GameDataHolder() const;
 
-    void Awake() override;
+    void OnCreate() override;
     void Update() override;
-    void OnDestroy() override;
+    void OnTeardown() override;
 
 private:
     engine::Routine CoMoveBall(engine::Vec3 dir);

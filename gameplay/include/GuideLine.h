@@ -9,19 +9,19 @@
 #include "engine/Component.h"
 #include "engine/Handle.h"
 #include "engine/Math.h"
-#include "engine/physics/Physics2D.h"
+#include "engine/physics/PhysicsQueries.h"
 
 namespace engine {
 class Camera;
 class SceneObject;
-class SpriteRenderer;
+class SpriteView;
 }  // namespace engine
 
 class CBlock;
 
 class Guide : public engine::Component {
 public:
-    engine::SpriteRenderer* spriteRenderer = nullptr;  // part of its own tree
+    engine::SpriteView* spriteRenderer = nullptr;  // part of its own tree
     bool IsBall = false;
     void SetImage(bool isBall);
     void SetLayer(int order);
@@ -30,7 +30,7 @@ public:
 
 class BoosterGuide : public engine::Component {
 public:
-    engine::SpriteRenderer* spriteRenderer = nullptr;
+    engine::SpriteView* spriteRenderer = nullptr;
     void SetImage(int tileType) { SetA(tileType); }
     void SetA(int tileType);
 };
@@ -46,16 +46,16 @@ public:
     const std::vector<engine::Handle<Guide>>& GuideList() const { return guideList; }
     const std::vector<engine::Handle<BoosterGuide>>& BoosterGuideList() const { return boosterguideList; }
 
-    void Awake() override;
+    void OnCreate() override;
     void Init();
     void Release();
     void UseGoldenAim() { IsGoldenAim = true; }
     void UpdateGuideLine(engine::Vec3 ballPos, engine::Vec3 dir);
     void UpdateGuideLineGoldenAim(engine::Vec3 ballPos, engine::Vec3 dir);
 
-    void SetGuide(const engine::RaycastHit2D& hit, engine::Vec3 from, engine::Vec3 dir);
-    void SetLastGuide(const engine::RaycastHit2D& hit, engine::Vec3 dir, engine::Vec2 end);
-    void SetBoosterGuide(const engine::RaycastHit2D& hit);
+    void SetGuide(const engine::ShapeHit& hit, engine::Vec3 from, engine::Vec3 dir);
+    void SetLastGuide(const engine::ShapeHit& hit, engine::Vec3 dir, engine::Vec2 end);
+    void SetBoosterGuide(const engine::ShapeHit& hit);
     void UpdateBoosterGuide(engine::SceneObject* hitObject);
     bool CanShowBoosterGuide(CBlock* block, int x, int y) const;
     void MakeBoosterGuide(CBlock* block, engine::Vec3 position);
@@ -85,7 +85,7 @@ public:
 class JoystickHandler : public engine::Component {
 public:
     engine::Handle<engine::SceneObject> touchArea;
-    engine::Handle<engine::SpriteRenderer> handleImage;
+    engine::Handle<engine::SpriteView> handleImage;
     engine::Handle<engine::SceneObject> btnStopBall, btnHammer, btnLaser, btnAddBall, btnUndo, btnThunder;
     // The slider: its value is the launch angle in degrees.
     float sliderMin = 10, sliderMax = 170;

@@ -14,7 +14,7 @@ class ItemBlock : public CBlock {
 public:
     void SetLayer() override {}
     void HitBlock() override {}
-    void OnCollision(const engine::Collision2D&) override {}
+    void OnCollision(const engine::ContactInfo&) override {}
 
 protected:
     // The base descent, then removal on the removal row (or below the board).
@@ -40,14 +40,14 @@ protected:
 // ROWHIT: strikes every block of its row, life times per turn.
 class RowHitBlock : public MarkedItemBlock {
 public:
-    void OnTrigger(engine::Collider2D& other) override;
+    void OnTrigger(engine::Hitbox& other) override;
     void MoveDown() override;
 };
 
 // COLUMNHIT: strikes its column from row 0 to the top visible row.
 class ColumnHitBlock : public MarkedItemBlock {
 public:
-    void OnTrigger(engine::Collider2D& other) override;
+    void OnTrigger(engine::Hitbox& other) override;
     void MoveDown() override;
 };
 
@@ -56,7 +56,7 @@ class MoveUpBlock : public MarkedItemBlock {
 public:
     void SetInfo() override;
     using CBlock::SetInfo;
-    void OnTrigger(engine::Collider2D& other) override;
+    void OnTrigger(engine::Hitbox& other) override;
     void MoveDown() override;
     void Undo() override;
     void AnimationScaleUpDown();
@@ -67,14 +67,14 @@ class BallAddBlock : public ItemBlock {
 public:
     void SetInfo() override;
     using CBlock::SetInfo;
-    void OnTrigger(engine::Collider2D& other) override;
+    void OnTrigger(engine::Hitbox& other) override;
     void MoveDown() override { DescendAndCheckRow(); }
 };
 
 // BALLCOPY: the first pass of each ball makes one copy ball.
 class BallCopyBlock : public MarkedItemBlock {
 public:
-    void OnTrigger(engine::Collider2D& other) override;
+    void OnTrigger(engine::Hitbox& other) override;
     void MoveDown() override;
     void AnimationScaleUpDown();
 };
@@ -86,7 +86,7 @@ public:
 
     void SetInfo() override;
     using CBlock::SetInfo;
-    void OnTrigger(engine::Collider2D& other) override;
+    void OnTrigger(engine::Hitbox& other) override;
     void MoveDown() override;
     void RemoveBlock() override;
     void RemovePair();
@@ -97,6 +97,6 @@ class BoosterBlock : public ItemBlock {
 public:
     void SetInfo() override;
     using CBlock::SetInfo;
-    void OnTrigger(engine::Collider2D& other) override;
+    void OnTrigger(engine::Hitbox& other) override;
     void MoveDown() override { DescendAndCheckRow(); }
 };

@@ -30,9 +30,9 @@ public:
 class TxTBlock : public CBlock {
 public:
     static constexpr std::pair<int, int> dir[4] = {{0, 0}, {0, 1}, {1, 1}, {1, 0}};
-    engine::Collider2D* collider2Ds[4] = {};
-    engine::SpriteRenderer* spriteRenderers[4] = {};
-    engine::SpriteRenderer* textBg = nullptr;
+    engine::Hitbox* collider2Ds[4] = {};
+    engine::SpriteView* spriteRenderers[4] = {};
+    engine::SpriteView* textBg = nullptr;
 
     int CurIndex() const { return curIndex; }
 
@@ -44,7 +44,7 @@ public:
     void ChangeOrderInLayer(int layer) override;
     void HitBlock() override;
     engine::Routine CoShowDamageEffect() override;
-    void OnCollision(const engine::Collision2D& c) override;
+    void OnCollision(const engine::ContactInfo& c) override;
     void MoveUp(int count) override;
     void MoveDown() override;
     void Hide() override;

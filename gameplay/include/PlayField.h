@@ -9,7 +9,7 @@ namespace Data {
 class LevelData;
 }
 namespace engine {
-class SceneManager;
+class SceneSwitcher;
 class Templates;
 }  // namespace engine
 
@@ -39,6 +39,6 @@ GameManager* BuildAndStart(Data::LevelData& level, const Layout& layout = {});
 
 // Registers a scene of that name whose builder plays the level of the given index of the data
 // root (the first level when the index is out of range).
-void RegisterScene(engine::SceneManager& scenes, const std::string& name = "Play", int levelIndex = 0);
+void RegisterScene(engine::SceneSwitcher& scenes, const std::string& name = "Play", int levelIndex = 0);
 
 }  // namespace PlayField

@@ -13,14 +13,14 @@
 
 namespace engine {
 class SceneObject;
-class SpriteRenderer;
-class TextMesh;
+class SpriteView;
+class WorldText;
 }  // namespace engine
 
 class ScoreHandler : public engine::Component {
 public:
     engine::Handle<engine::SceneObject> progress;  // the bar: its x scale is the fill
-    engine::Handle<engine::TextMesh> score;
+    engine::Handle<engine::WorldText> score;
     engine::Handle<engine::SceneObject> stars[3];
 
     int star1Score = 0, star2Score = 0, star3Score = 0;
@@ -69,9 +69,9 @@ class PraisePhrase : public engine::Component {
 public:
     std::vector<std::string> sprites;  // entry 0 for the 5th block, entry 1 for the 17th
     std::vector<std::string> words;    // drawn over the picture, same order
-    engine::SpriteRenderer* spriteRenderer = nullptr;
-    engine::SpriteRenderer* spriteBack = nullptr;
-    engine::TextMesh* text = nullptr;
+    engine::SpriteView* spriteRenderer = nullptr;
+    engine::SpriteView* spriteBack = nullptr;
+    engine::WorldText* text = nullptr;
     void Show(int index);
     int ShownEntry() const { return shown_; }
 
@@ -83,7 +83,7 @@ private:
 // The floating number at a destroyed block (pooled as "ScoreEffect").
 class ScoreEffect : public engine::Component {
 public:
-    engine::TextMesh* scoreText = nullptr;  // part of its own tree
+    engine::WorldText* scoreText = nullptr;  // part of its own tree
     void Show(int points, engine::Vec3 position, float delay);
     void ThunderShow(int points, engine::Vec3 position, float delay);
 

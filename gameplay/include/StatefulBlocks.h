@@ -14,14 +14,14 @@ class SceneObject;
 class ChangeBlock : public CBlock {
 public:
     engine::Animator* animator = nullptr;
-    engine::SpriteRenderer* metalBody = nullptr;
+    engine::SpriteView* metalBody = nullptr;
     bool IsOpen() const { return isOpen; }
 
     void ChangeInfoPerTurn(int info) override;
     void SetSprite(int index) override;
     void DecreaseLife(int count) override;
     void HitBlock() override;
-    void OnCollision(const engine::Collision2D& c) override;
+    void OnCollision(const engine::ContactInfo& c) override;
     void MoveDown() override;
     void Hide() override;
     void Show() override;
@@ -42,7 +42,7 @@ public:
     void SetInfo() override {}
     using CBlock::SetInfo;
     void HitBlock() override;
-    void OnCollision(const engine::Collision2D& c) override;
+    void OnCollision(const engine::ContactInfo& c) override;
     void MoveDown() override;
 
 private:
@@ -53,7 +53,7 @@ private:
 // GO / GC: a closed ghost has no collider and no life text.
 class GhostBlock : public CBlock {
 public:
-    engine::SpriteRenderer* ghost = nullptr;
+    engine::SpriteView* ghost = nullptr;
     bool IsOpen() const { return isOpen; }
 
     void ChangeInfoPerTurn(int info) override;
@@ -63,7 +63,7 @@ public:
     void ChangeOrderInLayer(int layer) override;
     void DecreaseLife(int count) override;
     void HitBlock() override;
-    void OnCollision(const engine::Collision2D& c) override;
+    void OnCollision(const engine::ContactInfo& c) override;
     void SetCollider(bool isOn) override;
     void MoveUp(int count) override;
     void MoveDown() override;
@@ -85,7 +85,7 @@ public:
     using CBlock::SetInfo;
     void DecreaseLife(int count) override;
     void HitBlock() override;
-    void OnCollision(const engine::Collision2D& c) override;
+    void OnCollision(const engine::ContactInfo& c) override;
     void Hide() override;
     void Show() override;
     void Lock();
@@ -110,7 +110,7 @@ private:
 // LOCKDROP1..3: opens after that many qualifying descents.
 class LockDropBlock : public CBlock {
 public:
-    engine::SpriteRenderer* lockdrop = nullptr;
+    engine::SpriteView* lockdrop = nullptr;
     bool IsOpen() const { return isOpen; }
     int DownCount() const { return downCount; }
 
@@ -120,7 +120,7 @@ public:
     using CBlock::SetInfo;
     void DecreaseLife(int count) override;
     void HitBlock() override;
-    void OnCollision(const engine::Collision2D& c) override;
+    void OnCollision(const engine::ContactInfo& c) override;
     void MoveDown() override;
     void Hide() override;
     void Show() override;
@@ -133,14 +133,14 @@ private:
 // CHAIN: the first contact breaks the chain; chained, it keeps its cell.
 class ChainBlock : public CBlock {
 public:
-    engine::SpriteRenderer* chain = nullptr;
+    engine::SpriteView* chain = nullptr;
     bool IsLocked() const { return isLock; }
 
     void SetSprite(int index) override;
     void SetInfo() override;
     using CBlock::SetInfo;
     void HitBlock() override;
-    void OnCollision(const engine::Collision2D& c) override;
+    void OnCollision(const engine::ContactInfo& c) override;
     void MoveUp(int count) override;
     void MoveDown() override;
     void SetUndoData() override;

@@ -12,8 +12,8 @@
 
 namespace engine {
 class SceneObject;
-class SpriteRenderer;
-class TextMesh;
+class SpriteView;
+class WorldText;
 }  // namespace engine
 
 class StopBallHandler : public engine::Component {
@@ -42,13 +42,13 @@ private:
 
 class FastForwardHandler : public engine::Component {
 public:
-    engine::Handle<engine::SpriteRenderer> image;
+    engine::Handle<engine::SpriteView> image;
     float firstCondition = 4;
     float secondCondition = 10;
     float firstFactor = 2;
     float secondFactor = 3;
     engine::Handle<engine::SceneObject> info;
-    engine::Handle<engine::TextMesh> infoText;
+    engine::Handle<engine::WorldText> infoText;
     bool isPause = false;
 
     bool IsDone() const { return isDone; }
@@ -69,11 +69,11 @@ private:
 
 class WarningHandler : public engine::Component {
 public:
-    engine::Handle<engine::SpriteRenderer> bg;
+    engine::Handle<engine::SpriteView> bg;
     engine::Handle<engine::SceneObject> iconParent;
     std::string tweenId = "tween_warning";
 
-    const std::vector<engine::Handle<engine::SpriteRenderer>>& IconList() const { return iconList; }
+    const std::vector<engine::Handle<engine::SpriteView>>& IconList() const { return iconList; }
     bool IsShown() const { return !iconList.empty(); }
 
     void Show(float camSize, int width);
@@ -81,5 +81,5 @@ public:
     void Animation();
 
 private:
-    std::vector<engine::Handle<engine::SpriteRenderer>> iconList;
+    std::vector<engine::Handle<engine::SpriteView>> iconList;
 };

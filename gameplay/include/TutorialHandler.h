@@ -18,11 +18,11 @@
 #include "engine/Routine.h"
 
 namespace engine {
-class BoxCollider2D;
+class BoxHitbox;
 class Camera;
 class SceneObject;
-class SpriteRenderer;
-class TextMesh;
+class SpriteView;
+class WorldText;
 }  // namespace engine
 
 class TutorialHandler : public engine::Component {
@@ -50,17 +50,17 @@ public:
     static const char* const kTxTText;
 
     // --- scene links
-    engine::Handle<engine::TextMesh> text;
+    engine::Handle<engine::WorldText> text;
     engine::Handle<engine::SceneObject> hand;
     engine::Handle<engine::SceneObject> boosterTutorial;
     engine::Handle<engine::SceneObject> boosterTutorial2;
     engine::Handle<engine::SceneObject> deviceTutorial;
-    engine::Handle<engine::TextMesh> textDeviceTutorial;
+    engine::Handle<engine::WorldText> textDeviceTutorial;
     engine::Handle<engine::SceneObject> deviceBtnOK;
-    engine::Handle<engine::BoxCollider2D> deviceBoxCollider2D;
-    engine::Handle<engine::TextMesh> ballTextSortingGroup;  // the ball-count text
+    engine::Handle<engine::BoxHitbox> deviceBoxCollider2D;
+    engine::Handle<engine::WorldText> ballTextSortingGroup;  // the ball-count text
     engine::Handle<engine::Camera> camera;
-    std::vector<engine::Handle<engine::SpriteRenderer>> shooters;
+    std::vector<engine::Handle<engine::SpriteView>> shooters;
 
     bool IsTutorial = false;
     bool IsHide = false;
@@ -74,7 +74,7 @@ public:
     bool LayersLowered() const { return layersLowered_; }
 
     TutorialHandler();
-    void Awake() override;
+    void OnCreate() override;
 
     void CheckTutorial(int levelNumber);
     // Ends whatever shows at once; what the tutorial lowered or raised is put back.

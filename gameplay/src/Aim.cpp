@@ -10,17 +10,17 @@
 #include "engine/SceneObject.h"
 #include "engine/media/Camera.h"
 #include "engine/media/Input.h"
-#include "engine/physics/Collider2D.h"
+#include "engine/physics/Hitbox.h"
 
 using engine::Vec3;
 
 namespace {
 
 // Whether a world point lies on the enabled touch collider (its box, scaled with its object).
-bool OverArea(engine::BoxCollider2D* area, engine::Vec2 p) {
-    if (!area || !area->IsActiveAndEnabled()) return false;
+bool OverArea(engine::BoxHitbox* area, engine::Vec2 p) {
+    if (!area || !area->IsLiveAndEnabled()) return false;
     engine::SceneObject* o = area->GetObject();
-    const engine::Vec2 local = o->InverseTransformPoint(p) - area->Offset();
+    const engine::Vec2 local = o->WorldToLocal(p) - area->Offset();
     const engine::Vec2 half = area->Size() * 0.5f;
     return std::fabs(local.x) <= half.x && std::fabs(local.y) <= half.y;
 }
@@ -61,7 +61,7 @@ void GameManager::TouchAim() {
     if (!input || !cam) return;
     const engine::PointerState pointer = input->GamePointer();
     const bool touching = pointer.held || pointer.up;
-    const Vec3 world = cam->ScreenToWorldPoint({pointer.position.x, pointer.position.y, 0});
+    const Vec3 world = cam->WorldFromScreen({pointer.position.x, pointer.position.y, 0});
     const bool inside = touching && OverArea(boxCollider2D.Get(), world.xy());
     if (!inside) {
         if (pointerInside_) {

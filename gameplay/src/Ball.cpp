@@ -10,9 +10,9 @@
 #include "engine/SceneObject.h"
 #include "engine/TweenShortcuts.h"
 #include "engine/media/Camera.h"
-#include "engine/media/SpriteRenderer.h"
-#include "engine/physics/Collider2D.h"
-#include "engine/physics/Rigidbody2D.h"
+#include "engine/media/SpriteView.h"
+#include "engine/physics/Hitbox.h"
+#include "engine/physics/PhysicsBody.h"
 
 using engine::Vec2;
 using engine::Vec3;
@@ -26,7 +26,7 @@ std::mt19937& Random() {
 
 std::string SkinName() {
     auto* prefs = engine::Preferences::Current();
-    std::string name = prefs ? prefs->GetString("SELECT_BALL_NAME", "obj_ball") : "obj_ball";
+    std::string name = prefs ? prefs->TextValue("SELECT_BALL_NAME", "obj_ball") : "obj_ball";
     return name.empty() ? "obj_ball" : name;
 }
 
@@ -120,8 +120,8 @@ void Ball::MoveToEndPoint(Vec3 pos, std::function<void(engine::SceneObject*)> ca
 }
 
 engine::Routine Ball::CoMoveToEndPoint(Vec3 pos, std::function<void(engine::SceneObject*)> callback) {
-    engine::DoMove(GetObject(), pos, 0.3f);
-    co_await engine::WaitForSeconds(0.31f);
+    engine::TweenMove(GetObject(), pos, 0.3f);
+    co_await engine::Sleep(0.31f);
     routine = {};
     if (callback) callback(GetObject());
 }
@@ -165,7 +165,7 @@ void Ball::Nudge() {
 
 void Ball::Update() { Nudge(); }
 
-void Ball::OnCollisionEnter2D(const engine::Collision2D& collision) {
+void Ball::OnContact(const engine::ContactInfo& collision) {
     if (!isMove || !collision.collider) return;
     if (!collision.collider->IsTrigger()) ++nothingCollisionCount;
 }
@@ -188,7 +188,7 @@ void BallItem::MoveAndChange(Vec3 endPos) { routine = StartRoutine(CoChangeBall(
 
 void BallItem::MoveDown(Vec3 endPos) {
     const Vec3 p = GetObject()->Position();
-    engine::DoMove(GetObject(), Vec3{p.x, endPos.y, 99}, 0.5f);
+    engine::TweenMove(GetObject(), Vec3{p.x, endPos.y, 99}, 0.5f);
 }
 
 void BallItem::ChangeBall(Vec3 endPos) {
@@ -199,22 +199,22 @@ void BallItem::ChangeBall(Vec3 endPos) {
     GetObject()->SetLocalScale({scale, scale, scale});
 }
 
-void BallItem::MoveEndPoint(Vec3 endPos) { engine::DoMove(GetObject(), endPos, 0.3f); }
+void BallItem::MoveEndPoint(Vec3 endPos) { engine::TweenMove(GetObject(), endPos, 0.3f); }
 
 engine::Routine BallItem::CoChangeBall(Vec3 endPos) {
     MoveDown(endPos);
-    co_await engine::WaitForSeconds(0.5f);
+    co_await engine::Sleep(0.5f);
     ChangeBall(endPos);
     while (true) {
         GameManager* gm = GameManager::Current();
         if (gm && gm->HasEndPoint()) {
-            engine::DoMove(GetObject(), gm->EndPoint(), 0.3f);
-            co_await engine::WaitForSeconds(0.3f);
+            engine::TweenMove(GetObject(), gm->EndPoint(), 0.3f);
+            co_await engine::Sleep(0.3f);
             if (spriteRenderer) spriteRenderer->SetEnabled(false);
             routine = {};
             co_return;
         }
-        co_await engine::WaitForEndOfFrame();
+        co_await engine::FrameEnd();
     }
 }
 
@@ -224,14 +224,14 @@ void BgHandler::SetColliders() {
     engine::Camera* cam = camera.Get();
     if (!cam) return;
     const engine::Vec2 view = engine::Camera::ViewSize();
-    const Vec3 p = cam->ScreenToWorldPoint({0, view.y, cam->nearClipPlane});
+    const Vec3 p = cam->WorldFromScreen({0, view.y, cam->nearPlane});
     const Vec3 c = cam->GetObject()->Position();
     const float hx = std::fabs(p.x - c.x), hy = std::fabs(p.y - c.y);
     for (int i = 0; i < 4; ++i)
         if (auto* box = collider2Ds[i].Get()) box->SetSize(i < 2 ? Vec2{2 * hx, 0.15f} : Vec2{0.15f, 2 * hy});
 }
 
-void BgBottomCollider::OnCollisionEnter2D(const engine::Collision2D& collision) {
+void BgBottomCollider::OnContact(const engine::ContactInfo& collision) {
     GameManager* gm = GameManager::Current();
-    if (gm && collision.gameObject) gm->StopBall(collision.gameObject.Get(), false);
+    if (gm && collision.hitObject) gm->StopBall(collision.hitObject.Get(), false);
 }

@@ -4,7 +4,7 @@
 #include "engine/SceneObject.h"
 #include "engine/Time.h"
 #include "engine/Tween.h"
-#include "engine/media/SpriteRenderer.h"
+#include "engine/media/SpriteView.h"
 #include "engine/media/Text.h"
 
 void BoxBlock::SetSprite(int index) {
@@ -30,7 +30,7 @@ void RotBlock::ChangeOrderInLayer(int layer) {
 void RotBlock::RotateBlock() {
     ROTATIONID = std::to_string(GetObject()->InstanceId()) + "_rot";
     if (rotDir != 1 && rotDir != -1) return;
-    if (engine::tweens::IsTweening(ROTATIONID)) {
+    if (engine::tweens::HasRunningTween(ROTATIONID)) {
         engine::tweens::Play(ROTATIONID);
         return;
     }
@@ -39,21 +39,21 @@ void RotBlock::RotateBlock() {
     engine::tweens::Virtual(0, 1, 1, [](float) {})
         .SetId(ROTATIONID)
         .SetLink(GetObject())
-        .SetLoops(-1)
+        .Repeat(-1)
         .OnUpdate([self, step] {
             RotBlock* b = self.Get();
             if (!b) return;
-            const float d = step * engine::Time::fixedDeltaTime();
+            const float d = step * engine::Time::fixedStepSeconds();
             engine::SceneObject* o = b->GetObject();
-            engine::Vec3 e = o->LocalEulerAngles();
+            engine::Vec3 e = o->LocalAngles();
             e.z += d;
-            o->SetLocalEulerAngles(e);
+            o->SetLocalAngles(e);
             // The number turns back by the same amount, so it stays upright.
             if (b->textLife) {
                 engine::SceneObject* t = b->textLife->GetObject();
-                engine::Vec3 te = t->LocalEulerAngles();
+                engine::Vec3 te = t->LocalAngles();
                 te.z -= d;
-                t->SetLocalEulerAngles(te);
+                t->SetLocalAngles(te);
             }
         });
 }

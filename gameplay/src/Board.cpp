@@ -81,7 +81,7 @@ CBlock* GameManager::CreateBlock(int index, Data::TileData& tileData, bool isCle
     const char* kind = kKindOfCode[tileData.type + 1];
     auto* pool = Quorvane::ObjectPoolManager::Instance();
     engine::SceneObject* obj = pool ? pool->GetObject(kind) : nullptr;
-    CBlock* block = obj ? obj->GetComponent<CBlock>() : nullptr;
+    CBlock* block = obj ? obj->Attached<CBlock>() : nullptr;
     if (!block) {
         if (obj) Quorvane::ObjectPoolManager::Release(obj);
         engine::Log::Error(std::string("GameManager.CreateBlock: no block from the pool for ") + kind);

@@ -11,7 +11,7 @@
 #include "ScoreHandler.h"
 #include "engine/SceneObject.h"
 #include "engine/TweenShortcuts.h"
-#include "engine/media/SpriteRenderer.h"
+#include "engine/media/SpriteView.h"
 
 namespace {
 
@@ -39,14 +39,14 @@ void Effect(const char* name, engine::Vec3 at, float angle) {
     auto* pool = Quorvane::ObjectPoolManager::Instance();
     if (engine::SceneObject* fx = pool ? pool->GetObject(name) : nullptr) {
         fx->SetPosition(at);
-        fx->SetLocalEulerAngles({0, 0, angle});
+        fx->SetLocalAngles({0, 0, angle});
     }
 }
 
 // The random bomb's hold on the end of the turn; runs on the manager, which outlives the block.
 engine::Routine HoldTurn(engine::Handle<GameManager> manager) {
     if (GameManager* gm = manager.Get()) gm->HoldTurn();
-    co_await engine::WaitForSeconds(1.1f);
+    co_await engine::Sleep(1.1f);
     if (GameManager* gm = manager.Get()) gm->ReleaseTurn();
 }
 
@@ -78,15 +78,15 @@ void BombBlock::SetInfo() {
 void BombBlock::Hide() {
     CBlock::Hide();
     for (auto* s : sparks)
-        if (s) s->SetActive(false);
+        if (s) s->SetLive(false);
 }
 
 void BombBlock::Show() {
     CBlock::Show();
     for (auto* s : sparks)
-        if (s) s->SetActive(false);
+        if (s) s->SetLive(false);
     const int k = SparkIndex(tileType);
-    if (k >= 0 && sparks[k]) sparks[k]->SetActive(true);
+    if (k >= 0 && sparks[k]) sparks[k]->SetLive(true);
 }
 
 void BombBlock::HitBlock() {
@@ -205,12 +205,12 @@ void RandomBombBlock::SetInfo() { removeBlockCount = 5; }
 
 void RandomBombBlock::Hide() {
     CBlock::Hide();
-    if (icon) icon->SetActive(false);
+    if (icon) icon->SetLive(false);
 }
 
 void RandomBombBlock::Show() {
     CBlock::Show();
-    if (icon) icon->SetActive(true);
+    if (icon) icon->SetLive(true);
 }
 
 void RandomBombBlock::HitBlock() {
@@ -277,15 +277,15 @@ void RandomBombBullet::SetAim(CBlock* startBlock, CBlock* endBlock) {
     cblock = engine::Handle<CBlock>(endBlock);
     endBlock->ShowFireCrackerDamage();
     const engine::Vec3 start = startBlock->GetObject()->Position();
-    bullet->SetLocalEulerAngles({0, 0, CalcAngle(start, endBlock->GetObject()->Position())});
+    bullet->SetLocalAngles({0, 0, CalcAngle(start, endBlock->GetObject()->Position())});
     bullet->SetPosition(start);
     engine::Handle<RandomBombBullet> self(this);
     engine::tweens::Sequence()
         .SetLink(bullet)
-        .Insert(0, engine::DoScale(bullet, 1.1f, 0.2f))
-        .Insert(0.1f, engine::DoScale(bullet, 0.7f, 0.6f))
-        .Insert(0, engine::DoLocalMove(bullet, engine::Vec3{0, 0, 0}, 0.8f).SetEase(engine::Ease::InCubic))
-        .OnComplete([self] {
+        .Insert(0, engine::TweenScale(bullet, 1.1f, 0.2f))
+        .Insert(0.1f, engine::TweenScale(bullet, 0.7f, 0.6f))
+        .Insert(0, engine::TweenLocalMove(bullet, engine::Vec3{0, 0, 0}, 0.8f).WithEase(engine::Ease::InCubic))
+        .WhenDone([self] {
             RandomBombBullet* b = self.Get();
             if (!b) return;
             // A target already removed by a blast or a sweep is not removed (nor scored) again.

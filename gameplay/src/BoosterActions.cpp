@@ -117,7 +117,7 @@ void GameManager::RemoveLowerLine() {
     auto* pool = Quorvane::ObjectPoolManager::Instance();
     if (engine::SceneObject* fx = pool ? pool->GetObject("HammerLine") : nullptr) {
         fx->SetPosition(at);
-        fx->SetLocalEulerAngles({0, 0, 0});
+        fx->SetLocalAngles({0, 0, 0});
     }
 }
 
@@ -200,7 +200,7 @@ void GameManager::OnClickUndo() {
         CBlock* b = hb.Get();
         if (!b || b->PrevLife <= 0) continue;
         if (b->IsRemove()) {
-            b->GetObject()->SetActive(true);  // taken back from the pool
+            b->GetObject()->SetLive(true);  // taken back from the pool
             b->released_ = false;
             b->IsWillRemove = false;
             b->Undo();

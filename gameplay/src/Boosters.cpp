@@ -61,13 +61,13 @@ void ReskinBalls() {
         if (Ball* b = h.Get()) b->SetSprite();
 }
 
-void SetActive(const engine::Handle<engine::SceneObject>& h, bool on) {
-    if (auto* o = h.Get()) o->SetActive(on);
+void SetLive(const engine::Handle<engine::SceneObject>& h, bool on) {
+    if (auto* o = h.Get()) o->SetLive(on);
 }
 
 bool IsActive(const engine::Handle<engine::SceneObject>& h) {
     auto* o = h.Get();
-    return o && o->ActiveSelf();
+    return o && o->IsLiveSelf();
 }
 
 // The particle of an armed booster stands at the first ball.
@@ -75,7 +75,7 @@ void PlaceAtFirstBall(const engine::Handle<engine::SceneObject>& h) {
     auto* o = h.Get();
     GameManager* gm = GameManager::Current();
     if (!o) return;
-    o->SetActive(true);
+    o->SetLive(true);
     if (gm && !gm->BallList().empty())
         if (Ball* b = gm->BallList().front().Get()) o->SetPosition(b->GetObject()->Position());
 }
@@ -96,73 +96,73 @@ int PaidBoosterHandler::OwnedCount() const {
 }
 
 void PaidBoosterHandler::Init(int currentLevel) {
-    SetActive(goTutorialArrow, false);
+    SetLive(goTutorialArrow, false);
     DisableLockText();
     const bool unlockCleared = LevelCleared(tutorialLevel);
     IsFree = currentLevel == tutorialLevel && !unlockCleared;
     if (currentLevel > tutorialLevel - 1 || unlockCleared) {
         IsLock = false;
-        SetActive(goLock, false);
+        SetLive(goLock, false);
     } else {
         auto* prefs = engine::Preferences::Current();
-        const bool used = prefs && prefs->HasKey(Info().storedKey);
+        const bool used = prefs && prefs->HasEntry(Info().storedKey);
         IsLock = !used;
-        SetActive(goLock, !used && OwnedCount() <= 0);
+        SetLive(goLock, !used && OwnedCount() <= 0);
     }
     StopGlowAnimation();
     if (IsFree) {
-        SetActive(goCost, false);
-        SetActive(goCount, false);
+        SetLive(goCost, false);
+        SetLive(goCount, false);
         engine::Handle<PaidBoosterHandler> self(this);
         const auto onClose = [self] {
             PaidBoosterHandler* h = self.Get();
             if (!h) return;
-            SetActive(h->goTutorialArrow, true);
+            SetLive(h->goTutorialArrow, true);
             h->AnimationTutorial();
             if (GameManager* gm = GameManager::Current()) gm->PlayGameStart();
         };
         // Without its popup the introduction still ends, so the level does start.
         if (!Boosters::ShowPopup(Info().popup, onClose)) onClose();
-        SetActive(freeCost, true);
+        SetLive(freeCost, true);
     } else {
-        SetActive(freeCost, false);
+        SetLive(freeCost, false);
         UpdateCost();
     }
 }
 
 void PaidBoosterHandler::UpdateCost() {
-    SetActive(goCost, false);
-    SetActive(goCount, false);
+    SetLive(goCost, false);
+    SetLive(goCount, false);
     const int owned = OwnedCount();
-    SetActive(goLock, IsLock && owned <= 0);
+    SetLive(goLock, IsLock && owned <= 0);
     if (IsFree) return;
     if (owned <= 0) {
-        SetActive(goCost, true);
+        SetLive(goCost, true);
         if (auto* t = textCost.Get()) t->SetText(std::to_string(Info().price));
     } else {
-        SetActive(goCount, true);
+        SetLive(goCount, true);
         if (auto* t = textCount.Get()) t->SetText("x" + std::to_string(owned));
     }
 }
 
 void PaidBoosterHandler::MarkUsed() {
     auto* prefs = engine::Preferences::Current();
-    if (prefs && !prefs->HasKey(Info().storedKey)) {
+    if (prefs && !prefs->HasEntry(Info().storedKey)) {
         IsLock = false;
-        prefs->SetInt(Info().storedKey, 1);
+        prefs->StoreInt(Info().storedKey, 1);
         prefs->Save();
     } else if (!prefs) {
         IsLock = false;
     }
-    SetActive(goTutorialArrow, false);
+    SetLive(goTutorialArrow, false);
 }
 
-void PaidBoosterHandler::ShowGlowAnimation() { SetActive(goGlow, true); }
+void PaidBoosterHandler::ShowGlowAnimation() { SetLive(goGlow, true); }
 
 void PaidBoosterHandler::StopGlowAnimation() {
     if (auto* g = goGlow.Get()) {
         g->SetLocalScale({1, 1, 1});
-        g->SetActive(false);
+        g->SetLive(false);
     }
 }
 
@@ -174,20 +174,20 @@ void PaidBoosterHandler::DisableLockText() {
     if (!IsActive(goLockText)) return;
     if (lockTextRoutine) StopRoutine(lockTextRoutine);
     lockTextRoutine = {};
-    SetActive(goLockText, false);
+    SetLive(goLockText, false);
 }
 
 void PaidBoosterHandler::ShowLockText() {
     if (lockTextRoutine) StopRoutine(lockTextRoutine);
     lockTextRoutine = {};
-    if (!GetObject()->ActiveInHierarchy()) return;
+    if (!GetObject()->IsLive()) return;
     lockTextRoutine = StartRoutine(CoLockText());
 }
 
 engine::Routine PaidBoosterHandler::CoLockText() {
-    SetActive(goLockText, true);
-    co_await engine::WaitForSeconds(3.0f);
-    SetActive(goLockText, false);
+    SetLive(goLockText, true);
+    co_await engine::Sleep(3.0f);
+    SetLive(goLockText, false);
     lockTextRoutine = {};
 }
 
@@ -196,9 +196,9 @@ void PaidBoosterHandler::AnimationTutorial() {
     auto* arrow = goTutorialArrow.Get();
     if (!arrow) return;
     engine::tweens::Kill(static_cast<const void*>(arrow));
-    engine::DoMoveY(arrow, arrow->Position().y + 0.1f, 0.5f)
+    engine::TweenMoveY(arrow, arrow->Position().y + 0.1f, 0.5f)
         .SetId(static_cast<const void*>(arrow))
-        .SetLoops(-1, engine::LoopType::Yoyo);
+        .Repeat(-1, engine::LoopType::PingPong);
 }
 
 void PaidBoosterHandler::StopAnimationTutorial() {
@@ -209,7 +209,7 @@ void PaidBoosterHandler::StopAnimationTutorial() {
     }
 }
 
-void PaidBoosterHandler::HideTutorial() { SetActive(goTutorialArrow, false); }
+void PaidBoosterHandler::HideTutorial() { SetLive(goTutorialArrow, false); }
 
 void HammerHandler::Use() {
     MarkUsed();
@@ -223,7 +223,7 @@ void HammerHandler::Use() {
 void LaserBallHandler::Init(int currentLevel) {
     PaidBoosterHandler::Init(currentLevel);
     useLaser = false;
-    SetActive(goLaserAdderParticle, false);
+    SetLive(goLaserAdderParticle, false);
 }
 
 void LaserBallHandler::Use() {
@@ -239,7 +239,7 @@ void LaserBallHandler::Use() {
 void LaserBallHandler::ReleaseLaser() {
     if (!useLaser) return;
     useLaser = false;
-    SetActive(goLaserAdderParticle, false);
+    SetLive(goLaserAdderParticle, false);
     ReskinBalls();
     if (IsFree) AnimationTutorial();
 }
@@ -248,17 +248,17 @@ void ThunderHandler::Init(int currentLevel) {
     PaidBoosterHandler::Init(currentLevel);
     if (particleRoutine) StopRoutine(particleRoutine);
     particleRoutine = {};
-    SetActive(particle, false);
+    SetLive(particle, false);
 }
 
 bool ThunderHandler::IsAnimation() const { return IsActive(particle); }
 
 void ThunderHandler::Use() {
     MarkUsed();
-    SetActive(particle, true);
+    SetLive(particle, true);
     if (particleRoutine) StopRoutine(particleRoutine);
     particleRoutine = {};
-    if (GetObject()->ActiveInHierarchy()) particleRoutine = StartRoutine(CoHideParticle());
+    if (GetObject()->IsLive()) particleRoutine = StartRoutine(CoHideParticle());
     if (!IsFree) {
         StopAnimationTutorial();
         UpdateCost();
@@ -266,17 +266,17 @@ void ThunderHandler::Use() {
 }
 
 engine::Routine ThunderHandler::CoHideParticle() {
-    co_await engine::WaitForSeconds(1.1f);
-    SetActive(particle, false);
+    co_await engine::Sleep(1.1f);
+    SetLive(particle, false);
     particleRoutine = {};
 }
 
-void ThunderHandler::Release() { SetActive(particle, false); }
+void ThunderHandler::Release() { SetLive(particle, false); }
 
 void DoubleBallHandler::Init(int currentLevel) {
     IsUse = false;
     BallCount = 0;
-    SetActive(raderParticle, false);
+    SetLive(raderParticle, false);
     PaidBoosterHandler::Init(currentLevel);
 }
 
@@ -292,11 +292,11 @@ void DoubleBallHandler::Use(int ballCount) {
 void DoubleBallHandler::Release() {
     IsUse = false;
     BallCount = 0;
-    SetActive(raderParticle, false);
+    SetLive(raderParticle, false);
     if (IsFree) AnimationTutorial();
 }
 
-void DoubleBallHandler::OnDisable() { SetActive(raderParticle, false); }
+void DoubleBallHandler::OnDeactivate() { SetLive(raderParticle, false); }
 
 // ---------------------------------------------------------------- power-ball gauge
 
@@ -316,7 +316,7 @@ void BoosterHandler::SetFill(float value) {
 
 bool BoosterHandler::IsVideoOfferShown() const { return IsActive(btnVideo); }
 
-void BoosterHandler::ShowVideoOffer(bool show) { SetActive(btnVideo, show); }
+void BoosterHandler::ShowVideoOffer(bool show) { SetLive(btnVideo, show); }
 
 void BoosterHandler::Init(int boosterCount, bool retry) {
     if (fillRoutine) StopRoutine(fillRoutine);
@@ -327,7 +327,7 @@ void BoosterHandler::Init(int boosterCount, bool retry) {
     hasBooster = useBooster = false;
     prevCount = currentCount = 0;
     for (auto* h : {&boosterGetParticle, &boosterCompleteParticle, &boosterIdleParticle, &boosterBallParticle})
-        SetActive(*h, false);
+        SetLive(*h, false);
     useVideoBooster = false;
     isRetry = retry;
     hasVideoBooster = video_ && video_->IsPossibleToShowVideo();
@@ -346,24 +346,24 @@ void BoosterHandler::UpdateGauge() {
     const int before = queueCount;
     queueCount += 1;
     if (before == 0 && currentCount < totalCount && !hasBooster && !fillRoutine &&
-        GetObject()->ActiveInHierarchy())
+        GetObject()->IsLive())
         fillRoutine = StartRoutine(CoFill());
 }
 
 engine::Routine BoosterHandler::CoFill() {
     for (;;) {
         if (queueCount <= 0) {
-            SetActive(boosterGetParticle, false);
+            SetLive(boosterGetParticle, false);
             hasBooster = totalCount > 0 && currentCount >= totalCount;
-            SetActive(boosterCompleteParticle, hasBooster);
+            SetLive(boosterCompleteParticle, hasBooster);
             if (!hasBooster) break;
             ShowVideoOffer(false);
             GameSound::Play("powerfinish");
-            co_await engine::WaitForSeconds(1.5f);
-            SetActive(boosterIdleParticle, true);
+            co_await engine::Sleep(1.5f);
+            SetLive(boosterIdleParticle, true);
             break;
         }
-        SetActive(boosterGetParticle, true);
+        SetLive(boosterGetParticle, true);
         currentCount += 1;
         const float goal = static_cast<float>(currentCount) / static_cast<float>(totalCount);
         while (fill < goal && fill < 1) {
@@ -406,8 +406,8 @@ void BoosterHandler::OnClickBooster() {
     useBooster = true;
     currentCount = 0;
     SetFill(0);
-    SetActive(boosterIdleParticle, false);
-    SetActive(boosterCompleteParticle, false);
+    SetLive(boosterIdleParticle, false);
+    SetLive(boosterCompleteParticle, false);
     ArmBallEffect();
 }
 
@@ -426,7 +426,7 @@ void BoosterHandler::UsePreBooster() {
 }
 
 void BoosterHandler::ReleaseBoosterBallEffect() {
-    if (useBooster) SetActive(boosterBallParticle, false);
+    if (useBooster) SetLive(boosterBallParticle, false);
 }
 
 void BoosterHandler::ReleaseBooster() {
@@ -436,10 +436,10 @@ void BoosterHandler::ReleaseBooster() {
     if (!useBooster) return;
     useBooster = false;
     ReskinBalls();
-    SetActive(boosterGetParticle, false);
-    SetActive(boosterCompleteParticle, false);
-    SetActive(boosterIdleParticle, currentCount > 0);
-    SetActive(boosterBallParticle, false);
+    SetLive(boosterGetParticle, false);
+    SetLive(boosterCompleteParticle, false);
+    SetLive(boosterIdleParticle, currentCount > 0);
+    SetLive(boosterBallParticle, false);
     if (useVideoBooster) return;
     hasVideoBooster = video_ && video_->IsPossibleToShowVideo();
     if (gm && gm->tutorialHandler && gm->tutorialHandler->CurrentLevel == 4) hasVideoBooster = false;
@@ -459,10 +459,10 @@ void BoosterHandler::Undo() {
     currentCount = prevCount;
     SetFill(static_cast<float>(prevCount) / static_cast<float>(totalCount));
     hasBooster = currentCount >= totalCount;
-    SetActive(boosterGetParticle, false);
-    SetActive(boosterCompleteParticle, hasBooster);
-    SetActive(boosterIdleParticle, hasBooster);
-    SetActive(boosterBallParticle, hasBooster);
+    SetLive(boosterGetParticle, false);
+    SetLive(boosterCompleteParticle, hasBooster);
+    SetLive(boosterIdleParticle, hasBooster);
+    SetLive(boosterBallParticle, hasBooster);
 }
 
 void BoosterItem::Init(engine::Vec3 worldPosition) { GetObject()->SetPosition(worldPosition); }

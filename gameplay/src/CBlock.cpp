@@ -16,10 +16,10 @@
 #include "engine/Time.h"
 #include "engine/TweenShortcuts.h"
 #include "engine/media/Particles.h"
-#include "engine/media/SpriteRenderer.h"
+#include "engine/media/SpriteView.h"
 #include "engine/media/Text.h"
-#include "engine/physics/Collider2D.h"
-#include "engine/physics/Physics2D.h"
+#include "engine/physics/Hitbox.h"
+#include "engine/physics/PhysicsQueries.h"
 
 using engine::Vec3;
 
@@ -46,7 +46,7 @@ void CBlock::SetSprite(int index) { bgIndex = index; }
 void CBlock::SetInfo() {}
 
 void CBlock::SetLayer() {
-    const int layer = engine::Physics2D::NameToLayer("block");
+    const int layer = engine::PhysicsQueries::LayerIndex("block");
     if (layer < 0) return;
     GetObject()->ForEachInTree([layer](engine::SceneObject* o) { o->SetLayer(layer); });
 }
@@ -65,7 +65,7 @@ void CBlock::SetInfo(const Data::TileData& tileData) {
 
 void CBlock::ShowFireCrackerDamage() {
     if (damageSpriteRenderer.size() >= 3 && damageSpriteRenderer[2])
-        damageSpriteRenderer[2]->GetObject()->SetActive(true);
+        damageSpriteRenderer[2]->GetObject()->SetLive(true);
 }
 
 void CBlock::ChangeOrderInLayer(int layer) {
@@ -77,9 +77,9 @@ void CBlock::Init(float camSize, int index, int cx, int row, int visibleHeight) 
     scaleRatio = std::min(camSize / 5.68f, 1.0f);
     engine::SceneObject* o = GetObject();
     o->SetLocalScale({scaleRatio, scaleRatio, scaleRatio});
-    o->SetLocalEulerAngles({0, 0, 0});
+    o->SetLocalAngles({0, 0, 0});
     if (textLife) {
-        textLife->GetObject()->SetLocalEulerAngles({0, 0, 0});
+        textLife->GetObject()->SetLocalAngles({0, 0, 0});
         textLife->SetSortingOrder(0);
     }
     bgIndex = 0;
@@ -89,7 +89,7 @@ void CBlock::Init(float camSize, int index, int cx, int row, int visibleHeight) 
     baseHeight = height = row;
     o->SetName(std::to_string(x) + "/" + std::to_string(baseHeight));
     for (auto* d : damageSpriteRenderer)
-        if (d) d->GetObject()->SetActive(false);
+        if (d) d->GetObject()->SetLive(false);
     if (height < visibleHeight)
         Show();
     else
@@ -141,9 +141,9 @@ void CBlock::DecreaseLife(int count) {
     engine::tweens::Sequence()
         .SetId(id)
         .SetLink(t)
-        .AppendInterval(0.1f)
-        .Append(engine::DoScale(t, Vec3{s.x * 1.5f, s.y * 1.5f, s.z * 1.5f}, 0.25f))
-        .Append(engine::DoScale(t, s, 0.25f));
+        .AddGap(0.1f)
+        .Append(engine::TweenScale(t, Vec3{s.x * 1.5f, s.y * 1.5f, s.z * 1.5f}, 0.25f))
+        .Append(engine::TweenScale(t, s, 0.25f));
 }
 
 bool CBlock::TakeHit() {
@@ -166,7 +166,7 @@ void CBlock::HitBlock() {
 }
 
 void CBlock::ShowDamageEffect() {
-    if (damageSpriteRenderer.empty() || !GetObject()->ActiveInHierarchy()) return;
+    if (damageSpriteRenderer.empty() || !GetObject()->IsLive()) return;
     StartRoutine(CoShowDamageEffect());
 }
 
@@ -175,14 +175,14 @@ engine::Routine CBlock::CoShowDamageEffect() {
     const std::size_t k = gm && gm->boosterHandler && gm->boosterHandler->UseBooster() ? 1 : 0;
     if (k >= damageSpriteRenderer.size() || !damageSpriteRenderer[k]) co_return;
     engine::SceneObject* overlay = damageSpriteRenderer[k]->GetObject();
-    overlay->SetActive(false);
-    co_await engine::WaitForEndOfFrame();
-    overlay->SetActive(true);
-    co_await engine::WaitForEndOfFrame();
-    overlay->SetActive(false);
+    overlay->SetLive(false);
+    co_await engine::FrameEnd();
+    overlay->SetLive(true);
+    co_await engine::FrameEnd();
+    overlay->SetLive(false);
 }
 
-void CBlock::OnCollision(const engine::Collision2D&) {
+void CBlock::OnCollision(const engine::ContactInfo&) {
     HitBlock();
     GameManager* gm = GameManager::Current();
     if (!gm) return;
@@ -192,14 +192,14 @@ void CBlock::OnCollision(const engine::Collision2D&) {
         Crosslaser();
 }
 
-void CBlock::OnTrigger(engine::Collider2D&) {}
+void CBlock::OnTrigger(engine::Hitbox&) {}
 
-void CBlock::OnCollisionEnter2D(const engine::Collision2D& collision) {
-    engine::SceneObject* other = collision.gameObject.Get();
-    if (other && other->GetComponent<Ball>()) OnCollision(collision);
+void CBlock::OnContact(const engine::ContactInfo& collision) {
+    engine::SceneObject* other = collision.hitObject.Get();
+    if (other && other->Attached<Ball>()) OnCollision(collision);
 }
 
-void CBlock::OnTriggerEnter2D(engine::Collider2D& other) { OnTrigger(other); }
+void CBlock::OnOverlap(engine::Hitbox& other) { OnTrigger(other); }
 
 bool CBlock::AcceptsCell(int, int) const { return true; }
 
@@ -237,7 +237,7 @@ void CBlock::Crosslaser() {
     for (float angle : {0.0f, 90.0f})
         if (engine::SceneObject* line = pool ? pool->GetObject("ItemLine") : nullptr) {
             line->SetPosition(WorldPosition());
-            line->SetLocalEulerAngles({0, 0, angle});
+            line->SetLocalAngles({0, 0, angle});
         }
 }
 
@@ -336,9 +336,9 @@ void CBlock::MoveAnimation() {
     const std::string id = std::to_string(GetObject()->InstanceId()) + "_move";
     engine::tweens::Kill(id);
     const int visible = gm->VisibleHeight();
-    engine::DoLocalMoveY(GetObject(), kCellHeight * static_cast<float>(height) * gm->BlockScale(), 0.5f)
+    engine::TweenLocalMoveY(GetObject(), kCellHeight * static_cast<float>(height) * gm->BlockScale(), 0.5f)
         .SetId(id)
-        .OnComplete([self = engine::Handle<CBlock>(this), visible] {
+        .WhenDone([self = engine::Handle<CBlock>(this), visible] {
             CBlock* b = self.Get();
             if (b && b->height <= visible - 1 && b->HasMoveRange()) engine::tweens::Play(b->MOVESIDEID);
         });
@@ -370,8 +370,8 @@ void CBlock::SetBodyAlpha(float a) {
 void CBlock::FadeIn(float seconds) {
     const std::string id = std::to_string(GetObject()->InstanceId()) + "_fade";
     engine::tweens::Kill(id);
-    if (spriteRenderer) engine::DoFade(spriteRenderer, 1.0f, seconds).SetId(id);
-    if (textLife) engine::DoFade(textLife, 1.0f, seconds).SetId(id);
+    if (spriteRenderer) engine::TweenFade(spriteRenderer, 1.0f, seconds).SetId(id);
+    if (textLife) engine::TweenFade(textLife, 1.0f, seconds).SetId(id);
 }
 
 void CBlock::Hide() {
@@ -398,7 +398,7 @@ void CBlock::MoveSide() {
     if (!gm) return;
     MOVESIDEID = std::to_string(GetObject()->InstanceId()) + "_side";
     // Show runs again on a block that already patrols: keep the one patrol going.
-    if (engine::tweens::IsTweening(MOVESIDEID)) {
+    if (engine::tweens::HasRunningTween(MOVESIDEID)) {
         engine::tweens::Play(MOVESIDEID);
         return;
     }
@@ -410,15 +410,15 @@ void CBlock::MoveSide() {
     for (int i = 0; i <= n; ++i) patrolList_.push_back(cell * static_cast<float>(baseX + i * factor));
     const float gap = gm->WidthGap();
     engine::SceneObject* o = GetObject();
-    auto out = engine::DoLocalMoveX(o, cell * static_cast<float>(x + moveRange) - gap, n * 0.7f)
-                   .SetEase(engine::Ease::Linear);
+    auto out = engine::TweenLocalMoveX(o, cell * static_cast<float>(x + moveRange) - gap, n * 0.7f)
+                   .WithEase(engine::Ease::Linear);
     auto back =
-        engine::DoLocalMoveX(o, cell * static_cast<float>(x) - gap, n * 0.7f).SetEase(engine::Ease::Linear);
+        engine::TweenLocalMoveX(o, cell * static_cast<float>(x) - gap, n * 0.7f).WithEase(engine::Ease::Linear);
     engine::tweens::Sequence()
         .SetId(MOVESIDEID)
         .SetLink(o)
-        .SetLoops(-1, engine::LoopType::Restart)
-        .SetEase(engine::Ease::Linear)
+        .Repeat(-1, engine::LoopType::Restart)
+        .WithEase(engine::Ease::Linear)
         .Append(out)
         .Append(back)
         .OnUpdate([self = engine::Handle<CBlock>(this)] {
@@ -456,7 +456,7 @@ void CBlock::TrackPatrolCell() {
 void CBlock::RotateBlock() {
     ROTATIONID = std::to_string(GetObject()->InstanceId()) + "_rot";
     if (rotDir != 1 && rotDir != -1) return;
-    if (engine::tweens::IsTweening(ROTATIONID)) {
+    if (engine::tweens::HasRunningTween(ROTATIONID)) {
         engine::tweens::Play(ROTATIONID);
         return;
     }
@@ -465,13 +465,13 @@ void CBlock::RotateBlock() {
     engine::tweens::Virtual(0, 1, 1, [](float) {})
         .SetId(ROTATIONID)
         .SetLink(o)
-        .SetLoops(-1)
+        .Repeat(-1)
         .OnUpdate([h = engine::Handle<engine::SceneObject>(o), step] {
             engine::SceneObject* obj = h.Get();
             if (!obj) return;
-            Vec3 e = obj->LocalEulerAngles();
-            e.z += step * engine::Time::fixedDeltaTime();
-            obj->SetLocalEulerAngles(e);
+            Vec3 e = obj->LocalAngles();
+            e.z += step * engine::Time::fixedStepSeconds();
+            obj->SetLocalAngles(e);
         });
 }
 

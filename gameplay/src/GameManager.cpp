@@ -17,7 +17,7 @@
 #include "engine/SceneObject.h"
 #include "engine/Time.h"
 #include "engine/media/Camera.h"
-#include "engine/physics/Collider2D.h"
+#include "engine/physics/Hitbox.h"
 
 using engine::Vec3;
 
@@ -25,13 +25,13 @@ engine::Handle<GameManager> GameManager::current_;
 
 GameManager* GameManager::Current() { return current_.Get(); }
 
-void GameManager::Awake() {
+void GameManager::OnCreate() {
     if (!current_) current_ = engine::Handle<GameManager>(this);
 }
 
-void GameManager::OnDestroy() {
+void GameManager::OnTeardown() {
     if (current_.Get() == this) current_.Reset();
-    Quorvane::Zozid::Singleton<GameManager>::OnDestroy();
+    Quorvane::Zozid::Singleton<GameManager>::OnTeardown();
 }
 
 void GameManager::SetState(STATE s) {
@@ -41,7 +41,7 @@ void GameManager::SetState(STATE s) {
 
 float GameManager::CamSize() const {
     auto* cam = camera.Get();
-    return cam ? cam->orthographicSize : 5.68f;
+    return cam ? cam->viewHalfHeight : 5.68f;
 }
 
 void GameManager::SetGameData(Data::GameData* gameData) {
@@ -64,7 +64,7 @@ void GameManager::Init(Data::LevelData& levelData) {
     thunderCheckPending_ = false;
     widthGap = 2.47f;
     engine::Time::setTimeScale(1);
-    if (auto* g = gameStart.Get()) g->SetActive(false);
+    if (auto* g = gameStart.Get()) g->SetLive(false);
     GameSound::Play("start");
 
     const int previousLevel = currentLevel;
@@ -237,7 +237,7 @@ void GameManager::Release() {
 }
 
 void GameManager::PlayGameStart() {
-    if (auto* g = gameStart.Get()) g->SetActive(true);
+    if (auto* g = gameStart.Get()) g->SetLive(true);
 }
 
 void GameManager::SetUndoData() {
@@ -269,7 +269,7 @@ engine::Routine GameManager::CoMoveBall(Vec3 dir) {
     const bool pairs = doubleBallHandler && doubleBallHandler->IsUse;
     const Vec3 mirror{-dir.x, dir.y, dir.z};
     // Every launch happens inside a physics step, three steps apart, the first one included.
-    co_await engine::WaitForFixedUpdate();
+    co_await engine::NextFixedStep();
     for (std::size_t i = 0; i < ballList.size(); i += pairs ? 2 : 1) {
         if (Ball* b = ballList[i].Get()) {
             b->Move(dir);
@@ -280,7 +280,7 @@ engine::Routine GameManager::CoMoveBall(Vec3 dir) {
                 b->Move(mirror);
                 moveballCount += 1;
             }
-        for (int step = 0; step < 3; ++step) co_await engine::WaitForFixedUpdate();
+        for (int step = 0; step < 3; ++step) co_await engine::NextFixedStep();
     }
     if (auto* f = fastForwardHandler.Get()) f->StartFastForword();
     if (auto* bh = boosterHandler.Get()) bh->ReleaseBoosterBallEffect();
@@ -395,7 +395,7 @@ void GameManager::StopAllBall() {
 // ---------------------------------------------------------------- end of the turn
 
 engine::Routine GameManager::CoStopBall() {
-    while (TurnLock()) co_await engine::WaitForEndOfFrame();
+    while (TurnLock()) co_await engine::FrameEnd();
     if (auto* sh = shooterHandler.Get()) sh->Init(endPoint);
     moveballCount = 0;
     returnedballCount = 0;
@@ -426,13 +426,13 @@ engine::Routine GameManager::CoStopBall() {
         SetState(STATE::MOVE_BLOCK);
         MoveBlocks();
         if (CheckGhostBlock()) {
-            co_await engine::WaitForEndOfFrame();
+            co_await engine::FrameEnd();
             MoveBlocks();
         }
     }
     for (auto& h : ballList)
         if (Ball* b = h.Get()) b->UseCopy = false;
-    co_await engine::WaitForSeconds(0.5f);
+    co_await engine::Sleep(0.5f);
 
     if (auto* t = tutorialHandler.Get(); t && t->IsTutorial) t->NextTutorial();
     CheckGameState(0);
@@ -496,9 +496,9 @@ void GameManager::UpdateBallCount(int count, int bonusCount) {
 void GameManager::CheckGameState(float delay) { StartRoutine(CoCheckGameState(delay)); }
 
 engine::Routine GameManager::CoCheckGameState(float delay) {
-    while (TurnLock()) co_await engine::WaitForEndOfFrame();
+    while (TurnLock()) co_await engine::FrameEnd();
     std::erase_if(removeBlocks, [](const engine::Handle<CBlock>& h) { return !h || h->IsRemove(); });
-    co_await engine::WaitForSeconds(delay);
+    co_await engine::Sleep(delay);
     // The level has already ended: a late check must not report it again.
     if (state == STATE::GAMECLEAR || state == STATE::GAMEOVER) co_return;
 
@@ -547,10 +547,10 @@ engine::Routine GameManager::CoMoveBlocksByHammer() {
     const int before = SumRemoveBlockHeights();
     MoveBlocks();
     if (CheckGhostBlock()) {
-        co_await engine::WaitForEndOfFrame();
+        co_await engine::FrameEnd();
         MoveBlocks();
     }
-    co_await engine::WaitForSeconds(0.5f);
+    co_await engine::Sleep(0.5f);
     // Blocks that cannot come down (a chained or fixed block above the screen) would make this
     // descent repeat for ever: without progress the player gets the turn back.
     if (SumRemoveBlockHeights() == before) {

@@ -9,7 +9,7 @@ engine::SceneObject* EngineGameSound::Host() {
     if (auto* h = host_.Get()) return h;
     engine::SceneObject* obj = engine::SceneObject::Create("GameSound");
     if (!obj) return nullptr;
-    engine::SceneObject::DontDestroyOnLoad(obj);
+    engine::SceneObject::KeepAcrossScenes(obj);
     host_ = engine::Handle<engine::SceneObject>(obj);
     return obj;
 }
@@ -19,12 +19,12 @@ void EngineGameSound::Play(const std::string& name, float volume, bool loop, boo
     engine::SceneObject* host = Host();
     if (!audio || !host) return;
     engine::AudioPlayer* player = nullptr;
-    for (auto* p : host->GetComponents<engine::AudioPlayer>())
+    for (auto* p : host->AllAttached<engine::AudioPlayer>())
         if (p->ClipName() == name) player = p;
     if (!player) {
         auto clip = audio->Sound(name);
         if (!clip) return;  // the audio system logged the missing clip once
-        player = host->AddComponent<engine::AudioPlayer>();
+        player = host->Attach<engine::AudioPlayer>();
         player->SetClip(clip);
     }
     if (skipIfPlaying && player->IsPlaying()) return;
@@ -36,7 +36,7 @@ void EngineGameSound::Play(const std::string& name, float volume, bool loop, boo
 bool EngineGameSound::IsPlaying(const std::string& name) const {
     auto* host = host_.Get();
     if (!host) return false;
-    for (auto* p : host->GetComponents<engine::AudioPlayer>())
+    for (auto* p : host->AllAttached<engine::AudioPlayer>())
         if (p->ClipName() == name) return p->IsPlaying();
     return false;
 }

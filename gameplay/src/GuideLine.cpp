@@ -12,8 +12,8 @@
 #include "engine/SceneObject.h"
 #include "engine/TweenShortcuts.h"
 #include "engine/media/Camera.h"
-#include "engine/media/SpriteRenderer.h"
-#include "engine/physics/Collider2D.h"
+#include "engine/media/SpriteView.h"
+#include "engine/physics/Hitbox.h"
 
 using engine::Vec2;
 using engine::Vec3;
@@ -31,8 +31,8 @@ bool TutorialLayer() {
     return t && t->IsTutorial && t->ChangeGuideLayer;
 }
 
-bool SolidBlockHit(const engine::RaycastHit2D& hit) {
-    return hit && !hit.isTrigger && hit.layer != engine::Physics2D::NameToLayer("BG");
+bool SolidBlockHit(const engine::ShapeHit& hit) {
+    return hit && !hit.isTrigger && hit.layer != engine::PhysicsQueries::LayerIndex("BG");
 }
 
 }  // namespace
@@ -44,7 +44,7 @@ void Guide::SetImage(bool isBall) {
     if (!spriteRenderer) return;
     if (isBall) {
         auto* prefs = engine::Preferences::Current();
-        std::string skin = prefs ? prefs->GetString("SELECT_BALL_NAME", "obj_ball") : "obj_ball";
+        std::string skin = prefs ? prefs->TextValue("SELECT_BALL_NAME", "obj_ball") : "obj_ball";
         spriteRenderer->SetSprite(PowerArmed() ? std::string("obj_ball_power")
                                                : (skin.empty() ? "obj_ball" : skin));
         spriteRenderer->SetSortingOrder(-1);
@@ -89,8 +89,8 @@ void BoosterGuide::SetA(int tileType) {
 
 // ---------------------------------------------------------------- guide line
 
-void GuideLine::Awake() {
-    if (auto* cam = camera.Get()) ratio = std::min(cam->orthographicSize / 5.68f, 1.0f);
+void GuideLine::OnCreate() {
+    if (auto* cam = camera.Get()) ratio = std::min(cam->viewHalfHeight / 5.68f, 1.0f);
 }
 
 void GuideLine::Init() {
@@ -124,8 +124,8 @@ Guide* GuideLine::MakeMark(bool isBall, Vec3 at) {
 }
 
 void GuideLine::UpdateGuideLine(Vec3 ballPos, Vec3 dir) {
-    const auto hit = engine::Physics2D::CircleCast({ballPos.x, ballPos.y}, radius, {dir.x, dir.y}, gap * 200,
-                                                   engine::Physics2D::GetMask({"BG"}));
+    const auto hit = engine::PhysicsQueries::CastCircle({ballPos.x, ballPos.y}, radius, {dir.x, dir.y}, gap * 200,
+                                                   engine::PhysicsQueries::MaskOf({"BG"}));
     if (!hit) return;
     SetGuide(hit, {ballPos.x, ballPos.y, 20}, dir);
     SetLastGuide(hit, dir, hit.centroid);
@@ -133,17 +133,17 @@ void GuideLine::UpdateGuideLine(Vec3 ballPos, Vec3 dir) {
 }
 
 void GuideLine::UpdateGuideLineGoldenAim(Vec3 ballPos, Vec3 dir) {
-    const engine::LayerMask mask = engine::Physics2D::GetMask({"BG", "block"});
+    const engine::LayerBits mask = engine::PhysicsQueries::MaskOf({"BG", "block"});
     auto last =
-        engine::Physics2D::CircleCast({ballPos.x, ballPos.y}, radius, {dir.x, dir.y}, gap * 100, mask);
+        engine::PhysicsQueries::CastCircle({ballPos.x, ballPos.y}, radius, {dir.x, dir.y}, gap * 100, mask);
     if (!last) return;
     SetGuide(last, {ballPos.x, ballPos.y, 20}, dir);
-    if (PowerArmed() && SolidBlockHit(last)) UpdateBoosterGuide(last.GameObject());
+    if (PowerArmed() && SolidBlockHit(last)) UpdateBoosterGuide(last.HitObject());
     Vec2 d{dir.x, dir.y};
     for (int bounce = 0; bounce < 20; ++bounce) {
         d = Reflect(d, last.normal);
-        const auto hits = engine::Physics2D::CircleCastAll(last.centroid, radius, d, gap * 100, mask);
-        const engine::RaycastHit2D* next = nullptr;
+        const auto hits = engine::PhysicsQueries::CastCircleAll(last.centroid, radius, d, gap * 100, mask);
+        const engine::ShapeHit* next = nullptr;
         for (const auto& h : hits)
             if (h.collider.Get() != last.collider.Get() && !h.isTrigger) {
                 next = &h;
@@ -153,18 +153,18 @@ void GuideLine::UpdateGuideLineGoldenAim(Vec3 ballPos, Vec3 dir) {
         const Vec3 from{last.centroid.x, last.centroid.y, 20};
         last = *next;
         SetGuide(last, from, {d.x, d.y, 0});
-        if (PowerArmed() && SolidBlockHit(last)) UpdateBoosterGuide(last.GameObject());
-        if (engine::SceneObject* o = last.GameObject(); o && o->Name() == "down") return;
+        if (PowerArmed() && SolidBlockHit(last)) UpdateBoosterGuide(last.HitObject());
+        if (engine::SceneObject* o = last.HitObject(); o && o->Name() == "down") return;
     }
     SetLastGuide(last, {d.x, d.y, 0}, last.centroid);
     if (PowerArmed()) {
         const auto here =
-            engine::Physics2D::CircleCast(last.centroid, radius, d, 0, engine::Physics2D::GetMask({"block"}));
-        if (SolidBlockHit(here)) UpdateBoosterGuide(here.GameObject());
+            engine::PhysicsQueries::CastCircle(last.centroid, radius, d, 0, engine::PhysicsQueries::MaskOf({"block"}));
+        if (SolidBlockHit(here)) UpdateBoosterGuide(here.HitObject());
     }
 }
 
-void GuideLine::SetGuide(const engine::RaycastHit2D& hit, Vec3 from, Vec3 dir) {
+void GuideLine::SetGuide(const engine::ShapeHit& hit, Vec3 from, Vec3 dir) {
     // The ball picture stands where the ball's centre touches: the real flight's turning point.
     const Vec3 h{hit.centroid.x, hit.centroid.y, 20};
     const float dx = h.x - from.x, dy = h.y - from.y;
@@ -179,7 +179,7 @@ void GuideLine::SetGuide(const engine::RaycastHit2D& hit, Vec3 from, Vec3 dir) {
     }
 }
 
-void GuideLine::SetLastGuide(const engine::RaycastHit2D& hit, Vec3 dir, Vec2 end) {
+void GuideLine::SetLastGuide(const engine::ShapeHit& hit, Vec3 dir, Vec2 end) {
     const Vec2 r = Reflect({dir.x, dir.y}, hit.normal);
     for (int k = 1; k <= 10; ++k) {
         const Vec2 p = end + r * (gap * static_cast<float>(k));
@@ -187,19 +187,19 @@ void GuideLine::SetLastGuide(const engine::RaycastHit2D& hit, Vec3 dir, Vec2 end
     }
 }
 
-void GuideLine::SetBoosterGuide(const engine::RaycastHit2D& hit) {
-    const engine::LayerMask blocks = engine::Physics2D::GetMask({"block"});
+void GuideLine::SetBoosterGuide(const engine::ShapeHit& hit) {
+    const engine::LayerBits blocks = engine::PhysicsQueries::MaskOf({"block"});
     for (auto& g : std::vector<engine::Handle<Guide>>(guideList)) {
         Guide* m = g.Get();
         if (!m || m->IsBall) continue;
         const Vec3 p = m->GetObject()->Position();
-        const auto here = engine::Physics2D::CircleCast({p.x, p.y}, radius, {1, 0}, 0, blocks);
+        const auto here = engine::PhysicsQueries::CastCircle({p.x, p.y}, radius, {1, 0}, 0, blocks);
         if (SolidBlockHit(here)) {
-            UpdateBoosterGuide(here.GameObject());
+            UpdateBoosterGuide(here.HitObject());
             return;
         }
         if (SolidBlockHit(hit)) {
-            UpdateBoosterGuide(hit.GameObject());
+            UpdateBoosterGuide(hit.HitObject());
             return;
         }
     }
@@ -265,7 +265,7 @@ void GuideLine::MakeBoosterGuide(CBlock* block, Vec3 position) {
     o->SetPosition(position);
     const float s = ratio * (gm ? gm->BlockScale() : 1.0f);
     o->SetLocalScale({s, s, s});
-    o->SetLocalEulerAngles(block->GetObject()->LocalEulerAngles());
+    o->SetLocalAngles(block->GetObject()->LocalAngles());
     g->SetImage(static_cast<int>(block->TT()));
     boosterguideList.emplace_back(g);
 }
@@ -274,37 +274,37 @@ void GuideLine::MakeBoosterGuide(CBlock* block, Vec3 position) {
 
 void ShooterHandler::Init(Vec3 ballPos) {
     if (auto* a = imgShooter.Get()) {
-        a->SetActive(true);
+        a->SetLive(true);
         a->SetPosition({ballPos.x, ballPos.y, a->Position().z});
-        a->SetLocalEulerAngles({0, 0, 0});
+        a->SetLocalAngles({0, 0, 0});
     }
-    if (auto* m = imgDoubleShooter.Get()) m->SetActive(false);
+    if (auto* m = imgDoubleShooter.Get()) m->SetLive(false);
 }
 
 void ShooterHandler::Show(Vec3 ballPos, Vec3 dir) {
     const float angle = std::atan2(dir.y, dir.x) * engine::math::kRad2Deg;
     if (auto* a = imgShooter.Get()) {
-        a->SetActive(true);
+        a->SetLive(true);
         a->SetPosition({ballPos.x, ballPos.y, a->Position().z});
-        a->SetLocalEulerAngles({0, 0, angle - 90});
+        a->SetLocalAngles({0, 0, angle - 90});
     }
     GameManager* gm = GameManager::Current();
     if (auto* m = imgDoubleShooter.Get(); m && gm && gm->doubleBallHandler && gm->doubleBallHandler->IsUse) {
-        m->SetActive(true);
+        m->SetLive(true);
         m->SetPosition({ballPos.x, ballPos.y, m->Position().z});
-        m->SetLocalEulerAngles({0, 0, 90 - angle});
+        m->SetLocalAngles({0, 0, 90 - angle});
     }
 }
 
 void ShooterHandler::Reset() {
-    if (auto* a = imgShooter.Get()) a->SetLocalEulerAngles({0, 0, 0});
+    if (auto* a = imgShooter.Get()) a->SetLocalAngles({0, 0, 0});
     GameManager* gm = GameManager::Current();
     if (auto* m = imgDoubleShooter.Get(); m && gm && gm->doubleBallHandler && gm->doubleBallHandler->IsUse)
-        m->SetLocalEulerAngles({0, 0, 0});
+        m->SetLocalAngles({0, 0, 0});
 }
 
 void ShooterHandler::Hide() {
-    if (auto* a = imgShooter.Get()) a->SetActive(false);
+    if (auto* a = imgShooter.Get()) a->SetLive(false);
 }
 
 // ---------------------------------------------------------------- slider and button bar
@@ -319,7 +319,7 @@ void JoystickHandler::SetJoystick(int state) {
     const bool canInput = state == static_cast<int>(GameManager::STATE::CAN_INPUT);
     if (auto* h = handleImage.Get())
         h->SetColor(canInput ? engine::Color::White() : engine::Color{0.5f, 0.5f, 0.5f, 1});
-    if (auto* t = touchArea.Get()) t->SetActive(canInput);
+    if (auto* t = touchArea.Get()) t->SetLive(canInput);
     sliderInteractable = canInput;
     const bool flying = state == static_cast<int>(GameManager::STATE::MOVE_BALL);
     for (auto* b : {btnHammer.Get(), btnLaser.Get(), btnAddBall.Get(), btnThunder.Get()})
@@ -332,13 +332,13 @@ void JoystickHandler::Reset() { sliderValue = (sliderMin + sliderMax) / 2; }
 void JoystickHandler::FadeIn(engine::SceneObject* button) {
     if (!button) return;
     engine::tweens::Kill(button);
-    engine::DoLocalMoveY(button, buttonShownY, 0.5f);
+    engine::TweenLocalMoveY(button, buttonShownY, 0.5f);
 }
 
 void JoystickHandler::FadeOut(engine::SceneObject* button) {
     if (!button) return;
     engine::tweens::Kill(button);
-    engine::DoLocalMoveY(button, buttonShownY + buttonHiddenOffset, 0.5f);
+    engine::TweenLocalMoveY(button, buttonShownY + buttonHiddenOffset, 0.5f);
 }
 
 void JoystickHandler::OnSliderPointerDown() {

@@ -10,9 +10,9 @@
 #include "engine/Log.h"
 #include "engine/SceneObject.h"
 #include "engine/TweenShortcuts.h"
-#include "engine/media/SpriteRenderer.h"
+#include "engine/media/SpriteView.h"
 #include "engine/media/Text.h"
-#include "engine/physics/Collider2D.h"
+#include "engine/physics/Hitbox.h"
 
 namespace {
 
@@ -22,7 +22,7 @@ std::mt19937& Random() {
 }
 
 // The ball of the volley, or the copy ball, behind a collider; none for anything else.
-Ball* BallOf(engine::Collider2D& other) {
+Ball* BallOf(engine::Hitbox& other) {
     GameManager* gm = GameManager::Current();
     engine::SceneObject* o = other.GetObject();
     if (!gm || !o) return nullptr;
@@ -39,15 +39,15 @@ void Pulse(CBlock& block) {
     engine::tweens::Sequence()
         .SetId(id)
         .SetLink(o)
-        .Append(engine::DoScale(o, engine::Vec3{s.x * 1.2f, s.y * 1.2f, s.z * 1.2f}, 0.1f))
-        .Append(engine::DoScale(o, s, 0.1f));
+        .Append(engine::TweenScale(o, engine::Vec3{s.x * 1.2f, s.y * 1.2f, s.z * 1.2f}, 0.1f))
+        .Append(engine::TweenScale(o, s, 0.1f));
 }
 
 void LineEffect(engine::Vec3 at, float angle) {
     auto* pool = Quorvane::ObjectPoolManager::Instance();
     if (engine::SceneObject* fx = pool ? pool->GetObject("ItemLine") : nullptr) {
         fx->SetPosition(at);
-        fx->SetLocalEulerAngles({0, 0, angle});
+        fx->SetLocalAngles({0, 0, angle});
     }
 }
 
@@ -80,7 +80,7 @@ void MarkedItemBlock::Undo() {
 
 // ---------------------------------------------------------------- row and column strikes
 
-void RowHitBlock::OnTrigger(engine::Collider2D& other) {
+void RowHitBlock::OnTrigger(engine::Hitbox& other) {
     GameManager* gm = GameManager::Current();
     if (!gm || isRemove || !BallOf(other)) return;
     isHit = true;
@@ -110,7 +110,7 @@ void RowHitBlock::MoveDown() {
     DescendAndCheckRow();
 }
 
-void ColumnHitBlock::OnTrigger(engine::Collider2D& other) {
+void ColumnHitBlock::OnTrigger(engine::Hitbox& other) {
     GameManager* gm = GameManager::Current();
     if (!gm || isRemove || !BallOf(other)) return;
     isHit = true;
@@ -149,7 +149,7 @@ void MoveUpBlock::SetInfo() {
     life = 1;
 }
 
-void MoveUpBlock::OnTrigger(engine::Collider2D& other) {
+void MoveUpBlock::OnTrigger(engine::Hitbox& other) {
     if (isRemove) return;
     isHit = true;
     if (std::uniform_int_distribution<int>(0, 1)(Random()) != 1) return;
@@ -174,7 +174,7 @@ void MoveUpBlock::Undo() {
 
 void MoveUpBlock::AnimationScaleUpDown() { Pulse(*this); }
 
-void BallCopyBlock::OnTrigger(engine::Collider2D& other) {
+void BallCopyBlock::OnTrigger(engine::Hitbox& other) {
     if (isRemove) return;
     isHit = true;
     if (GameManager* gm = GameManager::Current()) gm->CreateCopyBall(other.GetObject());
@@ -206,7 +206,7 @@ void BallAddBlock::SetInfo() {
     if (spriteRenderer) spriteRenderer->SetSprite(sprite);
 }
 
-void BallAddBlock::OnTrigger(engine::Collider2D& other) {
+void BallAddBlock::OnTrigger(engine::Hitbox& other) {
     GameManager* gm = GameManager::Current();
     if (isRemove || !gm || !BallOf(other)) return;
     life = 0;
@@ -231,21 +231,21 @@ void PortalBlock::SetInfo() {
             spriteRenderer->SetSprite("item_in");
             spriteRenderer->SetEnabled(false);
         }
-        if (portanIn) portanIn->SetActive(true);
+        if (portanIn) portanIn->SetLive(true);
         return;
     }
-    if (portanIn) portanIn->SetActive(false);
+    if (portanIn) portanIn->SetLive(false);
     if (spriteRenderer) spriteRenderer->SetEnabled(true);
     engine::tweens::Kill("portalout");
     if (collider2D) collider2D->SetEnabled(false);
     if (spriteRenderer) spriteRenderer->SetSprite("item_out");
-    engine::DoLocalRotate(o, {0, 0, -360}, 2, engine::RotateMode::FastBeyond360)
-        .SetEase(engine::Ease::Linear)
-        .SetLoops(-1, engine::LoopType::Incremental)
+    engine::TweenLocalRotate(o, {0, 0, -360}, 2, engine::RotateMode::FastBeyond360)
+        .WithEase(engine::Ease::Linear)
+        .Repeat(-1, engine::LoopType::Accumulate)
         .SetId("portalout");
 }
 
-void PortalBlock::OnTrigger(engine::Collider2D& other) {
+void PortalBlock::OnTrigger(engine::Hitbox& other) {
     GameManager* gm = GameManager::Current();
     Ball* ball = BallOf(other);
     if (!gm || !ball || isRemove) return;
@@ -255,7 +255,7 @@ void PortalBlock::OnTrigger(engine::Collider2D& other) {
         CBlock* exit = h.Get();
         if (!exit || exit->TT() != TileType::PORTALOUT) continue;
         // An exit that is gone, or not on the board, sends nothing anywhere.
-        if (exit->IsRemove() || !exit->GetObject()->ActiveInHierarchy() ||
+        if (exit->IsRemove() || !exit->GetObject()->IsLive() ||
             exit->Height() >= gm->VisibleHeight())
             return;
         engine::SceneObject* eo = exit->GetObject();
@@ -305,7 +305,7 @@ void PortalBlock::RemovePair() {
 
 void BoosterBlock::SetInfo() { life = 1; }
 
-void BoosterBlock::OnTrigger(engine::Collider2D& other) {
+void BoosterBlock::OnTrigger(engine::Hitbox& other) {
     GameManager* gm = GameManager::Current();
     if (isRemove || !gm || !BallOf(other)) return;
     life = 0;

@@ -9,9 +9,9 @@
 #include "data/TileType.h"
 #include "engine/SceneObject.h"
 #include "engine/TweenShortcuts.h"
-#include "engine/media/SpriteRenderer.h"
+#include "engine/media/SpriteView.h"
 #include "engine/media/Text.h"
-#include "engine/physics/Collider2D.h"
+#include "engine/physics/Hitbox.h"
 
 namespace {
 
@@ -52,12 +52,12 @@ engine::Routine CoRemoveBlock(engine::Handle<GameManager> manager, engine::Handl
                 b->CreateBlockCrashEffect(b);
                 b->RemoveBlock();
             }
-            co_await engine::WaitForEndOfFrame();
+            co_await engine::FrameEnd();
         }
         isDone = minC == 0 && topR == visibleHeight - 1 && maxC == width - 1 && botR == 0;
         minC -= 1, topR += 1, maxC += 1, botR -= 1;
         clamp();
-        co_await engine::WaitForEndOfFrame();
+        co_await engine::FrameEnd();
     }
     gm = manager.Get();
     if (!gm) co_return;
@@ -78,7 +78,7 @@ engine::Routine CoWaitAnimation(engine::Handle<GameManager> manager, engine::Han
     gm->HoldTurn();
     gm->StopAllBall();
     co_await CoRemoveBlock(manager, self, bx, bh);
-    co_await engine::WaitForEndOfFrame();
+    co_await engine::FrameEnd();
     if ((gm = manager.Get())) {
         if (gm->scoreHandler) gm->scoreHandler->SkipUpdateScore();
         gm->ReleaseTurn();
@@ -156,7 +156,7 @@ void TxTBlock::SetInfo() { EnterFootprint(dir + 1, 3); }
 void TxTBlock::ShowFireCrackerDamage() {
     const std::size_t k = static_cast<std::size_t>(curIndex + 8);
     if (k < damageSpriteRenderer.size() && damageSpriteRenderer[k])
-        damageSpriteRenderer[k]->GetObject()->SetActive(true);
+        damageSpriteRenderer[k]->GetObject()->SetLive(true);
 }
 
 void TxTBlock::ChangeOrderInLayer(int layer) {
@@ -189,16 +189,16 @@ engine::Routine TxTBlock::CoShowDamageEffect() {
     const bool power = gm && gm->boosterHandler && gm->boosterHandler->UseBooster();
     const std::size_t k = static_cast<std::size_t>(curIndex + (power ? 4 : 0));
     for (auto* d : damageSpriteRenderer)
-        if (d) d->GetObject()->SetActive(false);
-    co_await engine::WaitForEndOfFrame();
+        if (d) d->GetObject()->SetLive(false);
+    co_await engine::FrameEnd();
     if (k >= damageSpriteRenderer.size() || !damageSpriteRenderer[k]) co_return;
-    damageSpriteRenderer[k]->GetObject()->SetActive(true);
-    co_await engine::WaitForEndOfFrame();
-    damageSpriteRenderer[k]->GetObject()->SetActive(false);
+    damageSpriteRenderer[k]->GetObject()->SetLive(true);
+    co_await engine::FrameEnd();
+    damageSpriteRenderer[k]->GetObject()->SetLive(false);
 }
 
-void TxTBlock::OnCollision(const engine::Collision2D& c) {
-    if (c.otherCollider.Get() == collider2Ds[curIndex]) CBlock::OnCollision(c);
+void TxTBlock::OnCollision(const engine::ContactInfo& c) {
+    if (c.otherHitbox.Get() == collider2Ds[curIndex]) CBlock::OnCollision(c);
 }
 
 void TxTBlock::MoveDown() {
@@ -250,7 +250,7 @@ void TxTBlock::Show() {
     for (auto* r : spriteRenderers)
         if (r) {
             r->SetEnabled(true);
-            engine::DoFade(r, 1.0f, 0.5f);
+            engine::TweenFade(r, 1.0f, 0.5f);
         }
     if (textBg) {
         engine::Color c = textBg->GetColor();
@@ -259,7 +259,7 @@ void TxTBlock::Show() {
     }
     if (textLife) {
         textLife->SetEnabled(true);
-        engine::DoFade(textLife, 1.0f, 0.5f);
+        engine::TweenFade(textLife, 1.0f, 0.5f);
     }
     if (moveRange != 0) MoveSide();
     if (rotDir != 0) RotateBlock();

@@ -12,18 +12,18 @@
 
 class OutlinedText : public engine::Component {
 public:
-    engine::Handle<engine::TextMesh> text;  // the outlined text, a later sibling of this object
+    engine::Handle<engine::WorldText> text;  // the outlined text, a later sibling of this object
     engine::Color colour{0, 0, 0, 1};
-    std::vector<engine::TextMesh*> copies;
+    std::vector<engine::WorldText*> copies;
 
     // Makes the copies as children of `host` (which has to come before the text's object), at
     // `width` text units around it: eight for an outline, one below for a drop shadow.
-    static OutlinedText* Attach(engine::SceneObject* host, engine::TextMesh* target, engine::Color c,
+    static OutlinedText* Decorate(engine::SceneObject* host, engine::WorldText* target, engine::Color c,
                                 float width, bool shadowOnly = false) {
-        auto* o = host->AddComponent<OutlinedText>();
-        o->text = engine::Handle<engine::TextMesh>(target);
+        auto* o = host->Attach<OutlinedText>();
+        o->text = engine::Handle<engine::WorldText>(target);
         o->colour = c;
-        const float w = width / engine::TextMesh::kUnitsPerWorldUnit;
+        const float w = width / engine::WorldText::kUnitsPerWorldUnit;
         const engine::Vec2 ring[8] = {{1, 0}, {-1, 0}, {0, 1}, {0, -1}, {0.7f, 0.7f}, {-0.7f, 0.7f}, {0.7f, -0.7f},
                                       {-0.7f, -0.7f}};
         const int n = shadowOnly ? 1 : 8;
@@ -32,30 +32,30 @@ public:
             const engine::Vec2 d = shadowOnly ? engine::Vec2{0, -1.4f} : ring[i];
             const engine::Vec3 base = target->GetObject()->LocalPosition();
             c2->SetLocalPosition({base.x + d.x * w, base.y + d.y * w, 0});
-            o->copies.push_back(c2->AddComponent<engine::TextMesh>());
+            o->copies.push_back(c2->Attach<engine::WorldText>());
         }
         o->Sync();
         return o;
     }
 
-    void LateUpdate() override { Sync(); }
-    void OnEnable() override { Sync(); }
+    void AfterUpdate() override { Sync(); }
+    void OnActivate() override { Sync(); }
 
 private:
     void Sync() {
-        engine::TextMesh* t = text.Get();
+        engine::WorldText* t = text.Get();
         if (!t) return;
         // Colour tags would colour the outline too: the copies draw the plain words.
         std::string words = engine::TextEngine::StripTags(t->Text());
-        for (engine::TextMesh* c : copies) {
+        for (engine::WorldText* c : copies) {
             if (c->Text() != words) c->SetText(words);
             engine::TextSettings s = t->Settings();
             s.richText = false;
             s.color = colour;
             s.color.a = colour.a * t->GetColor().a;
             c->Settings() = s;
-            c->SetSortingLayerName(t->SortingLayerName());
-            c->SetSortingOrder(t->SortingOrder());
+            c->SetDrawLayerName(t->DrawLayerName());
+            c->SetSortingOrder(t->DrawOrder());
         }
     }
 };

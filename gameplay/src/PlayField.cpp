@@ -25,14 +25,14 @@
 #include "engine/media/Camera.h"
 #include "engine/media/Input.h"
 #include "engine/media/Renderer.h"
-#include "engine/media/SpriteRenderer.h"
+#include "engine/media/SpriteView.h"
 #include "engine/media/Text.h"
-#include "engine/physics/Collider2D.h"
-#include "engine/physics/Physics2D.h"
+#include "engine/physics/Hitbox.h"
+#include "engine/physics/PhysicsQueries.h"
 
 using engine::Color;
 using engine::SceneObject;
-using engine::SpriteRenderer;
+using engine::SpriteView;
 using engine::Vec2;
 using engine::Vec3;
 
@@ -41,7 +41,7 @@ namespace {
 // Keeps the process's physics service when the play field had to make it.
 class PhysicsHost : public engine::Component {
 public:
-    std::unique_ptr<engine::Physics2D> physics;
+    std::unique_ptr<engine::PhysicsQueries> physics;
 };
 
 // Keeps the process's audio when the play field had to make it.
@@ -61,7 +61,7 @@ public:
         if (!input || !cam || !onClick) return;
         const engine::PointerState p = input->GamePointer();
         if (!p.up) return;
-        const Vec3 w = cam->ScreenToWorldPoint({p.position.x, p.position.y, 0});
+        const Vec3 w = cam->WorldFromScreen({p.position.x, p.position.y, 0});
         const Vec3 c = GetObject()->Position();
         if (std::fabs(w.x - c.x) <= size.x / 2 && std::fabs(w.y - c.y) <= size.y / 2) onClick();
     }
@@ -70,27 +70,27 @@ public:
 // The level banner: pops in when shown and leaves after a moment.
 class GameStartBanner : public engine::Component {
 public:
-    engine::TextMesh* text = nullptr;
-    void OnEnable() override {
+    engine::WorldText* text = nullptr;
+    void OnActivate() override {
         if (GameManager* gm = GameManager::Current(); gm && text)
             text->SetText("第 " + std::to_string(gm->currentLevel) + " 关");
         GetObject()->SetLocalScale({0.4f, 0.4f, 1});
-        engine::DoScale(GetObject(), 1.0f, 0.35f).SetEase(engine::Ease::OutBack);
+        engine::TweenScale(GetObject(), 1.0f, 0.35f).WithEase(engine::Ease::OutBack);
         StartRoutine(Leave());
     }
 
 private:
     engine::Routine Leave() {
-        co_await engine::WaitForSeconds(1.3f);
-        GetObject()->SetActive(false);
+        co_await engine::Sleep(1.3f);
+        GetObject()->SetLive(false);
     }
 };
 
 // The HUD texts that follow the level: its number and the balls at the launch point.
 class HudTexts : public engine::Component {
 public:
-    engine::TextMesh* level = nullptr;
-    engine::TextMesh* balls = nullptr;
+    engine::WorldText* level = nullptr;
+    engine::WorldText* balls = nullptr;
     int listener = 0;
     engine::Handle<GameManager> manager;
     void Listen() {
@@ -103,7 +103,7 @@ public:
         if (GameManager* gm = manager.Get(); gm && level)
             level->SetText("第 " + std::to_string(gm->currentLevel) + " 关");
     }
-    void OnDestroy() override {
+    void OnTeardown() override {
         if (GameManager* gm = manager.Get()) gm->OnUpdateBallCount.Remove(listener);
     }
 };
@@ -112,13 +112,13 @@ public:
 class AimThroughPanel : public engine::Component {
 public:
     engine::Handle<SceneObject> button;
-    engine::Handle<SpriteRenderer> face;
-    void LateUpdate() override {
-        SpriteRenderer* f = face.Get();
+    engine::Handle<SpriteView> face;
+    void AfterUpdate() override {
+        SpriteView* f = face.Get();
         SceneObject* b = button.Get();
         if (!f) return;
         Color c = f->GetColor();
-        c.a = b && b->ActiveSelf() ? 1.0f : 0.55f;
+        c.a = b && b->IsLiveSelf() ? 1.0f : 0.55f;
         f->SetColor(c);
     }
 };
@@ -129,25 +129,25 @@ SceneObject* Make(const char* name, SceneObject* parent = nullptr, Vec3 pos = {}
     return o;
 }
 
-SpriteRenderer* Sprite(const char* name, const char* sprite, SceneObject* parent, Vec3 pos, Vec2 scale,
+SpriteView* Sprite(const char* name, const char* sprite, SceneObject* parent, Vec3 pos, Vec2 scale,
                        int order, const char* layer = "Default", Color color = Color::White()) {
     SceneObject* o = Make(name, parent, pos);
     o->SetLocalScale({scale.x, scale.y, 1});
-    auto* r = o->AddComponent<SpriteRenderer>();
+    auto* r = o->Attach<SpriteView>();
     r->SetSprite(sprite);
     r->SetSortingOrder(order);
-    r->SetSortingLayerName(layer);
+    r->SetDrawLayerName(layer);
     r->SetColor(color);
     return r;
 }
 
-engine::TextMesh* Text(const char* name, std::string text, SceneObject* parent, Vec3 pos, float size,
+engine::WorldText* Text(const char* name, std::string text, SceneObject* parent, Vec3 pos, float size,
                        int order = 10, const char* layer = "UI", Color color = Color::White()) {
     SceneObject* o = Make(name, parent, pos);
-    auto* t = o->AddComponent<engine::TextMesh>(std::move(text));
+    auto* t = o->Attach<engine::WorldText>(std::move(text));
     t->SetFontSize(size);
     t->SetSortingOrder(order);
-    t->SetSortingLayerName(layer);
+    t->SetDrawLayerName(layer);
     t->SetColor(color);
     return t;
 }
@@ -155,26 +155,26 @@ engine::TextMesh* Text(const char* name, std::string text, SceneObject* parent, 
 SceneObject* Wall(const char* name, Vec3 at, Vec2 size, int bgLayer) {
     SceneObject* o = Make(name, nullptr, at);
     o->SetLayer(bgLayer);
-    o->AddComponent<engine::BoxCollider2D>(size);
+    o->Attach<engine::BoxHitbox>(size);
     Sprite("look", "obj_wall", o, {}, {size.x / 0.16f, size.y / 0.16f}, 1, "Background");
     return o;
 }
 
 void EnsureServices() {
     engine::Engine* eng = engine::Engine::Current();
-    if (!engine::Physics2D::Current() && eng) {
+    if (!engine::PhysicsQueries::Current() && eng) {
         SceneObject* host = Make("Physics");
-        SceneObject::DontDestroyOnLoad(host);
-        host->AddComponent<PhysicsHost>()->physics = std::make_unique<engine::Physics2D>(*eng);
+        SceneObject::KeepAcrossScenes(host);
+        host->Attach<PhysicsHost>()->physics = std::make_unique<engine::PhysicsQueries>(*eng);
     }
     if (!engine::AudioSystem::Current()) {
         SceneObject* host = Make("Audio");
-        SceneObject::DontDestroyOnLoad(host);
-        host->AddComponent<AudioHost>()->audio = std::make_unique<engine::AudioSystem>();
+        SceneObject::KeepAcrossScenes(host);
+        host->Attach<AudioHost>()->audio = std::make_unique<engine::AudioSystem>();
     }
-    const int touch = engine::Physics2D::AddLayer("touch");
+    const int touch = engine::PhysicsQueries::AddLayer("touch");
     if (touch >= 0)
-        for (int i = 0; i < engine::kMaxLayers; ++i) engine::Physics2D::IgnoreLayerCollision(touch, i, true);
+        for (int i = 0; i < engine::kMaxLayers; ++i) engine::PhysicsQueries::IgnoreLayerPair(touch, i, true);
 }
 
 }  // namespace
@@ -187,7 +187,7 @@ GameManager* Build(const Layout& L) {
         engine::Log::Error("PlayField.Build: no engine");
         return nullptr;
     }
-    engine::SortingLayers::SetLayers({"Background", "Default", "Effect", "UI"});
+    engine::DrawLayers::SetLayers({"Background", "Default", "Effect", "UI"});
     EnsureServices();
     RegisterTemplates(eng->ObjectTemplates());
     auto* pool = Quorvane::ObjectPoolManager::Instance();
@@ -197,19 +197,19 @@ GameManager* Build(const Layout& L) {
     // --- camera and background
     SceneObject* camObj = Make("Main Camera", nullptr, {0, 0, -10});
     camObj->SetTag("MainCamera");
-    auto* cam = camObj->AddComponent<engine::Camera>();
-    cam->orthographicSize = L.cameraSize;
+    auto* cam = camObj->Attach<engine::Camera>();
+    cam->viewHalfHeight = L.cameraSize;
     cam->backgroundColor = Color::FromBytes(0x12, 0x15, 0x2b);
     const float playH = L.topWallBottom - L.bottomWallTop;
     Sprite("PlayArea", "bg_playfield", nullptr, {0, (L.topWallBottom + L.bottomWallTop) / 2, 0},
            {2 * L.sideWallInner / 0.64f, playH / 0.64f}, 0, "Background");
 
     // --- walls: 0 top, 1 bottom ("down"), 2 left, 3 right
-    const int bg = engine::Physics2D::NameToLayer("BG");
+    const int bg = engine::PhysicsQueries::LayerIndex("BG");
     const float t = 0.15f;
     SceneObject* top = Wall("up", {0, L.topWallBottom + t / 2, 0}, {6.4f, t}, bg);
     SceneObject* down = Wall("down", {0, L.bottomWallTop - t / 2, 0}, {6.4f, t}, bg);
-    down->AddComponent<BgBottomCollider>();
+    down->Attach<BgBottomCollider>();
     SceneObject* left = Wall("left", {-(L.sideWallInner + t / 2), (L.topWallBottom + L.bottomWallTop) / 2, 0},
                              {t, 11.36f}, bg);
     SceneObject* right =
@@ -217,29 +217,29 @@ GameManager* Build(const Layout& L) {
     // The side walls reach only over the play area; the screen-sized walls of BgHandler would
     // cover the HUD.
     for (SceneObject* w : {left, right}) {
-        w->GetComponent<engine::BoxCollider2D>()->SetSize({t, playH + 2 * t});
+        w->Attached<engine::BoxHitbox>()->SetSize({t, playH + 2 * t});
         w->GetChild(0)->SetLocalScale({t / 0.16f, (playH + 2 * t) / 0.16f, 1});
     }
     (void)top;
 
     // --- the manager and its parents
     SceneObject* gmObj = Make("GameManager");
-    auto* gm = gmObj->AddComponent<GameManager>();
+    auto* gm = gmObj->Attach<GameManager>();
     gm->camera = engine::Handle<engine::Camera>(cam);
     gm->blockParent = engine::Handle<SceneObject>(Make("Blocks", nullptr, {0, L.boardRowZeroY, 0}));
     gm->ballParent = engine::Handle<SceneObject>(Make("Balls", nullptr, {0, L.bottomWallTop + 0.12f, 0}));
-    gm->tutorialHandler = engine::Handle<TutorialHandler>(gmObj->AddComponent<TutorialHandler>());
-    gm->boosterHandler = engine::Handle<BoosterHandler>(gmObj->AddComponent<BoosterHandler>());
+    gm->tutorialHandler = engine::Handle<TutorialHandler>(gmObj->Attach<TutorialHandler>());
+    gm->boosterHandler = engine::Handle<BoosterHandler>(gmObj->Attach<BoosterHandler>());
 
     // --- aim
     SceneObject* guideObj = Make("Guide");
-    auto* guide = guideObj->AddComponent<GuideLine>();
+    auto* guide = guideObj->Attach<GuideLine>();
     guide->camera = gm->camera;
     guide->ratio = std::min(L.cameraSize / 5.68f, 1.0f);
     gm->guideLine = engine::Handle<GuideLine>(guide);
 
     SceneObject* shooterObj = Make("Shooter");
-    auto* shooter = shooterObj->AddComponent<ShooterHandler>();
+    auto* shooter = shooterObj->Attach<ShooterHandler>();
     shooter->imgShooter = engine::Handle<SceneObject>(
         Sprite("arrow", "obj_shooter", shooterObj, {}, {0.9f, 0.9f}, 4, "Default", {1, 1, 1, 0.8f})
             ->GetObject());
@@ -249,36 +249,36 @@ GameManager* Build(const Layout& L) {
     gm->shooterHandler = engine::Handle<ShooterHandler>(shooter);
 
     SceneObject* touchObj = Make("TouchArea", nullptr, {0, (L.topWallBottom + L.bottomWallTop) / 2, 0});
-    touchObj->SetLayer(engine::Physics2D::NameToLayer("touch"));
-    auto* touch = touchObj->AddComponent<engine::BoxCollider2D>(Vec2{2 * L.sideWallInner, playH});
+    touchObj->SetLayer(engine::PhysicsQueries::LayerIndex("touch"));
+    auto* touch = touchObj->Attach<engine::BoxHitbox>(Vec2{2 * L.sideWallInner, playH});
     touch->SetTrigger(true);
-    gm->boxCollider2D = engine::Handle<engine::BoxCollider2D>(touch);
+    gm->boxCollider2D = engine::Handle<engine::BoxHitbox>(touch);
 
     // --- HUD: the top bar holds the level, the score, the power-ball gauge and the star bar
     SceneObject* hud = Make("HUD");
     const float topY = 5.12f;  // the row of the level, the score and the gauge
     Sprite("TopBar", "hud_topbar", hud, {0, L.cameraSize - 1.0f, 0}, {1, 1}, 6, "UI");
-    auto* texts = hud->AddComponent<HudTexts>();
+    auto* texts = hud->Attach<HudTexts>();
     texts->manager = engine::Handle<GameManager>(gm);
     Sprite("LevelPill", "hud_pill", hud, {-2.05f, topY, 0}, {0.95f, 1}, 7, "UI");
     SceneObject* levelOutline = Make("LevelOutline", hud);
     texts->level = Text("Level", "", hud, {-2.05f, topY, 0}, 30, 10, "UI", Color::FromBytes(0xff, 0xf4, 0xd6));
-    OutlinedText::Attach(levelOutline, texts->level, Color::FromBytes(0x0b, 0x0e, 0x22), 2.5f);
+    OutlinedText::Decorate(levelOutline, texts->level, Color::FromBytes(0x0b, 0x0e, 0x22), 2.5f);
     SceneObject* label = Make("BallCount", hud);
-    texts->balls = label->AddComponent<engine::TextMesh>("x0");
+    texts->balls = label->Attach<engine::WorldText>("x0");
     texts->balls->SetFontSize(26);
-    texts->balls->SetSortingLayerName("UI");
+    texts->balls->SetDrawLayerName("UI");
     texts->balls->SetColor(Color::FromBytes(0xe6, 0xeb, 0xff));
     gm->ballTextTrans = engine::Handle<SceneObject>(label);
     texts->Listen();
 
-    auto* score = hud->AddComponent<ScoreHandler>();
+    auto* score = hud->Attach<ScoreHandler>();
     Text("ScoreLabel", "分数", hud, {0, 5.46f, 0}, 20, 10, "UI", Color::FromBytes(0xaa, 0xb4, 0xe6));
     SceneObject* scoreOutline = Make("ScoreOutline", hud);
-    engine::TextMesh* scoreText =
+    engine::WorldText* scoreText =
         Text("Score", "0", hud, {0, 5.06f, 0}, 46, 10, "UI", Color::FromBytes(0xff, 0xe2, 0x6a));
-    OutlinedText::Attach(scoreOutline, scoreText, Color::FromBytes(0x0b, 0x0e, 0x22), 3);
-    score->score = engine::Handle<engine::TextMesh>(scoreText);
+    OutlinedText::Decorate(scoreOutline, scoreText, Color::FromBytes(0x0b, 0x0e, 0x22), 3);
+    score->score = engine::Handle<engine::WorldText>(scoreText);
     const float barLeft = -2.0f, barWidth = 4.0f, barY = 4.22f;
     Sprite("BarBack", "hud_bar_well", hud, {0, barY, 0}, {(barWidth + 0.1f) / 4.4f, 1}, 8, "UI");
     SceneObject* fill = Make("BarFill", hud, {barLeft, barY, 0});
@@ -297,43 +297,43 @@ GameManager* Build(const Layout& L) {
     gm->scoreHandler = engine::Handle<ScoreHandler>(score);
 
     SceneObject* banner = Make("GameStart", hud, {0, 1.2f, 0});
-    auto* bannerComp = banner->AddComponent<GameStartBanner>();
+    auto* bannerComp = banner->Attach<GameStartBanner>();
     Sprite("glow", "fx_glow", banner, {}, {5.6f, 2.4f}, 12, "UI", {1, 0.85f, 0.5f, 0.35f});
     Sprite("back", "banner_level", banner, {0, -0.1f, 0}, {1.5f, 1.5f}, 12, "UI");
     SceneObject* bannerOutline = Make("outline", banner);
     bannerComp->text = Text("text", "", banner, {0, 0.05f, 0}, 56, 13);
-    OutlinedText::Attach(bannerOutline, bannerComp->text, Color::FromBytes(0x6a, 0x24, 0x00), 4);
-    banner->SetActive(false);
+    OutlinedText::Decorate(bannerOutline, bannerComp->text, Color::FromBytes(0x6a, 0x24, 0x00), 4);
+    banner->SetLive(false);
     gm->gameStart = engine::Handle<SceneObject>(banner);
 
     // --- turn aids
     SceneObject* warnObj = Make("Warning", nullptr, {0, L.boardRowZeroY, 0});
-    auto* warning = warnObj->AddComponent<WarningHandler>();
-    warning->bg = engine::Handle<SpriteRenderer>(
+    auto* warning = warnObj->Attach<WarningHandler>();
+    warning->bg = engine::Handle<SpriteView>(
         Sprite("bg", "bg_warning", warnObj, {}, {2 * L.sideWallInner, 1.6f}, -3, "Default", {1, 1, 1, 0}));
     warning->iconParent = engine::Handle<SceneObject>(Make("icons", warnObj));
     gm->warningHandler = engine::Handle<WarningHandler>(warning);
 
     SceneObject* ffObj = Make("FastForward", hud);
-    auto* ff = ffObj->AddComponent<FastForwardHandler>();
-    ff->image = engine::Handle<SpriteRenderer>(
+    auto* ff = ffObj->Attach<FastForwardHandler>();
+    ff->image = engine::Handle<SpriteView>(
         Sprite("flash", "obj_brick_white", ffObj, {0, 0, 0}, {12, 30}, 20, "UI", {1, 1, 1, 0}));
     SceneObject* info = Make("info", ffObj, {2.72f, 4.22f, 0});
     ff->info = engine::Handle<SceneObject>(info);
     Sprite("back", "badge_price", info, {}, {0.8f, 1}, 9, "UI");
-    auto* infoText = info->AddComponent<engine::TextMesh>("x2");
+    auto* infoText = info->Attach<engine::WorldText>("x2");
     infoText->SetFontSize(26);
     infoText->SetSortingOrder(10);
-    infoText->SetSortingLayerName("UI");
+    infoText->SetDrawLayerName("UI");
     infoText->SetColor(Color::FromBytes(0xff, 0xd2, 0x3f));
-    ff->infoText = engine::Handle<engine::TextMesh>(infoText);
-    info->SetActive(false);
+    ff->infoText = engine::Handle<engine::WorldText>(infoText);
+    info->SetLive(false);
     gm->fastForwardHandler = engine::Handle<FastForwardHandler>(ff);
 
     // --- the button bar
     SceneObject* bar = Make("ButtonBar", nullptr, {0, L.bottomWallTop - 0.95f, 0});
     Sprite("Tray", "hud_tray", bar, {0, -0.17f, 0}, {1, 1}, 6, "UI");
-    auto* joystick = bar->AddComponent<JoystickHandler>();
+    auto* joystick = bar->Attach<JoystickHandler>();
     joystick->touchArea = engine::Handle<SceneObject>(touchObj);
     joystick->buttonShownY = 0;
     joystick->buttonHiddenOffset = -3;
@@ -343,7 +343,7 @@ GameManager* Build(const Layout& L) {
         SceneObject* b = Make(name, bar, {x, 0, 0});
         SceneObject* glow = Make("glow", b);
         Sprite("look", "fx_glow", glow, {}, {1.75f, 1.75f}, 9, "UI", Color::FromBytes(0xff, 0xd2, 0x3f));
-        glow->SetActive(false);
+        glow->SetLive(false);
         SceneObject* pivot = Make("icon", b);
         Sprite("look", icon, pivot, {}, {0.85f, 0.85f}, 10, "UI");
         Sprite("plate", "booster_plate", b, {0, -0.02f, 0}, {0.92f, 0.92f}, 8, "UI");
@@ -367,19 +367,19 @@ GameManager* Build(const Layout& L) {
     // free mark, tutorial arrow and lock message.
     const auto booster = [&](auto* handler, SceneObject* b, void (GameManager::*press)()) {
         handler->goGlow = engine::Handle<SceneObject>(b->GetChild(0));
-        SpriteRenderer* lock = Sprite("lock", "lock_badge", b, {0.33f, 0.3f, 0}, {1, 1}, 12, "UI");
+        SpriteView* lock = Sprite("lock", "lock_badge", b, {0.33f, 0.3f, 0}, {1, 1}, 12, "UI");
         handler->goLock = engine::Handle<SceneObject>(lock->GetObject());
         const Vec3 markAt{0, -0.54f, 0};
         SceneObject* cost = Make("cost", b, markAt);
         handler->goCost = engine::Handle<SceneObject>(cost);
         Sprite("pill", "badge_price", cost, {}, {1, 1}, 11, "UI");
         Sprite("coin", "ui_coin", cost, {-0.3f, 0.01f, 0}, {0.38f, 0.38f}, 12, "UI");
-        handler->textCost = engine::Handle<engine::TextMesh>(
+        handler->textCost = engine::Handle<engine::WorldText>(
             Text("text", "", cost, {0.1f, 0.01f, 0}, 22, 12, "UI", Color::FromBytes(0xff, 0xe2, 0x6a)));
         SceneObject* count = Make("count", b, markAt);
         handler->goCount = engine::Handle<SceneObject>(count);
         Sprite("pill", "badge_count", count, {}, {0.8f, 1}, 11, "UI");
-        handler->textCount = engine::Handle<engine::TextMesh>(Text("text", "", count, {0, 0.01f, 0}, 22, 12));
+        handler->textCount = engine::Handle<engine::WorldText>(Text("text", "", count, {0, 0.01f, 0}, 22, 12));
         SceneObject* free = Make("free", b, markAt);
         Sprite("pill", "badge_free", free, {}, {1, 1}, 11, "UI");
         Text("text", "免费", free, {0, 0.01f, 0}, 22, 12, "UI", Color::White());
@@ -396,25 +396,25 @@ GameManager* Build(const Layout& L) {
         Text("text", "第 " + std::to_string(handler->tutorialLevel) + " 关解锁", lockText, {0, 0.01f, 0}, 22, 16,
              "UI", Color::FromBytes(0xff, 0xf4, 0xd6));
         handler->goLockText = engine::Handle<SceneObject>(lockText);
-        for (SceneObject* o : {lock->GetObject(), cost, count, free, arrow, lockText}) o->SetActive(false);
-        auto* click = b->AddComponent<FieldButton>();
+        for (SceneObject* o : {lock->GetObject(), cost, count, free, arrow, lockText}) o->SetLive(false);
+        auto* click = b->Attach<FieldButton>();
         click->onClick = [h = engine::Handle<GameManager>(gm), press] {
             if (GameManager* m = h.Get()) (m->*press)();
         };
         return handler;
     };
-    auto* hammer = booster(bHammer->AddComponent<HammerHandler>(), bHammer, &GameManager::OnClickHammer);
+    auto* hammer = booster(bHammer->Attach<HammerHandler>(), bHammer, &GameManager::OnClickHammer);
     gm->hammerHandler = engine::Handle<HammerHandler>(hammer);
-    auto* laser = booster(bLaser->AddComponent<LaserBallHandler>(), bLaser, &GameManager::OnClickLaser);
+    auto* laser = booster(bLaser->Attach<LaserBallHandler>(), bLaser, &GameManager::OnClickLaser);
     gm->laserBallHandler = engine::Handle<LaserBallHandler>(laser);
-    auto* dbl = booster(bDouble->AddComponent<DoubleBallHandler>(), bDouble, &GameManager::OnClickDoubleBall);
+    auto* dbl = booster(bDouble->Attach<DoubleBallHandler>(), bDouble, &GameManager::OnClickDoubleBall);
     gm->doubleBallHandler = engine::Handle<DoubleBallHandler>(dbl);
-    auto* thunder = booster(bThunder->AddComponent<ThunderHandler>(), bThunder, &GameManager::OnClickThunder);
+    auto* thunder = booster(bThunder->Attach<ThunderHandler>(), bThunder, &GameManager::OnClickThunder);
     gm->thunderHandler = engine::Handle<ThunderHandler>(thunder);
     // The armed marks: the laser's and the double ball's stand at the first ball.
     const auto mark = [&](const char* name, Color c) {
-        SpriteRenderer* r = Sprite(name, "fx_glow", nullptr, {}, {0.7f, 0.7f}, 5, "Effect", c);
-        r->GetObject()->SetActive(false);
+        SpriteView* r = Sprite(name, "fx_glow", nullptr, {}, {0.7f, 0.7f}, 5, "Effect", c);
+        r->GetObject()->SetLive(false);
         return engine::Handle<SceneObject>(r->GetObject());
     };
     laser->goLaserAdderParticle = mark("LaserMark", Color::FromBytes(0xff, 0x4d, 0x6d));
@@ -425,10 +425,10 @@ GameManager* Build(const Layout& L) {
                {0.75f, 0.85f, 1, 0.28f});
         for (float x : {-1.6f, 0.2f, 1.7f})
             Sprite("bolt", "icon_thunder", flash, {x, 1.2f, 0}, {1.2f, 1.2f}, 21, "Effect");
-        flash->SetActive(false);
+        flash->SetLive(false);
         thunder->particle = engine::Handle<SceneObject>(flash);
     }
-    auto* undoClick = bUndo->AddComponent<FieldButton>();
+    auto* undoClick = bUndo->Attach<FieldButton>();
     undoClick->onClick = [h = engine::Handle<GameManager>(gm)] {
         if (GameManager* m = h.Get()) m->OnClickUndo();
     };
@@ -445,23 +445,23 @@ GameManager* Build(const Layout& L) {
         fillObj->SetLocalScale({0, 1, 1});
         bh->boosterGauge = engine::Handle<SceneObject>(fillObj);
         const auto particle = [&](const char* name, Color c, float size) {
-            SpriteRenderer* r = Sprite(name, "fx_glow", gauge, {}, {size, size * 0.5f}, 7, "UI", c);
-            r->GetObject()->SetActive(false);
+            SpriteView* r = Sprite(name, "fx_glow", gauge, {}, {size, size * 0.5f}, 7, "UI", c);
+            r->GetObject()->SetLive(false);
             return engine::Handle<SceneObject>(r->GetObject());
         };
         bh->boosterGetParticle = particle("get", Color::FromBytes(0xff, 0xb0, 0x20), 1.6f);
         bh->boosterCompleteParticle = particle("complete", Color::FromBytes(0xff, 0xe0, 0x60), 2.2f);
         bh->boosterIdleParticle = particle("idle", Color::FromBytes(0xff, 0xd2, 0x3f, 0x80), 1.4f);
-        SpriteRenderer* ballMark = Sprite("PowerBallMark", "fx_glow", nullptr, {}, {0.8f, 0.8f}, 5, "Effect",
+        SpriteView* ballMark = Sprite("PowerBallMark", "fx_glow", nullptr, {}, {0.8f, 0.8f}, 5, "Effect",
                                           Color::FromBytes(0xff, 0xb0, 0x20));
-        ballMark->GetObject()->SetActive(false);
+        ballMark->GetObject()->SetLive(false);
         bh->boosterBallParticle = engine::Handle<SceneObject>(ballMark->GetObject());
         SceneObject* video = Make("video", gauge, {-0.2f, -0.5f, 0});
         Sprite("pill", "badge_free", video, {}, {1, 0.9f}, 11, "UI");
         Text("text", "看视频", video, {0, 0.01f, 0}, 20, 12, "UI", Color::White());
-        video->SetActive(false);
+        video->SetLive(false);
         bh->btnVideo = engine::Handle<SceneObject>(video);
-        auto* tap = gauge->AddComponent<FieldButton>();
+        auto* tap = gauge->Attach<FieldButton>();
         tap->size = {1.9f, 0.7f};
         tap->onClick = [h = engine::Handle<BoosterHandler>(bh)] {
             if (BoosterHandler* b = h.Get()) b->OnClickBooster();
@@ -472,22 +472,22 @@ GameManager* Build(const Layout& L) {
     {
         TutorialHandler* th = gm->tutorialHandler.Get();
         th->camera = gm->camera;
-        th->ballTextSortingGroup = engine::Handle<engine::TextMesh>(texts->balls);
+        th->ballTextSortingGroup = engine::Handle<engine::WorldText>(texts->balls);
         for (SceneObject* o : {shooter->imgShooter.Get(), shooter->imgDoubleShooter.Get()})
-            if (o) th->shooters.emplace_back(o->GetComponent<SpriteRenderer>());
+            if (o) th->shooters.emplace_back(o->Attached<SpriteView>());
         SceneObject* root = Make("Tutorial", nullptr, {0, -1.2f, 0});
         // The hand moves in the tutorial's own units: 100 of them are one world unit.
         SceneObject* handSpace = Make("handSpace", root, {0, 0, 0});
         handSpace->SetLocalScale({0.01f, 0.01f, 1});
-        SpriteRenderer* hand = Sprite("hand", "tut_hand", handSpace, {0, 95, 0}, {80, 80}, 30, "UI");
-        hand->GetObject()->SetActive(false);
+        SpriteView* hand = Sprite("hand", "tut_hand", handSpace, {0, 95, 0}, {80, 80}, 30, "UI");
+        hand->GetObject()->SetLive(false);
         th->hand = engine::Handle<SceneObject>(hand->GetObject());
         // The step text stands in a bubble above the hand and the launcher.
-        engine::TextMesh* stepText =
+        engine::WorldText* stepText =
             Text("text", "", root, {0, 1.95f, 0}, 32, 30, "UI", Color::FromBytes(0xff, 0xfb, 0xee));
         Sprite("bubble", "tut_bubble", stepText->GetObject(), {0, -0.02f, 0}, {1, 1}, 29, "UI");
-        stepText->GetObject()->SetActive(false);
-        th->text = engine::Handle<engine::TextMesh>(stepText);
+        stepText->GetObject()->SetLive(false);
+        th->text = engine::Handle<engine::WorldText>(stepText);
 
         const auto backdrop = [&](SceneObject* panel) {
             Sprite("backdrop", "obj_brick_white", panel, {0, 1.2f, 0}, {12, 30}, 2, "Default", {0, 0, 0, 0.6f});
@@ -505,30 +505,30 @@ GameManager* Build(const Layout& L) {
             SceneObject* b = Make(name, host, {0, buttonY, 0});
             Sprite("back", art, b, {}, {1, 1}, 29, "UI");
             SceneObject* outline = Make("outline", b);
-            engine::TextMesh* t = Text("text", words, b, {0, 0.03f, 0}, 28, 30);
-            OutlinedText::Attach(outline, t, shade, 2.5f, true);
-            auto* click = b->AddComponent<FieldButton>();
+            engine::WorldText* t = Text("text", words, b, {0, 0.03f, 0}, 28, 30);
+            OutlinedText::Decorate(outline, t, shade, 2.5f, true);
+            auto* click = b->Attach<FieldButton>();
             click->size = buttonSize;
             return click;
         };
         const Color panelText = Color::FromBytes(0xff, 0xfb, 0xee);
         SceneObject* device = Make("DeviceTutorial", root, {0, 0, 0});
-        SpriteRenderer* deviceFace = panel(device);
-        th->textDeviceTutorial = engine::Handle<engine::TextMesh>(
+        SpriteView* deviceFace = panel(device);
+        th->textDeviceTutorial = engine::Handle<engine::WorldText>(
             Text("text", "", device, {0, panelY + 0.2f, 0}, 30, 29, "UI", panelText));
         auto* okClick = panelButton(device, "OK", "btn_green_wide", "OK", Color::FromBytes(0x1c, 0x6a, 0x2e));
         okClick->onClick = [h = engine::Handle<TutorialHandler>(th)] {
             if (TutorialHandler* t = h.Get(); t && t->IsTutorial) t->OnClickOK();
         };
         th->deviceBtnOK = engine::Handle<SceneObject>(okClick->GetObject());
-        auto* aimThrough = device->AddComponent<AimThroughPanel>();
+        auto* aimThrough = device->Attach<AimThroughPanel>();
         aimThrough->button = th->deviceBtnOK;
-        aimThrough->face = engine::Handle<SpriteRenderer>(deviceFace);
-        auto* guard = device->AddComponent<engine::BoxCollider2D>(Vec2{2 * L.sideWallInner, playH});
+        aimThrough->face = engine::Handle<SpriteView>(deviceFace);
+        auto* guard = device->Attach<engine::BoxHitbox>(Vec2{2 * L.sideWallInner, playH});
         guard->SetTrigger(true);
-        device->SetLayer(engine::Physics2D::NameToLayer("touch"));
-        th->deviceBoxCollider2D = engine::Handle<engine::BoxCollider2D>(guard);
-        device->SetActive(false);
+        device->SetLayer(engine::PhysicsQueries::LayerIndex("touch"));
+        th->deviceBoxCollider2D = engine::Handle<engine::BoxHitbox>(guard);
+        device->SetLive(false);
         th->deviceTutorial = engine::Handle<SceneObject>(device);
 
         SceneObject* power = Make("BoosterTutorial", root, {0, 0, 0});
@@ -538,7 +538,7 @@ GameManager* Build(const Layout& L) {
         ok1Click->onClick = [h = engine::Handle<TutorialHandler>(th)] {
             if (TutorialHandler* t = h.Get(); t && t->IsTutorial) t->OnClickOK();
         };
-        power->SetActive(false);
+        power->SetLive(false);
         th->boosterTutorial = engine::Handle<SceneObject>(power);
 
         SceneObject* power2 = Make("BoosterTutorial2", root, {0, 0, 0});
@@ -548,15 +548,15 @@ GameManager* Build(const Layout& L) {
         useClick->onClick = [h = engine::Handle<TutorialHandler>(th)] {
             if (TutorialHandler* t = h.Get(); t && t->IsTutorial) t->OnClickBooster();
         };
-        power2->SetActive(false);
+        power2->SetLive(false);
         th->boosterTutorial2 = engine::Handle<SceneObject>(power2);
     }
 
-    auto* stop = bStop->AddComponent<StopBallHandler>();
+    auto* stop = bStop->Attach<StopBallHandler>();
     stop->glow = engine::Handle<SceneObject>(bStop->GetChild(0));
     stop->pivot = engine::Handle<SceneObject>(bStop->GetChild(1));
     gm->stopBallHandler = engine::Handle<StopBallHandler>(stop);
-    auto* stopClick = bStop->AddComponent<FieldButton>();
+    auto* stopClick = bStop->Attach<FieldButton>();
     stopClick->onClick = [h = engine::Handle<GameManager>(gm)] {
         GameManager* m = h.Get();
         if (!m || m->State() == GameManager::STATE::STOPBALL) return;
@@ -576,7 +576,7 @@ GameManager* BuildAndStart(Data::LevelData& level, const Layout& layout) {
     return gm;
 }
 
-void RegisterScene(engine::SceneManager& scenes, const std::string& name, int levelIndex) {
+void RegisterScene(engine::SceneSwitcher& scenes, const std::string& name, int levelIndex) {
     scenes.RegisterScene(name, [levelIndex](engine::Scene&) {
         auto root = DataContainer<Data::Root>::Data();
         Data::LevelData* level = nullptr;

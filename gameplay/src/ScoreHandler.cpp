@@ -6,7 +6,7 @@
 #include "GameSound.h"
 #include "GameSprites.h"
 #include "TutorialHandler.h"
-#include "engine/media/SpriteRenderer.h"
+#include "engine/media/SpriteView.h"
 #include "Quorvane/ObjectPoolManager.h"
 #include "engine/SceneObject.h"
 #include "engine/Time.h"
@@ -49,7 +49,7 @@ void ScoreHandler::Init(int s1, int s2, int s3) {
     scoreQueue.clear();
     if (auto* t = score.Get()) t->SetText("0");
     for (auto& s : stars)
-        if (auto* o = s.Get()) o->SetActive(false);
+        if (auto* o = s.Get()) o->SetLive(false);
 }
 
 int ScoreHandler::StarsForScore(int a) const {
@@ -70,7 +70,7 @@ engine::SceneObject* ScoreHandler::Praise() const { return go.Get(); }
 void ScoreHandler::UpdateScore(Vec3 position) {
     removeBlockCount += 1;
     auto* pool = Quorvane::ObjectPoolManager::Instance();
-    if ((removeBlockCount == 5 || removeBlockCount == 17) && (!go || !go->ActiveSelf()))
+    if ((removeBlockCount == 5 || removeBlockCount == 17) && (!go || !go->IsLiveSelf()))
         if (auto* p = pool ? pool->GetObject<PraisePhrase>("GoodText") : nullptr) {
             go = engine::Handle<engine::SceneObject>(p->GetObject());
             p->Show(removeBlockCount);
@@ -82,20 +82,20 @@ void ScoreHandler::UpdateScore(Vec3 position) {
     if (auto* fx = pool ? pool->GetObject<ScoreEffect>("ScoreEffect") : nullptr)
         fx->Show(points, position, 0);
     scoreQueue.push_back(currentScore);
-    if (scoreQueue.size() == 1 && !routine && GetObject()->ActiveInHierarchy())
+    if (scoreQueue.size() == 1 && !routine && GetObject()->IsLive())
         routine = StartRoutine(CoBar());
 }
 
 void ScoreHandler::StarAnimation(int i) {
     auto* icon = stars[i].Get();
-    if (!icon || icon->ActiveSelf()) return;
-    icon->SetActive(true);
+    if (!icon || icon->IsLiveSelf()) return;
+    icon->SetLive(true);
     GameSound::Play("star");
     engine::tweens::Sequence()
         .SetId(static_cast<const void*>(icon))
         .SetLink(icon)
-        .Append(engine::DoScale(icon, 1.5f, 0.1f))
-        .Append(engine::DoScale(icon, 1.0f, 0.1f));
+        .Append(engine::TweenScale(icon, 1.5f, 0.1f))
+        .Append(engine::TweenScale(icon, 1.0f, 0.1f));
 }
 
 engine::Routine ScoreHandler::CoBar() {
@@ -144,7 +144,7 @@ void ScoreHandler::Undo() {
     if (auto* t = score.Get()) t->SetText(std::to_string(currentScore));
     const int thresholds[3] = {star1Score, star2Score, star3Score};
     for (int i = 0; i < 3; ++i)
-        if (auto* o = stars[i].Get()) o->SetActive(currentScore >= thresholds[i]);
+        if (auto* o = stars[i].Get()) o->SetLive(currentScore >= thresholds[i]);
 }
 
 // ---------------------------------------------------------------- floating score
@@ -168,16 +168,16 @@ void ScoreEffect::ThunderShow(int points, Vec3 position, float delay) {
 engine::Routine ScoreEffect::CoShow(float delay, bool grow) {
     engine::SceneObject* o = GetObject();
     if (scoreText) scoreText->SetColor({1, 1, 1, 0});
-    co_await engine::WaitForSeconds(delay);
+    co_await engine::Sleep(delay);
     if (scoreText) scoreText->SetColor({1, 1, 1, 1});
     if (grow) {
         const Vec3 s = o->LocalScale();
-        engine::DoScale(o, Vec3{s.x * 1.5f, s.y * 1.5f, s.z * 1.5f}, 0.5f);
-        co_await engine::WaitForSeconds(0.5f);
+        engine::TweenScale(o, Vec3{s.x * 1.5f, s.y * 1.5f, s.z * 1.5f}, 0.5f);
+        co_await engine::Sleep(0.5f);
     }
-    engine::DoMoveY(o, o->LocalPosition().y + 0.3f, 0.5f);
-    if (scoreText) engine::DoFade(scoreText, 0.0f, 0.5f);
-    co_await engine::WaitForSeconds(0.5f);
+    engine::TweenMoveY(o, o->LocalPosition().y + 0.3f, 0.5f);
+    if (scoreText) engine::TweenFade(scoreText, 0.0f, 0.5f);
+    co_await engine::Sleep(0.5f);
     Quorvane::ObjectPoolManager::Release(o);
 }
 
@@ -199,6 +199,6 @@ void PraisePhrase::Show(int index) {
 }
 
 engine::Routine PraisePhrase::CoRelease() {
-    co_await engine::WaitForSeconds(2.0f);
+    co_await engine::Sleep(2.0f);
     Quorvane::ObjectPoolManager::Release(GetObject());
 }

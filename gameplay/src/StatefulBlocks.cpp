@@ -9,9 +9,9 @@
 #include "engine/Log.h"
 #include "engine/SceneObject.h"
 #include "engine/media/Animator.h"
-#include "engine/media/SpriteRenderer.h"
+#include "engine/media/SpriteView.h"
 #include "engine/media/Text.h"
-#include "engine/physics/Collider2D.h"
+#include "engine/physics/Hitbox.h"
 
 namespace {
 
@@ -20,7 +20,7 @@ int VisibleRows() {
     return gm ? gm->VisibleHeight() : 0;
 }
 
-void BandSprite(engine::SpriteRenderer* r, int index) {
+void BandSprite(engine::SpriteView* r, int index) {
     if (r) r->SetSprite(GameSprites::Format("obj_brick_{0}", index));
 }
 
@@ -29,12 +29,12 @@ void PoolEffect(const char* name, engine::Vec3 at) {
     if (engine::SceneObject* fx = pool ? pool->GetObject(name) : nullptr) fx->SetPosition(at);
 }
 
-void SetActive(engine::SceneObject* o, bool on) {
-    if (o) o->SetActive(on);
+void SetLive(engine::SceneObject* o, bool on) {
+    if (o) o->SetLive(on);
 }
 
-void SetActive(engine::SpriteRenderer* r, bool on) {
-    if (r) r->GetObject()->SetActive(on);
+void SetLive(engine::SpriteView* r, bool on) {
+    if (r) r->GetObject()->SetLive(on);
 }
 
 }  // namespace
@@ -62,7 +62,7 @@ void ChangeBlock::HitBlock() {
     if (isOpen) CBlock::HitBlock();
 }
 
-void ChangeBlock::OnCollision(const engine::Collision2D& c) {
+void ChangeBlock::OnCollision(const engine::ContactInfo& c) {
     if (isOpen) CBlock::OnCollision(c);
 }
 
@@ -100,7 +100,7 @@ void FixedChangeBlock::HitBlock() {
     if (isOpen) CBlock::HitBlock();
 }
 
-void FixedChangeBlock::OnCollision(const engine::Collision2D& c) {
+void FixedChangeBlock::OnCollision(const engine::ContactInfo& c) {
     if (isOpen) CBlock::OnCollision(c);
 }
 
@@ -131,7 +131,7 @@ void GhostBlock::SetInfo() {
         if (spriteRenderer) spriteRenderer->SetEnabled(false);
         if (collider2D) collider2D->SetEnabled(false);
         if (textLife) textLife->SetEnabled(false);
-        SetActive(ghost, false);
+        SetLive(ghost, false);
     }
 }
 
@@ -149,7 +149,7 @@ void GhostBlock::HitBlock() {
     if (isOpen) CBlock::HitBlock();
 }
 
-void GhostBlock::OnCollision(const engine::Collision2D& c) {
+void GhostBlock::OnCollision(const engine::ContactInfo& c) {
     if (isOpen) CBlock::OnCollision(c);
 }
 
@@ -160,7 +160,7 @@ void GhostBlock::SetCollider(bool isOn) {
 void GhostBlock::MoveUp(int count) {
     CBlock::MoveUp(count);
     ChangeInfoPerTurn(1);
-    if (height >= VisibleRows()) SetActive(ghost, false);
+    if (height >= VisibleRows()) SetLive(ghost, false);
 }
 
 void GhostBlock::MoveDown() {
@@ -175,7 +175,7 @@ void GhostBlock::Show() {
         c.a = 1;
         textLife->SetColor(c);
     }
-    SetActive(ghost, true);
+    SetLive(ghost, true);
     if (spriteRenderer) {
         engine::Color c = spriteRenderer->GetColor();
         c.a = 1;
@@ -194,23 +194,23 @@ void LockBlock::SetSprite(int index) {
 void LockBlock::SetInfo() {
     isLock = true;
     const bool visible = height < VisibleRows();
-    SetActive(img_lock, visible);
-    if (textLife) textLife->GetObject()->SetActive(false);
-    SetActive(lockAnimation, false);
+    SetLive(img_lock, visible);
+    if (textLife) textLife->GetObject()->SetLive(false);
+    SetLive(lockAnimation, false);
 }
 
 void LockBlock::UnLock() {
     isLock = false;
-    SetActive(img_lock, false);
-    if (textLife) textLife->GetObject()->SetActive(true);
-    if (height < VisibleRows()) SetActive(lockAnimation, true);
+    SetLive(img_lock, false);
+    if (textLife) textLife->GetObject()->SetLive(true);
+    if (height < VisibleRows()) SetLive(lockAnimation, true);
 }
 
 void LockBlock::Lock() {
     isLock = true;
-    SetActive(img_lock, true);
-    if (textLife) textLife->GetObject()->SetActive(false);
-    SetActive(lockAnimation, false);
+    SetLive(img_lock, true);
+    if (textLife) textLife->GetObject()->SetLive(false);
+    SetLive(lockAnimation, false);
 }
 
 void LockBlock::DecreaseLife(int count) {
@@ -221,18 +221,18 @@ void LockBlock::HitBlock() {
     if (!isLock) CBlock::HitBlock();
 }
 
-void LockBlock::OnCollision(const engine::Collision2D& c) {
+void LockBlock::OnCollision(const engine::ContactInfo& c) {
     if (!isLock) CBlock::OnCollision(c);
 }
 
 void LockBlock::Hide() {
     CBlock::Hide();
-    SetActive(img_lock, false);
+    SetLive(img_lock, false);
 }
 
 void LockBlock::Show() {
     CBlock::Show();
-    SetActive(img_lock, isLock);
+    SetLive(img_lock, isLock);
 }
 
 void KeyBlock::OpenLocks() {
@@ -289,7 +289,7 @@ void LockDropBlock::ChangeInfoPerTurn(int) {
     if (lockdrop) lockdrop->SetSprite(GameSprites::Format("brick_land_{0}", downCount - 1));
     if (downCount <= 0) {
         isOpen = true;
-        SetActive(lockdrop, false);
+        SetLive(lockdrop, false);
     }
 }
 
@@ -301,7 +301,7 @@ void LockDropBlock::HitBlock() {
     if (isOpen) CBlock::HitBlock();
 }
 
-void LockDropBlock::OnCollision(const engine::Collision2D& c) {
+void LockDropBlock::OnCollision(const engine::ContactInfo& c) {
     if (isOpen) CBlock::OnCollision(c);
 }
 
@@ -312,12 +312,12 @@ void LockDropBlock::MoveDown() {
 
 void LockDropBlock::Hide() {
     CBlock::Hide();
-    SetActive(lockdrop, false);
+    SetLive(lockdrop, false);
 }
 
 void LockDropBlock::Show() {
     CBlock::Show();
-    SetActive(lockdrop, true);
+    SetLive(lockdrop, true);
 }
 
 // ---------------------------------------------------------------- ChainBlock
@@ -329,12 +329,12 @@ void ChainBlock::SetSprite(int index) {
 
 void ChainBlock::SetInfo() {
     isLock = prevIsLock = true;
-    SetActive(chain, true);
+    SetLive(chain, true);
 }
 
 void ChainBlock::BreakChain() {
     isLock = false;
-    SetActive(chain, false);
+    SetLive(chain, false);
     GameSound::Play("chain");
     PoolEffect("ChainCrash", WorldPosition());
 }
@@ -346,7 +346,7 @@ void ChainBlock::HitBlock() {
         CBlock::HitBlock();
 }
 
-void ChainBlock::OnCollision(const engine::Collision2D& c) {
+void ChainBlock::OnCollision(const engine::ContactInfo& c) {
     if (isLock)
         BreakChain();
     else
@@ -357,7 +357,7 @@ void ChainBlock::MoveUp(int count) {
     CBlock::MoveUp(count);
     if (height >= VisibleRows()) {
         isLock = prevIsLock = false;
-        SetActive(chain, false);
+        SetLive(chain, false);
     }
 }
 
@@ -373,7 +373,7 @@ void ChainBlock::SetUndoData() {
 void ChainBlock::Undo() {
     CBlock::Undo();
     isLock = prevIsLock;
-    SetActive(chain, isLock);
+    SetLive(chain, isLock);
 }
 
 // ---------------------------------------------------------------- CoinAddBlock
@@ -429,10 +429,10 @@ void CoinAddBlock::GainCoin() {
 
 void CoinAddBlock::Hide() {
     CBlock::Hide();
-    SetActive(goEffect, false);
+    SetLive(goEffect, false);
 }
 
 void CoinAddBlock::Show() {
     CBlock::Show();
-    SetActive(goEffect, true);
+    SetLive(goEffect, true);
 }

@@ -23,15 +23,15 @@
 #include "engine/TweenShortcuts.h"
 #include "engine/media/Animator.h"
 #include "engine/media/Particles.h"
-#include "engine/media/SpriteRenderer.h"
+#include "engine/media/SpriteView.h"
 #include "engine/media/Text.h"
-#include "engine/physics/Collider2D.h"
-#include "engine/physics/Physics2D.h"
-#include "engine/physics/Rigidbody2D.h"
+#include "engine/physics/Hitbox.h"
+#include "engine/physics/PhysicsQueries.h"
+#include "engine/physics/PhysicsBody.h"
 
 using engine::Color;
 using engine::SceneObject;
-using engine::SpriteRenderer;
+using engine::SpriteView;
 using engine::Vec2;
 using engine::Vec3;
 
@@ -39,22 +39,22 @@ namespace {
 
 constexpr float kW = CBlock::kCellWidth, kH = CBlock::kCellHeight;
 
-SpriteRenderer* Sprite(SceneObject& parent, const char* name, const char* sprite, int order, Vec3 pos = {},
+SpriteView* Sprite(SceneObject& parent, const char* name, const char* sprite, int order, Vec3 pos = {},
                        float scale = 1, const char* layer = "Default") {
     SceneObject* o = SceneObject::Create(name, &parent);
     o->SetLocalPosition(pos);
     o->SetLocalScale({scale, scale, 1});
-    auto* r = o->AddComponent<SpriteRenderer>();
+    auto* r = o->Attach<SpriteView>();
     if (sprite) r->SetSprite(sprite);
     r->SetSortingOrder(order);
-    r->SetSortingLayerName(layer);
+    r->SetDrawLayerName(layer);
     return r;
 }
 
-engine::TextMesh* LifeText(SceneObject& parent, Vec3 pos = {}, float size = 22) {
+engine::WorldText* LifeText(SceneObject& parent, Vec3 pos = {}, float size = 22) {
     SceneObject* o = SceneObject::Create("life", &parent);
     o->SetLocalPosition(pos);
-    auto* t = o->AddComponent<engine::TextMesh>("0");
+    auto* t = o->Attach<engine::WorldText>("0");
     t->SetFontSize(size);
     t->SetSortingOrder(2);
     return t;
@@ -66,10 +66,10 @@ class PooledEffect : public engine::Component {
 public:
     float lifetime = 0.8f;
     Vec3 growTo{1, 1, 1};  // the sprites' scale at the end, times their start scale
-    std::vector<engine::ParticleSystem*> particles;
-    std::vector<SpriteRenderer*> sprites;
+    std::vector<engine::ParticleEmitter*> particles;
+    std::vector<SpriteView*> sprites;
 
-    void OnEnable() override { StartRoutine(Run()); }
+    void OnActivate() override { StartRoutine(Run()); }
 
 private:
     engine::Routine Run() {
@@ -83,11 +83,11 @@ private:
             Color c = s->GetColor();
             c.a = 1;
             s->SetColor(c);
-            engine::DoFade(s, 0.0f, lifetime).SetEase(engine::Ease::InQuad);
-            engine::DoScale(o, Vec3{s0.x * growTo.x, s0.y * growTo.y, s0.z * growTo.z}, lifetime)
-                .SetEase(engine::Ease::OutQuad);
+            engine::TweenFade(s, 0.0f, lifetime).WithEase(engine::Ease::InQuad);
+            engine::TweenScale(o, Vec3{s0.x * growTo.x, s0.y * growTo.y, s0.z * growTo.z}, lifetime)
+                .WithEase(engine::Ease::OutQuad);
         }
-        co_await engine::WaitForSeconds(lifetime);
+        co_await engine::Sleep(lifetime);
         Quorvane::ObjectPoolManager::Release(GetObject());
     }
     std::map<engine::SceneObject*, Vec3> start_;
@@ -96,13 +96,13 @@ private:
 // Pops its object in from a smaller size whenever it is shown.
 class PopIn : public engine::Component {
 public:
-    void OnEnable() override {
+    void OnActivate() override {
         GetObject()->SetLocalScale({0.5f, 0.5f, 1});
-        engine::DoScale(GetObject(), 1.0f, 0.3f).SetEase(engine::Ease::OutBack);
+        engine::TweenScale(GetObject(), 1.0f, 0.3f).WithEase(engine::Ease::OutBack);
     }
 };
 
-engine::ParticleSystem* Burst(SceneObject& root, Color colour, int count, const char* sprite = "fx_square",
+engine::ParticleEmitter* Burst(SceneObject& root, Color colour, int count, const char* sprite = "fx_square",
                               float size = 0.12f, float speed = 3.5f) {
     engine::ParticleBurstSettings s;
     s.count = count;
@@ -112,16 +112,16 @@ engine::ParticleSystem* Burst(SceneObject& root, Color colour, int count, const 
     s.sprite = sprite;
     s.startSize = size;
     s.endSize = size * 0.2f;
-    s.playOnEnable = false;
+    s.playOnActivate = false;
     s.spinDegreesPerSecond = 360;
-    auto* p = root.AddComponent<engine::ParticleSystem>(s);
-    p->SetSortingLayerName("Effect");
+    auto* p = root.Attach<engine::ParticleEmitter>(s);
+    p->SetDrawLayerName("Effect");
     return p;
 }
 
-void Effect(SceneObject& root, float lifetime, std::vector<engine::ParticleSystem*> ps,
-            std::vector<SpriteRenderer*> sprites, Vec3 grow = {1, 1, 1}) {
-    auto* e = root.AddComponent<PooledEffect>();
+void Effect(SceneObject& root, float lifetime, std::vector<engine::ParticleEmitter*> ps,
+            std::vector<SpriteView*> sprites, Vec3 grow = {1, 1, 1}) {
+    auto* e = root.Attach<PooledEffect>();
     e->lifetime = lifetime;
     e->particles = std::move(ps);
     e->sprites = std::move(sprites);
@@ -132,15 +132,15 @@ void Effect(SceneObject& root, float lifetime, std::vector<engine::ParticleSyste
 
 void Overlays(CBlock& b, SceneObject& root) {
     for (const char* s : {"obj_brick_flash", "obj_brick_flash_power", "obj_brick_crack"}) {
-        SpriteRenderer* r = Sprite(root, s, s, 1);
-        r->GetObject()->SetActive(false);
+        SpriteView* r = Sprite(root, s, s, 1);
+        r->GetObject()->SetLive(false);
         b.damageSpriteRenderer.push_back(r);
     }
 }
 
 template <class T>
 T* BlockBase(SceneObject& root, const char* body, bool overlays = true, bool text = true) {
-    T* b = root.AddComponent<T>();
+    T* b = root.Attach<T>();
     b->spriteRenderer = Sprite(root, "body", body, 0);
     if (overlays) Overlays(*b, root);
     if (text) b->textLife = LifeText(root);
@@ -150,13 +150,13 @@ T* BlockBase(SceneObject& root, const char* body, bool overlays = true, bool tex
 template <class T>
 void BoxKind(SceneObject& root, const char* body = "obj_brick_1") {
     T* b = BlockBase<T>(root, body);
-    b->collider2D = root.AddComponent<engine::BoxCollider2D>(Vec2{kW, kH});
+    b->collider2D = root.Attach<engine::BoxHitbox>(Vec2{kW, kH});
 }
 
 template <class T>
 void TriangleKind(SceneObject& root, const char* body, engine::TriangleCorner corner) {
     T* b = BlockBase<T>(root, body);
-    b->collider2D = root.AddComponent<engine::TriangleCollider2D>(Vec2{kW, kH}, corner);
+    b->collider2D = root.Attach<engine::TriangleHitbox>(Vec2{kW, kH}, corner);
     // The number sits in the triangle's filled half.
     const float dx = (corner == engine::TriangleCorner::LeftDown || corner == engine::TriangleCorner::LeftUp)
                          ? -0.1f
@@ -169,9 +169,9 @@ void TriangleKind(SceneObject& root, const char* body, engine::TriangleCorner co
 
 template <class T>
 T* ItemKind(SceneObject& root, const char* sprite) {
-    T* b = root.AddComponent<T>();
+    T* b = root.Attach<T>();
     b->spriteRenderer = Sprite(root, "body", sprite, 0);
-    auto* c = root.AddComponent<engine::CircleCollider2D>(0.18f);
+    auto* c = root.Attach<engine::CircleHitbox>(0.18f);
     c->SetTrigger(true);
     b->collider2D = c;
     return b;
@@ -189,12 +189,12 @@ Color Hex(int rgb, float a = 1) {
 }
 
 // A metal cover that an animator opens (fades out) and closes (fades in).
-SpriteRenderer* Cover(SceneObject& root, engine::Animator*& animator) {
-    SpriteRenderer* metal = Sprite(root, "metal", "brick_metal", 1);
+SpriteView* Cover(SceneObject& root, engine::Animator*& animator) {
+    SpriteView* metal = Sprite(root, "metal", "brick_metal", 1);
     metal->SetColor({1, 1, 1, 0});
-    animator = root.AddComponent<engine::Animator>();
-    animator->AddClip("open", [metal](SceneObject&) { return engine::DoFade(metal, 0.0f, 0.25f); });
-    animator->AddClip("close", [metal](SceneObject&) { return engine::DoFade(metal, 0.92f, 0.25f); });
+    animator = root.Attach<engine::Animator>();
+    animator->AddClip("open", [metal](SceneObject&) { return engine::TweenFade(metal, 0.0f, 0.25f); });
+    animator->AddClip("close", [metal](SceneObject&) { return engine::TweenFade(metal, 0.92f, 0.25f); });
     return metal;
 }
 
@@ -222,7 +222,7 @@ std::vector<Entry> Entries() {
                  }});
     e.push_back({"RotBlock", [](SceneObject& r) {
                      auto* b = BlockBase<RotBlock>(r, "obj_brick_1_tri");
-                     b->collider2D = r.AddComponent<engine::PolygonCollider2D>(
+                     b->collider2D = r.Attach<engine::PolygonHitbox>(
                          std::vector<Vec2>{{0, 0.22f}, {0.23f, -0.205f}, {-0.23f, -0.205f}});
                      b->textLife->GetObject()->SetLocalPosition({0, -0.06f, 0});
                  }});
@@ -232,49 +232,49 @@ std::vector<Entry> Entries() {
                  }});
     e.push_back({"InfinityFixedBlock", [](SceneObject& r) {
                      auto* b = BlockBase<InfinityFixedBlock>(r, "brick_infinity", false, false);
-                     b->collider2D = r.AddComponent<engine::BoxCollider2D>(Vec2{kW, kH});
+                     b->collider2D = r.Attach<engine::BoxHitbox>(Vec2{kW, kH});
                  }});
     // --- stateful kinds
     e.push_back({"ChangeBlock", [](SceneObject& r) {
                      BoxKind<ChangeBlock>(r);
-                     auto* b = r.GetComponent<ChangeBlock>();
+                     auto* b = r.Attached<ChangeBlock>();
                      b->metalBody = Cover(r, b->animator);
                  }});
     e.push_back({"FixedChangeBlock", [](SceneObject& r) {
                      BoxKind<FixedChangeBlock>(r);
-                     auto* b = r.GetComponent<FixedChangeBlock>();
+                     auto* b = r.Attached<FixedChangeBlock>();
                      Sprite(r, "rivets", "brick_fixed", 1)->SetColor({1, 1, 1, 0.35f});
                      Cover(r, b->animator);
                  }});
     e.push_back({"GhostBlock", [](SceneObject& r) {
                      BoxKind<GhostBlock>(r);
-                     r.GetComponent<GhostBlock>()->ghost = Sprite(r, "ghost", "brick_ghost_on", 1);
+                     r.Attached<GhostBlock>()->ghost = Sprite(r, "ghost", "brick_ghost_on", 1);
                  }});
     e.push_back({"LockBlock", [](SceneObject& r) {
                      BoxKind<LockBlock>(r);
-                     auto* b = r.GetComponent<LockBlock>();
+                     auto* b = r.Attached<LockBlock>();
                      b->img_lock = Sprite(r, "lock", "brick_lock", 1)->GetObject();
                      SceneObject* anim = SceneObject::Create("unlock", &r);
-                     Burst(*anim, Hex(0xffd54a), 14, "fx_star", 0.1f, 2.5f)->Settings().playOnEnable = true;
+                     Burst(*anim, Hex(0xffd54a), 14, "fx_star", 0.1f, 2.5f)->Settings().playOnActivate = true;
                      b->lockAnimation = anim;
-                     anim->SetActive(false);
+                     anim->SetLive(false);
                  }});
     e.push_back({"KeyBlock", [](SceneObject& r) { BoxKind<KeyBlock>(r, "brick_key"); }});
     e.push_back({"LockDropBlock", [](SceneObject& r) {
                      BoxKind<LockDropBlock>(r);
-                     r.GetComponent<LockDropBlock>()->lockdrop = Sprite(r, "land", "brick_land_2", 1);
+                     r.Attached<LockDropBlock>()->lockdrop = Sprite(r, "land", "brick_land_2", 1);
                  }});
     e.push_back({"ChainBlock", [](SceneObject& r) {
                      BoxKind<ChainBlock>(r);
-                     r.GetComponent<ChainBlock>()->chain = Sprite(r, "chain", "brick_chain", 1);
+                     r.Attached<ChainBlock>()->chain = Sprite(r, "chain", "brick_chain", 1);
                  }});
     e.push_back({"CoinAddBlock", [](SceneObject& r) {
                      BoxKind<CoinAddBlock>(r, "brick_coin");
-                     auto* b = r.GetComponent<CoinAddBlock>();
+                     auto* b = r.Attached<CoinAddBlock>();
                      b->textLife->GetObject()->SetLocalPosition({0, -0.13f, 0});
                      b->textLife->SetFontSize(16);
                      SceneObject* shine = SceneObject::Create("shine", &r);
-                     Burst(*shine, Hex(0xfff0a6), 6, "fx_star", 0.08f, 0.8f)->Settings().playOnEnable = true;
+                     Burst(*shine, Hex(0xfff0a6), 6, "fx_star", 0.08f, 0.8f)->Settings().playOnActivate = true;
                      b->goEffect = shine;
                  }});
     // --- items
@@ -286,66 +286,66 @@ std::vector<Entry> Entries() {
     e.push_back({"BoosterBlock", [](SceneObject& r) { ItemKind<BoosterBlock>(r, "item_booster"); }});
     e.push_back({"PortalBlock", [](SceneObject& r) {
                      auto* b = ItemKind<PortalBlock>(r, "item_in");
-                     SpriteRenderer* swirl = Sprite(r, "portal", "item_in", 0);
+                     SpriteView* swirl = Sprite(r, "portal", "item_in", 0);
                      b->portanIn = swirl->GetObject();
-                     engine::DoLocalRotate(b->portanIn, {0, 0, 360}, 1.5f, engine::RotateMode::FastBeyond360)
-                         .SetEase(engine::Ease::Linear)
-                         .SetLoops(-1, engine::LoopType::Incremental);
+                     engine::TweenLocalRotate(b->portanIn, {0, 0, 360}, 1.5f, engine::RotateMode::FastBeyond360)
+                         .WithEase(engine::Ease::Linear)
+                         .Repeat(-1, engine::LoopType::Accumulate);
                  }});
     // --- bombs and multi-cell blocks
     e.push_back({"BombBlock", [](SceneObject& r) {
                      BoxKind<BombBlock>(r, "brick_bomb_horiznontal");
-                     auto* b = r.GetComponent<BombBlock>();
+                     auto* b = r.Attached<BombBlock>();
                      b->textLife->GetObject()->SetLocalPosition({0.17f, -0.1f, 0});
                      b->textLife->SetFontSize(18);
                      for (int i = 0; i < 4; ++i) {
-                         SpriteRenderer* s = Sprite(r, "spark", "fx_star", 1, {0.06f, 0.17f, 0}, 0.8f);
+                         SpriteView* s = Sprite(r, "spark", "fx_star", 1, {0.06f, 0.17f, 0}, 0.8f);
                          s->SetColor(Hex(0xffe14d));
-                         engine::DoScale(s->GetObject(), 1.25f, 0.25f).SetLoops(-1, engine::LoopType::Yoyo);
+                         engine::TweenScale(s->GetObject(), 1.25f, 0.25f).Repeat(-1, engine::LoopType::PingPong);
                          b->sparks[i] = s->GetObject();
                      }
                  }});
     e.push_back({"RandomBombBlock", [](SceneObject& r) {
                      BoxKind<RandomBombBlock>(r, "brick_bomb_random");
-                     auto* b = r.GetComponent<RandomBombBlock>();
+                     auto* b = r.Attached<RandomBombBlock>();
                      b->textLife->GetObject()->SetLocalPosition({0.17f, -0.1f, 0});
                      b->textLife->SetFontSize(18);
-                     SpriteRenderer* s = Sprite(r, "icon", "fx_star", 1, {0.06f, 0.17f, 0}, 0.8f);
+                     SpriteView* s = Sprite(r, "icon", "fx_star", 1, {0.06f, 0.17f, 0}, 0.8f);
                      s->SetColor(Hex(0xff7ad9));
                      b->icon = s->GetObject();
                  }});
     e.push_back({"AllBlock", [](SceneObject& r) {
-                     auto* b = r.AddComponent<AllBlock>();
+                     auto* b = r.Attach<AllBlock>();
                      b->spriteRenderer = Sprite(r, "body", "brick_allbomb", 0, {kW, kH, 0});
                      for (const char* s : {"obj_brick_flash", "obj_brick_flash_power", "obj_brick_crack"}) {
-                         SpriteRenderer* o = Sprite(r, s, s, 1, {kW, kH, 0}, 1);
+                         SpriteView* o = Sprite(r, s, s, 1, {kW, kH, 0}, 1);
                          o->GetObject()->SetLocalScale({3, 3, 1});
-                         o->GetObject()->SetActive(false);
+                         o->GetObject()->SetLive(false);
                          b->damageSpriteRenderer.push_back(o);
                      }
                      b->textLife = LifeText(r, {kW, kH - 0.2f, 0}, 34);
-                     auto* c = r.AddComponent<engine::BoxCollider2D>(Vec2{3 * kW, 3 * kH});
+                     auto* c = r.Attach<engine::BoxHitbox>(Vec2{3 * kW, 3 * kH});
                      c->SetOffset({kW, kH});
                      b->collider2D = c;
                  }});
     e.push_back({"TxTBlock", [](SceneObject& r) {
-                     auto* b = r.AddComponent<TxTBlock>();
+                     auto* b = r.Attach<TxTBlock>();
                      // The quarters' colliders live on child objects; a body on the block's own
                      // object is what routes their contacts to the block.
-                     r.AddComponent<engine::Rigidbody2D>(engine::BodyType::Kinematic);
+                     r.Attach<engine::PhysicsBody>(engine::BodyType::Kinematic);
                      for (int q = 0; q < 4; ++q) {
                          const Vec3 at{TxTBlock::dir[q].first * kW, TxTBlock::dir[q].second * kH, 0};
                          b->spriteRenderers[q] = Sprite(r, "quarter", "obj_brick_disable", 0, at);
                          SceneObject* qo = b->spriteRenderers[q]->GetObject();
-                         b->collider2Ds[q] = qo->AddComponent<engine::BoxCollider2D>(Vec2{kW, kH});
+                         b->collider2Ds[q] = qo->Attach<engine::BoxHitbox>(Vec2{kW, kH});
                      }
                      b->spriteRenderer = b->spriteRenderers[0];
                      b->collider2D = b->collider2Ds[0];
                      for (const char* s : {"obj_brick_flash", "obj_brick_flash_power", "obj_brick_crack"})
                          for (int q = 0; q < 4; ++q) {
                              const Vec3 at{TxTBlock::dir[q].first * kW, TxTBlock::dir[q].second * kH, 0};
-                             SpriteRenderer* o = Sprite(r, s, s, 1, at);
-                             o->GetObject()->SetActive(false);
+                             SpriteView* o = Sprite(r, s, s, 1, at);
+                             o->GetObject()->SetLive(false);
                              b->damageSpriteRenderer.push_back(o);
                          }
                      b->textBg = Sprite(r, "textbg", "fx_particle", 0, {kW / 2, kH / 2, 0}, 2.6f);
@@ -356,43 +356,43 @@ std::vector<Entry> Entries() {
     // --- balls and marks
     e.push_back({"Ball", [](SceneObject& r) {
                      r.SetPosition({0, 0, 99});
-                     auto* b = r.AddComponent<Ball>();
-                     b->rigidbody = r.AddComponent<engine::Rigidbody2D>();
-                     b->collider2D = r.AddComponent<engine::CircleCollider2D>(0.07f);
+                     auto* b = r.Attach<Ball>();
+                     b->rigidbody = r.Attach<engine::PhysicsBody>();
+                     b->collider2D = r.Attach<engine::CircleHitbox>(0.07f);
                      b->spriteRenderer = Sprite(r, "img", "obj_ball", 3, {}, 0.75f);
                  }});
     e.push_back({"BallItem", [](SceneObject& r) {
-                     auto* b = r.AddComponent<BallItem>();
-                     b->spriteRenderer = r.AddComponent<SpriteRenderer>();
+                     auto* b = r.Attach<BallItem>();
+                     b->spriteRenderer = r.Attach<SpriteView>();
                      b->spriteRenderer->SetSprite("item_addball_1");
                      b->spriteRenderer->SetSortingOrder(3);
                  }});
     e.push_back({"Guide", [](SceneObject& r) {
-                     auto* g = r.AddComponent<Guide>();
-                     g->spriteRenderer = r.AddComponent<SpriteRenderer>();
+                     auto* g = r.Attach<Guide>();
+                     g->spriteRenderer = r.Attach<SpriteView>();
                      g->spriteRenderer->SetColor({1, 1, 1, 0.85f});
                  }});
     e.push_back({"BoosterGuide", [](SceneObject& r) {
-                     auto* g = r.AddComponent<BoosterGuide>();
-                     g->spriteRenderer = r.AddComponent<SpriteRenderer>();
+                     auto* g = r.Attach<BoosterGuide>();
+                     g->spriteRenderer = r.Attach<SpriteView>();
                      g->spriteRenderer->SetSortingOrder(4);
                  }});
     e.push_back({"WarningIcon", [](SceneObject& r) {
-                     auto* s = r.AddComponent<SpriteRenderer>();
+                     auto* s = r.Attach<SpriteView>();
                      s->SetSprite("icon_warning");
-                     s->SetSortingLayerName("Effect");
+                     s->SetDrawLayerName("Effect");
                  }});
     // --- effects
     e.push_back({"BlockCrash", [](SceneObject& r) {
-                     auto* fx = r.AddComponent<BlockCrashEffect>();
+                     auto* fx = r.Attach<BlockCrashEffect>();
                      auto* chunks = Burst(r, Color::White(), 16, "fx_square", 0.13f, 4.0f);
                      auto* sparks = Burst(r, Color::White(), 8, "fx_particle", 0.07f, 5.5f);
                      sparks->Settings().gravity = 4;
                      fx->particles = {chunks, sparks};
-                     r.AddComponent<Quorvane::ObjectRemoveTimer>(1.0f);
+                     r.Attach<Quorvane::ObjectRemoveTimer>(1.0f);
                  }});
     const auto beam = [](SceneObject& r, Color c, float thick) {
-        SpriteRenderer* s = Sprite(r, "beam", "obj_brick_white", 0, {}, 1, "Effect");
+        SpriteView* s = Sprite(r, "beam", "obj_brick_white", 0, {}, 1, "Effect");
         s->GetObject()->SetLocalScale({12, thick, 1});
         s->SetColor(c);
         return s;
@@ -411,7 +411,7 @@ std::vector<Entry> Entries() {
                  }});
     e.push_back(
         {"BombCircle", [](SceneObject& r) {
-             SpriteRenderer* ring = Sprite(r, "ring", "fx_particle", 0, {}, 4, "Effect");
+             SpriteView* ring = Sprite(r, "ring", "fx_particle", 0, {}, 4, "Effect");
              ring->SetColor(Hex(0xff8a3d, 0.8f));
              Effect(r, 0.45f, {Burst(r, Hex(0xffb35c), 24, "fx_particle", 0.12f, 4)}, {ring}, {3, 3, 1});
          }});
@@ -429,31 +429,31 @@ std::vector<Entry> Entries() {
                  }});
     e.push_back(
         {"BallAddGet", [](SceneObject& r) {
-             SpriteRenderer* ring = Sprite(r, "ring", "fx_particle", 0, {}, 2, "Effect");
+             SpriteView* ring = Sprite(r, "ring", "fx_particle", 0, {}, 2, "Effect");
              ring->SetColor(Hex(0x6cff8a, 0.7f));
              Effect(r, 0.5f, {Burst(r, Hex(0x6cff8a), 10, "fx_particle", 0.08f, 2.5f)}, {ring}, {3, 3, 1});
          }});
     e.push_back({"BoosterItemGet", [](SceneObject& r) {
-                     r.AddComponent<BoosterItem>();
-                     SpriteRenderer* s = Sprite(r, "icon", "item_booster", 0, {}, 1, "Effect");
+                     r.Attach<BoosterItem>();
+                     SpriteView* s = Sprite(r, "icon", "item_booster", 0, {}, 1, "Effect");
                      Effect(r, 0.9f, {Burst(r, Hex(0xffb020), 12, "fx_star", 0.1f, 3)}, {s}, {1.8f, 1.8f, 1});
                  }});
     e.push_back({"RandomAim", [](SceneObject& r) {
-                     auto* b = r.AddComponent<RandomBombBullet>();
-                     SpriteRenderer* s = Sprite(r, "bullet", "fx_star", 0, {}, 1, "Effect");
+                     auto* b = r.Attach<RandomBombBullet>();
+                     SpriteView* s = Sprite(r, "bullet", "fx_star", 0, {}, 1, "Effect");
                      s->SetColor(Hex(0xff7ad9));
                      b->bullet = s->GetObject();
                  }});
     e.push_back({"ScoreEffect", [](SceneObject& r) {
-                     auto* fx = r.AddComponent<ScoreEffect>();
-                     fx->scoreText = r.AddComponent<engine::TextMesh>("0");
+                     auto* fx = r.Attach<ScoreEffect>();
+                     fx->scoreText = r.Attach<engine::WorldText>("0");
                      fx->scoreText->SetFontSize(20);
-                     fx->scoreText->SetSortingLayerName("Effect");
+                     fx->scoreText->SetDrawLayerName("Effect");
                      fx->scoreText->SetColor(Hex(0xfff2b0));
                  }});
     e.push_back({"GoodText", [](SceneObject& r) {
-                     auto* p = r.AddComponent<PraisePhrase>();
-                     r.AddComponent<PopIn>();
+                     auto* p = r.Attach<PraisePhrase>();
+                     r.Attach<PopIn>();
                      p->sprites = {"praise_good", "praise_great"};
                      p->words = {"Good!", "Great!"};
                      p->spriteBack = Sprite(r, "back", "fx_glow", 4, {}, 1, "Effect");
@@ -464,11 +464,11 @@ std::vector<Entry> Entries() {
                      SceneObject* outline = SceneObject::Create("outline", &r);
                      SceneObject* word = SceneObject::Create("word", &r);
                      word->SetLocalPosition({0, 0.1f, 0});
-                     p->text = word->AddComponent<engine::TextMesh>("Good!");
+                     p->text = word->Attach<engine::WorldText>("Good!");
                      p->text->SetFontSize(46);
-                     p->text->SetSortingLayerName("Effect");
+                     p->text->SetDrawLayerName("Effect");
                      p->text->SetColor(Hex(0xfffbe6));
-                     OutlinedText::Attach(outline, p->text, Hex(0x2a1240, 0.9f), 3.5f);
+                     OutlinedText::Decorate(outline, p->text, Hex(0x2a1240, 0.9f), 3.5f);
                  }});
     return e;
 }

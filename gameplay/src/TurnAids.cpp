@@ -7,20 +7,20 @@
 #include "engine/SceneObject.h"
 #include "engine/Time.h"
 #include "engine/TweenShortcuts.h"
-#include "engine/media/SpriteRenderer.h"
+#include "engine/media/SpriteView.h"
 #include "engine/media/Text.h"
 
 // ---------------------------------------------------------------- stop-balls timer
 
 bool StopBallHandler::IsGlowing() const {
     auto* g = glow.Get();
-    return g && g->ActiveSelf();
+    return g && g->IsLiveSelf();
 }
 
 void StopBallHandler::Init() {
     isPause = false;
     deltaTime = 0;
-    if (auto* g = glow.Get()) g->SetActive(false);
+    if (auto* g = glow.Get()) g->SetLive(false);
 }
 
 void StopBallHandler::StartTime() {
@@ -31,7 +31,7 @@ void StopBallHandler::StartTime() {
 engine::Routine StopBallHandler::CoTime() {
     bool glowing = false;
     while (true) {
-        co_await engine::WaitForEndOfFrame();
+        co_await engine::FrameEnd();
         if (glowing) {
             routine = {};
             co_return;
@@ -44,10 +44,10 @@ engine::Routine StopBallHandler::CoTime() {
 }
 
 void StopBallHandler::Animation() {
-    if (auto* g = glow.Get()) g->SetActive(true);
+    if (auto* g = glow.Get()) g->SetLive(true);
     if (auto* p = pivot.Get())
-        engine::DoScale(p, engine::Vec3{1.05f, 1.05f, 1.05f}, 0.3f)
-            .SetLoops(-1, engine::LoopType::Yoyo)
+        engine::TweenScale(p, engine::Vec3{1.05f, 1.05f, 1.05f}, 0.3f)
+            .Repeat(-1, engine::LoopType::PingPong)
             .SetId(static_cast<const void*>(p));
 }
 
@@ -55,7 +55,7 @@ void StopBallHandler::Stop() {
     if (routine) StopRoutine(routine);
     routine = {};
     deltaTime = 0;
-    if (auto* g = glow.Get()) g->SetActive(false);
+    if (auto* g = glow.Get()) g->SetLive(false);
     if (auto* p = pivot.Get()) {
         engine::tweens::Kill(static_cast<const void*>(p));
         p->SetLocalScale({1, 1, 1});
@@ -69,7 +69,7 @@ void FastForwardHandler::Init() {
     ReleaseFastForward();
     if (auto* i = image.Get()) i->SetColor({1, 1, 1, 0});
     isDone = false;
-    if (auto* i = info.Get()) i->SetActive(false);
+    if (auto* i = info.Get()) i->SetLive(false);
     isPause = false;
 }
 
@@ -82,7 +82,7 @@ engine::Routine FastForwardHandler::CoFastForword() {
     float elapsed = 0;
     bool first = false, second = false;
     while (true) {
-        co_await engine::WaitForEndOfFrame();
+        co_await engine::FrameEnd();
         if (isDone) {
             routine = {};
             co_return;
@@ -97,7 +97,7 @@ engine::Routine FastForwardHandler::CoFastForword() {
         } else if (elapsed >= firstCondition && !first) {
             first = true;
             engine::Time::setTimeScale(firstFactor);
-            if (auto* i = info.Get()) i->SetActive(true);
+            if (auto* i = info.Get()) i->SetLive(true);
             if (auto* t = infoText.Get()) t->SetText("x2");
         }
     }
@@ -110,7 +110,7 @@ void FastForwardHandler::ReleaseFastForward() {
     routine = {};
     if (auto* i = image.Get()) i->SetColor({1, 1, 1, 0});
     engine::tweens::Complete("fastforward");
-    if (auto* i = info.Get()) i->SetActive(false);
+    if (auto* i = info.Get()) i->SetLive(false);
     isPause = false;
 }
 
@@ -121,9 +121,9 @@ void FastForwardHandler::ShowImage() {
     engine::tweens::Sequence()
         .SetId("fastforward")
         .SetLink(i)
-        .Append(engine::DoColor(i, engine::Color{1, 1, 1, 0.8f}, 0.2f))
-        .Append(engine::DoColor(i, engine::Color{1, 1, 1, 0}, 0.2f))
-        .SetLoops(2, engine::LoopType::Yoyo);
+        .Append(engine::TweenColor(i, engine::Color{1, 1, 1, 0.8f}, 0.2f))
+        .Append(engine::TweenColor(i, engine::Color{1, 1, 1, 0}, 0.2f))
+        .Repeat(2, engine::LoopType::PingPong);
 }
 
 // ---------------------------------------------------------------- danger warning
@@ -138,7 +138,7 @@ void WarningHandler::Show(float camSize, int width) {
     const float g = gm->WidthGap();
     for (int i = 0; i < width; ++i) {
         engine::SceneObject* mark = pool->GetObject("WarningIcon");
-        auto* r = mark ? mark->GetComponent<engine::SpriteRenderer>() : nullptr;
+        auto* r = mark ? mark->Attached<engine::SpriteView>() : nullptr;
         if (!r) continue;
         mark->SetParent(parent, false);
         mark->SetLocalScale({s * b, s * b, s * b});
@@ -156,11 +156,11 @@ void WarningHandler::Show(float camSize, int width) {
 }
 
 void WarningHandler::Animation() {
-    auto seq = engine::tweens::Sequence().SetId(tweenId).SetLoops(-1, engine::LoopType::Yoyo);
+    auto seq = engine::tweens::Sequence().SetId(tweenId).Repeat(-1, engine::LoopType::PingPong);
     bool first = true;
-    auto add = [&](engine::SpriteRenderer* r) {
+    auto add = [&](engine::SpriteView* r) {
         if (!r) return;
-        auto t = engine::DoColor(r, engine::Color::White(), 0.5f);
+        auto t = engine::TweenColor(r, engine::Color::White(), 0.5f);
         if (first)
             seq.Append(t);
         else

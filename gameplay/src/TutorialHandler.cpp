@@ -11,9 +11,9 @@
 #include "engine/Time.h"
 #include "engine/TweenShortcuts.h"
 #include "engine/media/Camera.h"
-#include "engine/media/SpriteRenderer.h"
+#include "engine/media/SpriteView.h"
 #include "engine/media/Text.h"
-#include "engine/physics/Collider2D.h"
+#include "engine/physics/Hitbox.h"
 
 const char* const TutorialHandler::kStep1Text = "点击并拖动以\n控制球的方向!";
 const char* const TutorialHandler::kStep2Text = "完美的 现在打破所有的砖块!";
@@ -28,20 +28,20 @@ const char* const TutorialHandler::kTxTText =
 
 namespace {
 
-void SetActive(const engine::Handle<engine::SceneObject>& h, bool on) {
-    if (auto* o = h.Get()) o->SetActive(on);
+void SetLive(const engine::Handle<engine::SceneObject>& h, bool on) {
+    if (auto* o = h.Get()) o->SetLive(on);
 }
 
 bool IsActive(const engine::Handle<engine::SceneObject>& h) {
     auto* o = h.Get();
-    return o && o->ActiveSelf();
+    return o && o->IsLiveSelf();
 }
 
 }  // namespace
 
 TutorialHandler::TutorialHandler() { tutorialDic[1] = "Tutorial_1"; }
 
-void TutorialHandler::Awake() {
+void TutorialHandler::OnCreate() {
     // The level operations answer by name, as the level table names them.
     const std::pair<const char*, void (TutorialHandler::*)()> ops[] = {
         {"Tutorial_1", &TutorialHandler::Tutorial_1},         {"Tutorial_Ghost", &TutorialHandler::Tutorial_Ghost},
@@ -69,15 +69,15 @@ void TutorialHandler::CheckTutorial(int levelNumber) {
     CurrentLevel = levelNumber;
     ghost2Shown_ = false;
     if (auto it = tutorialDic.find(levelNumber); it != tutorialDic.end()) {
-        GetObject()->SendMessage(it->second);
-        if (GetObject()->ActiveInHierarchy()) stepRoutine = StartRoutine(CoSteps());
+        GetObject()->NotifyObject(it->second);
+        if (GetObject()->IsLive()) stepRoutine = StartRoutine(CoSteps());
         return;
     }
     GameManager* gm = GameManager::Current();
     switch (levelNumber) {
         case 4:
-            if (auto* prefs = engine::Preferences::Current(); prefs && !prefs->HasKey(kBoosterKey)) {
-                prefs->SetInt(kBoosterKey, 1);
+            if (auto* prefs = engine::Preferences::Current(); prefs && !prefs->HasEntry(kBoosterKey)) {
+                prefs->StoreInt(kBoosterKey, 1);
                 prefs->Save();
                 Tutorial_Booster();
             }
@@ -109,15 +109,15 @@ void TutorialHandler::KillHand() {
 void TutorialHandler::Release() {
     ChangeGuideLayer = IsTutorial = IsHide = false;
     KillHand();
-    if (auto* t = text.Get()) t->GetObject()->SetActive(false);
+    if (auto* t = text.Get()) t->GetObject()->SetLive(false);
     if (auto* h = hand.Get()) {
         h->SetLocalPosition({0, 95, 0});
-        h->SetActive(false);
+        h->SetLive(false);
     }
     curInfo.reset();
-    SetActive(boosterTutorial, false);
-    SetActive(boosterTutorial2, false);
-    SetActive(deviceTutorial, false);
+    SetLive(boosterTutorial, false);
+    SetLive(boosterTutorial2, false);
+    SetLive(deviceTutorial, false);
     if (stepRoutine) StopRoutine(stepRoutine);
     stepRoutine = {};
     // A panel ended by leaving the level must not leave the board sunk or its blocks pulsing.
@@ -148,16 +148,16 @@ engine::Routine TutorialHandler::CoSteps() {
         curInfo = tutorialList.front();
         tutorialList.pop_front();
         if (auto* t = text.Get()) {
-            t->GetObject()->SetActive(true);
+            t->GetObject()->SetLive(true);
             t->SetText(curInfo->text);
         }
         if (auto* h = hand.Get()) {
-            h->SetActive(curInfo->isShowHand);
+            h->SetLive(curInfo->isShowHand);
             if (curInfo->isShowHand) {
                 KillHand();
-                engine::DoLocalMove(h, engine::Vec3{curInfo->handPos.x, curInfo->handPos.y, 0}, 1.6f)
+                engine::TweenLocalMove(h, engine::Vec3{curInfo->handPos.x, curInfo->handPos.y, 0}, 1.6f)
                     .SetId(static_cast<const void*>(h))
-                    .SetLoops(-1, engine::LoopType::Restart);
+                    .Repeat(-1, engine::LoopType::Restart);
             } else {
                 KillHand();
             }
@@ -176,9 +176,9 @@ engine::Routine TutorialHandler::CoSteps() {
 
 void TutorialHandler::HideTutorial() {
     IsHide = true;
-    if (auto* t = text.Get()) t->GetObject()->SetActive(false);
-    SetActive(hand, false);
-    SetActive(deviceTutorial, false);
+    if (auto* t = text.Get()) t->GetObject()->SetLive(false);
+    SetLive(hand, false);
+    SetLive(deviceTutorial, false);
 }
 
 void TutorialHandler::NextTutorial() {
@@ -205,8 +205,8 @@ void TutorialHandler::RaiseBlocks(std::initializer_list<TileType> kinds) {
 
 void TutorialHandler::BlockPanel(const char* panelText, std::initializer_list<TileType> kinds, bool withOK) {
     IsTutorial = true;
-    SetActive(deviceTutorial, true);
-    SetActive(deviceBtnOK, withOK);
+    SetLive(deviceTutorial, true);
+    SetLive(deviceBtnOK, withOK);
     if (auto* c = deviceBoxCollider2D.Get()) c->SetEnabled(withOK);
     if (auto* t = textDeviceTutorial.Get()) t->SetText(panelText);
     RaiseBlocks(kinds);
@@ -238,7 +238,7 @@ void TutorialHandler::ChangeLayerToUnderBG() {
 
 void TutorialHandler::Tutorial_Booster() {
     IsTutorial = true;
-    SetActive(boosterTutorial, true);
+    SetLive(boosterTutorial, true);
     if (GameManager* gm = GameManager::Current())
         for (auto& h : gm->Blocks()) {
             CBlock* b = h.Get();
@@ -247,7 +247,7 @@ void TutorialHandler::Tutorial_Booster() {
             raised_.push_back(h);
             engine::SceneObject* o = b->GetObject();
             engine::tweens::Kill(static_cast<const void*>(o));
-            engine::DoScale(o, 1.2f, 0.5f).SetId(static_cast<const void*>(o)).SetLoops(-1, engine::LoopType::Yoyo);
+            engine::TweenScale(o, 1.2f, 0.5f).SetId(static_cast<const void*>(o)).Repeat(-1, engine::LoopType::PingPong);
             pulsed_.push_back(h);
         }
     ChangeLayerToUnderBG();
@@ -256,8 +256,8 @@ void TutorialHandler::Tutorial_Booster() {
 void TutorialHandler::CheckBooster2Tutorial() {
     if (CurrentLevel != 4) return;
     auto* prefs = engine::Preferences::Current();
-    if (!prefs || prefs->HasKey(kBooster2Key)) return;
-    prefs->SetInt(kBooster2Key, 1);
+    if (!prefs || prefs->HasEntry(kBooster2Key)) return;
+    prefs->StoreInt(kBooster2Key, 1);
     prefs->Save();
     Tutorial_Booster2();
 }
@@ -265,13 +265,13 @@ void TutorialHandler::CheckBooster2Tutorial() {
 void TutorialHandler::Tutorial_Booster2() {
     IsTutorial = true;
     IsHide = false;
-    SetActive(boosterTutorial2, true);
+    SetLive(boosterTutorial2, true);
     ChangeLayerToUnderBG();
 }
 
 void TutorialHandler::RestoreLayers(bool withSound) {
     GameManager* gm = GameManager::Current();
-    const float camSize = camera ? camera->orthographicSize : 5.68f;
+    const float camSize = camera ? camera->viewHalfHeight : 5.68f;
     const float s = std::min(camSize / 5.68f, 1.0f) * (gm ? gm->BlockScale() : 1.0f);
     for (auto& h : raised_)
         if (CBlock* b = h.Get()) b->ChangeOrderInLayer(0);
@@ -303,8 +303,8 @@ void TutorialHandler::OnClickOK() {
     RestoreLayers(true);
     closedFrame_ = engine::Time::frameCount();
     IsTutorial = ChangeGuideLayer = false;
-    SetActive(boosterTutorial, false);
-    SetActive(deviceTutorial, false);
+    SetLive(boosterTutorial, false);
+    SetLive(deviceTutorial, false);
 }
 
 void TutorialHandler::OnClickBooster() {
@@ -313,7 +313,7 @@ void TutorialHandler::OnClickBooster() {
         if (auto* bh = gm->boosterHandler.Get()) bh->OnClickBooster();
     layersLowered_ = true;
     RestoreLayers(false);
-    SetActive(boosterTutorial2, false);
+    SetLive(boosterTutorial2, false);
     closedFrame_ = engine::Time::frameCount();
 }
 
@@ -326,8 +326,8 @@ void TutorialHandler::OnEscape() {
         layersLowered_ = true;
         RestoreLayers(false);
         IsTutorial = ChangeGuideLayer = false;
-        SetActive(boosterTutorial, false);
-        SetActive(deviceTutorial, false);
+        SetLive(boosterTutorial, false);
+        SetLive(deviceTutorial, false);
         return;
     }
     if (curInfo->canBackButton) {

@@ -5,16 +5,16 @@
 #include "GuideLine.h"
 #include "PlayFieldFixture.h"
 #include "TurnAids.h"
-#include "engine/media/SpriteRenderer.h"
+#include "engine/media/SpriteView.h"
 #include "engine/media/Text.h"
-#include "engine/physics/Collider2D.h"
+#include "engine/physics/Hitbox.h"
 #include "engine/physics/ContactHandler.h"
 
 namespace {
 
 struct WallRecorder : engine::Component, engine::ContactHandler {
     std::vector<engine::Vec2> points;
-    void OnCollisionEnter2D(const engine::Collision2D& c) override { points.push_back(c.point); }
+    void OnContact(const engine::ContactInfo& c) override { points.push_back(c.point); }
 };
 
 engine::Vec3 Dir(float degrees) {
@@ -41,7 +41,7 @@ TEST_F(PlayFieldTest, TheGuidesFirstBouncePredictsTheRealFlight) {
         gm->guideLine->Release();
 
         engine::SceneObject* wall = engine::SceneObject::FindByName(degrees < 90 ? "right" : "left");
-        auto* rec = wall->AddComponent<WallRecorder>();
+        auto* rec = wall->Attach<WallRecorder>();
         ShootDegrees(degrees);
         RunUntil([&] { return !rec->points.empty(); }, 600);
         ASSERT_FALSE(rec->points.empty()) << degrees;
@@ -49,7 +49,7 @@ TEST_F(PlayFieldTest, TheGuidesFirstBouncePredictsTheRealFlight) {
         const float side = degrees < 90 ? -1.0f : 1.0f;  // the ball's centre is one radius inside
         EXPECT_NEAR(predicted.x, touch.x + side * 0.07f, 2e-3f) << degrees;
         EXPECT_NEAR(predicted.y, touch.y, 2e-3f) << degrees;
-        wall->GetComponent<WallRecorder>()->SetEnabled(false);
+        wall->Attached<WallRecorder>()->SetEnabled(false);
         RunTurn();
     }
 }
@@ -112,7 +112,7 @@ TEST_F(PlayFieldTest, FastForwardDoublesAfterFourGameSecondsTriplesAfterTenAndRe
     EXPECT_EQ(engine::Time::timeScale(), 1.0f);
     Frames(2);
     EXPECT_EQ(engine::Time::timeScale(), 2.0f);
-    EXPECT_TRUE(ff->info->ActiveSelf());
+    EXPECT_TRUE(ff->info->IsLiveSelf());
     // A pause freezes the count; the scale already set stays.
     ff->Pause();
     Frames(600);
@@ -126,7 +126,7 @@ TEST_F(PlayFieldTest, FastForwardDoublesAfterFourGameSecondsTriplesAfterTenAndRe
     EXPECT_TRUE(ff->IsDone());
     ff->ReleaseFastForward();
     EXPECT_EQ(engine::Time::timeScale(), 1.0f);
-    EXPECT_FALSE(ff->info->ActiveSelf());
+    EXPECT_FALSE(ff->info->IsLiveSelf());
 }
 
 TEST_F(PlayFieldTest, ALongVolleySpeedsUpAndTheTurnsEndPutsTimeBack) {

@@ -9,14 +9,14 @@
 #include "PlayFieldFixture.h"
 #include "ScoreHandler.h"
 #include "StatefulBlocks.h"
-#include "engine/physics/Collider2D.h"
+#include "engine/physics/Hitbox.h"
 
 using TT = TileType;
 
 namespace {
 
 void Hit(CBlock* b, int times = 1) {
-    for (int i = 0; i < times; ++i) b->OnCollision(engine::Collision2D{});
+    for (int i = 0; i < times; ++i) b->OnCollision(engine::ContactInfo{});
 }
 
 }  // namespace
@@ -90,7 +90,7 @@ TEST_F(BlockKindsTest, ADeadNumberedBlockScoresOnceAndCrashesInItsBandColour) {
     EXPECT_EQ(gm->scoreHandler->CurrentScore(), 10);
     EXPECT_EQ(sound_->Count("ball"), 1);
     EXPECT_EQ(pool->CopyCount("BlockCrash") - pool->FreeCount("BlockCrash"), before + 1);
-    EXPECT_FALSE(b->GetObject()->ActiveSelf());  // back in the pool
+    EXPECT_FALSE(b->GetObject()->IsLiveSelf());  // back in the pool
     EXPECT_EQ(b->bgIndex, 1);
 }
 
@@ -289,12 +289,12 @@ TEST_F(BlockKindsTest, OnlyTheActiveQuarterOfATwoByTwoBlockTakesHits) {
     Start({{}, {_, _, _, {TT::TXT, 5}}, {}, {_, _, _, _, _, _, _, _, {TT::NORMAL, 9}}}, 1);
     auto* txt = dynamic_cast<TxTBlock*>(Find(3, 1));
     ASSERT_NE(txt, nullptr);
-    engine::Collision2D onQuarter1;
-    onQuarter1.otherCollider = engine::Handle<engine::Collider2D>(txt->collider2Ds[1]);
+    engine::ContactInfo onQuarter1;
+    onQuarter1.otherHitbox = engine::Handle<engine::Hitbox>(txt->collider2Ds[1]);
     txt->OnCollision(onQuarter1);
     EXPECT_EQ(txt->Life(), 5);
-    engine::Collision2D onActive;
-    onActive.otherCollider = engine::Handle<engine::Collider2D>(txt->collider2Ds[0]);
+    engine::ContactInfo onActive;
+    onActive.otherHitbox = engine::Handle<engine::Hitbox>(txt->collider2Ds[0]);
     txt->OnCollision(onActive);
     EXPECT_EQ(txt->Life(), 4);
     EXPECT_TRUE(txt->IsHit(3, 1));

@@ -64,9 +64,9 @@ class BoostersTest : public PlayFieldTest {
 protected:
     BoostersTest() {
         if (auto* prefs = engine::Preferences::Current())
-            for (const char* k : kKeys) prefs->DeleteKey(k);
+            for (const char* k : kKeys) prefs->RemoveEntry(k);
         engine::SceneObject* host = engine::SceneObject::Create("Analytics");
-        analytics = host->AddComponent<FakeAnalytics>();
+        analytics = host->Attach<FakeAnalytics>();
         Quorvane::Context::ZELTH.Set(analytics, analytics);
         cloud = std::make_shared<FakeCloud>();
         Quorvane::ExternalServices::SetCloudWallet(cloud);
@@ -107,8 +107,8 @@ protected:
     }
     std::vector<std::string> ScoreTexts() const {
         std::vector<std::string> out;
-        for (ScoreEffect* fx : engine::SceneObject::FindObjectsOfType<ScoreEffect>())
-            if (fx->GetObject()->ActiveInHierarchy() && fx->scoreText) out.push_back(fx->scoreText->Text());
+        for (ScoreEffect* fx : engine::SceneObject::FindAllOfKind<ScoreEffect>())
+            if (fx->GetObject()->IsLive() && fx->scoreText) out.push_back(fx->scoreText->Text());
         std::sort(out.begin(), out.end());
         return out;
     }
@@ -171,7 +171,7 @@ TEST_F(BoostersTest, LockFreeLevelAndPaymentPerBooster) {
         for (const Case& c : cases) {
             SCOPED_TRACE(std::string(b.item) + " " + c.name);
             if (auto* prefs = engine::Preferences::Current())
-                for (const char* k : kKeys) prefs->DeleteKey(k);
+                for (const char* k : kKeys) prefs->RemoveEntry(k);
             cleared.clear();
             if (c.unlockCleared) cleared.insert(b.unlock);
             SetCount(b.item, c.owned);
@@ -207,7 +207,7 @@ TEST_F(BoostersTest, LockFreeLevelAndPaymentPerBooster) {
             // A used booster stays unlocked.
             auto* prefs = engine::Preferences::Current();
             if (prefs && !std::string(c.economy).empty()) {
-                EXPECT_TRUE(prefs->HasKey(h->Info().storedKey));
+                EXPECT_TRUE(prefs->HasEntry(h->Info().storedKey));
             }
             gm->Release();
             Frames(1);
@@ -349,7 +349,7 @@ TEST_F(BoostersTest, UndoRestoresBlocksEndPointGaugeAndScore) {
     CBlock* back = Find(4, 2);
     EXPECT_FALSE(back->IsRemove());
     EXPECT_EQ(back->Life(), 1);
-    EXPECT_TRUE(back->GetObject()->ActiveSelf());
+    EXPECT_TRUE(back->GetObject()->IsLiveSelf());
     EXPECT_EQ(gm->scoreHandler->CurrentScore(), 0);
     EXPECT_EQ(gm->boosterHandler->CurrentCount(), 0);
     EXPECT_EQ(analytics->Values("Economy").back(), (std::vector<std::string>{"ON_PLAYING", "Undo", "1", "198"}));

@@ -29,7 +29,7 @@
 #include "engine/media/Camera.h"
 #include "engine/media/Sprite.h"
 #include "engine/media/Window.h"
-#include "engine/physics/Physics2D.h"
+#include "engine/physics/PhysicsQueries.h"
 
 // Remembers every sound asked for.
 class RecordingSound : public IGameSound {
@@ -82,12 +82,12 @@ protected:
         if (withWindow)
             window_ =
                 std::make_unique<engine::Window>(engine::WindowOptions{.mode = engine::WindowMode::Headless});
-        physics_ = std::make_unique<engine::Physics2D>(*engine_);
+        physics_ = std::make_unique<engine::PhysicsQueries>(*engine_);
         audio_ = std::make_unique<engine::AudioSystem>(engine::AudioOptions{.openDevice = false});
         // A store of this process's own: the stored keys of one test never reach another.
         prefs_ = std::make_unique<engine::Preferences>(std::string(TW_BINARY_DIR) + "/gameplay_prefs_" +
                                                        std::to_string(::getpid()) + ".db");
-        prefs_->DeleteAll();
+        prefs_->RemoveAllEntries();
         engine::Preferences::SetCurrent(prefs_.get());
         sound_ = std::make_shared<RecordingSound>();
         GameSound::SetPlayer(sound_);
@@ -148,7 +148,7 @@ protected:
 
     // --- the pointer, through SDL's event queue as a device sends it
     engine::Vec2 WindowPoint(engine::Vec3 world) const {
-        engine::Vec3 s = gm->camera->WorldToScreenPoint(world);
+        engine::Vec3 s = gm->camera->ScreenFromWorld(world);
         return {s.x, static_cast<float>(engine::Camera::ViewSize().y) - s.y};
     }
     void Mouse(Uint32 type, engine::Vec3 world) {
@@ -178,7 +178,7 @@ protected:
     std::unique_ptr<engine::Preferences> prefs_;
     std::unique_ptr<engine::Engine> engine_;
     std::unique_ptr<engine::Window> window_;
-    std::unique_ptr<engine::Physics2D> physics_;
+    std::unique_ptr<engine::PhysicsQueries> physics_;
     std::unique_ptr<engine::AudioSystem> audio_;
     std::shared_ptr<RecordingSound> sound_;
     Data::GameData gameData_;

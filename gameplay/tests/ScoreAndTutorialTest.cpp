@@ -9,7 +9,7 @@
 #include "TutorialHandler.h"
 #include "engine/Preferences.h"
 #include "engine/Tween.h"
-#include "engine/media/SpriteRenderer.h"
+#include "engine/media/SpriteView.h"
 #include "engine/media/Text.h"
 
 namespace {
@@ -28,9 +28,9 @@ class TutorialFixture : public Base {
 protected:
     TutorialFixture() {
         if (auto* prefs = engine::Preferences::Current()) {
-            prefs->DeleteKey(TutorialHandler::kBoosterKey);
-            prefs->DeleteKey(TutorialHandler::kBooster2Key);
-            for (const char* k : {"USE_HAMMER_ITEM", "USE_THUNDER_ITEM"}) prefs->DeleteKey(k);
+            prefs->RemoveEntry(TutorialHandler::kBoosterKey);
+            prefs->RemoveEntry(TutorialHandler::kBooster2Key);
+            for (const char* k : {"USE_HAMMER_ITEM", "USE_THUNDER_ITEM"}) prefs->RemoveEntry(k);
         }
         Boosters::SetPopupOpener([](const std::string&, std::function<void()> onClose) {
             if (onClose) onClose();
@@ -70,7 +70,7 @@ TEST_F(ScoreTest, TwentyBlocksInATurnAndThePraise) {
         sh->UpdateScore({});
         if (i + 1 == 5) {
             ASSERT_NE(sh->Praise(), nullptr);
-            EXPECT_EQ(sh->Praise()->GetComponent<PraisePhrase>()->ShownEntry(), 0);
+            EXPECT_EQ(sh->Praise()->Attached<PraisePhrase>()->ShownEntry(), 0);
         }
     }
     EXPECT_EQ(sh->CurrentScore(), 2720);
@@ -83,7 +83,7 @@ TEST_F(ScoreTest, TwentyBlocksInATurnAndThePraise) {
     Frames(130);
     sh->UpdateScore({});
     EXPECT_EQ(sound_->Count("goodtext"), 3);
-    EXPECT_EQ(sh->Praise()->GetComponent<PraisePhrase>()->ShownEntry(), 1);
+    EXPECT_EQ(sh->Praise()->Attached<PraisePhrase>()->ShownEntry(), 1);
 }
 
 TEST_F(ScoreTest, ThresholdsAndBar) {
@@ -109,9 +109,9 @@ TEST_F(ScoreTest, ThresholdsAndBar) {
     EXPECT_NEAR(sh->BarFor(10), 0.8f + 0.2f * 10 / 900, 1e-5f);
     RunUntil([&] { return !sh->IsPlayingAnimation(); });
     EXPECT_EQ(sh->starCount, 2);
-    EXPECT_TRUE(sh->stars[0]->ActiveSelf());
-    EXPECT_TRUE(sh->stars[1]->ActiveSelf());
-    EXPECT_FALSE(sh->stars[2]->ActiveSelf());
+    EXPECT_TRUE(sh->stars[0]->IsLiveSelf());
+    EXPECT_TRUE(sh->stars[1]->IsLiveSelf());
+    EXPECT_FALSE(sh->stars[2]->IsLiveSelf());
 }
 
 // A clear reports the stars of the score reached even while the bar is still running up.
@@ -152,9 +152,9 @@ TEST_F(TutorialTest, ChosenByLevel) {
         TutorialHandler& t = Tut();
         EXPECT_EQ(t.IsTutorial, c.tutorial);
         const std::string panel = c.panel;
-        EXPECT_EQ(t.text->GetObject()->ActiveSelf(), panel == "text");
-        EXPECT_EQ(t.boosterTutorial->ActiveSelf(), panel == "booster");
-        EXPECT_EQ(t.deviceTutorial->ActiveSelf(), panel == "device");
+        EXPECT_EQ(t.text->GetObject()->IsLiveSelf(), panel == "text");
+        EXPECT_EQ(t.boosterTutorial->IsLiveSelf(), panel == "booster");
+        EXPECT_EQ(t.deviceTutorial->IsLiveSelf(), panel == "device");
         if (panel == "text") {
             EXPECT_EQ(t.text->Text(), c.text);
         }
@@ -162,13 +162,13 @@ TEST_F(TutorialTest, ChosenByLevel) {
             EXPECT_EQ(t.textDeviceTutorial->Text(), c.text);
         }
         if (panel == "device") {
-            EXPECT_EQ(t.deviceBtnOK->ActiveSelf(), c.level != 71);
+            EXPECT_EQ(t.deviceBtnOK->IsLiveSelf(), c.level != 71);
             EXPECT_EQ(t.BlocksBoard(), c.level != 71);
         }
         // Game start waits while a tutorial shows.
-        EXPECT_EQ(gm->gameStart->ActiveSelf(), !c.tutorial);
+        EXPECT_EQ(gm->gameStart->IsLiveSelf(), !c.tutorial);
     }
-    EXPECT_EQ(engine::Preferences::Current()->GetInt(TutorialHandler::kBoosterKey), 1);
+    EXPECT_EQ(engine::Preferences::Current()->IntValue(TutorialHandler::kBoosterKey), 1);
     // Every panel text shows without raw markup.
     for (const char* text : {TutorialHandler::kGhostText, TutorialHandler::kGhost2Text, TutorialHandler::kCoinText,
                              TutorialHandler::kRotText, TutorialHandler::kTxTText}) {
@@ -181,7 +181,7 @@ TEST_F(TutorialTest, ChosenByLevel) {
 TEST_F(TutorialTest, LevelOneStepsFollowTheShotAndTheVolley) {
     StartLevel({{}, {}, {}, {{TT::NORMAL, 30}}}, 1);
     TutorialHandler& t = Tut();
-    ASSERT_TRUE(t.hand->ActiveSelf());
+    ASSERT_TRUE(t.hand->IsLiveSelf());
     Frames(48);  // half of the hand's 1.6 s slide from (0, 95) to (200, 95)
     const float half = t.hand->LocalPosition().x;
     EXPECT_GT(half, 80);
@@ -194,8 +194,8 @@ TEST_F(TutorialTest, LevelOneStepsFollowTheShotAndTheVolley) {
     ShootDegrees(90);
     Frames(1);
     EXPECT_TRUE(t.IsHide);
-    EXPECT_FALSE(t.text->GetObject()->ActiveSelf());
-    EXPECT_FALSE(t.hand->ActiveSelf());
+    EXPECT_FALSE(t.text->GetObject()->IsLiveSelf());
+    EXPECT_FALSE(t.hand->IsLiveSelf());
     RunTurn();
     Frames(2);
     EXPECT_TRUE(t.IsTutorial);
@@ -204,7 +204,7 @@ TEST_F(TutorialTest, LevelOneStepsFollowTheShotAndTheVolley) {
     t.OnEscape();  // the second step allows the back key
     Frames(3);
     EXPECT_FALSE(t.IsTutorial);
-    EXPECT_FALSE(t.text->GetObject()->ActiveSelf());
+    EXPECT_FALSE(t.text->GetObject()->IsLiveSelf());
 }
 
 TEST_F(TutorialTest, GhostPanelsAroundTheFirstShot) {
@@ -215,7 +215,7 @@ TEST_F(TutorialTest, GhostPanelsAroundTheFirstShot) {
     ShootDegrees(90);
     EXPECT_EQ(gm->State(), S::MOVE_BALL);
     RunTurn();
-    EXPECT_TRUE(t.deviceTutorial->ActiveSelf());
+    EXPECT_TRUE(t.deviceTutorial->IsLiveSelf());
     EXPECT_EQ(t.textDeviceTutorial->Text(), TutorialHandler::kGhost2Text);
     EXPECT_TRUE(t.BlocksBoard());
     t.OnClickOK();
@@ -229,31 +229,31 @@ TEST_F(TutorialTest, PowerBallPanelsOfLevelFour) {
     StartLevel({{}, {}, {_, _, _, _, {TT::BOOSTER, 1}}, {_, _, _, _, {TT::NORMAL, 40}}}, 4, 3);
     TutorialHandler& t = Tut();
     CBlock* item = Find(4, 2);
-    ASSERT_TRUE(t.boosterTutorial->ActiveSelf());
+    ASSERT_TRUE(t.boosterTutorial->IsLiveSelf());
     EXPECT_TRUE(t.LayersLowered());
-    EXPECT_EQ(item->spriteRenderer->SortingOrder(), 10);
-    EXPECT_TRUE(engine::tweens::IsTweening(static_cast<const void*>(item->GetObject())));
+    EXPECT_EQ(item->spriteRenderer->DrawOrder(), 10);
+    EXPECT_TRUE(engine::tweens::HasRunningTween(static_cast<const void*>(item->GetObject())));
     Frames(15);
     EXPECT_GT(item->GetObject()->LocalScale().x, 1.0f);
     t.OnClickOK();
-    EXPECT_FALSE(engine::tweens::IsTweening(static_cast<const void*>(item->GetObject())));
+    EXPECT_FALSE(engine::tweens::HasRunningTween(static_cast<const void*>(item->GetObject())));
     EXPECT_FLOAT_EQ(item->GetObject()->LocalScale().x, 1.0f);
-    EXPECT_EQ(item->spriteRenderer->SortingOrder(), 0);
-    EXPECT_EQ(gm->BallList()[0]->spriteRenderer->SortingOrder(), 3);
+    EXPECT_EQ(item->spriteRenderer->DrawOrder(), 0);
+    EXPECT_EQ(gm->BallList()[0]->spriteRenderer->DrawOrder(), 3);
     // The volley takes the only item: at the turn's end the full gauge brings the second panel.
     // The gauge fills over a second; the panel comes at the first turn's end that finds it full.
-    for (int shot = 0; shot < 3 && !t.boosterTutorial2->ActiveSelf(); ++shot) {
+    for (int shot = 0; shot < 3 && !t.boosterTutorial2->IsLiveSelf(); ++shot) {
         ShootDegrees(90);
-        RunUntil([&] { return t.boosterTutorial2->ActiveSelf() || gm->State() == S::CAN_INPUT; });
+        RunUntil([&] { return t.boosterTutorial2->IsLiveSelf() || gm->State() == S::CAN_INPUT; });
     }
-    ASSERT_TRUE(t.boosterTutorial2->ActiveSelf());
+    ASSERT_TRUE(t.boosterTutorial2->IsLiveSelf());
     t.OnEscape();  // ignored while it shows
-    EXPECT_TRUE(t.boosterTutorial2->ActiveSelf());
+    EXPECT_TRUE(t.boosterTutorial2->IsLiveSelf());
     RunUntil([&] { return gm->State() == S::CAN_INPUT; });
     t.OnClickBooster();
     EXPECT_TRUE(gm->boosterHandler->UseBooster());
     EXPECT_FALSE(t.IsTutorial);
-    EXPECT_EQ(engine::Preferences::Current()->GetInt(TutorialHandler::kBooster2Key), 1);
+    EXPECT_EQ(engine::Preferences::Current()->IntValue(TutorialHandler::kBooster2Key), 1);
 }
 
 // Leaving the level while a panel shows: nothing stays sunk or pulsing.
@@ -266,10 +266,10 @@ TEST_F(TutorialTest, LeavingTheLevelEndsThePanelCleanly) {
     gm->Release();
     EXPECT_FALSE(t.IsTutorial);
     EXPECT_FALSE(t.LayersLowered());
-    EXPECT_FALSE(engine::tweens::IsTweening(static_cast<const void*>(item->GetObject())));
-    EXPECT_EQ(item->spriteRenderer->SortingOrder(), 0);
-    for (auto& s : t.shooters) EXPECT_EQ(s->SortingOrder(), 3);
-    EXPECT_EQ(t.ballTextSortingGroup->SortingOrder(), 2);
+    EXPECT_FALSE(engine::tweens::HasRunningTween(static_cast<const void*>(item->GetObject())));
+    EXPECT_EQ(item->spriteRenderer->DrawOrder(), 0);
+    for (auto& s : t.shooters) EXPECT_EQ(s->DrawOrder(), 3);
+    EXPECT_EQ(t.ballTextSortingGroup->DrawOrder(), 2);
 }
 
 TEST_F(TutorialPictures, EachTutorialAndBoostersInUse) {

@@ -28,7 +28,7 @@
 #include "engine/Paths.h"
 #include "engine/Preferences.h"
 #include "engine/media/AudioSystem.h"
-#include "engine/physics/Physics2D.h"
+#include "engine/physics/PhysicsQueries.h"
 
 namespace autoplay {
 namespace {
@@ -58,7 +58,7 @@ struct AutoPlayer::Impl {
     std::filesystem::path dataDir;
     std::unique_ptr<engine::Preferences> prefs;
     std::unique_ptr<engine::Engine> engine;
-    std::unique_ptr<engine::Physics2D> physics;
+    std::unique_ptr<engine::PhysicsQueries> physics;
     std::unique_ptr<engine::AudioSystem> audio;
     Data::GameData gameData;
     std::unique_ptr<Data::LevelData> level;
@@ -187,7 +187,7 @@ AutoPlayer::AutoPlayer(const std::string& resourceDir) : impl_(std::make_unique<
     engine::Paths::SetResourceDir(resourceDir.empty() ? std::string(TW_DEFAULT_RESOURCE_DIR) : resourceDir);
     Quorvane::ResetSingletonsForNewEngine();
     impl_->engine = std::make_unique<engine::Engine>(engine::EngineOptions{.manualClock = true});
-    impl_->physics = std::make_unique<engine::Physics2D>(*impl_->engine);
+    impl_->physics = std::make_unique<engine::PhysicsQueries>(*impl_->engine);
     impl_->audio = std::make_unique<engine::AudioSystem>(engine::AudioOptions{.openDevice = false});
     GameSound::SetPlayer(std::make_shared<SilentSound>());
     auto wallet = std::make_unique<Quorvane::WalletInstance>(

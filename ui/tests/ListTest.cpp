@@ -53,7 +53,7 @@ TEST_F(ListTest, FillingPlacesOnlyTheRowsThatCoverTheViewport) {
     EXPECT_EQ(rig.Content()->GetObject()->ChildCount(), 0);
     rig.list->RefillCells(0);  // totalCount not set again: nothing is placed
     EXPECT_EQ(rig.Content()->GetObject()->ChildCount(), 0);
-    EXPECT_EQ(rig.Content()->anchoredPosition().y, 0);
+    EXPECT_EQ(rig.Content()->anchorOffset().y, 0);
 }
 
 TEST_F(ListTest, ScrollingAThousandRowsRecyclesAHandfulOfObjects) {
@@ -139,7 +139,7 @@ TEST_F(ListTest, ZeroHeightViewportGetsNoRow) {
     EXPECT_EQ(rig.Content()->GetObject()->ChildCount(), 0);
     EXPECT_FLOAT_EQ(rig.list->verticalNormalizedPosition(), 0.5f);
     rig.list->SetVerticalNormalizedPosition(0.7f);  // nothing present: nothing moves
-    EXPECT_EQ(rig.Content()->anchoredPosition().y, 0);
+    EXPECT_EQ(rig.Content()->anchorOffset().y, 0);
     Frame(3);
 }
 
@@ -147,29 +147,29 @@ TEST_F(ListTest, ZeroHeightViewportGetsNoRow) {
 
 class PagerTest : public FrameworkFixture {
 protected:
-    ui::ScrollRect* sr = nullptr;
+    ui::ScrollView* sr = nullptr;
     APHorizontalScrollRectSnap* snap = nullptr;
     std::vector<std::pair<int, std::string>> changes;
 
     void Build(int pages = 3) {
-        auto* canvas = ui::DefaultControls::CreateCanvas("PagerCanvas");
-        sr = ui::DefaultControls::CreateScrollView("Pager", canvas->GetObject(), false);
+        auto* canvas = ui::StandardControls::CreateCanvas("PagerCanvas");
+        sr = ui::StandardControls::CreateScrollView("Pager", canvas->GetObject(), false);
         auto* rt = ui::RectTransform::Of(sr->GetObject());
-        rt->SetSizeDelta({800, 400});
+        rt->SetExtraSize({800, 400});
         sr->viewport()->Stretch();
         sr->SetVertical(false);
         for (int i = 0; i < pages; ++i) {
-            SceneObject* p = ui::CreateUIObject("Page" + std::to_string(i), sr->content()->GetObject());
-            ui::RectTransform::Of(p)->SetSizeDelta({600, 300});
-            p->AddComponent<ui::Image>();
+            SceneObject* p = ui::CreateElement("Page" + std::to_string(i), sr->content()->GetObject());
+            ui::RectTransform::Of(p)->SetExtraSize({600, 300});
+            p->Attach<ui::Image>();
         }
-        snap = sr->GetObject()->AddComponent<APHorizontalScrollRectSnap>();
+        snap = sr->GetObject()->Attach<APHorizontalScrollRectSnap>();
         snap->OnChangeItem().AddListener([this](int i, ui::RectTransform* page) { changes.push_back({i, page->Name()}); });
         Frame(2);  // the pager sets itself up at the end of its first frame
     }
-    float ContentX() const { return sr->content()->anchoredPosition().x; }
-    ui::PointerEventData At(float x) {
-        ui::PointerEventData e;
+    float ContentX() const { return sr->content()->anchorOffset().x; }
+    ui::PointerInfo At(float x) {
+        ui::PointerInfo e;
         e.position = {x, 500};
         return e;
     }
@@ -186,7 +186,7 @@ TEST_F(PagerTest, SideInsetsCentreTheFirstAndLastPage) {
 
 TEST_F(PagerTest, SnapHalvesTheDistanceEachFrameThenLandsExactly) {
     Build();
-    sr->content()->SetAnchoredPosition({50, 0});
+    sr->content()->SetAnchorOffset({50, 0});
     snap->SetTargetItem(snap->Items()[0].Get());
     std::vector<float> xs;
     for (int i = 0; i < 8; ++i) {

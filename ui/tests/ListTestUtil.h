@@ -20,29 +20,29 @@ struct ListRig {
     bool record = true;
 
     void Build(int total, Rect viewRect = {120, 318, 400, 500}) {
-        canvas = ui::DefaultControls::CreateCanvas("ListCanvas");
-        SceneObject* view = ui::CreateUIObject("LevelList", canvas->GetObject());
+        canvas = ui::StandardControls::CreateCanvas("ListCanvas");
+        SceneObject* view = ui::CreateElement("LevelList", canvas->GetObject());
         auto* vr = ui::RectTransform::Of(view);
         vr->SetAnchors({0, 0}, {0, 0});
         vr->SetPivot({0, 0});
-        vr->SetSizeDelta({viewRect.width, viewRect.height});
-        vr->SetAnchoredPosition({viewRect.x, viewRect.y});
-        view->AddComponent<ui::Image>()->SetColor(Color::FromBytes(0x2b, 0x30, 0x4f));
-        view->AddComponent<ui::RectMask2D>();
-        SceneObject* content = ui::CreateUIObject("Content", view);
+        vr->SetExtraSize({viewRect.width, viewRect.height});
+        vr->SetAnchorOffset({viewRect.x, viewRect.y});
+        view->Attach<ui::Image>()->SetColor(Color::FromBytes(0x2b, 0x30, 0x4f));
+        view->Attach<ui::RectClip>();
+        SceneObject* content = ui::CreateElement("Content", view);
         auto* cr = ui::RectTransform::Of(content);
         cr->SetAnchors({0, 1}, {1, 1});
         cr->SetPivot({0.5f, 1});
-        cr->SetSizeDelta({0, 0});
-        auto* group = content->AddComponent<ui::VerticalLayoutGroup>();
-        group->childControlWidth = true;
-        group->childControlHeight = true;
-        group->childForceExpandHeight = false;
-        content->AddComponent<ui::ContentSizeFitter>()->SetVerticalFit(ui::ContentSizeFitter::FitMode::PreferredSize);
+        cr->SetExtraSize({0, 0});
+        auto* group = content->Attach<ui::ColumnLayout>();
+        group->sizeChildWidth = true;
+        group->sizeChildHeight = true;
+        group->stretchChildHeight = false;
+        content->Attach<ui::FitToContent>()->SetVerticalFit(ui::FitToContent::FitMode::PreferredSize);
         pool = SceneObject::Create("RowPool");
-        pool->SetActive(false);
+        pool->SetLive(false);
 
-        list = view->AddComponent<OptimizedScrollRect>();
+        list = view->Attach<OptimizedScrollRect>();
         list->SetContent(cr);
         list->settings().horizontal = false;
         list->OnInstantiate = [this]() -> ui::RectTransform* {
@@ -53,20 +53,20 @@ struct ListRig {
                 if (rt) return rt;
             }
             ++made;
-            SceneObject* row = ui::CreateUIObject("Row", pool);
-            row->AddComponent<ui::LayoutElement>()->SetPreferredHeight(kRowHeight);
-            row->AddComponent<ui::Image>();
-            SceneObject* label = ui::CreateUIObject("Label", row);
+            SceneObject* row = ui::CreateElement("Row", pool);
+            row->Attach<ui::LayoutHints>()->SetPreferredHeight(kRowHeight);
+            row->Attach<ui::Image>();
+            SceneObject* label = ui::CreateElement("Label", row);
             ui::RectTransform::Of(label)->Stretch();
-            label->AddComponent<ui::Text>()->SetFontSize(24);
+            label->Attach<ui::Text>()->SetFontSize(24);
             return ui::RectTransform::Of(row);
         };
         list->OnUpdateItemInfo = [this](ui::RectTransform* row, std::int32_t i) {
             if (record) calls.push_back("fill " + std::to_string(i));
             shows[row] = i;
-            auto* img = row->GetComponent<ui::Image>();
+            auto* img = row->Attached<ui::Image>();
             img->SetColor(i % 2 ? Color::FromBytes(0x4a, 0x90, 0xd9) : Color::FromBytes(0x7e, 0xd3, 0x21));
-            if (auto* t = row->GetObject()->GetChild(0)->GetComponent<ui::Text>()) t->SetText("Pack " + std::to_string(i + 1));
+            if (auto* t = row->GetObject()->GetChild(0)->Attached<ui::Text>()) t->SetText("Pack " + std::to_string(i + 1));
         };
         list->OnRelease = [this](ui::RectTransform* row) {
             if (record) calls.push_back("release");
@@ -83,12 +83,12 @@ struct ListRig {
         std::vector<int> out;
         SceneObject* c = Content()->GetObject();
         for (int i = 0; i < c->ChildCount(); ++i) {
-            auto it = shows.find(c->GetChild(i)->GetComponent<ui::RectTransform>());
+            auto it = shows.find(c->GetChild(i)->Attached<ui::RectTransform>());
             out.push_back(it == shows.end() ? -999 : it->second);
         }
         return out;
     }
-    void ScrollBy(float dy) { list->SetContentAnchoredPosition(Content()->anchoredPosition() + Vec2{0, dy}); }
+    void ScrollBy(float dy) { list->SetContentAnchoredPosition(Content()->anchorOffset() + Vec2{0, dy}); }
 };
 
 }  // namespace uifw

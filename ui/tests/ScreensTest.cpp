@@ -24,31 +24,31 @@ protected:
         pages = MakeManager("Pages");
         main = AddScreen<JournalPage>(pages, "MainPage");
         play = AddScreen<JournalPage>(pages, "PlayPage");
-        pages->AddComponent<APPageManager>();
-        pages->SetActive(true);
+        pages->Attach<APPageManager>();
+        pages->SetLive(true);
         popups = MakeManager("Popups");
         result = AddScreen<JournalPopup>(popups, "ResultPopup");
         revive = AddScreen<JournalPopup>(popups, "RevivalPopup");
         store = AddScreen<JournalPopup>(popups, "StorePopup");
-        popups->AddComponent<APPopupManager>();
-        popups->SetActive(true);
+        popups->Attach<APPopupManager>();
+        popups->SetLive(true);
         overlays = MakeManager("Overlays");
         banner = AddScreen<JournalOverlay>(overlays, "MissionOverlay");
-        overlays->AddComponent<APOverlayManager>();
-        overlays->SetActive(true);
+        overlays->Attach<APOverlayManager>();
+        overlays->SetLive(true);
     }
 };
 
 TEST_F(ScreensTest, RegistrationHidesScreensAndSkipsDuplicateNames) {
-    EXPECT_FALSE(main->GetObject()->ActiveSelf());
-    EXPECT_FALSE(result->GetObject()->ActiveSelf());
-    EXPECT_FALSE(banner->GetObject()->ActiveSelf());
+    EXPECT_FALSE(main->GetObject()->IsLiveSelf());
+    EXPECT_FALSE(result->GetObject()->IsLiveSelf());
+    EXPECT_FALSE(banner->GetObject()->IsLiveSelf());
 
     SceneObject* more = MakeManager("MorePopups");
     AddScreen<JournalPopup>(more, "ResultPopup");  // taken by a live popup
     JournalPopup* help = AddScreen<JournalPopup>(more, "HowToPlayPopup");
-    more->AddComponent<APPopupManager>();
-    more->SetActive(true);
+    more->Attach<APPopupManager>();
+    more->SetLive(true);
     EXPECT_EQ(APPopupManager::Find("ResultPopup"), result);
     EXPECT_EQ(APPopupManager::Find("HowToPlayPopup"), help) << "the screens after a duplicate still register";
     EXPECT_NE(engine::Log::Recent().find("duplicate screen name 'ResultPopup'"), std::string::npos);
@@ -61,7 +61,7 @@ TEST_F(ScreensTest, PageChangeRunsTheHooksInOrderAroundTheFade) {
     // First change: no page to leave; the new page comes out of the opaque layer.
     APPageManager::Change("MainPage", std::string("first"));
     EXPECT_EQ(journal.Take(), (Lines{"MainPage.WillEnter(first)"}));
-    EXPECT_TRUE(main->GetObject()->ActiveSelf());
+    EXPECT_TRUE(main->GetObject()->IsLiveSelf());
     EXPECT_EQ(fade->FadeImage()->alpha(), 1.0f);
     Frame(15);
     EXPECT_TRUE(APPageManager::IsPlayingTransition());
@@ -71,19 +71,19 @@ TEST_F(ScreensTest, PageChangeRunsTheHooksInOrderAroundTheFade) {
     EXPECT_EQ(journal.Take(), (Lines{"MainPage.DidEnter(first)"}));
     EXPECT_TRUE(main->InputEnabled());
     EXPECT_FALSE(APPageManager::IsPlayingTransition());
-    EXPECT_FALSE(fade->FadeLayer()->ActiveSelf());
+    EXPECT_FALSE(fade->FadeLayer()->IsLiveSelf());
 
     // A change: input off at once, out-fade, the hooks between the halves see no fade, in-fade.
     APPageManager::Change("PlayPage", std::string("level 3"));
     EXPECT_FALSE(main->InputEnabled());
     Frame(15);
     EXPECT_NEAR(fade->FadeImage()->alpha(), 0.5f, 0.05f);
-    EXPECT_TRUE(main->GetObject()->ActiveSelf()) << "the old page shows while the screen darkens";
+    EXPECT_TRUE(main->GetObject()->IsLiveSelf()) << "the old page shows while the screen darkens";
     Frame(50);
     EXPECT_EQ(journal.Take(), (Lines{"MainPage.WillLeave",
                                      "MainPage.DidLeave", "PlayPage.WillEnter(level 3)",
                                      "PlayPage.DidEnter(level 3)"}));
-    EXPECT_FALSE(main->GetObject()->ActiveSelf());
+    EXPECT_FALSE(main->GetObject()->IsLiveSelf());
     EXPECT_EQ(APPageManager::CurrentPage(), play);
     EXPECT_TRUE(play->InputEnabled());
     EXPECT_FALSE(main->InputEnabled()) << "a left page keeps its input off until it enters again";
@@ -97,7 +97,7 @@ TEST_F(ScreensTest, PageChangeGuards) {
     // An unknown name changes nothing: no black screen, input stays on.
     APPageManager::Change("NoSuchPage");
     EXPECT_EQ(APPageManager::CurrentPage(), main);
-    EXPECT_TRUE(main->GetObject()->ActiveSelf());
+    EXPECT_TRUE(main->GetObject()->IsLiveSelf());
     EXPECT_TRUE(main->InputEnabled());
     EXPECT_TRUE(journal.Take().empty());
 
@@ -131,7 +131,7 @@ TEST_F(ScreensTest, PopupStackPassesParametersResultsAndCallbacks) {
 
     store->Hide("close");
     EXPECT_EQ(APPopupManager::CurrentPopup(), result);
-    EXPECT_FALSE(store->GetObject()->ActiveSelf());
+    EXPECT_FALSE(store->GetObject()->IsLiveSelf());
     store->Hide("again");  // a second Hide of the same showing does nothing
     EXPECT_EQ(results, (Lines{"store:close"}));
 
@@ -169,7 +169,7 @@ TEST_F(ScreensTest, PopupThatClosesWithinItsOwnShow) {
     APPopupManager::Show("ResultPopup", main, [&](const std::any& r) { got = ResultText(r); });
     EXPECT_EQ(got, "early");
     EXPECT_EQ(APPopupManager::CurrentPopup(), nullptr);
-    EXPECT_FALSE(result->GetObject()->ActiveSelf());
+    EXPECT_FALSE(result->GetObject()->IsLiveSelf());
     EXPECT_EQ(journal.Take(), (Lines{"ResultPopup.WillEnter()", "ResultPopup.WillLeave", "ResultPopup.DidLeave"}));
 
     result->onWillEnter = nullptr;
@@ -182,11 +182,11 @@ TEST_F(ScreensTest, PopupThatClosesWithinItsOwnShow) {
 TEST_F(ScreensTest, AnimatedPopupIsBusyWhileItPops) {
     APPageManager::Change("MainPage");
     // Give the store popup a scale pop with a curtain (scene data, set while it is inactive).
-    SceneObject* root = ui::CreateUIObject("Root", store->GetObject());
-    SceneObject* curtainObj = ui::CreateUIObject("Curtain", store->GetObject());
-    auto* curtain = curtainObj->AddComponent<ui::Image>();
+    SceneObject* root = ui::CreateElement("Root", store->GetObject());
+    SceneObject* curtainObj = ui::CreateElement("Curtain", store->GetObject());
+    auto* curtain = curtainObj->Attach<ui::Image>();
     curtain->SetColor({0, 0, 0, 0.6f});
-    auto* anim = store->GetObject()->AddComponent<CustomPopupAnimation>();
+    auto* anim = store->GetObject()->Attach<CustomPopupAnimation>();
     anim->target = Handle<SceneObject>(root);
     anim->curtain = Handle<ui::Image>(curtain);
 
@@ -207,7 +207,7 @@ TEST_F(ScreensTest, AnimatedPopupIsBusyWhileItPops) {
     Frame(3);
     EXPECT_EQ(got, "close");
     EXPECT_FALSE(store->IsPlayingAnimation());
-    EXPECT_FALSE(store->GetObject()->ActiveSelf());
+    EXPECT_FALSE(store->GetObject()->IsLiveSelf());
     EXPECT_TRUE(APPopupManager::Stack().empty());
 }
 
@@ -218,7 +218,7 @@ TEST_F(ScreensTest, OverlaysShowOverThePageWithoutAStack) {
     EXPECT_TRUE(journal.Take().empty());
     ASSERT_TRUE(APOverlayManager::Show("MissionOverlay", main->PageCamera()));
     EXPECT_TRUE(banner->IsActive());
-    EXPECT_TRUE(main->GetObject()->ActiveSelf());
+    EXPECT_TRUE(main->GetObject()->IsLiveSelf());
     EXPECT_EQ(APPopupManager::CurrentPopup(), nullptr);
     APOverlayManager::Hide("MissionOverlay");
     EXPECT_EQ(journal.Take(), (Lines{"MissionOverlay.WillEnter", "MissionOverlay.DidEnter",

@@ -27,42 +27,42 @@ const Color kWhite = Color::White();
 ui::RectTransform* Place(Component* c, Vec2 anchor, Vec2 pos, Vec2 size) {
     auto* rt = ui::RectTransform::Of(c->GetObject());
     rt->SetAnchors(anchor, anchor);
-    rt->SetSizeDelta(size);
-    rt->SetAnchoredPosition(pos);
+    rt->SetExtraSize(size);
+    rt->SetAnchorOffset(pos);
     return rt;
 }
 
 // A sprite image; sliced when it has borders (in sprite pixels: left, bottom, right, top).
 ui::Image* Sprite(SceneObject* parent, const std::string& name, const std::string& sprite, Vec2 anchor, Vec2 pos,
                   Vec2 size, ui::SpriteBorder slices = {}, Color tint = kWhite) {
-    ui::Image* img = ui::DefaultControls::CreateImage(name, parent, Sprites::Get(sprite), tint);
+    ui::Image* img = ui::StandardControls::CreateImage(name, parent, Sprites::Get(sprite), tint);
     if (!slices.IsZero()) {
         img->SetType(ui::Image::Type::Sliced);
         img->SetBorder(slices);
     } else {
-        img->preserveAspect = true;
+        img->keepAspect = true;
     }
-    img->SetRaycastTarget(false);
+    img->SetHitTarget(false);
     Place(img, anchor, pos, size);
     return img;
 }
 
 // A sprite stretched over the whole parent (backgrounds).
 ui::Image* Backdrop(SceneObject* parent, const std::string& sprite) {
-    ui::Image* img = ui::DefaultControls::CreateImage("Backdrop", parent, Sprites::Get(sprite));
-    img->SetRaycastTarget(false);
+    ui::Image* img = ui::StandardControls::CreateImage("Backdrop", parent, Sprites::Get(sprite));
+    img->SetHitTarget(false);
     ui::RectTransform::Of(img->GetObject())->Stretch();
     return img;
 }
 
 ui::Text* Label(SceneObject* parent, const std::string& text, float size, Color color, Vec2 anchor, Vec2 pos, Vec2 box,
                 bool shadow = false) {
-    ui::Text* t = ui::DefaultControls::CreateText("Label", parent, text, size, color);
+    ui::Text* t = ui::StandardControls::CreateText("Label", parent, text, size, color);
     Place(t, anchor, pos, box);
     if (shadow) {
-        auto* s = t->GetObject()->AddComponent<ui::Shadow>();
-        s->effectColor = Color(0, 0, 0, 0.35f);
-        s->effectDistance = {0, -3};
+        auto* s = t->GetObject()->Attach<ui::DropShadow>();
+        s->shadowColor = Color(0, 0, 0, 0.35f);
+        s->shadowOffset = {0, -3};
     }
     return t;
 }
@@ -127,9 +127,9 @@ void DressPlayfield(SceneObject* page) {
 // light reward well, between the coin and the amount.
 ui::Image* ResultBody(SceneObject* popup) {
     ui::Image* body = Sprite(popup, "Body", "ui_panel", {0.5f, 0.5f}, {0, 0}, {540, 620}, kPanelSlices);
-    auto* shadow = body->GetObject()->AddComponent<ui::Shadow>();
-    shadow->effectColor = Color(0, 0, 0, 0.3f);
-    shadow->effectDistance = {0, -12};
+    auto* shadow = body->GetObject()->Attach<ui::DropShadow>();
+    shadow->shadowColor = Color(0, 0, 0, 0.3f);
+    shadow->shadowOffset = {0, -12};
     SceneObject* b = body->GetObject();
 
     ui::Image* ribbon = Sprite(b, "Ribbon", "ui_ribbon", {0.5f, 1}, {0, 6}, {450, 108}, kRibbonSlices);
@@ -149,7 +149,7 @@ ui::Image* ResultBody(SceneObject* popup) {
     Label(w, "奖励", 28, Color::FromBytes(0xa0, 0x70, 0x40), {0.5f, 0.5f}, {-110, 0}, {70, 40});
     Sprite(w, "Coin", "ui_coin", {0.5f, 0.5f}, {-38, 2}, {56, 56});
     ui::Text* amount = Label(w, "+120", 40, Color::FromBytes(0xe0, 0x80, 0x10), {0.5f, 0.5f}, {70, 0}, {124, 56});
-    amount->SetAlignment(TextAnchor::MiddleLeft);
+    amount->SetAlignment(BoxAlign::MiddleLeft);
 
     GameButton(b, "重玩", "ui_btn_orange", {0.5f, 0}, {-128, 94}, {206, 96}, 38);
     GameButton(b, "下一关", "ui_btn_green", {0.5f, 0}, {114, 94}, {250, 96}, 38);
@@ -161,8 +161,8 @@ ui::Image* ResultBody(SceneObject* popup) {
 void DressLevelList(ListRig& rig) {
     SceneObject* root = rig.canvas->GetObject();
     ui::Image* frame = Sprite(root, "Frame", "ui_panel", {0, 0}, {320, 578}, {470, 600}, kPanelSlices);
-    frame->GetObject()->SetAsFirstSibling();
-    Backdrop(root, "ui_bg_menu")->GetObject()->SetAsFirstSibling();
+    frame->GetObject()->MoveToFirst();
+    Backdrop(root, "ui_bg_menu")->GetObject()->MoveToFirst();
     ui::Image* ribbon = Sprite(root, "Ribbon", "ui_ribbon", {0, 0}, {320, 882}, {400, 100}, kRibbonSlices);
     ui::Text* title = Label(ribbon->GetObject(), "选择关卡", 44, kWhite, {0.5f, 0.5f}, {0, 0}, {400, 100}, true);
     ui::RectTransform::Of(title->GetObject())->Stretch({0, 18}, {0, 0});
@@ -172,7 +172,7 @@ void DressLevelList(ListRig& rig) {
     Counter(root, "ui_coin", "12,580", {1, 1}, {-130, -60});
     GameButton(root, "开始 第 507 关", "ui_btn_green", {0.5f, 0}, {0, 200}, {340, 96}, 36);
 
-    ui::Image* well = rig.list->GetObject()->GetComponent<ui::Image>();
+    ui::Image* well = rig.list->GetObject()->Attached<ui::Image>();
     well->SetSprite(Sprites::Get("ui_well"));
     well->SetType(ui::Image::Type::Sliced);
     well->SetBorder(kWellSlices);
@@ -183,17 +183,17 @@ void DressLevelList(ListRig& rig) {
         ui::RectTransform* row = make();
         if (!row || row->GetObject()->Find("Stars")) return row;  // a pooled row is dressed already
         SceneObject* r = row->GetObject();
-        auto* card = r->GetComponent<ui::Image>();
+        auto* card = r->Attached<ui::Image>();
         card->SetType(ui::Image::Type::Sliced);
         card->SetBorder(kCardSlices);
-        auto* label = r->GetChild(0)->GetComponent<ui::Text>();
-        label->SetAlignment(TextAnchor::MiddleLeft);
+        auto* label = r->GetChild(0)->Attached<ui::Text>();
+        label->SetAlignment(BoxAlign::MiddleLeft);
         ui::RectTransform::Of(label->GetObject())->Stretch({30, 2}, {0, 0});
-        SceneObject* stars = ui::CreateUIObject("Stars", r);
+        SceneObject* stars = ui::CreateElement("Stars", r);
         auto* srt = ui::RectTransform::Of(stars);
         srt->SetAnchors({1, 0.5f}, {1, 0.5f});
-        srt->SetSizeDelta({110, 40});
-        srt->SetAnchoredPosition({-74, 2});
+        srt->SetExtraSize({110, 40});
+        srt->SetAnchorOffset({-74, 2});
         for (int s = 0; s < 3; ++s)
             Sprite(stars, "Star" + std::to_string(s), "ui_star", {0.5f, 0.5f}, {-34.0f + s * 34, 0}, {34, 34});
         Sprite(r, "Lock", "ui_lock", {1, 0.5f}, {-42, 2}, {30, 35});
@@ -206,20 +206,20 @@ void DressLevelList(ListRig& rig) {
         const int level = i + 1, current = 507;
         const std::array<int, 6> earned = {3, 2, 3, 3, 1, 2};
         bool locked = level > current;
-        auto* card = r->GetComponent<ui::Image>();
+        auto* card = r->Attached<ui::Image>();
         card->SetSprite(Sprites::Get(locked ? "ui_card_locked" : level == current ? "ui_card_current" : "ui_card"));
         card->SetColor(kWhite);
-        auto* label = r->GetChild(0)->GetComponent<ui::Text>();
+        auto* label = r->GetChild(0)->Attached<ui::Text>();
         label->SetText("第 " + std::to_string(level) + " 关");
         label->SetColor(locked ? Color::FromBytes(0x6f, 0x78, 0x96) : level == current ? Color::FromBytes(0x2f, 0x7a, 0x2a)
                                                                                         : kBrown);
         SceneObject* stars = r->Find("Stars");
-        stars->SetActive(!locked);
+        stars->SetLive(!locked);
         for (int s = 0; s < 3; ++s) {
             int got = level < current ? earned[static_cast<std::size_t>(i % 6)] : 0;
-            stars->GetChild(s)->GetComponent<ui::Image>()->SetSprite(Sprites::Get(s < got ? "ui_star" : "ui_star_off"));
+            stars->GetChild(s)->Attached<ui::Image>()->SetSprite(Sprites::Get(s < got ? "ui_star" : "ui_star_off"));
         }
-        r->Find("Lock")->SetActive(locked);
+        r->Find("Lock")->SetLive(locked);
     };
 }
 
@@ -250,25 +250,25 @@ TEST_F(ScreenshotTest, PageWithAPopupMidAnimation) {
     SceneObject* pages = MakeManager("Pages");
     JournalPage* page = AddScreen<JournalPage>(pages, "MainPage");
     ui::RectTransform::Of(page->GetObject())->Stretch();
-    page->GetObject()->AddComponent<ui::CanvasScaler>();
+    page->GetObject()->Attach<ui::CanvasFit>();
     DressPlayfield(page->GetObject());
-    pages->AddComponent<APPageManager>();
-    pages->SetActive(true);
+    pages->Attach<APPageManager>();
+    pages->SetLive(true);
 
     SceneObject* popups = MakeManager("Popups");
     JournalPopup* popup = AddScreen<JournalPopup>(popups, "ResultPopup");
-    popup->GetObject()->GetComponent<ui::Canvas>()->SetSortingOrder(10);
+    popup->GetObject()->Attached<ui::Canvas>()->SetSortingOrder(10);
     ui::RectTransform::Of(popup->GetObject())->Stretch();
-    popup->GetObject()->AddComponent<ui::CanvasScaler>();
-    ui::Image* curtain = ui::DefaultControls::CreateImage("Curtain", popup->GetObject(), nullptr, Color(0, 0, 0, 0.7f));
+    popup->GetObject()->Attach<ui::CanvasFit>();
+    ui::Image* curtain = ui::StandardControls::CreateImage("Curtain", popup->GetObject(), nullptr, Color(0, 0, 0, 0.7f));
     ui::RectTransform::Of(curtain->GetObject())->Stretch();
     ui::Image* body = ResultBody(popup->GetObject());
-    auto* anim = popup->GetObject()->AddComponent<CustomPopupAnimation>();
+    auto* anim = popup->GetObject()->Attach<CustomPopupAnimation>();
     anim->target = Handle<SceneObject>(body->GetObject());
     anim->curtain = Handle<ui::Image>(curtain);
     anim->bgAniTime = 0.2f;
-    popups->AddComponent<APPopupManager>();
-    popups->SetActive(true);
+    popups->Attach<APPopupManager>();
+    popups->SetLive(true);
 
     APPageManager::Change("MainPage");
     Frame(2);

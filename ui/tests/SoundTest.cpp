@@ -22,16 +22,16 @@ TEST_F(SoundTest, StoredSwitchesAreOnOnlyForOneOrWhenMissing) {
         {"negative counts as off", -1, 1, false, true},
     };
     for (const auto& c : cases) {
-        prefs->DeleteAll();
-        if (c.music) prefs->SetInt(APSound::kMusicKey, *c.music);
-        if (c.effects) prefs->SetInt(APSound::kEffectsKey, *c.effects);
+        prefs->RemoveAllEntries();
+        if (c.music) prefs->StoreInt(APSound::kMusicKey, *c.music);
+        if (c.effects) prefs->StoreInt(APSound::kEffectsKey, *c.effects);
         APSound::ResetInstance();
         EXPECT_EQ(APSound::EnableBGM(), c.musicOn) << c.name;
         EXPECT_EQ(APSound::EnableSFX(), c.effectsOn) << c.name;
     }
     // A value stored as text is not the integer 1.
-    prefs->DeleteAll();
-    prefs->SetString(APSound::kEffectsKey, "1");
+    prefs->RemoveAllEntries();
+    prefs->StoreText(APSound::kEffectsKey, "1");
     APSound::ResetInstance();
     EXPECT_FALSE(APSound::EnableSFX());
 }
@@ -39,15 +39,15 @@ TEST_F(SoundTest, StoredSwitchesAreOnOnlyForOneOrWhenMissing) {
 TEST_F(SoundTest, SwitchesAreWrittenOnlyBySave) {
     APSound::SetEnableSFX(false);
     APSound::SetEnableBGM(false);
-    EXPECT_FALSE(prefs->HasKey(APSound::kMusicKey)) << "writing a switch does not store it";
+    EXPECT_FALSE(prefs->HasEntry(APSound::kMusicKey)) << "writing a switch does not store it";
     APSound::Save();
-    EXPECT_EQ(prefs->GetInt(APSound::kMusicKey, -7), 0);
-    EXPECT_EQ(prefs->GetInt(APSound::kEffectsKey, -7), 0);
+    EXPECT_EQ(prefs->IntValue(APSound::kMusicKey, -7), 0);
+    EXPECT_EQ(prefs->IntValue(APSound::kEffectsKey, -7), 0);
     APSound::SetEnableSFX(true);
     APSound::SetEnableBGM(true);
     APSound::Save();
-    EXPECT_EQ(prefs->GetInt(APSound::kMusicKey), 1);
-    EXPECT_EQ(prefs->GetInt(APSound::kEffectsKey), 1);
+    EXPECT_EQ(prefs->IntValue(APSound::kMusicKey), 1);
+    EXPECT_EQ(prefs->IntValue(APSound::kEffectsKey), 1);
 }
 
 TEST_F(SoundTest, EffectsSwitchGatesPlayAndMusicSwitchGatesMusic) {

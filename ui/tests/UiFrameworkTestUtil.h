@@ -127,17 +127,17 @@ protected:
     // A screen object with its own canvas and raycaster (so input can be switched).
     template <class T>
     T* AddScreen(SceneObject* manager, const std::string& name) {
-        SceneObject* o = ui::CreateUIObject(name, manager);
-        o->AddComponent<ui::Canvas>();
-        o->AddComponent<ui::GraphicRaycaster>();
-        T* screen = o->AddComponent<T>();
+        SceneObject* o = ui::CreateElement(name, manager);
+        o->Attach<ui::Canvas>();
+        o->Attach<ui::CanvasHitTester>();
+        T* screen = o->Attach<T>();
         screen->journal = &journal;
         return screen;
     }
     // The three managers, built inactive and then woken so that they register their children.
     SceneObject* MakeManager(const std::string& name) {
         SceneObject* o = SceneObject::Create(name);
-        o->SetActive(false);
+        o->SetLive(false);
         return o;
     }
 };

@@ -23,31 +23,31 @@ const std::string& Component::Name() const {
 void Component::SetEnabled(bool enabled) {
     if (enabled_ == enabled) return;
     enabled_ = enabled;
-    if (!object_ || !object_->ActiveInHierarchy() || destroying_) return;
+    if (!object_ || !object_->IsLive() || destroying_) return;
     auto* engine = Engine::Current();
     if (enabled) {
         if (!awoken_) {
             awoken_ = true;
-            Engine::Guard("Awake", this, [this] { Awake(); });
+            Engine::Guard("OnCreate", this, [this] { OnCreate(); });
         }
         if (enabled_ && !enabledCalled_) {
             enabledCalled_ = true;
             engine->RegisterActive(this);
-            Engine::Guard("OnEnable", this, [this] { OnEnable(); });
+            Engine::Guard("OnActivate", this, [this] { OnActivate(); });
         }
     } else if (enabledCalled_) {
         enabledCalled_ = false;
         engine->UnregisterActive(this);
-        Engine::Guard("OnDisable", this, [this] { OnDisable(); });
+        Engine::Guard("OnDeactivate", this, [this] { OnDeactivate(); });
     }
 }
 
-bool Component::IsActiveAndEnabled() const {
-    return enabled_ && !destroying_ && object_ && object_->ActiveInHierarchy();
+bool Component::IsLiveAndEnabled() const {
+    return enabled_ && !destroying_ && object_ && object_->IsLive();
 }
 
 RoutineHandle Component::StartRoutine(Routine routine) {
-    if (!object_ || !object_->ActiveInHierarchy() || destroying_) {
+    if (!object_ || !object_->IsLive() || destroying_) {
         Log::Error("StartRoutine on inactive object '" + Name() + "' (" + TypeName() + "): nothing runs");
         return {};
     }

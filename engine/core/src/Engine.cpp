@@ -42,7 +42,7 @@ Engine::Engine(EngineOptions options) : options_(options), targetFrameRate_(opti
     routines_ = std::make_unique<RoutineScheduler>(time_);
     tweens_ = std::make_unique<TweenManager>();
     TweenManager::SetCurrent(tweens_.get());
-    scenes_ = std::make_unique<SceneManager>();
+    scenes_ = std::make_unique<SceneSwitcher>();
 }
 
 Engine::~Engine() {
@@ -73,15 +73,15 @@ void Engine::Frame() {
     inFrame_ = true;
     if (manual_) manual_->Advance(1.0 / targetFrameRate_);
     double now = clock_->Seconds();
-    double dt = std::clamp(now - lastFrameSeconds_, 0.0, static_cast<double>(time_.maximumDeltaTime));
+    double dt = std::clamp(now - lastFrameSeconds_, 0.0, static_cast<double>(time_.deltaTimeCap));
     lastFrameSeconds_ = now;
 
     ++time_.frameCount;
-    time_.unscaledDeltaTime = static_cast<float>(dt);
+    time_.realDeltaTime = static_cast<float>(dt);
     time_.deltaTime = static_cast<float>(dt * time_.timeScale);
-    time_.unscaledTime += dt;
+    time_.realTime += dt;
     time_.time += time_.deltaTime;
-    time_.realtimeSinceStartup = now - startSeconds_;
+    time_.secondsSinceLaunch = now - startSeconds_;
 
     // 1. input
     RunPhase(FramePhase::Input);
@@ -99,11 +99,11 @@ void Engine::Frame() {
     ForEachActive([](Component* c) { c->Update(); }, "Update");
     // 4. routines waiting for the next frame, a timed wait or a condition
     routines_->RunFrameWaits();
-    // 5. late updates
-    ForEachActive([](Component* c) { c->LateUpdate(); }, "LateUpdate");
-    RunPhase(FramePhase::LateUpdate);
+    // 5. after updates
+    ForEachActive([](Component* c) { c->AfterUpdate(); }, "AfterUpdate");
+    RunPhase(FramePhase::AfterUpdate);
     // 6. tweens
-    tweens_->Update(time_.deltaTime, time_.unscaledDeltaTime);
+    tweens_->Update(time_.deltaTime, time_.realDeltaTime);
     // 7. layout and drawing
     RunPhase(FramePhase::Layout);
     RunPhase(FramePhase::Render);
@@ -123,16 +123,16 @@ void Engine::Frame() {
 }
 
 void Engine::FixedSteps() {
-    const double step = time_.fixedDeltaTime;
+    const double step = time_.fixedStepSeconds;
     fixedAccumulator_ += time_.deltaTime;
     const float frameDelta = time_.deltaTime;
     while (fixedAccumulator_ + 1e-7 >= step) {
         fixedAccumulator_ -= step;
         ++time_.fixedStepCount;
-        time_.fixedTime += step;
+        time_.fixedStepTime += step;
         time_.inFixedStep = true;
-        time_.deltaTime = time_.fixedDeltaTime;  // inside a fixed step, the step is the frame
-        ForEachActive([](Component* c) { c->FixedUpdate(); }, "FixedUpdate");
+        time_.deltaTime = time_.fixedStepSeconds;  // inside a fixed step, the step is the frame
+        ForEachActive([](Component* c) { c->OnFixedStep(); }, "OnFixedStep");
         routines_->RunFixedStep();
         RunPhase(FramePhase::PhysicsStep);
         time_.inFixedStep = false;
@@ -175,18 +175,18 @@ void Engine::RunFrames(int frames) {
 }
 
 void Engine::RunSeconds(double seconds) {
-    const double end = time_.realtimeSinceStartup + seconds - 1e-9;
-    while (time_.realtimeSinceStartup < end && !quitRequested_) Frame();
+    const double end = time_.secondsSinceLaunch + seconds - 1e-9;
+    while (time_.secondsSinceLaunch < end && !quitRequested_) Frame();
 }
 
 void Engine::Run(std::int64_t maxFrames, double maxSeconds) {
     using clock = std::chrono::steady_clock;
     auto next = clock::now();
     const std::int64_t firstFrame = time_.frameCount;
-    const double startReal = time_.realtimeSinceStartup;
+    const double startReal = time_.secondsSinceLaunch;
     while (!quitRequested_) {
         if (maxFrames >= 0 && time_.frameCount - firstFrame >= maxFrames) break;
-        if (maxSeconds >= 0 && time_.realtimeSinceStartup - startReal >= maxSeconds - 1e-9) break;
+        if (maxSeconds >= 0 && time_.secondsSinceLaunch - startReal >= maxSeconds - 1e-9) break;
         Frame();
         if (!engineSleeps_) continue;
         next += std::chrono::nanoseconds(1'000'000'000LL / targetFrameRate_);
@@ -207,7 +207,7 @@ void Engine::SetPaused(bool paused) {
     if (paused_ == paused) return;
     paused_ = paused;
     for (auto& h : std::vector<Handle<Component>>(active_))
-        if (Component* c = h.Get()) Guard("OnApplicationPause", c, [c, paused] { c->OnApplicationPause(paused); });
+        if (Component* c = h.Get()) Guard("OnPauseChange", c, [c, paused] { c->OnPauseChange(paused); });
     for (auto& l : std::vector<std::function<void(bool)>>(pauseListeners_)) l(paused);
     if (paused)
         if (auto* prefs = Preferences::Current()) prefs->Save();
@@ -217,7 +217,7 @@ void Engine::NotifyQuit() {
     if (quitNotified_) return;
     quitNotified_ = true;
     for (auto& h : std::vector<Handle<Component>>(active_))
-        if (Component* c = h.Get()) Guard("OnApplicationQuit", c, [c] { c->OnApplicationQuit(); });
+        if (Component* c = h.Get()) Guard("OnShutdown", c, [c] { c->OnShutdown(); });
     if (auto* prefs = Preferences::Current()) prefs->Save();
 }
 
@@ -267,7 +267,7 @@ void Engine::ProcessDestroys() {
         for (auto& h : comps)
             if (Component* c = h.Get()) SceneObject::Destroy(c);
         for (auto& h : objs)
-            if (SceneObject* o = h.Get()) SceneObject::DestroyImmediate(o);
+            if (SceneObject* o = h.Get()) SceneObject::DestroyNow(o);
         inFrame_ = true;
     }
 }

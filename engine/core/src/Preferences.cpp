@@ -336,32 +336,32 @@ void Preferences::Set(const std::string& key, Value value) {
     dirty_[key] = std::move(value);
 }
 
-int Preferences::GetInt(const std::string& key, int defaultValue) const {
+int Preferences::IntValue(const std::string& key, int defaultValue) const {
     return Get<int>(key, defaultValue);
 }
-float Preferences::GetFloat(const std::string& key, float defaultValue) const {
+float Preferences::FloatValue(const std::string& key, float defaultValue) const {
     return Get<float>(key, defaultValue);
 }
-std::string Preferences::GetString(const std::string& key, const std::string& defaultValue) const {
+std::string Preferences::TextValue(const std::string& key, const std::string& defaultValue) const {
     return Get<std::string>(key, defaultValue);
 }
 
-void Preferences::SetInt(const std::string& key, int value) { Set(key, value); }
-void Preferences::SetFloat(const std::string& key, float value) { Set(key, value); }
-void Preferences::SetString(const std::string& key, const std::string& value) { Set(key, value); }
+void Preferences::StoreInt(const std::string& key, int value) { Set(key, value); }
+void Preferences::StoreFloat(const std::string& key, float value) { Set(key, value); }
+void Preferences::StoreText(const std::string& key, const std::string& value) { Set(key, value); }
 
-bool Preferences::HasKey(const std::string& key) const {
+bool Preferences::HasEntry(const std::string& key) const {
     std::lock_guard lock(mutex_);
     return values_.count(key) != 0;
 }
 
-void Preferences::DeleteKey(const std::string& key) {
+void Preferences::RemoveEntry(const std::string& key) {
     std::lock_guard lock(mutex_);
     if (values_.erase(key) == 0 && !dirty_.count(key)) return;
     dirty_[key] = std::nullopt;
 }
 
-void Preferences::DeleteAll() {
+void Preferences::RemoveAllEntries() {
     std::lock_guard lock(mutex_);
     values_.clear();
     dirty_.clear();
@@ -386,7 +386,7 @@ bool Preferences::Save() {
 
     Log::Error("preferences: save to " + path_ + " failed (" + why + "); changes kept for the next save");
     std::lock_guard lock(mutex_);
-    if (clearAll_) return false;  // a DeleteAll since then supersedes the failed changes
+    if (clearAll_) return false;  // a RemoveAllEntries since then supersedes the failed changes
     for (auto& [key, value] : changes) dirty_.try_emplace(key, std::move(value));  // newer changes win
     clearAll_ = clearAll;
     return false;

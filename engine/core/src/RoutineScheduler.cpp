@@ -118,7 +118,7 @@ void RoutineScheduler::RunFrameWaits() {
         switch (e->wait) {
             case WaitKind::NextFrame: ready = true; break;
             case WaitKind::ScaledSeconds: ready = time_.time + 1e-9 >= e->until; break;
-            case WaitKind::RealSeconds: ready = time_.realtimeSinceStartup + 1e-9 >= e->until; break;
+            case WaitKind::RealSeconds: ready = time_.secondsSinceLaunch + 1e-9 >= e->until; break;
             case WaitKind::Condition:
                 try {
                     ready = !e->condition || e->condition();
@@ -173,10 +173,10 @@ void NextFrameAwaiter::await_suspend(Routine::Handle h) { Park(h, WaitKind::Next
 void SecondsAwaiter::await_suspend(Routine::Handle h) {
     RoutineEntry* e = Park(h, realtime ? WaitKind::RealSeconds : WaitKind::ScaledSeconds);
     auto& time = Engine::Current()->Time();
-    e->until = (realtime ? time.realtimeSinceStartup : time.time) + seconds;
+    e->until = (realtime ? time.secondsSinceLaunch : time.time) + seconds;
 }
 
-void EndOfFrameAwaiter::await_suspend(Routine::Handle h) {
+void FrameEndAwaiter::await_suspend(Routine::Handle h) {
     RoutineEntry* e = Park(h, WaitKind::EndOfFrame);
     // Asked for during the end-of-frame phase itself: that is the next frame's end.
     if (!Engine::Current()->Routines().InEndOfFramePhase()) e->stamp = Engine::Current()->Time().frameCount - 1;

@@ -39,30 +39,30 @@ void Scene::DestroyAll() {
         std::vector<Handle<SceneObject>> list;
         for (auto& r : roots_) list.emplace_back(r.get());
         for (auto& h : list)
-            if (SceneObject* o = h.Get()) SceneObject::DestroyImmediate(o);
+            if (SceneObject* o = h.Get()) SceneObject::DestroyNow(o);
     }
     roots_.clear();
 }
 
 // ---------------------------------------------------------------- scene manager
 
-SceneManager::SceneManager()
-    : active_(std::make_unique<Scene>("")), persistent_(std::make_unique<Scene>("DontDestroyOnLoad")) {}
+SceneSwitcher::SceneSwitcher()
+    : active_(std::make_unique<Scene>("")), persistent_(std::make_unique<Scene>("KeepAcrossScenes")) {}
 
-SceneManager::~SceneManager() = default;
+SceneSwitcher::~SceneSwitcher() = default;
 
-void SceneManager::RegisterScene(std::string name, Builder builder) { builders_[std::move(name)] = std::move(builder); }
+void SceneSwitcher::RegisterScene(std::string name, Builder builder) { builders_[std::move(name)] = std::move(builder); }
 
-bool SceneManager::HasScene(std::string_view name) const { return builders_.find(name) != builders_.end(); }
+bool SceneSwitcher::HasScene(std::string_view name) const { return builders_.find(name) != builders_.end(); }
 
-bool SceneManager::LoadScene(const std::string& name) {
+bool SceneSwitcher::OpenScene(const std::string& name) {
     if (!HasScene(name)) {
-        Log::Error("LoadScene: no scene named '" + name + "'");
+        Log::Error("OpenScene: no scene named '" + name + "'");
         return false;
     }
     auto* engine = Engine::Current();
     if (engine && engine->InFrame()) {
-        auto op = std::make_shared<AsyncOperation>();
+        auto op = std::make_shared<SceneLoad>();
         op->progress = 0.9f;
         pending_.push_back({name, op, 0});
     } else {
@@ -71,10 +71,10 @@ bool SceneManager::LoadScene(const std::string& name) {
     return true;
 }
 
-std::shared_ptr<AsyncOperation> SceneManager::LoadSceneAsync(const std::string& name) {
-    auto op = std::make_shared<AsyncOperation>();
+std::shared_ptr<SceneLoad> SceneSwitcher::OpenSceneInBackground(const std::string& name) {
+    auto op = std::make_shared<SceneLoad>();
     if (!HasScene(name)) {
-        Log::Error("LoadSceneAsync: no scene named '" + name + "'");
+        Log::Error("OpenSceneInBackground: no scene named '" + name + "'");
         op->isDone = true;
         return op;
     }
@@ -82,7 +82,7 @@ std::shared_ptr<AsyncOperation> SceneManager::LoadSceneAsync(const std::string& 
     return op;
 }
 
-void SceneManager::ProcessLoads(bool /*inFrame*/) {
+void SceneSwitcher::ProcessLoads(bool /*inFrame*/) {
     if (pending_.empty()) return;
     // One load at a time, in the order asked.
     PendingLoad& load = pending_.front();
@@ -90,7 +90,7 @@ void SceneManager::ProcessLoads(bool /*inFrame*/) {
     // Building a scene in code is quick; the progress still climbs over a few frames so
     // loading screens behave as they would with real assets.
     load.op->progress = std::min(0.9f, std::max(load.op->progress, 0.3f * load.framesLoading));
-    if (load.op->progress >= 0.9f && load.op->allowSceneActivation) {
+    if (load.op->progress >= 0.9f && load.op->activationAllowed) {
         auto op = load.op;
         std::string name = load.name;
         pending_.erase(pending_.begin());
@@ -100,7 +100,7 @@ void SceneManager::ProcessLoads(bool /*inFrame*/) {
     }
 }
 
-void SceneManager::Activate(const std::string& name) {
+void SceneSwitcher::Activate(const std::string& name) {
     auto old = std::move(active_);
     active_ = std::make_unique<Scene>(name);
     old->DestroyAll();
@@ -117,20 +117,20 @@ void SceneManager::Activate(const std::string& name) {
     Log::Info("scene '" + name + "' loaded");
 }
 
-std::vector<SceneObject*> SceneManager::AllRoots() const {
+std::vector<SceneObject*> SceneSwitcher::AllRoots() const {
     auto out = active_->RootObjects();
     for (auto* r : persistent_->RootObjects()) out.push_back(r);
     return out;
 }
 
-void SceneManager::BroadcastToRoots(std::string_view message, const std::any& arg) {
+void SceneSwitcher::NotifyRoots(std::string_view message, const std::any& arg) {
     std::vector<Handle<SceneObject>> roots;
     for (auto* r : AllRoots()) roots.emplace_back(r);
     for (auto& h : roots)
-        if (SceneObject* r = h.Get()) r->BroadcastMessage(message, arg);
+        if (SceneObject* r = h.Get()) r->NotifyTree(message, arg);
 }
 
-void SceneManager::DestroyEverything() {
+void SceneSwitcher::DestroyEverything() {
     pending_.clear();
     active_->DestroyAll();
     persistent_->DestroyAll();
@@ -145,14 +145,14 @@ void Templates::Register(std::string name, Build build, bool activeAtEnd) {
 
 bool Templates::Has(std::string_view name) const { return entries_.find(name) != entries_.end(); }
 
-SceneObject* Templates::Instantiate(std::string_view name, SceneObject* parent) {
+SceneObject* Templates::Spawn(std::string_view name, SceneObject* parent) {
     auto it = entries_.find(name);
     if (it == entries_.end()) {
         Log::Error("no object template named '" + std::string(name) + "'");
         return nullptr;
     }
     SceneObject* root = SceneObject::Create(std::string(name), parent);
-    root->SetActive(false);
+    root->SetLive(false);
     Handle<SceneObject> h(root);
     auto build = it->second.build;
     bool active = it->second.active;
@@ -161,7 +161,7 @@ SceneObject* Templates::Instantiate(std::string_view name, SceneObject* parent) 
     } catch (const std::exception& e) {
         Log::Exception("building template '" + std::string(name) + "'", e.what());
     }
-    if (h && active) root->SetActive(true);
+    if (h && active) root->SetLive(true);
     return h.Get();
 }
 

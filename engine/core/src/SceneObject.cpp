@@ -43,10 +43,10 @@ SceneObject* SceneObject::Create(std::string name, SceneObject* parent) {
     if (parent) {
         obj->parent_ = parent;
         parent->children_.push_back(std::move(obj));
-        raw->activeInHierarchy_ = parent->activeInHierarchy_;
+        raw->live_ = parent->live_;
     } else {
         engine->Scenes().Active().AdoptRoot(std::move(obj));
-        raw->activeInHierarchy_ = true;
+        raw->live_ = true;
     }
     return raw;
 }
@@ -65,16 +65,16 @@ SceneObject* SceneObject::Root() {
 
 // ---------------------------------------------------------------- activity
 
-void SceneObject::SetActive(bool active) {
-    if (activeSelf_ == active) return;
-    activeSelf_ = active;
-    UpdateActiveInHierarchy(parent_ ? parent_->activeInHierarchy_ : true);
+void SceneObject::SetLive(bool active) {
+    if (liveSelf_ == active) return;
+    liveSelf_ = active;
+    UpdateLive(parent_ ? parent_->live_ : true);
 }
 
-void SceneObject::UpdateActiveInHierarchy(bool parentActive) {
-    bool now = parentActive && activeSelf_ && !destroying_;
-    if (now == activeInHierarchy_) return;
-    activeInHierarchy_ = now;
+void SceneObject::UpdateLive(bool parentActive) {
+    bool now = parentActive && liveSelf_ && !destroying_;
+    if (now == live_) return;
+    live_ = now;
     Handle<SceneObject> self(this);
     if (now)
         ActivateComponents();
@@ -82,7 +82,7 @@ void SceneObject::UpdateActiveInHierarchy(bool parentActive) {
         DeactivateComponents();
     // A hook may have destroyed or reparented us; children follow our state as it is now.
     if (!self) return;
-    for (std::size_t i = 0; i < children_.size(); ++i) children_[i]->UpdateActiveInHierarchy(activeInHierarchy_);
+    for (std::size_t i = 0; i < children_.size(); ++i) children_[i]->UpdateLive(live_);
 }
 
 void SceneObject::ActivateComponents() {
@@ -91,16 +91,16 @@ void SceneObject::ActivateComponents() {
     for (auto& c : components_) list.emplace_back(c.get());
     for (auto& h : list) {
         Component* c = h.Get();
-        if (!c || c->destroying_ || !activeInHierarchy_) continue;
+        if (!c || c->destroying_ || !live_) continue;
         if (!c->awoken_) {
             c->awoken_ = true;
-            Engine::Guard("Awake", c, [c] { c->Awake(); });
+            Engine::Guard("OnCreate", c, [c] { c->OnCreate(); });
         }
         c = h.Get();
-        if (c && c->enabled_ && !c->enabledCalled_ && activeInHierarchy_) {
+        if (c && c->enabled_ && !c->enabledCalled_ && live_) {
             c->enabledCalled_ = true;
             engine->RegisterActive(c);
-            Engine::Guard("OnEnable", c, [c] { c->OnEnable(); });
+            Engine::Guard("OnActivate", c, [c] { c->OnActivate(); });
         }
     }
 }
@@ -115,7 +115,7 @@ void SceneObject::DeactivateComponents() {
         if (c->enabledCalled_) {
             c->enabledCalled_ = false;
             engine->UnregisterActive(c);
-            Engine::Guard("OnDisable", c, [c] { c->OnDisable(); });
+            Engine::Guard("OnDeactivate", c, [c] { c->OnDeactivate(); });
         }
         // Routines end with their owner's deactivation.
         if ((c = h.Get())) engine->Routines().StopAll(c);
@@ -128,15 +128,15 @@ Component* SceneObject::AttachComponent(std::unique_ptr<Component> c) {
     Component* raw = c.get();
     raw->object_ = this;
     components_.push_back(std::move(c));
-    if (activeInHierarchy_) {
+    if (live_) {
         auto* engine = Engine::Current();
         raw->awoken_ = true;
         Handle<Component> h(raw);
-        Engine::Guard("Awake", raw, [raw] { raw->Awake(); });
-        if (h && raw->enabled_ && !raw->enabledCalled_ && activeInHierarchy_) {
+        Engine::Guard("OnCreate", raw, [raw] { raw->OnCreate(); });
+        if (h && raw->enabled_ && !raw->enabledCalled_ && live_) {
             raw->enabledCalled_ = true;
             engine->RegisterActive(raw);
-            Engine::Guard("OnEnable", raw, [raw] { raw->OnEnable(); });
+            Engine::Guard("OnActivate", raw, [raw] { raw->OnActivate(); });
         }
     }
     return raw;
@@ -150,7 +150,7 @@ void SceneObject::Destroy(SceneObject* obj) {
     if (engine && engine->InFrame())
         engine->QueueDestroy(obj);
     else
-        DestroyImmediate(obj);
+        DestroyNow(obj);
 }
 
 void SceneObject::Destroy(Component* c) {
@@ -165,20 +165,20 @@ void SceneObject::Destroy(Component* c) {
     if (c->enabledCalled_) {
         c->enabledCalled_ = false;
         engine->UnregisterActive(c);
-        Engine::Guard("OnDisable", c, [c] { c->OnDisable(); });
+        Engine::Guard("OnDeactivate", c, [c] { c->OnDeactivate(); });
     }
     engine->Routines().StopAll(c);
-    if (c->awoken_) Engine::Guard("OnDestroy", c, [c] { c->OnDestroy(); });
+    if (c->awoken_) Engine::Guard("OnTeardown", c, [c] { c->OnTeardown(); });
     auto it = std::find_if(owner->components_.begin(), owner->components_.end(),
                            [c](auto& p) { return p.get() == c; });
     if (it != owner->components_.end()) owner->components_.erase(it);
 }
 
-void SceneObject::DestroyImmediate(SceneObject* obj) {
+void SceneObject::DestroyNow(SceneObject* obj) {
     if (!obj) return;
     Handle<SceneObject> self(obj);
     obj->ForEachInTree([](SceneObject* o) { o->destroying_ = true; });
-    obj->UpdateActiveInHierarchy(false);
+    obj->UpdateLive(false);
     if (!self) return;
     obj->RunDestroyHooks();
     if (!self) return;
@@ -197,7 +197,7 @@ void SceneObject::RunDestroyHooks() {
         if (!c) continue;
         c->destroying_ = true;
         if (engine) engine->Routines().StopAll(c);
-        if (c->awoken_) Engine::Guard("OnDestroy", c, [c] { c->OnDestroy(); });
+        if (c->awoken_) Engine::Guard("OnTeardown", c, [c] { c->OnTeardown(); });
     }
 }
 
@@ -218,10 +218,10 @@ std::unique_ptr<SceneObject> SceneObject::DetachFromOwner() {
     return out;
 }
 
-void SceneObject::DontDestroyOnLoad(SceneObject* obj) {
+void SceneObject::KeepAcrossScenes(SceneObject* obj) {
     if (!obj) return;
     SceneObject* root = obj->Root();
-    if (root != obj) Log::Warning("DontDestroyOnLoad on child '" + obj->name_ + "': keeping its root");
+    if (root != obj) Log::Warning("KeepAcrossScenes on child '" + obj->name_ + "': keeping its root");
     auto& persistent = Engine::Current()->Scenes().Persistent();
     if (root->scene_ == &persistent) return;
     auto owned = root->DetachFromOwner();
@@ -235,7 +235,7 @@ SceneObject* SceneObject::GetChild(int index) const {
     return children_[index].get();
 }
 
-int SceneObject::GetSiblingIndex() const {
+int SceneObject::IndexInParent() const {
     if (parent_) {
         auto& s = parent_->children_;
         for (std::size_t i = 0; i < s.size(); ++i)
@@ -248,10 +248,10 @@ int SceneObject::GetSiblingIndex() const {
     return 0;
 }
 
-void SceneObject::SetSiblingIndex(int index) {
+void SceneObject::MoveToIndex(int index) {
     auto* list = parent_ ? &parent_->children_ : (scene_ ? &scene_->roots_ : nullptr);
     if (!list) return;
-    int from = GetSiblingIndex();
+    int from = IndexInParent();
     index = std::clamp(index, 0, static_cast<int>(list->size()) - 1);
     if (from == index) return;
     auto owned = std::move((*list)[from]);
@@ -259,26 +259,26 @@ void SceneObject::SetSiblingIndex(int index) {
     list->insert(list->begin() + index, std::move(owned));
 }
 
-void SceneObject::SetAsLastSibling() {
+void SceneObject::MoveToLast() {
     auto* list = parent_ ? &parent_->children_ : (scene_ ? &scene_->roots_ : nullptr);
-    if (list) SetSiblingIndex(static_cast<int>(list->size()) - 1);
+    if (list) MoveToIndex(static_cast<int>(list->size()) - 1);
 }
 
-bool SceneObject::IsChildOf(const SceneObject* ancestor) const {
+bool SceneObject::IsBelow(const SceneObject* ancestor) const {
     for (const SceneObject* o = this; o; o = o->parent_)
         if (o == ancestor) return true;
     return false;
 }
 
-void SceneObject::SetParent(SceneObject* parent, bool worldPositionStays) {
+void SceneObject::SetParent(SceneObject* parent, bool keepWorldPlace) {
     if (parent == parent_) return;
-    if (parent && parent->IsChildOf(this)) {
+    if (parent && parent->IsBelow(this)) {
         Log::Error("SetParent: '" + name_ + "' cannot go under its own descendant '" + parent->name_ + "'");
         return;
     }
     Vec3 worldPos = Position();
     float worldRot = Rotation();
-    Vec3 worldScale = LossyScale();
+    Vec3 worldScale = WorldScale();
     Scene* scene = GetScene();
     auto owned = DetachFromOwner();
     if (!owned) return;
@@ -289,14 +289,14 @@ void SceneObject::SetParent(SceneObject* parent, bool worldPositionStays) {
         Scene* target = scene ? scene : &Engine::Current()->Scenes().Active();
         target->AdoptRoot(std::move(owned));
     }
-    if (worldPositionStays) {
+    if (keepWorldPlace) {
         SetPosition(worldPos);
         SetRotation(worldRot);
-        Vec3 ps = parent ? parent->LossyScale() : Vec3{1, 1, 1};
+        Vec3 ps = parent ? parent->WorldScale() : Vec3{1, 1, 1};
         auto div = [](float a, float b) { return std::fabs(b) > 1e-9f ? a / b : a; };
         localScale_ = {div(worldScale.x, ps.x), div(worldScale.y, ps.y), div(worldScale.z, ps.z)};
     }
-    UpdateActiveInHierarchy(parent ? parent->activeInHierarchy_ : true);
+    UpdateLive(parent ? parent->live_ : true);
 }
 
 SceneObject* SceneObject::Find(std::string_view path) const {
@@ -319,11 +319,11 @@ SceneObject* SceneObject::Find(std::string_view path) const {
 // ---------------------------------------------------------------- transform
 
 Affine SceneObject::LocalMatrix() const {
-    float rad = localEuler_.z * math::kDeg2Rad;
+    float rad = localAngles_.z * math::kDeg2Rad;
     float cz = std::cos(rad), sz = std::sin(rad);
     // Turning about x or y foreshortens the other axis (the coin flip turns about y).
-    float sx = localScale_.x * std::cos(localEuler_.y * math::kDeg2Rad);
-    float sy = localScale_.y * std::cos(localEuler_.x * math::kDeg2Rad);
+    float sx = localScale_.x * std::cos(localAngles_.y * math::kDeg2Rad);
+    float sy = localScale_.y * std::cos(localAngles_.x * math::kDeg2Rad);
     return {cz * sx, sz * sx, -sz * sy, cz * sy, localPosition_.x, localPosition_.y};
 }
 
@@ -350,15 +350,15 @@ void SceneObject::SetPosition(Vec3 p) {
 
 float SceneObject::Rotation() const {
     float r = 0;
-    for (const SceneObject* o = this; o; o = o->parent_) r += o->localEuler_.z;
+    for (const SceneObject* o = this; o; o = o->parent_) r += o->localAngles_.z;
     return r;
 }
 
 void SceneObject::SetRotation(float degrees) {
-    localEuler_.z = degrees - (parent_ ? parent_->Rotation() : 0.0f);
+    localAngles_.z = degrees - (parent_ ? parent_->Rotation() : 0.0f);
 }
 
-Vec3 SceneObject::LossyScale() const {
+Vec3 SceneObject::WorldScale() const {
     Vec3 s = localScale_;
     for (const SceneObject* p = parent_; p; p = p->parent_)
         s = {s.x * p->localScale_.x, s.y * p->localScale_.y, s.z * p->localScale_.z};
@@ -367,19 +367,19 @@ Vec3 SceneObject::LossyScale() const {
 
 // ---------------------------------------------------------------- messages and finding
 
-void SceneObject::SendMessage(std::string_view name, const std::any& arg) {
-    if (!activeInHierarchy_) return;
+void SceneObject::NotifyObject(std::string_view name, const std::any& arg) {
+    if (!live_) return;
     std::vector<Handle<Component>> list;
     for (auto& c : components_) list.emplace_back(c.get());
     for (auto& h : list)
         if (Component* c = h.Get(); c && !c->destroying_) c->HandleMessage(name, arg);
 }
 
-void SceneObject::BroadcastMessage(std::string_view name, const std::any& arg) {
+void SceneObject::NotifyTree(std::string_view name, const std::any& arg) {
     std::vector<Handle<SceneObject>> tree;
     ForEachInTree([&](SceneObject* o) { tree.emplace_back(o); });
     for (auto& h : tree)
-        if (SceneObject* o = h.Get()) o->SendMessage(name, arg);
+        if (SceneObject* o = h.Get()) o->NotifyObject(name, arg);
 }
 
 std::vector<SceneObject*> SceneObject::AllRoots() {
@@ -392,16 +392,16 @@ SceneObject* SceneObject::FindByName(std::string_view nameOrPath, bool includeIn
     if (slash != std::string_view::npos) {
         std::string_view first = nameOrPath.substr(0, slash);
         for (auto* root : AllRoots())
-            if (root->name_ == first && (includeInactive || root->activeInHierarchy_)) {
+            if (root->name_ == first && (includeInactive || root->live_)) {
                 SceneObject* found = root->Find(nameOrPath.substr(slash + 1));
-                if (found && (includeInactive || found->activeInHierarchy_)) return found;
+                if (found && (includeInactive || found->live_)) return found;
             }
         return nullptr;
     }
     SceneObject* found = nullptr;
     for (auto* root : AllRoots()) {
         root->ForEachInTree([&](SceneObject* o) {
-            if (!found && o->name_ == nameOrPath && !o->destroying_ && (includeInactive || o->activeInHierarchy_))
+            if (!found && o->name_ == nameOrPath && !o->destroying_ && (includeInactive || o->live_))
                 found = o;
         });
         if (found) break;
@@ -409,16 +409,16 @@ SceneObject* SceneObject::FindByName(std::string_view nameOrPath, bool includeIn
     return found;
 }
 
-SceneObject* SceneObject::FindWithTag(std::string_view tag) {
-    auto all = FindAllWithTag(tag, false);
+SceneObject* SceneObject::FindTagged(std::string_view tag) {
+    auto all = FindAllTagged(tag, false);
     return all.empty() ? nullptr : all.front();
 }
 
-std::vector<SceneObject*> SceneObject::FindAllWithTag(std::string_view tag, bool includeInactive) {
+std::vector<SceneObject*> SceneObject::FindAllTagged(std::string_view tag, bool includeInactive) {
     std::vector<SceneObject*> out;
     for (auto* root : AllRoots())
         root->ForEachInTree([&](SceneObject* o) {
-            if (o->tag_ == tag && !o->destroying_ && (includeInactive || o->activeInHierarchy_)) out.push_back(o);
+            if (o->tag_ == tag && !o->destroying_ && (includeInactive || o->live_)) out.push_back(o);
         });
     return out;
 }

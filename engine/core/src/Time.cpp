@@ -12,13 +12,13 @@ TimeState& T() {
 }  // namespace
 
 float Time::deltaTime() { return T().deltaTime; }
-float Time::unscaledDeltaTime() { return T().unscaledDeltaTime; }
+float Time::realDeltaTime() { return T().realDeltaTime; }
 float Time::time() { return static_cast<float>(T().time); }
-float Time::unscaledTime() { return static_cast<float>(T().unscaledTime); }
-double Time::realtimeSinceStartup() { return T().realtimeSinceStartup; }
+float Time::realTime() { return static_cast<float>(T().realTime); }
+double Time::secondsSinceLaunch() { return T().secondsSinceLaunch; }
 float Time::timeScale() { return T().timeScale; }
 void Time::setTimeScale(float scale) { T().timeScale = scale < 0 ? 0 : scale; }
-float Time::fixedDeltaTime() { return T().fixedDeltaTime; }
-float Time::fixedTime() { return static_cast<float>(T().fixedTime); }
+float Time::fixedStepSeconds() { return T().fixedStepSeconds; }
+float Time::fixedStepTime() { return static_cast<float>(T().fixedStepTime); }
 std::int64_t Time::frameCount() { return T().frameCount; }
 }  // namespace engine

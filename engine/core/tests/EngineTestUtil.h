@@ -22,22 +22,22 @@ struct Trace {
 class Recorder : public engine::Component {
 public:
     Recorder(Trace& t, std::string label, bool frameHooks = false) : t_(t), label_(std::move(label)), frame_(frameHooks) {}
-    void Awake() override { t_.Add(label_ + ".Awake"); }
-    void OnEnable() override { t_.Add(label_ + ".OnEnable"); }
+    void OnCreate() override { t_.Add(label_ + ".OnCreate"); }
+    void OnActivate() override { t_.Add(label_ + ".OnActivate"); }
     void Start() override { t_.Add(label_ + ".Start"); }
-    void FixedUpdate() override {
-        if (frame_) t_.Add(label_ + ".FixedUpdate");
+    void OnFixedStep() override {
+        if (frame_) t_.Add(label_ + ".OnFixedStep");
     }
     void Update() override {
         if (frame_) t_.Add(label_ + ".Update");
     }
-    void LateUpdate() override {
-        if (frame_) t_.Add(label_ + ".LateUpdate");
+    void AfterUpdate() override {
+        if (frame_) t_.Add(label_ + ".AfterUpdate");
     }
-    void OnDisable() override { t_.Add(label_ + ".OnDisable"); }
-    void OnDestroy() override { t_.Add(label_ + ".OnDestroy"); }
-    void OnApplicationPause(bool p) override { t_.Add(label_ + (p ? ".Pause" : ".Resume")); }
-    void OnApplicationQuit() override { t_.Add(label_ + ".Quit"); }
+    void OnDeactivate() override { t_.Add(label_ + ".OnDeactivate"); }
+    void OnTeardown() override { t_.Add(label_ + ".OnTeardown"); }
+    void OnPauseChange(bool p) override { t_.Add(label_ + (p ? ".Pause" : ".Resume")); }
+    void OnShutdown() override { t_.Add(label_ + ".Quit"); }
 
 private:
     Trace& t_;

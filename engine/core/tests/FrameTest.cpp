@@ -17,7 +17,7 @@ class FrameTest : public ::testing::Test {
 protected:
     Trace trace;
     Engine eng{Manual()};
-    Host* host = SceneObject::Create("host")->AddComponent<Host>();
+    Host* host = SceneObject::Create("host")->Attach<Host>();
 };
 
 Routine FrameWaiter(Trace& t) {
@@ -28,23 +28,23 @@ Routine FrameWaiter(Trace& t) {
 }
 Routine EndWaiter(Trace& t) {
     for (;;) {
-        co_await WaitForEndOfFrame();
+        co_await FrameEnd();
         t.Add("routine.EndOfFrame");
     }
 }
 Routine FixedWaiter(Trace& t) {
     for (;;) {
-        co_await WaitForFixedUpdate();
+        co_await NextFixedStep();
         t.Add("routine.FixedStep");
     }
 }
 
 TEST_F(FrameTest, OneFrameRunsItsPhasesInOrder) {
     auto* obj = SceneObject::Create("rec");
-    obj->AddComponent<Recorder>(trace, "c", true);
+    obj->Attach<Recorder>(trace, "c", true);
     eng.AddSystem(FramePhase::Input, [&] { trace.Add("input"); });
     eng.AddSystem(FramePhase::PhysicsStep, [&] { trace.Add("physics"); });
-    eng.AddSystem(FramePhase::LateUpdate, [&] { trace.Add("lateSystem"); });
+    eng.AddSystem(FramePhase::AfterUpdate, [&] { trace.Add("lateSystem"); });
     eng.AddSystem(FramePhase::Layout, [&] { trace.Add("layout"); });
     eng.AddSystem(FramePhase::Render, [&] { trace.Add("render"); });
     eng.AddSystem(FramePhase::EndOfFrame, [&] { trace.Add("endSystem"); });
@@ -56,7 +56,7 @@ TEST_F(FrameTest, OneFrameRunsItsPhasesInOrder) {
     trace.lines.clear();
     eng.RunFrames(1);
     EXPECT_EQ(trace.Joined(),
-              "input,c.FixedUpdate,routine.FixedStep,physics,c.Update,routine.NextFrame,c.LateUpdate,lateSystem,"
+              "input,c.OnFixedStep,routine.FixedStep,physics,c.Update,routine.NextFrame,c.AfterUpdate,lateSystem,"
               "layout,render,routine.EndOfFrame,endSystem");
 }
 
@@ -92,9 +92,9 @@ TEST_F(FrameTest, FirstStepRunsInsideStart) {
 
 Routine WaitThenMark(float seconds, bool realtime, std::int64_t& doneFrame) {
     if (realtime)
-        co_await WaitForSecondsRealtime(seconds);
+        co_await SleepReal(seconds);
     else
-        co_await WaitForSeconds(seconds);
+        co_await Sleep(seconds);
     doneFrame = Time::frameCount();
 }
 
@@ -112,7 +112,7 @@ TEST_F(FrameTest, TimedWaitsFollowScaleAndZeroWaitsOneFrame) {
     for (const auto& c : cases) {
         Engine e(Manual());
         e.Time().timeScale = c.scale;
-        auto* h = SceneObject::Create("h")->AddComponent<Host>();
+        auto* h = SceneObject::Create("h")->Attach<Host>();
         e.RunFrames(1);
         std::int64_t start = e.Time().frameCount, done = -1;
         h->StartRoutine(WaitThenMark(c.seconds, c.realtime, done));
@@ -161,22 +161,22 @@ TEST_F(FrameTest, RoutinesDieWithTheirOwner) {
         Engine e(Manual());
         auto* parent = SceneObject::Create("p");
         auto* obj = SceneObject::Create("o", parent);
-        auto* h = obj->AddComponent<Host>();
+        auto* h = obj->Attach<Host>();
         int ticks = 0;
         auto handle = h->StartRoutine(Forever(ticks));
         e.RunFrames(2);
         ASSERT_EQ(ticks, 3) << how;
         std::string s = how;
-        if (s == "deactivate") obj->SetActive(false);
+        if (s == "deactivate") obj->SetLive(false);
         if (s == "destroy") SceneObject::Destroy(obj);
         if (s == "stop") h->StopRoutine(handle);
         if (s == "stopAll") h->StopAllRoutines();
-        if (s == "parentDeactivated") parent->SetActive(false);
+        if (s == "parentDeactivated") parent->SetLive(false);
         e.RunFrames(3);
         EXPECT_EQ(ticks, 3) << how;
         EXPECT_EQ(e.Routines().Count(), 0u) << how;
         if (s == "deactivate") {
-            obj->SetActive(true);  // coming back does not revive the routine
+            obj->SetLive(true);  // coming back does not revive the routine
             e.RunFrames(2);
             EXPECT_EQ(ticks, 3);
         }
@@ -184,7 +184,7 @@ TEST_F(FrameTest, RoutinesDieWithTheirOwner) {
 }
 
 TEST_F(FrameTest, StartingOnInactiveObjectLogsAndRunsNothing) {
-    host->GetObject()->SetActive(false);
+    host->GetObject()->SetLive(false);
     Log::ClearRecent();
     int ticks = 0;
     auto handle = host->StartRoutine(Forever(ticks));
@@ -196,7 +196,7 @@ TEST_F(FrameTest, StartingOnInactiveObjectLogsAndRunsNothing) {
 Routine DeactivateSelf(SceneObject* obj, Trace& t) {
     t.Add("before");
     co_await NextFrame();
-    obj->SetActive(false);
+    obj->SetLive(false);
     t.Add("after-deactivate");  // the current step finishes; nothing after the next wait runs
     co_await NextFrame();
     t.Add("never");
@@ -226,7 +226,7 @@ TEST_F(FrameTest, ThrowingRoutineIsLoggedWithItsOrigin) {
 }
 
 Routine Until(bool& flag, Trace& t) {
-    co_await WaitUntil([&] { return flag; });
+    co_await ResumeWhen([&] { return flag; });
     t.Add("until@" + std::to_string(Time::frameCount()));
 }
 
@@ -244,8 +244,8 @@ TEST_F(FrameTest, ScaledTimeFreezesAtZeroButRealTimeRuns) {
     eng.Time().timeScale = 0;
     eng.RunFrames(60);
     EXPECT_DOUBLE_EQ(eng.Time().time, 0);
-    EXPECT_NEAR(eng.Time().unscaledTime, 1.0, 1e-9);
-    EXPECT_NEAR(eng.Time().realtimeSinceStartup, 1.0, 1e-9);
+    EXPECT_NEAR(eng.Time().realTime, 1.0, 1e-9);
+    EXPECT_NEAR(eng.Time().secondsSinceLaunch, 1.0, 1e-9);
     EXPECT_EQ(eng.Time().frameCount, 60);
 }
 
@@ -256,7 +256,7 @@ TEST_F(FrameTest, ScaledTimeFreezesAtZeroButRealTimeRuns) {
 namespace {
 
 engine::Routine MoveAndMark(engine::SceneObject* obj, std::int64_t& doneFrame) {
-    co_await engine::WaitForCompletion(engine::DoLocalMove(obj, engine::Vec3{1, 0, 0}, 0.5f));
+    co_await engine::WaitForCompletion(engine::TweenLocalMove(obj, engine::Vec3{1, 0, 0}, 0.5f));
     doneFrame = engine::Time::frameCount();
 }
 
@@ -269,7 +269,7 @@ TEST_F(FrameTest, RoutineWaitsForATweenUnderTheTimeScale) {
         Engine e(Manual());
         e.Time().timeScale = c.scale;
         auto* obj = SceneObject::Create("mover");
-        auto* h = obj->AddComponent<Host>();
+        auto* h = obj->Attach<Host>();
         std::int64_t done = -1;
         h->StartRoutine(MoveAndMark(obj, done));
         e.RunFrames(40);
@@ -282,13 +282,13 @@ TEST_F(FrameTest, RoutineWaitsForATweenUnderTheTimeScale) {
 
 namespace {
 
-// Conditions that own memory are named before the wait (see WaitUntil); the routine must keep
+// Conditions that own memory are named before the wait (see ResumeWhen); the routine must keep
 // exactly one owner of what the condition captured.
 engine::Routine UntilShared(std::shared_ptr<int> p, int& seen) {
     auto ready = [p] { return *p >= 3; };
-    co_await engine::WaitUntil(ready);
+    co_await engine::ResumeWhen(ready);
     auto stillRunning = [p] { return *p < 5; };
-    co_await engine::WaitWhile(stillRunning);
+    co_await engine::HoldWhile(stillRunning);
     seen = *p;
 }
 

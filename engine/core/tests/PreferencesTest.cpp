@@ -61,10 +61,10 @@ struct Expect {
 void CheckAll(const Preferences& p, const std::vector<Expect>& table) {
     for (const auto& e : table) {
         SCOPED_TRACE(e.key);
-        EXPECT_EQ(p.HasKey(e.key), e.has);
-        EXPECT_EQ(p.GetInt(e.key, -1), e.asInt);
-        EXPECT_EQ(p.GetFloat(e.key, -1.5f), e.asFloat);
-        EXPECT_EQ(p.GetString(e.key, "default"), e.asString);
+        EXPECT_EQ(p.HasEntry(e.key), e.has);
+        EXPECT_EQ(p.IntValue(e.key, -1), e.asInt);
+        EXPECT_EQ(p.FloatValue(e.key, -1.5f), e.asFloat);
+        EXPECT_EQ(p.TextValue(e.key, "default"), e.asString);
     }
 }
 
@@ -79,16 +79,16 @@ TEST_F(PreferencesTest, TypedValuesKeepTheirTypeAndSurviveReopen) {
     {
         Preferences p(path_);
         ASSERT_TRUE(p.IsPersistent());
-        p.SetInt("int", 42);
-        p.SetFloat("float", 2.25f);
-        p.SetString("text", "말랑 tarn");
-        p.SetString("empty text", "");
-        p.SetInt("retyped", 7);
-        p.SetString("retyped", "now text");
-        p.SetInt("zero", 0);
-        p.SetInt("deleted", 5);
+        p.StoreInt("int", 42);
+        p.StoreFloat("float", 2.25f);
+        p.StoreText("text", "말랑 tarn");
+        p.StoreText("empty text", "");
+        p.StoreInt("retyped", 7);
+        p.StoreText("retyped", "now text");
+        p.StoreInt("zero", 0);
+        p.StoreInt("deleted", 5);
         ASSERT_TRUE(p.Save());
-        p.DeleteKey("deleted");
+        p.RemoveEntry("deleted");
         CheckAll(p, table);
         ASSERT_TRUE(p.Save());
     }
@@ -101,47 +101,47 @@ TEST_F(PreferencesTest, ExtremeValuesRoundTrip) {
     const std::string binary("a\0b\xff", 4);
     {
         Preferences p(path_);
-        p.SetInt("min", std::numeric_limits<int>::min());
-        p.SetInt("max", std::numeric_limits<int>::max());
-        p.SetFloat("inf", -std::numeric_limits<float>::infinity());
-        p.SetFloat("nan", nan);
-        p.SetFloat("tiny", std::numeric_limits<float>::denorm_min());
-        p.SetFloat("third", 1.0f / 3.0f);
-        p.SetString("binary", binary);
-        p.SetString("", "empty key");
-        p.SetString("quote'; DROP TABLE prefs; --", "x");
+        p.StoreInt("min", std::numeric_limits<int>::min());
+        p.StoreInt("max", std::numeric_limits<int>::max());
+        p.StoreFloat("inf", -std::numeric_limits<float>::infinity());
+        p.StoreFloat("nan", nan);
+        p.StoreFloat("tiny", std::numeric_limits<float>::denorm_min());
+        p.StoreFloat("third", 1.0f / 3.0f);
+        p.StoreText("binary", binary);
+        p.StoreText("", "empty key");
+        p.StoreText("quote'; DROP TABLE prefs; --", "x");
         ASSERT_TRUE(p.Save());
     }
     Preferences p(path_);
-    EXPECT_EQ(p.GetInt("min"), std::numeric_limits<int>::min());
-    EXPECT_EQ(p.GetInt("max"), std::numeric_limits<int>::max());
-    EXPECT_EQ(p.GetFloat("inf"), -std::numeric_limits<float>::infinity());
-    EXPECT_TRUE(std::isnan(p.GetFloat("nan", 1.0f)));
-    EXPECT_EQ(p.GetFloat("tiny"), std::numeric_limits<float>::denorm_min());
-    EXPECT_EQ(p.GetFloat("third"), 1.0f / 3.0f);
-    EXPECT_EQ(p.GetString("binary"), binary);
-    EXPECT_EQ(p.GetString(""), "empty key");
-    EXPECT_EQ(p.GetString("quote'; DROP TABLE prefs; --"), "x");
+    EXPECT_EQ(p.IntValue("min"), std::numeric_limits<int>::min());
+    EXPECT_EQ(p.IntValue("max"), std::numeric_limits<int>::max());
+    EXPECT_EQ(p.FloatValue("inf"), -std::numeric_limits<float>::infinity());
+    EXPECT_TRUE(std::isnan(p.FloatValue("nan", 1.0f)));
+    EXPECT_EQ(p.FloatValue("tiny"), std::numeric_limits<float>::denorm_min());
+    EXPECT_EQ(p.FloatValue("third"), 1.0f / 3.0f);
+    EXPECT_EQ(p.TextValue("binary"), binary);
+    EXPECT_EQ(p.TextValue(""), "empty key");
+    EXPECT_EQ(p.TextValue("quote'; DROP TABLE prefs; --"), "x");
 }
 
 TEST_F(PreferencesTest, DeleteAllClearsWhatCameBeforeIt) {
     {
         Preferences p(path_);
-        p.SetInt("a", 1);
-        p.SetInt("b", 2);
+        p.StoreInt("a", 1);
+        p.StoreInt("b", 2);
         ASSERT_TRUE(p.Save());
-        p.SetInt("c", 3);  // unsaved, then wiped with the rest
-        p.DeleteAll();
-        EXPECT_FALSE(p.HasKey("a"));
-        EXPECT_FALSE(p.HasKey("c"));
-        p.SetInt("after", 4);
+        p.StoreInt("c", 3);  // unsaved, then wiped with the rest
+        p.RemoveAllEntries();
+        EXPECT_FALSE(p.HasEntry("a"));
+        EXPECT_FALSE(p.HasEntry("c"));
+        p.StoreInt("after", 4);
         ASSERT_TRUE(p.Save());
     }
     Preferences p(path_);
-    EXPECT_FALSE(p.HasKey("a"));
-    EXPECT_FALSE(p.HasKey("b"));
-    EXPECT_FALSE(p.HasKey("c"));
-    EXPECT_EQ(p.GetInt("after"), 4);
+    EXPECT_FALSE(p.HasEntry("a"));
+    EXPECT_FALSE(p.HasEntry("b"));
+    EXPECT_FALSE(p.HasEntry("c"));
+    EXPECT_EQ(p.IntValue("after"), 4);
 }
 
 TEST_F(PreferencesTest, WorkerThreadsSetAndSaveTogether) {
@@ -153,10 +153,10 @@ TEST_F(PreferencesTest, WorkerThreadsSetAndSaveTogether) {
             threads.emplace_back([&p, t] {
                 for (int i = 0; i < kKeys; ++i) {
                     std::string key = "t" + std::to_string(t) + "-" + std::to_string(i);
-                    p.SetInt(key, i);
-                    p.SetString(key + "s", key);
-                    EXPECT_EQ(p.GetInt(key), i);
-                    if (i % 10 == 0) p.DeleteKey(key + "s");
+                    p.StoreInt(key, i);
+                    p.StoreText(key + "s", key);
+                    EXPECT_EQ(p.IntValue(key), i);
+                    if (i % 10 == 0) p.RemoveEntry(key + "s");
                     if (i % 25 == 0) {
                         EXPECT_TRUE(p.Save());
                     }
@@ -170,8 +170,8 @@ TEST_F(PreferencesTest, WorkerThreadsSetAndSaveTogether) {
     for (int t = 0; t < kThreads; ++t) {
         for (int i = 0; i < kKeys; ++i) {
             std::string key = "t" + std::to_string(t) + "-" + std::to_string(i);
-            ASSERT_EQ(p.GetInt(key, -1), i) << key;
-            ASSERT_EQ(p.HasKey(key + "s"), i % 10 != 0) << key;
+            ASSERT_EQ(p.IntValue(key, -1), i) << key;
+            ASSERT_EQ(p.HasEntry(key + "s"), i % 10 != 0) << key;
         }
     }
 }
@@ -182,20 +182,20 @@ TEST_F(PreferencesTest, WorkerThreadsSetAndSaveTogether) {
 // parent, which then knows exactly what the store must hold after save k.
 template <typename Store>
 void ApplySave(Store& s, int i) {
-    s.SetInt("iter", i);
-    s.SetFloat("half", static_cast<float>(i) * 0.5f);
+    s.StoreInt("iter", i);
+    s.StoreFloat("half", static_cast<float>(i) * 0.5f);
     // Large enough that a save spans many pages, so kills land inside the write.
-    s.SetString("big", std::string(20000 + i % 97, static_cast<char>('a' + i % 26)));
-    s.SetInt("k" + std::to_string(i % 20), i);
-    if (i % 7 == 0) s.DeleteKey("k" + std::to_string((i + 3) % 20));
+    s.StoreText("big", std::string(20000 + i % 97, static_cast<char>('a' + i % 26)));
+    s.StoreInt("k" + std::to_string(i % 20), i);
+    if (i % 7 == 0) s.RemoveEntry("k" + std::to_string((i + 3) % 20));
 }
 
 struct Model {
     std::map<std::string, Preferences::Value> values;
-    void SetInt(const std::string& k, int v) { values[k] = v; }
-    void SetFloat(const std::string& k, float v) { values[k] = v; }
-    void SetString(const std::string& k, const std::string& v) { values[k] = v; }
-    void DeleteKey(const std::string& k) { values.erase(k); }
+    void StoreInt(const std::string& k, int v) { values[k] = v; }
+    void StoreFloat(const std::string& k, float v) { values[k] = v; }
+    void StoreText(const std::string& k, const std::string& v) { values[k] = v; }
+    void RemoveEntry(const std::string& k) { values.erase(k); }
 };
 
 void CheckMatchesSave(const Preferences& p, int k) {
@@ -206,16 +206,16 @@ void CheckMatchesSave(const Preferences& p, int k) {
     for (const auto& key : keys) {
         SCOPED_TRACE(key);
         auto it = m.values.find(key);
-        ASSERT_EQ(p.HasKey(key), it != m.values.end());
+        ASSERT_EQ(p.HasEntry(key), it != m.values.end());
         if (it == m.values.end()) continue;
         if (auto* i = std::get_if<int>(&it->second)) {
-            EXPECT_EQ(p.GetInt(key, -1), *i);
+            EXPECT_EQ(p.IntValue(key, -1), *i);
         }
         if (auto* f = std::get_if<float>(&it->second)) {
-            EXPECT_EQ(p.GetFloat(key, -1), *f);
+            EXPECT_EQ(p.FloatValue(key, -1), *f);
         }
         if (auto* s = std::get_if<std::string>(&it->second)) {
-            EXPECT_EQ(p.GetString(key), *s);
+            EXPECT_EQ(p.TextValue(key), *s);
         }
     }
 }
@@ -237,7 +237,7 @@ TEST_F(PreferencesTest, KilledWriterLeavesEverySavedValue) {
             close(fds[0]);
             Log::SetConsoleLevel(LogLevel::Exception);
             Preferences p(path_);
-            for (int i = p.GetInt("iter") + 1;; ++i) {
+            for (int i = p.IntValue("iter") + 1;; ++i) {
                 ApplySave(p, i);
                 if (!p.Save()) _exit(3);
                 if (write(fds[1], &i, sizeof i) != sizeof i) _exit(4);
@@ -262,7 +262,7 @@ TEST_F(PreferencesTest, KilledWriterLeavesEverySavedValue) {
 
         Preferences p(path_);
         ASSERT_TRUE(p.IsPersistent());
-        const int k = p.GetInt("iter");
+        const int k = p.IntValue("iter");
         // Every reported save is there; at most one more finished before the report went out.
         EXPECT_GE(k, lastConfirmed);
         EXPECT_LE(k, lastConfirmed + 1);
@@ -310,7 +310,7 @@ TEST_F(PreferencesTest, DamagedFileIsMovedAsideAndAFreshStoreOpens) {
          [](const std::string& path) {
              {
                  Preferences p(path);
-                 for (int i = 0; i < 400; ++i) p.SetString("key" + std::to_string(i), std::string(100, 'v'));
+                 for (int i = 0; i < 400; ++i) p.StoreText("key" + std::to_string(i), std::string(100, 'v'));
                  p.Save();
              }
              std::string bytes = ReadBytes(path);
@@ -329,8 +329,8 @@ TEST_F(PreferencesTest, DamagedFileIsMovedAsideAndAFreshStoreOpens) {
         {
             Preferences p(path_);
             EXPECT_TRUE(p.IsPersistent());
-            EXPECT_FALSE(p.HasKey("key1"));
-            p.SetInt("fresh", 1);
+            EXPECT_FALSE(p.HasEntry("key1"));
+            p.StoreInt("fresh", 1);
             EXPECT_TRUE(p.Save());
         }
         std::string log = Log::Recent();
@@ -342,7 +342,7 @@ TEST_F(PreferencesTest, DamagedFileIsMovedAsideAndAFreshStoreOpens) {
         EXPECT_TRUE(ReadBytes(aside[0]) == damagedBytes)
             << "the damaged file was changed before it was moved";
         Preferences reopened(path_);
-        EXPECT_EQ(reopened.GetInt("fresh"), 1);
+        EXPECT_EQ(reopened.IntValue("fresh"), 1);
         EXPECT_EQ(AsideFiles().size(), 1u);  // the fresh store is not judged damaged
     }
 }
@@ -352,8 +352,8 @@ TEST_F(PreferencesTest, UnreachableFileKeepsValuesInMemoryAndReportsFailedSaves)
     const std::string path = (dir_ / "file" / "preferences.sqlite").string();
     Preferences p(path);
     EXPECT_FALSE(p.IsPersistent());
-    p.SetInt("kept", 3);
-    EXPECT_EQ(p.GetInt("kept"), 3);
+    p.StoreInt("kept", 3);
+    EXPECT_EQ(p.IntValue("kept"), 3);
     Log::ClearRecent();
     EXPECT_FALSE(p.Save());
     EXPECT_NE(Log::Recent().find("[error]"), std::string::npos);
@@ -365,11 +365,11 @@ TEST_F(PreferencesTest, DestroyedCurrentStoreIsCleared) {
     auto p = std::make_unique<Preferences>(path_);
     Preferences::SetCurrent(p.get());
     EXPECT_EQ(Preferences::Current(), p.get());
-    p->SetInt("saved by destructor", 9);
+    p->StoreInt("saved by destructor", 9);
     p.reset();
     EXPECT_EQ(Preferences::Current(), nullptr);
     Preferences reopened(path_);
-    EXPECT_EQ(reopened.GetInt("saved by destructor"), 9);
+    EXPECT_EQ(reopened.IntValue("saved by destructor"), 9);
 }
 
 }  // namespace

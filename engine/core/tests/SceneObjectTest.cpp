@@ -17,32 +17,32 @@ protected:
 
 TEST_F(SceneObjectTest, HooksRunInLifeCycleOrder) {
     auto* obj = SceneObject::Create("a");
-    obj->AddComponent<Recorder>(trace, "a");
+    obj->Attach<Recorder>(trace, "a");
     eng.RunFrames(1);
-    obj->SetActive(false);
-    obj->SetActive(true);
+    obj->SetLive(false);
+    obj->SetLive(true);
     SceneObject::Destroy(obj);
-    EXPECT_EQ(trace.Joined(), "a.Awake,a.OnEnable,a.Start,a.OnDisable,a.OnEnable,a.OnDisable,a.OnDestroy");
+    EXPECT_EQ(trace.Joined(), "a.OnCreate,a.OnActivate,a.Start,a.OnDeactivate,a.OnActivate,a.OnDeactivate,a.OnTeardown");
 }
 
 TEST_F(SceneObjectTest, InactiveObjectWakesOnFirstActivationOnly) {
     auto* parent = SceneObject::Create("p");
-    parent->SetActive(false);
+    parent->SetLive(false);
     auto* child = SceneObject::Create("c", parent);
-    child->AddComponent<Recorder>(trace, "c");
+    child->Attach<Recorder>(trace, "c");
     EXPECT_TRUE(trace.lines.empty());
-    EXPECT_TRUE(child->ActiveSelf());
-    EXPECT_FALSE(child->ActiveInHierarchy());
-    parent->SetActive(true);
-    parent->SetActive(false);
-    parent->SetActive(true);
-    EXPECT_EQ(trace.Joined(), "c.Awake,c.OnEnable,c.OnDisable,c.OnEnable");
+    EXPECT_TRUE(child->IsLiveSelf());
+    EXPECT_FALSE(child->IsLive());
+    parent->SetLive(true);
+    parent->SetLive(false);
+    parent->SetLive(true);
+    EXPECT_EQ(trace.Joined(), "c.OnCreate,c.OnActivate,c.OnDeactivate,c.OnActivate");
 }
 
 TEST_F(SceneObjectTest, DestroyedNeverWokenObjectGetsNoDestroyHook) {
     auto* obj = SceneObject::Create("x");
-    obj->SetActive(false);
-    obj->AddComponent<Recorder>(trace, "x");
+    obj->SetLive(false);
+    obj->Attach<Recorder>(trace, "x");
     SceneObject::Destroy(obj);
     EXPECT_TRUE(trace.lines.empty());
 }
@@ -50,7 +50,7 @@ TEST_F(SceneObjectTest, DestroyedNeverWokenObjectGetsNoDestroyHook) {
 TEST_F(SceneObjectTest, HandlesReadNullAfterDestroyAtEndOfFrame) {
     auto* obj = SceneObject::Create("a");
     auto* child = SceneObject::Create("b", obj);
-    auto* comp = child->AddComponent<Host>();
+    auto* comp = child->Attach<Host>();
     Handle<SceneObject> h(obj), hc(child);
     Handle<Host> hcomp(comp);
 
@@ -64,7 +64,7 @@ TEST_F(SceneObjectTest, HandlesReadNullAfterDestroyAtEndOfFrame) {
         }
     };
     auto* killerObj = SceneObject::Create("killer");
-    auto* killer = killerObj->AddComponent<Killer>();
+    auto* killer = killerObj->Attach<Killer>();
     killer->victim = obj;
     killer->watch = h;
     eng.RunFrames(1);
@@ -88,7 +88,7 @@ TEST_F(SceneObjectTest, ReparentKeepsOrDropsWorldPosition) {
     auto* a = SceneObject::Create("a");
     a->SetLocalPosition({10, 0});
     a->SetLocalScale({2, 2, 1});
-    a->SetLocalEulerAngles({0, 0, 90});
+    a->SetLocalAngles({0, 0, 90});
     struct Case {
         bool stays;
         Vec3 wantLocal;
@@ -106,7 +106,7 @@ TEST_F(SceneObjectTest, ReparentKeepsOrDropsWorldPosition) {
         EXPECT_NEAR(b->LocalPosition().y, c.wantLocal.y, 1e-4) << c.stays;
         EXPECT_NEAR(b->Position().x, c.wantWorld.x, 1e-4) << c.stays;
         EXPECT_NEAR(b->Position().y, c.wantWorld.y, 1e-4) << c.stays;
-        SceneObject::DestroyImmediate(b);
+        SceneObject::DestroyNow(b);
     }
 }
 
@@ -125,13 +125,13 @@ TEST_F(SceneObjectTest, ReparentUnderOwnDescendantIsRefused) {
 TEST_F(SceneObjectTest, SiblingOrderAndChildLookups) {
     auto* root = SceneObject::Create("root");
     for (auto n : {"x", "y", "z"}) SceneObject::Create(n, root);
-    root->GetChild(2)->SetSiblingIndex(0);
+    root->GetChild(2)->MoveToIndex(0);
     EXPECT_EQ(root->GetChild(0)->Name(), "z");
-    root->GetChild(0)->SetAsLastSibling();
+    root->GetChild(0)->MoveToLast();
     EXPECT_EQ(root->GetChild(2)->Name(), "z");
     EXPECT_EQ(root->GetChild(5), nullptr);
     auto* deep = SceneObject::Create("deep", root->Find("y"));
-    deep->SetActive(false);
+    deep->SetLive(false);
     EXPECT_EQ(root->Find("y/deep"), deep);  // inactive children are found by path
     EXPECT_EQ(SceneObject::FindByName("root/y/deep"), nullptr);
     EXPECT_EQ(SceneObject::FindByName("root/y/deep", true), deep);
@@ -143,27 +143,27 @@ TEST_F(SceneObjectTest, SiblingOrderAndChildLookups) {
 TEST_F(SceneObjectTest, FindByTypeAndTag) {
     auto* a = SceneObject::Create("a");
     a->SetTag("Player");
-    a->AddComponent<Host>();
+    a->Attach<Host>();
     auto* b = SceneObject::Create("b");
-    b->AddComponent<Host>();
+    b->Attach<Host>();
     b->SetTag("Player");
-    b->SetActive(false);
-    EXPECT_EQ(SceneObject::FindObjectsOfType<Host>().size(), 1u);
-    EXPECT_EQ(SceneObject::FindObjectsOfType<Host>(true).size(), 2u);
-    EXPECT_EQ(SceneObject::FindWithTag("Player"), a);
-    EXPECT_EQ(SceneObject::FindAllWithTag("Player", true).size(), 2u);
-    EXPECT_EQ(a->GetComponentInChildren<Host>(), a->GetComponent<Host>());
+    b->SetLive(false);
+    EXPECT_EQ(SceneObject::FindAllOfKind<Host>().size(), 1u);
+    EXPECT_EQ(SceneObject::FindAllOfKind<Host>(true).size(), 2u);
+    EXPECT_EQ(SceneObject::FindTagged("Player"), a);
+    EXPECT_EQ(SceneObject::FindAllTagged("Player", true).size(), 2u);
+    EXPECT_EQ(a->AttachedBelow<Host>(), a->Attached<Host>());
     auto* c = SceneObject::Create("c", b);
-    EXPECT_EQ(c->GetComponentInParent<Host>(), b->GetComponent<Host>());
+    EXPECT_EQ(c->AttachedAbove<Host>(), b->Attached<Host>());
 }
 
 TEST_F(SceneObjectTest, ThrowingHookIsLoggedAndFrameGoesOn) {
     struct Thrower : Component {
         void Update() override { throw std::runtime_error("boom"); }
     };
-    SceneObject::Create("bad")->AddComponent<Thrower>();
+    SceneObject::Create("bad")->Attach<Thrower>();
     auto* ok = SceneObject::Create("ok");
-    ok->AddComponent<Recorder>(trace, "ok", true);
+    ok->Attach<Recorder>(trace, "ok", true);
     Log::ClearRecent();
     eng.RunFrames(2);
     EXPECT_EQ(std::count(trace.lines.begin(), trace.lines.end(), "ok.Update"), 2);
@@ -176,53 +176,53 @@ TEST_F(SceneObjectTest, ThrowingHookIsLoggedAndFrameGoesOn) {
 TEST_F(SceneObjectTest, MessagesReachRegisteredHandlersInTree) {
     struct Listener : Component {
         std::vector<int>* got;
-        void Awake() override {
+        void OnCreate() override {
             RegisterMessage("Ping", [this](const std::any& a) { got->push_back(std::any_cast<int>(a)); });
         }
     };
     std::vector<int> got;
     auto* root = SceneObject::Create("root");
     auto* child = SceneObject::Create("child", root);
-    auto* l1 = root->AddComponent<Listener>();
-    auto* l2 = child->AddComponent<Listener>();
+    auto* l1 = root->Attach<Listener>();
+    auto* l2 = child->Attach<Listener>();
     l1->got = l2->got = &got;
-    // Re-awake handlers are registered in Awake, which ran before `got` was set; that is fine:
+    // Re-awake handlers are registered in OnCreate, which ran before `got` was set; that is fine:
     // the lambda reads `got` when called.
-    root->SendMessage("Ping", 1);
-    root->BroadcastMessage("Ping", 2);
-    eng.Scenes().BroadcastToRoots("Ping", 3);
-    root->SendMessage("Unknown", 4);  // no receiver: nothing happens
+    root->NotifyObject("Ping", 1);
+    root->NotifyTree("Ping", 2);
+    eng.Scenes().NotifyRoots("Ping", 3);
+    root->NotifyObject("Unknown", 4);  // no receiver: nothing happens
     EXPECT_EQ(got, (std::vector<int>{1, 2, 2, 3, 3}));
 }
 
 TEST_F(SceneObjectTest, TemplatesWakeAllComponentsAtOnceInOrder) {
     eng.ObjectTemplates().Register("Thing", [this](SceneObject& root) {
-        root.AddComponent<Recorder>(trace, "root");
+        root.Attach<Recorder>(trace, "root");
         auto* child = SceneObject::Create("child", &root);
-        child->AddComponent<Recorder>(trace, "child");
+        child->Attach<Recorder>(trace, "child");
         trace.Add("built");
     });
-    auto* obj = eng.ObjectTemplates().Instantiate("Thing");
+    auto* obj = eng.ObjectTemplates().Spawn("Thing");
     ASSERT_NE(obj, nullptr);
-    EXPECT_EQ(trace.Joined(), "built,root.Awake,root.OnEnable,child.Awake,child.OnEnable");
-    EXPECT_EQ(eng.ObjectTemplates().Instantiate("Missing"), nullptr);
+    EXPECT_EQ(trace.Joined(), "built,root.OnCreate,root.OnActivate,child.OnCreate,child.OnActivate");
+    EXPECT_EQ(eng.ObjectTemplates().Spawn("Missing"), nullptr);
 }
 
 TEST_F(SceneObjectTest, SceneLoadReplacesRootsButKeepsPersistentObjects) {
     eng.Scenes().RegisterScene("one", [](Scene&) { SceneObject::Create("inOne"); });
     eng.Scenes().RegisterScene("two", [](Scene&) { SceneObject::Create("inTwo"); });
-    eng.Scenes().LoadScene("one");
+    eng.Scenes().OpenScene("one");
     auto* kept = SceneObject::Create("kept");
-    SceneObject::DontDestroyOnLoad(kept);
+    SceneObject::KeepAcrossScenes(kept);
     Handle<SceneObject> inOne(SceneObject::FindByName("inOne"));
     ASSERT_TRUE(inOne);
-    auto op = eng.Scenes().LoadSceneAsync("two");
-    op->allowSceneActivation = false;
+    auto op = eng.Scenes().OpenSceneInBackground("two");
+    op->activationAllowed = false;
     eng.RunFrames(10);
     EXPECT_FLOAT_EQ(op->progress, 0.9f);  // held
     EXPECT_FALSE(op->isDone);
     EXPECT_TRUE(inOne);
-    op->allowSceneActivation = true;
+    op->activationAllowed = true;
     eng.RunFrames(1);
     EXPECT_TRUE(op->isDone);
     EXPECT_FLOAT_EQ(op->progress, 1.0f);
@@ -230,11 +230,11 @@ TEST_F(SceneObjectTest, SceneLoadReplacesRootsButKeepsPersistentObjects) {
     EXPECT_NE(SceneObject::FindByName("inTwo"), nullptr);
     EXPECT_EQ(SceneObject::FindByName("kept"), kept);
     EXPECT_EQ(eng.Scenes().Active().Name(), "two");
-    EXPECT_FALSE(eng.Scenes().LoadScene("three"));
+    EXPECT_FALSE(eng.Scenes().OpenScene("three"));
 }
 
 TEST_F(SceneObjectTest, PauseAndQuitHooksReachActiveComponents) {
-    SceneObject::Create("a")->AddComponent<Recorder>(trace, "a");
+    SceneObject::Create("a")->Attach<Recorder>(trace, "a");
     trace.lines.clear();
     eng.SetPaused(true);
     eng.SetPaused(true);  // no second notice

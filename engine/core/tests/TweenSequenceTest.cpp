@@ -24,7 +24,7 @@ protected:
         }
     }
     Tween Float(float& v, float to, float duration) {
-        return tm.To([&v] { return v; }, [&v](float x) { v = x; }, to, duration).SetEase(Ease::Linear);
+        return tm.To([&v] { return v; }, [&v](float x) { v = x; }, to, duration).WithEase(Ease::Linear);
     }
     std::function<void()> Mark(std::string name) {
         return [this, name] { events.emplace_back(name, frame); };
@@ -41,11 +41,11 @@ TEST_F(TweenSequenceTest, AppendedTweensStartFromWhereThePreviousEnded) {
     // The popup pop: grow past the size, settle under it, then come to rest.
     float scale = 0.5f;
     TweenSequence s = tm.Sequence();
-    s.Append(Float(scale, 1.02f, 0.12f).SetEase(Ease::OutQuart).OnStart(Mark("shown")))
-        .Append(Float(scale, 0.99f, 0.08f).SetEase(Ease::OutQuart))
+    s.Append(Float(scale, 1.02f, 0.12f).WithEase(Ease::OutQuart).OnStart(Mark("shown")))
+        .Append(Float(scale, 0.99f, 0.08f).WithEase(Ease::OutQuart))
         .Append(tm.To([&] { return scale; }, [&](float x) { scale = x; }, 1.0f, 0.05f))
-        .AppendCallback(Mark("done"))
-        .OnComplete(Mark("complete"));
+        .AddCall(Mark("done"))
+        .WhenDone(Mark("complete"));
     EXPECT_NEAR(s.Duration(), 0.25f, 1e-6);
     Frames(8);  // 0.133 s: the second step is 1/6 of its way from 1.02
     EXPECT_NEAR(scale, 1.02f + (0.99f - 1.02f) * EvaluateEase(Ease::OutQuart, (8 * kDt - 0.12f) / 0.08f),
@@ -61,7 +61,7 @@ TEST_F(TweenSequenceTest, AppendedTweensStartFromWhereThePreviousEnded) {
 TEST_F(TweenSequenceTest, FinishedOrUnreachedEntriesLeaveTheirValueAlone) {
     float a = 0, b = 0;
     TweenSequence s = tm.Sequence();
-    s.Append(Float(a, 1, 0.25f)).AppendInterval(0.5f).Append(Float(b, 1, 0.25f));
+    s.Append(Float(a, 1, 0.25f)).AddGap(0.5f).Append(Float(b, 1, 0.25f));
     Frames(20);
     EXPECT_EQ(a, 1);
     a = 7;   // the game takes over the value after the entry is done
@@ -76,15 +76,15 @@ TEST_F(TweenSequenceTest, FinishedOrUnreachedEntriesLeaveTheirValueAlone) {
 TEST_F(TweenSequenceTest, PlacementAndCallbackFrames) {
     float a = 0, b = 0, c = 0;
     TweenSequence s = tm.Sequence();
-    s.Append(Float(a, 1, 0.5f).OnStart(Mark("a start")).OnComplete(Mark("a end")))    // [0, 0.5]
-        .Join(Float(b, 1, 0.25f).OnStart(Mark("b start")).OnComplete(Mark("b end")))  // [0, 0.25]
-        .AppendInterval(0.25f)                                                        // length 0.75
-        .AppendCallback(Mark("end callback"))                                         // 0.75
-        .Insert(0.1f, Float(c, 1, 0.1f).OnStart(Mark("c start")).OnComplete(Mark("c end")))
-        .InsertCallback(0.3f, Mark("0.3 callback"))
-        .PrependInterval(0.5f)  // everything 0.5 s later
+    s.Append(Float(a, 1, 0.5f).OnStart(Mark("a start")).WhenDone(Mark("a end")))    // [0, 0.5]
+        .Join(Float(b, 1, 0.25f).OnStart(Mark("b start")).WhenDone(Mark("b end")))  // [0, 0.25]
+        .AddGap(0.25f)                                                        // length 0.75
+        .AddCall(Mark("end callback"))                                         // 0.75
+        .Insert(0.1f, Float(c, 1, 0.1f).OnStart(Mark("c start")).WhenDone(Mark("c end")))
+        .CallAt(0.3f, Mark("0.3 callback"))
+        .PrefixGap(0.5f)  // everything 0.5 s later
         .OnStart(Mark("seq start"))
-        .OnComplete(Mark("seq end"));
+        .WhenDone(Mark("seq end"));
     EXPECT_NEAR(s.Duration(), 1.25f, 1e-6);
     Frames(100);
     EXPECT_EQ(events, (Events{{"seq start", 1},
@@ -116,10 +116,10 @@ TEST_F(TweenSequenceTest, RestartLoopsRewindAndFireCallbacksEveryLoop) {
     int atZero = 0, atEnd = 0, steps = 0;
     TweenSequence s = tm.Sequence();
     s.Append(Float(a, 1, 0.5f))
-        .InsertCallback(0, [&] { ++atZero; })
-        .AppendCallback([&] { ++atEnd; })
-        .SetLoops(3)
-        .OnStepComplete([&] { ++steps; });
+        .CallAt(0, [&] { ++atZero; })
+        .AddCall([&] { ++atEnd; })
+        .Repeat(3)
+        .WhenLoopDone([&] { ++steps; });
     Frames(36);  // 0.1 s into the second loop
     EXPECT_NEAR(a, 0.2f, 1e-3);
     EXPECT_EQ(atZero, 2);
@@ -139,9 +139,9 @@ TEST_F(TweenSequenceTest, EndlessYoyoRunsJoinedTweensBackAndForth) {
     TweenSequence s = tm.Sequence();
     s.Append(Float(bg, 1, 0.5f))
         .Join(Float(mark, 1, 0.5f))
-        .InsertCallback(0, [&] { ++atZero; })
-        .AppendCallback([&] { ++atEnd; })
-        .SetLoops(-1, LoopType::Yoyo)
+        .CallAt(0, [&] { ++atZero; })
+        .AddCall([&] { ++atEnd; })
+        .Repeat(-1, LoopType::PingPong)
         .SetId("warning");
     Frames(45);
     EXPECT_NEAR(bg, 0.5f, 1e-3);
@@ -160,18 +160,18 @@ TEST_F(TweenSequenceTest, EndlessYoyoRunsJoinedTweensBackAndForth) {
 TEST_F(TweenSequenceTest, CallbackOnlySequenceRunsOnTheFirstUpdate) {
     int calls = 0;
     TweenSequence s = tm.Sequence().SetId(this);
-    s.AppendCallback([&] { ++calls; }).OnComplete(Mark("complete"));
+    s.AddCall([&] { ++calls; }).WhenDone(Mark("complete"));
     EXPECT_EQ(calls, 0);
     Frames(1);
     EXPECT_EQ(calls, 1);
     EXPECT_EQ(events, (Events{{"complete", 1}}));
-    EXPECT_FALSE(tm.IsTweening(this));
+    EXPECT_FALSE(tm.HasRunningTween(this));
 }
 
 TEST_F(TweenSequenceTest, EndlessEmptySequenceUpdatesEveryFrame) {
     float angle = 0;
     TweenSequence s = tm.Sequence();
-    s.SetLoops(-1).OnUpdate([&] { angle -= 150 * 0.02f; });
+    s.Repeat(-1).OnUpdate([&] { angle -= 150 * 0.02f; });
     Frames(10);
     EXPECT_NEAR(angle, -30, 1e-4);
     EXPECT_TRUE(s.IsActive());
@@ -181,7 +181,7 @@ TEST_F(TweenSequenceTest, NestedTweensBelongToTheirSequence) {
     float a = 0;
     int childKills = 0;
     TweenSequence s = tm.Sequence();
-    Tween child = Float(a, 1, 1).SetId("child").OnKill([&] { ++childKills; });
+    Tween child = Float(a, 1, 1).SetId("child").WhenKilled([&] { ++childKills; });
     s.Append(child);
     EXPECT_EQ(tm.TotalActive(), 1);  // only the sequence is independent
     EXPECT_EQ(tm.Kill("child"), 0);
@@ -202,11 +202,11 @@ TEST_F(TweenSequenceTest, CompleteJumpsToTheEndWithoutEntryCallbacks) {
     int entryCallbacks = 0, completes = 0;
     TweenSequence s = tm.Sequence();
     s.Append(Float(a, 1, 0.2f))
-        .AppendCallback([&] { ++entryCallbacks; })
+        .AddCall([&] { ++entryCallbacks; })
         .Append(Float(b, 0.8f, 0.2f))
-        .SetLoops(2, LoopType::Yoyo)
+        .Repeat(2, LoopType::PingPong)
         .SetId("fastforward")
-        .OnComplete([&] { ++completes; });
+        .WhenDone([&] { ++completes; });
     Frames(5);
     EXPECT_EQ(tm.Complete("fastforward"), 1);
     EXPECT_EQ(a, 0);  // two yoyo passes end at the start
@@ -220,7 +220,7 @@ TEST_F(TweenSequenceTest, KillingTheSequenceFromItsOwnCallbackStopsIt) {
     float a = 0;
     bool started = false;
     TweenSequence s = tm.Sequence();
-    s.AppendInterval(0.1f).AppendCallback([&] { s.Kill(); }).Append(Float(a, 1, 1).OnStart([&] {
+    s.AddGap(0.1f).AddCall([&] { s.Kill(); }).Append(Float(a, 1, 1).OnStart([&] {
         started = true;
     }));
     Frames(30);
@@ -258,9 +258,9 @@ TEST_F(TweenSequenceTest, ATweenJoinsOneSequenceOnly) {
 TEST_F(TweenSequenceTest, NestedSequence) {
     float a = 0, b = 0;
     TweenSequence inner = tm.Sequence();
-    inner.Append(Float(a, 1, 0.25f)).AppendCallback(Mark("inner"));
+    inner.Append(Float(a, 1, 0.25f)).AddCall(Mark("inner"));
     TweenSequence outer = tm.Sequence();
-    outer.AppendInterval(0.25f).Append(inner).Append(Float(b, 1, 0.25f)).SetLoops(2);
+    outer.AddGap(0.25f).Append(inner).Append(Float(b, 1, 0.25f)).Repeat(2);
     Frames(30);
     EXPECT_EQ(a, 1);
     EXPECT_NEAR(b, 0, 1e-5);  // just started

@@ -21,14 +21,14 @@ struct FakeObject : Tracked {
     void SetLocalPosition(Vec3 v) { localPosition = v; }
     Vec3 GetLocalScale() const { return localScale; }
     void SetLocalScale(Vec3 v) { localScale = v; }
-    Vec3 GetEulerAngles() const { return euler; }
-    void SetEulerAngles(Vec3 v) { euler = v; }
-    Vec3 GetLocalEulerAngles() const { return localEuler; }
-    void SetLocalEulerAngles(Vec3 v) { localEuler = v; }
+    Vec3 GetAngles() const { return euler; }
+    void SetAngles(Vec3 v) { euler = v; }
+    Vec3 GetLocalAngles() const { return localEuler; }
+    void SetLocalAngles(Vec3 v) { localEuler = v; }
     Color GetColor() const { return color; }
     void SetColor(Color c) { color = c; }
-    Vec2 GetAnchoredPosition() const { return anchored; }
-    void SetAnchoredPosition(Vec2 v) { anchored = v; }
+    Vec2 GetAnchorOffset() const { return anchored; }
+    void SetAnchorOffset(Vec2 v) { anchored = v; }
 };
 
 class TweenShortcutsTest : public ::testing::Test {
@@ -49,11 +49,11 @@ TEST_F(TweenShortcutsTest, EachHelperDrivesItsMember) {
     FakeObject* o = obj.get();
     o->position = {5, 6, 7};
     o->localPosition = {1, 1, 1};
-    DoMove(o, {1, 2, 3}, 1);
-    DoLocalMoveY(o, 3, 1);
-    DoScale(o, 2.0f, 1);
-    DoLocalRotate(o, {0, 0, 90}, 1);
-    DoProperty<&FakeObject::GetAnchoredPosition, &FakeObject::SetAnchoredPosition>(o, Vec2{10, 20}, 1);
+    TweenMove(o, {1, 2, 3}, 1);
+    TweenLocalMoveY(o, 3, 1);
+    TweenScale(o, 2.0f, 1);
+    TweenLocalRotate(o, {0, 0, 90}, 1);
+    TweenProperty<&FakeObject::GetAnchorOffset, &FakeObject::SetAnchorOffset>(o, Vec2{10, 20}, 1);
     Frames(60);
     EXPECT_EQ(o->position, (Vec3{1, 2, 3}));
     EXPECT_EQ(o->localPosition, (Vec3{1, 3, 1}));  // only y moved
@@ -64,17 +64,17 @@ TEST_F(TweenShortcutsTest, EachHelperDrivesItsMember) {
 
 TEST_F(TweenShortcutsTest, ObjectIsTheTargetAndTheLink) {
     FakeObject* o = obj.get();
-    DoMoveX(o, 4, 1);
-    DoScale(o, Vec3{2, 2, 1}, 1);
-    EXPECT_EQ(tm.TotalPlayingFor(o), 2);
+    TweenMoveX(o, 4, 1);
+    TweenScale(o, Vec3{2, 2, 1}, 1);
+    EXPECT_EQ(tm.CountRunningFor(o), 2);
     EXPECT_EQ(tm.Kill(o), 2);
 
-    DoMove(o, {1, 1, 1}, 1);
+    TweenMove(o, {1, 1, 1}, 1);
     Frames(2);
     obj.reset();  // the next update would write into freed memory
     Frames(2);
     EXPECT_EQ(tm.TotalActive(), 0);
-    EXPECT_FALSE(DoMove(static_cast<FakeObject*>(nullptr), {1, 1, 1}, 1).IsActive());
+    EXPECT_FALSE(TweenMove(static_cast<FakeObject*>(nullptr), {1, 1, 1}, 1).IsActive());
 }
 
 TEST_F(TweenShortcutsTest, RotateModes) {
@@ -89,28 +89,28 @@ TEST_F(TweenShortcutsTest, RotateModes) {
     };
     for (const Case& c : cases) {
         obj->euler = {0, 0, c.from};
-        DoRotate(obj.get(), {0, 0, c.to}, 1, c.mode).SetEase(Ease::Linear);
+        TweenRotate(obj.get(), {0, 0, c.to}, 1, c.mode).WithEase(Ease::Linear);
         Frames(30);
         EXPECT_NEAR(obj->euler.z, c.half, 1e-2) << c.from << " -> " << c.to;
-        tm.KillAll();
+        tm.KillEvery();
     }
 }
 
 TEST_F(TweenShortcutsTest, FadeMovesOnlyAlpha) {
     FakeObject* o = obj.get();
     o->color = {1, 0, 0, 1};
-    DoFade(o, 0, 1).SetEase(Ease::Linear);
+    TweenFade(o, 0, 1).WithEase(Ease::Linear);
     Frames(30);
     o->color.g = 1;  // someone else tints meanwhile
     Frames(30);
     EXPECT_EQ(o->color, (Color{1, 1, 0, 0}));
-    DoColor(o, Color{0, 0, 1, 1}, 1);
+    TweenColor(o, Color{0, 0, 1, 1}, 1);
     Frames(60);
     EXPECT_EQ(o->color, (Color{0, 0, 1, 1}));
 }
 
 TEST_F(TweenShortcutsTest, WaitForCompletionEndsWithTheTween) {
-    Tween t = DoMove(obj.get(), {1, 0, 0}, 2 * kDt);
+    Tween t = TweenMove(obj.get(), {1, 0, 0}, 2 * kDt);
     ConditionAwaiter wait = WaitForCompletion(t);
     EXPECT_FALSE(wait.done());
     Frames(2);

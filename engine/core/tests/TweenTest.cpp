@@ -85,10 +85,10 @@ TEST_F(TweenTest, DefaultEaseIsOutQuad) {
 TEST_F(TweenTest, RunsForItsDurationThenCompletesAndDies) {
     float v = 0;
     int completed = 0;
-    Tween t = Float(v, 2, 1).SetEase(Ease::Linear).OnComplete([&] { ++completed; });
+    Tween t = Float(v, 2, 1).WithEase(Ease::Linear).WhenDone([&] { ++completed; });
     Frames(30);
     EXPECT_NEAR(v, 1, 1e-4);
-    EXPECT_NEAR(t.ElapsedPercentage(), 0.5f, 1e-4);
+    EXPECT_NEAR(t.ProgressFraction(), 0.5f, 1e-4);
     Frames(29);
     EXPECT_LT(v, 2);
     EXPECT_TRUE(t.IsPlaying());
@@ -103,7 +103,7 @@ TEST_F(TweenTest, RunsForItsDurationThenCompletesAndDies) {
 
 TEST_F(TweenTest, DelayWaitsAndTheStartValueIsReadWhenItEnds) {
     float v = 0;
-    Tween t = Float(v, 10, 1).SetEase(Ease::Linear).SetDelay(0.5f);
+    Tween t = Float(v, 10, 1).WithEase(Ease::Linear).SetDelay(0.5f);
     Frames(10);
     v = 5;  // someone else moves the value during the delay
     Frames(19);
@@ -118,7 +118,7 @@ TEST_F(TweenTest, DelayWaitsAndTheStartValueIsReadWhenItEnds) {
 TEST_F(TweenTest, ZeroDurationCompletesOnFirstUpdate) {
     float v = 0;
     std::vector<std::string> log;
-    Float(v, 3, 0).OnStart([&] { log.push_back("start"); }).OnComplete([&] { log.push_back("complete"); });
+    Float(v, 3, 0).OnStart([&] { log.push_back("start"); }).WhenDone([&] { log.push_back("complete"); });
     EXPECT_EQ(v, 0);
     Frames(1);
     EXPECT_EQ(v, 3);
@@ -135,20 +135,20 @@ TEST_F(TweenTest, Loops) {
     };
     const std::vector<Case> cases = {
         {3, LoopType::Restart, 0.3333f, 1},
-        {2, LoopType::Yoyo, 0.6667f, 0},
-        {3, LoopType::Yoyo, 0.6667f, 1},
-        {3, LoopType::Incremental, 1.3333f, 3},
+        {2, LoopType::PingPong, 0.6667f, 0},
+        {3, LoopType::PingPong, 0.6667f, 1},
+        {3, LoopType::Accumulate, 1.3333f, 3},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.loops << " loops, type " << static_cast<int>(c.type));
         float v = 0;
         int steps = 0;
-        Tween t = Float(v, 1, 0.5f).SetEase(Ease::Linear).SetLoops(c.loops, c.type).OnStepComplete([&] {
+        Tween t = Float(v, 1, 0.5f).WithEase(Ease::Linear).Repeat(c.loops, c.type).WhenLoopDone([&] {
             ++steps;
         });
         Frames(40);
         EXPECT_NEAR(v, c.at40Frames, 1e-3);
-        EXPECT_EQ(t.CompletedLoops(), 1);
+        EXPECT_EQ(t.LoopsDone(), 1);
         Frames(80);
         EXPECT_NEAR(v, c.final, 1e-6);
         EXPECT_EQ(steps, c.loops);
@@ -162,15 +162,15 @@ TEST_F(TweenTest, EndlessLoopsKeepGoing) {
         float at10_9s;  // loop 21, 0.4 s in
     };
     const std::vector<Case> cases = {
-        {LoopType::Restart, 0.8f}, {LoopType::Yoyo, 0.2f}, {LoopType::Incremental, 21.8f}};
+        {LoopType::Restart, 0.8f}, {LoopType::PingPong, 0.2f}, {LoopType::Accumulate, 21.8f}};
     for (const Case& c : cases) {
         SCOPED_TRACE(static_cast<int>(c.type));
         float v = 0;
-        Tween t = Float(v, 1, 0.5f).SetEase(Ease::Linear).SetLoops(-1, c.type);
+        Tween t = Float(v, 1, 0.5f).WithEase(Ease::Linear).Repeat(-1, c.type);
         Frames(654);
         EXPECT_NEAR(v, c.at10_9s, 2e-3);
         EXPECT_TRUE(t.IsPlaying());
-        EXPECT_EQ(t.CompletedLoops(), 21);
+        EXPECT_EQ(t.LoopsDone(), 21);
         t.Complete();  // no effect on endless loops
         EXPECT_TRUE(t.IsPlaying());
         t.Kill();
@@ -179,14 +179,14 @@ TEST_F(TweenTest, EndlessLoopsKeepGoing) {
 
 TEST_F(TweenTest, YoyoPlaysTheEaseBackwards) {
     float v = 0;
-    Float(v, 1, 1).SetEase(Ease::InQuad).SetLoops(2, LoopType::Yoyo);
+    Float(v, 1, 1).WithEase(Ease::InQuad).Repeat(2, LoopType::PingPong);
     Frames(90);  // half way back: value of InQuad at 0.5
     EXPECT_NEAR(v, 0.25f, 1e-3);
 }
 
 TEST_F(TweenTest, RelativeAndFrom) {
     float a = 2, b = 10, c = 10;
-    Float(a, 3, 1).SetRelative();
+    Float(a, 3, 1).SetByOffset();
     Float(b, 0, 1).From();      // jumps to 0 now, runs back to 10
     Float(c, 5, 1).From(true);  // jumps to 15 now
     EXPECT_EQ(b, 0);
@@ -201,9 +201,9 @@ TEST_F(TweenTest, VectorsAndColours) {
     Vec2 p2{0, 0};
     Vec3 p3{1, 1, 1};
     Color col = Color::Clear();
-    tm.To([&] { return p2; }, [&](Vec2 v) { p2 = v; }, Vec2{2, -2}, 1).SetEase(Ease::Linear);
-    tm.To([&] { return p3; }, [&](Vec3 v) { p3 = v; }, Vec3{3, 5, -1}, 1).SetEase(Ease::Linear);
-    tm.To([&] { return col; }, [&](Color v) { col = v; }, Color::White(), 1).SetEase(Ease::Linear);
+    tm.To([&] { return p2; }, [&](Vec2 v) { p2 = v; }, Vec2{2, -2}, 1).WithEase(Ease::Linear);
+    tm.To([&] { return p3; }, [&](Vec3 v) { p3 = v; }, Vec3{3, 5, -1}, 1).WithEase(Ease::Linear);
+    tm.To([&] { return col; }, [&](Color v) { col = v; }, Color::White(), 1).WithEase(Ease::Linear);
     Frames(30);
     EXPECT_NEAR(p2.x, 1, 1e-4);
     EXPECT_NEAR(p2.y, -1, 1e-4);
@@ -218,7 +218,7 @@ TEST_F(TweenTest, VectorsAndColours) {
 
 TEST_F(TweenTest, VirtualFloat) {
     std::vector<float> seen;
-    tm.Virtual(10, 20, 2 * kDt, [&](float v) { seen.push_back(v); }).SetEase(Ease::Linear);
+    tm.Virtual(10, 20, 2 * kDt, [&](float v) { seen.push_back(v); }).WithEase(Ease::Linear);
     Frames(3);
     ASSERT_EQ(seen.size(), 2u);
     EXPECT_NEAR(seen[0], 15, 1e-4);
@@ -235,12 +235,12 @@ TEST_F(TweenTest, ScaledFollowsTheTimeScaleUnscaledDoesNot) {
     for (const Case& c : std::vector<Case>{{0, 0}, {1, 0.5f}, {3, 1}}) {
         SCOPED_TRACE(c.scale);
         float s = 0, u = 0;
-        Float(s, 1, 1).SetEase(Ease::Linear);
-        Float(u, 1, 1).SetEase(Ease::Linear).SetUpdate(true);
+        Float(s, 1, 1).WithEase(Ease::Linear);
+        Float(u, 1, 1).WithEase(Ease::Linear).SetRealClock(true);
         Frames(30, c.scale);
         EXPECT_NEAR(s, c.scaled, 1e-4);
         EXPECT_NEAR(u, 0.5f, 1e-4);
-        tm.KillAll();
+        tm.KillEvery();
     }
 }
 
@@ -255,15 +255,15 @@ TEST_F(TweenTest, ControlById) {
     Float(d, 1, 1).SetTarget(&target);
     Float(e, 1, 1).SetId(&other);
 
-    EXPECT_TRUE(tm.IsTweening("pulse"));
-    EXPECT_FALSE(tm.IsTweening("pulse2"));
-    EXPECT_EQ(tm.TotalPlayingFor("pulse"), 2);
-    EXPECT_EQ(tm.TotalPlayingFor(&target), 2);  // pointer id and target alike
+    EXPECT_TRUE(tm.HasRunningTween("pulse"));
+    EXPECT_FALSE(tm.HasRunningTween("pulse2"));
+    EXPECT_EQ(tm.CountRunningFor("pulse"), 2);
+    EXPECT_EQ(tm.CountRunningFor(&target), 2);  // pointer id and target alike
 
     EXPECT_EQ(tm.Pause("pulse"), 2);
-    EXPECT_EQ(tm.TotalPlayingFor("pulse"), 0);
-    EXPECT_TRUE(tm.IsTweening("pulse"));
-    EXPECT_FALSE(tm.IsTweening("pulse", true));
+    EXPECT_EQ(tm.CountRunningFor("pulse"), 0);
+    EXPECT_TRUE(tm.HasRunningTween("pulse"));
+    EXPECT_FALSE(tm.HasRunningTween("pulse", true));
     Frames(30);
     EXPECT_EQ(a, 0);
     EXPECT_GT(c, 0);
@@ -272,20 +272,20 @@ TEST_F(TweenTest, ControlById) {
     EXPECT_GT(a, 0);
 
     EXPECT_EQ(tm.Kill(&target), 2);
-    EXPECT_FALSE(tm.IsTweening(&target));
+    EXPECT_FALSE(tm.HasRunningTween(&target));
     EXPECT_EQ(tm.Complete("pulse"), 2);
     EXPECT_EQ(a, 1);
     EXPECT_EQ(b, 1);
-    EXPECT_FALSE(tm.IsTweening("pulse"));  // auto-killed on completion
+    EXPECT_FALSE(tm.HasRunningTween("pulse"));  // auto-killed on completion
     EXPECT_EQ(tm.TotalActive(), 1);
-    EXPECT_EQ(tm.KillAll(), 1);
+    EXPECT_EQ(tm.KillEvery(), 1);
     EXPECT_EQ(tm.TotalActive(), 0);
 }
 
 TEST_F(TweenTest, StaticHelpersUseTheCurrentManager) {
     float v = 0;
     tweens::To([&] { return v; }, [&](float x) { v = x; }, 1, 1).SetId("x");
-    EXPECT_TRUE(tweens::IsTweening("x"));
+    EXPECT_TRUE(tweens::HasRunningTween("x"));
     EXPECT_EQ(tweens::Kill("x", true), 1);
     EXPECT_EQ(v, 1);
 
@@ -299,7 +299,7 @@ TEST_F(TweenTest, StaticHelpersUseTheCurrentManager) {
 
 TEST_F(TweenTest, PausePlayRestartGotoComplete) {
     float v = 0;
-    Tween t = Float(v, 1, 1).SetEase(Ease::Linear).SetAutoKill(false);
+    Tween t = Float(v, 1, 1).WithEase(Ease::Linear).SetDisposeWhenDone(false);
     Frames(30);
     t.Pause();
     Frames(30);
@@ -324,12 +324,12 @@ TEST_F(TweenTest, KillWithCompleteFiresCompleteThenKill) {
     float v = 0;
     std::vector<std::string> log;
     Tween t =
-        Float(v, 1, 1).OnComplete([&] { log.push_back("complete"); }).OnKill([&] { log.push_back("kill"); });
+        Float(v, 1, 1).WhenDone([&] { log.push_back("complete"); }).WhenKilled([&] { log.push_back("kill"); });
     t.Kill(true);
     EXPECT_EQ(v, 1);
     EXPECT_EQ(log, (std::vector<std::string>{"complete", "kill"}));
     float w = 0;
-    Tween u = Float(w, 1, 1).OnComplete([&] { log.push_back("no"); });
+    Tween u = Float(w, 1, 1).WhenDone([&] { log.push_back("no"); });
     u.Kill();
     EXPECT_EQ(w, 0);
     EXPECT_EQ(log.size(), 2u);
@@ -343,11 +343,11 @@ TEST_F(TweenTest, StaleHandleStaysInertWhenItsRecordIsReused) {
     old.SetId("stale").Pause();
     EXPECT_FALSE(old.IsActive());
     EXPECT_FALSE(old == fresh);
-    EXPECT_FALSE(tm.IsTweening("stale"));
+    EXPECT_FALSE(tm.HasRunningTween("stale"));
     EXPECT_TRUE(fresh.IsPlaying());
     Tween none;
-    none.SetEase(Ease::Linear).Kill();
-    EXPECT_EQ(none.ElapsedPercentage(), 0);
+    none.WithEase(Ease::Linear).Kill();
+    EXPECT_EQ(none.ProgressFraction(), 0);
 }
 
 TEST_F(TweenTest, HandlesGoInertWithTheirManager) {
@@ -368,12 +368,12 @@ TEST_F(TweenTest, CallbackOrder) {
     float v = 0;
     std::vector<std::string> log;
     Float(v, 1, 2 * kDt)
-        .SetLoops(2)
+        .Repeat(2)
         .OnStart([&] { log.push_back("start"); })
         .OnUpdate([&] { log.push_back("update"); })
-        .OnStepComplete([&] { log.push_back("step"); })
-        .OnComplete([&] { log.push_back("complete"); })
-        .OnKill([&] { log.push_back("kill"); });
+        .WhenLoopDone([&] { log.push_back("step"); })
+        .WhenDone([&] { log.push_back("complete"); })
+        .WhenKilled([&] { log.push_back("kill"); });
     Frames(6);
     EXPECT_EQ(log, (std::vector<std::string>{"start", "update", "update", "step", "update", "update", "step",
                                              "complete", "kill"}));
@@ -385,11 +385,11 @@ TEST_F(TweenTest, KillingAndCreatingInsideCallbacks) {
     bool bKilled = false;
     Tween tb;
     Tween tc;
-    Tween ta = Float(a, 1, 1).SetEase(Ease::Linear).OnUpdate([&] {
+    Tween ta = Float(a, 1, 1).WithEase(Ease::Linear).OnUpdate([&] {
         tb.Kill();  // created after `a`, so it would update later in this frame
-        if (!tc) tc = Float(c, 1, 1).SetEase(Ease::Linear);
+        if (!tc) tc = Float(c, 1, 1).WithEase(Ease::Linear);
     });
-    tb = tm.To([&] { return b; }, [&](float x) { b = x, ++bSets; }, 1, 1).OnKill([&] { bKilled = true; });
+    tb = tm.To([&] { return b; }, [&](float x) { b = x, ++bSets; }, 1, 1).WhenKilled([&] { bKilled = true; });
     Tween td = Float(d, 1, 1);
     td.OnUpdate([&] { td.Kill(); });  // kills itself from its own callback
     Frames(1);
@@ -406,7 +406,7 @@ TEST_F(TweenTest, KillingAndCreatingInsideCallbacks) {
 TEST_F(TweenTest, CompletingAndKillingAllFromCallbacks) {
     float a = 0, b = 0, c = 0;
     Float(b, 1, 10).SetId("slow");
-    Float(a, 1, 1).OnStart([&] { tm.Complete("slow"); }).OnComplete([&] { tm.KillAll(); });
+    Float(a, 1, 1).OnStart([&] { tm.Complete("slow"); }).WhenDone([&] { tm.KillEvery(); });
     Frames(1);
     EXPECT_EQ(b, 1);
     Tween late = Float(c, 1, 1);
@@ -435,14 +435,14 @@ TEST_F(TweenTest, ThrowingSetterIsLoggedAndKillsOnlyItsTween) {
     Float(v, 1, 1);
     Frames(2);
     EXPECT_NE(Log::Recent().find("tween boom: bad setter"), std::string::npos);
-    EXPECT_FALSE(tm.IsTweening("boom"));
+    EXPECT_FALSE(tm.HasRunningTween("boom"));
     EXPECT_GT(v, 0);
 }
 
 TEST_F(TweenTest, ThrowingCallbackIsLoggedAndTheTweenGoesOn) {
     float v = 0;
     bool completed = false;
-    Float(v, 1, 2 * kDt).SetId("cb").OnUpdate([] { throw std::runtime_error("oops"); }).OnComplete([&] {
+    Float(v, 1, 2 * kDt).SetId("cb").OnUpdate([] { throw std::runtime_error("oops"); }).WhenDone([&] {
         completed = true;
     });
     Frames(2);
@@ -471,8 +471,8 @@ TEST_F(TweenTest, LinkedTweenDiesSilentlyWithItsOwner) {
                     },
                     1, 1)
                   .SetLink(raw)
-                  .OnComplete([&] { ++callbacks; })
-                  .OnKill([&] { ++callbacks; });
+                  .WhenDone([&] { ++callbacks; })
+                  .WhenKilled([&] { ++callbacks; });
     Frames(2);
     setsSeen = *sets;
     EXPECT_EQ(setsSeen, 2);

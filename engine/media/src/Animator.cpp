@@ -57,7 +57,7 @@ void Animator::Update() {
     for (const std::string& t : triggers) Play(t);
 }
 
-void Animator::OnDisable() { StopClip(); }
-void Animator::OnDestroy() { StopClip(); }
+void Animator::OnDeactivate() { StopClip(); }
+void Animator::OnTeardown() { StopClip(); }
 
 }  // namespace engine

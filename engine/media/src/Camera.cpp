@@ -6,10 +6,10 @@
 namespace engine {
 
 Camera* Camera::Main() {
-    for (SceneObject* o : SceneObject::FindAllWithTag("MainCamera"))
-        if (auto* c = o->GetComponent<Camera>(); c && c->IsActiveAndEnabled()) return c;
-    for (Camera* c : SceneObject::FindObjectsOfType<Camera>())
-        if (c->IsActiveAndEnabled()) return c;
+    for (SceneObject* o : SceneObject::FindAllTagged("MainCamera"))
+        if (auto* c = o->Attached<Camera>(); c && c->IsLiveAndEnabled()) return c;
+    for (Camera* c : SceneObject::FindAllOfKind<Camera>())
+        if (c->IsLiveAndEnabled()) return c;
     return nullptr;
 }
 
@@ -24,34 +24,34 @@ float Camera::Aspect() const {
     return v.x / v.y;
 }
 
-float Camera::PixelsPerUnit() const {
-    return orthographicSize > 0 ? ViewSize().y / (2 * orthographicSize) : 1.0f;
+float Camera::PixelDensity() const {
+    return viewHalfHeight > 0 ? ViewSize().y / (2 * viewHalfHeight) : 1.0f;
 }
 
-Vec3 Camera::WorldToScreenPoint(Vec3 world) const {
+Vec3 Camera::ScreenFromWorld(Vec3 world) const {
     Vec2 v = ViewSize();
     Vec3 c = GetObject()->Position();
-    float ppu = PixelsPerUnit();
+    float ppu = PixelDensity();
     return {(world.x - c.x) * ppu + v.x / 2, (world.y - c.y) * ppu + v.y / 2, world.z - c.z};
 }
 
-Vec3 Camera::ScreenToWorldPoint(Vec3 screen) const {
+Vec3 Camera::WorldFromScreen(Vec3 screen) const {
     Vec2 v = ViewSize();
     Vec3 c = GetObject()->Position();
-    float ppu = PixelsPerUnit();
+    float ppu = PixelDensity();
     return {(screen.x - v.x / 2) / ppu + c.x, (screen.y - v.y / 2) / ppu + c.y, c.z + screen.z};
 }
 
 Affine Camera::WorldToScreenMatrix() const {
     Vec2 v = ViewSize();
     Vec3 c = GetObject()->Position();
-    float ppu = PixelsPerUnit();
+    float ppu = PixelDensity();
     return {ppu, 0, 0, ppu, v.x / 2 - c.x * ppu, v.y / 2 - c.y * ppu};
 }
 
 Rect Camera::WorldView() const {
     Vec2 v = ViewSize();
-    float ppu = PixelsPerUnit();
+    float ppu = PixelDensity();
     Vec3 c = GetObject()->Position();
     float w = v.x / ppu, h = v.y / ppu;
     return {c.x - w / 2, c.y - h / 2, w, h};

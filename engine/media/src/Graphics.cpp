@@ -86,7 +86,7 @@ std::string LayoutKey(const TextSettings& s, std::string_view text, float pixelS
     add(s.richText);
     add(s.wrap);
     add(s.boxSize);
-    add(s.bestFit);
+    add(s.shrinkToFit);
     add(s.minSize);
     add(s.maxSize);
     add(pixelScale);
@@ -275,7 +275,7 @@ void Graphics::DrawText(const TextSettings& settings, std::string_view text, con
 
 void Graphics::Flush() { SDL_RenderFlush(d_->renderer); }
 
-Image Graphics::ReadPixels() const {
+Image Graphics::ReadBack() const {
     Image img(d_->view.w, d_->view.h);
     if (img.Empty()) return img;
     if (SDL_RenderReadPixels(d_->renderer, nullptr, SDL_PIXELFORMAT_RGBA32, img.Pixels().data(), d_->view.w * 4) != 0) {

@@ -9,7 +9,7 @@
 namespace engine {
 
 struct InputSystem::Keys {
-    std::array<unsigned char, static_cast<std::size_t>(KeyCode::Count)> state{};  // bit 0 held, 1 down, 2 up
+    std::array<unsigned char, static_cast<std::size_t>(KeyId::Count)> state{};  // bit 0 held, 1 down, 2 up
 };
 
 InputSystem::InputSystem() : keys_(std::make_unique<Keys>()) {}
@@ -24,12 +24,12 @@ PointerState InputSystem::GamePointer() const {
     return pointer_;
 }
 
-bool InputSystem::GetKey(KeyCode k) const { return keys_->state[static_cast<std::size_t>(k)] & 1; }
-bool InputSystem::GetKeyDown(KeyCode k) const { return keys_->state[static_cast<std::size_t>(k)] & 2; }
-bool InputSystem::GetKeyUp(KeyCode k) const { return keys_->state[static_cast<std::size_t>(k)] & 4; }
-bool InputSystem::GetMouseButton(MouseButton b) const { return mouse_[static_cast<int>(b)] & 1; }
-bool InputSystem::GetMouseButtonDown(MouseButton b) const { return mouse_[static_cast<int>(b)] & 2; }
-bool InputSystem::GetMouseButtonUp(MouseButton b) const { return mouse_[static_cast<int>(b)] & 4; }
+bool InputSystem::GetKey(KeyId k) const { return keys_->state[static_cast<std::size_t>(k)] & 1; }
+bool InputSystem::KeyPressed(KeyId k) const { return keys_->state[static_cast<std::size_t>(k)] & 2; }
+bool InputSystem::KeyReleased(KeyId k) const { return keys_->state[static_cast<std::size_t>(k)] & 4; }
+bool InputSystem::MouseHeld(MouseButton b) const { return mouse_[static_cast<int>(b)] & 1; }
+bool InputSystem::MousePressed(MouseButton b) const { return mouse_[static_cast<int>(b)] & 2; }
+bool InputSystem::MouseReleased(MouseButton b) const { return mouse_[static_cast<int>(b)] & 4; }
 int InputSystem::TouchCount() const { return multiTouch_ ? fingers_ : std::min(fingers_, 1); }
 
 void InputSystem::BeginFrame() {
@@ -42,8 +42,8 @@ void InputSystem::BeginFrame() {
     scroll_ = {};
 }
 
-void InputSystem::OnKey(KeyCode k, bool pressed) {
-    if (k == KeyCode::None || k == KeyCode::Count) return;
+void InputSystem::OnKey(KeyId k, bool pressed) {
+    if (k == KeyId::None || k == KeyId::Count) return;
     auto& s = keys_->state[static_cast<std::size_t>(k)];
     if (pressed) {
         if (!(s & 1)) s |= 2;  // key repeat is not a new press
@@ -56,7 +56,7 @@ void InputSystem::OnKey(KeyCode k, bool pressed) {
 void InputSystem::PointerPress(Vec2 p, bool touch) {
     pointer_.held = pointer_.down = true;
     pointer_.fromTouch = touch;
-    pointer_.position = pointer_.pressPosition = p;
+    pointer_.position = pointer_.pressPoint = p;
     pointerPresent_ = true;
     // The UI sees the press first; what it claims stays the UI's until the release.
     uiClaimed_ = uiHitTest_ && uiHitTest_(p);
@@ -129,35 +129,35 @@ void InputSystem::EndEvents() {
     bool canHover = pointerPresent_ && (!pointer_.fromTouch || pointer_.held || pointer_.up) && !uiClaimed_;
     if (canHover && hitTester_) {
         if (Camera* cam = Camera::Main()) {
-            Vec3 w = cam->ScreenToWorldPoint({pointer_.position.x, pointer_.position.y, 0});
+            Vec3 w = cam->WorldFromScreen({pointer_.position.x, pointer_.position.y, 0});
             over = hitTester_(w.xy());
         }
     }
     // Messages go through handles: a handler may destroy either object.
     Handle<SceneObject> overH(over);
     if (hovered_.Get() != over) {
-        if (SceneObject* old = hovered_.Get()) old->SendMessage("OnMouseExit");
+        if (SceneObject* old = hovered_.Get()) old->NotifyObject("OnMouseExit");
         hovered_ = overH;
-        if (SceneObject* o = overH.Get()) o->SendMessage("OnMouseEnter");
+        if (SceneObject* o = overH.Get()) o->NotifyObject("OnMouseEnter");
     }
     if (pointer_.down && !uiClaimed_) {
         pressed_ = overH;
-        if (SceneObject* o = pressed_.Get()) o->SendMessage("OnMouseDown");
+        if (SceneObject* o = pressed_.Get()) o->NotifyObject("OnMouseDown");
     }
-    if (SceneObject* o = hovered_.Get()) o->SendMessage("OnMouseOver");
+    if (SceneObject* o = hovered_.Get()) o->NotifyObject("OnMouseOver");
     if (pointer_.held && !pointer_.down)
-        if (SceneObject* o = pressed_.Get()) o->SendMessage("OnMouseDrag");
+        if (SceneObject* o = pressed_.Get()) o->NotifyObject("OnMouseDrag");
     if (pointer_.up) {
         if (SceneObject* o = pressed_.Get()) {
             Handle<SceneObject> p = pressed_;
-            o->SendMessage("OnMouseUp");
-            if (p.Get() && p.Get() == hovered_.Get()) p->SendMessage("OnMouseUpAsButton");
+            o->NotifyObject("OnMouseUp");
+            if (p.Get() && p.Get() == hovered_.Get()) p->NotifyObject("OnMouseUpAsButton");
         }
         pressed_.Reset();
     }
     // A touch that ended leaves nothing under it.
     if (pointer_.up && pointer_.fromTouch) {
-        if (SceneObject* old = hovered_.Get()) old->SendMessage("OnMouseExit");
+        if (SceneObject* old = hovered_.Get()) old->NotifyObject("OnMouseExit");
         hovered_.Reset();
     }
 }
@@ -185,30 +185,30 @@ Vec2 Input::PointerPosition() {
     auto* i = Current();
     return i ? i->RawPointer().position : Vec2{};
 }
-bool Input::BackKeyReleased() { return GetKeyUp(KeyCode::Escape); }
-bool Input::GetKey(KeyCode k) {
+bool Input::BackKeyReleased() { return KeyReleased(KeyId::Escape); }
+bool Input::GetKey(KeyId k) {
     auto* i = Current();
     return i && i->GetKey(k);
 }
-bool Input::GetKeyDown(KeyCode k) {
+bool Input::KeyPressed(KeyId k) {
     auto* i = Current();
-    return i && i->GetKeyDown(k);
+    return i && i->KeyPressed(k);
 }
-bool Input::GetKeyUp(KeyCode k) {
+bool Input::KeyReleased(KeyId k) {
     auto* i = Current();
-    return i && i->GetKeyUp(k);
+    return i && i->KeyReleased(k);
 }
-bool Input::GetMouseButton(MouseButton b) {
+bool Input::MouseHeld(MouseButton b) {
     auto* i = Current();
-    return i && i->GetMouseButton(b);
+    return i && i->MouseHeld(b);
 }
-bool Input::GetMouseButtonDown(MouseButton b) {
+bool Input::MousePressed(MouseButton b) {
     auto* i = Current();
-    return i && i->GetMouseButtonDown(b);
+    return i && i->MousePressed(b);
 }
-bool Input::GetMouseButtonUp(MouseButton b) {
+bool Input::MouseReleased(MouseButton b) {
     auto* i = Current();
-    return i && i->GetMouseButtonUp(b);
+    return i && i->MouseReleased(b);
 }
 Vec2 Input::MousePosition() {
     auto* i = Current();

@@ -56,7 +56,7 @@ TTF_Font* OpenFont(const std::string& name, int pixelSize);
 bool EnsureTtf();
 
 inline SDL_Color ToSdl(Color c) {
-    auto b = [](float v) { return static_cast<Uint8>(math::Clamp01(v) * 255.0f + 0.5f); };
+    auto b = [](float v) { return static_cast<Uint8>(math::ClampUnit(v) * 255.0f + 0.5f); };
     return {b(c.r), b(c.g), b(c.b), b(c.a)};
 }
 

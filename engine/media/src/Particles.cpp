@@ -9,13 +9,13 @@
 
 namespace engine {
 
-void ParticleSystem::OnEnable() {
-    if (settings_.playOnEnable) Play();
+void ParticleEmitter::OnActivate() {
+    if (settings_.playOnActivate) Play();
 }
 
-void ParticleSystem::OnDisable() { particles_.clear(); }
+void ParticleEmitter::OnDeactivate() { particles_.clear(); }
 
-void ParticleSystem::Play() {
+void ParticleEmitter::Play() {
     Vec2 origin = GetObject() ? GetObject()->Position().xy() : Vec2{};
     auto uniform = [&](float a, float b) {
         if (b < a) std::swap(a, b);
@@ -34,9 +34,9 @@ void ParticleSystem::Play() {
     }
 }
 
-void ParticleSystem::Stop() { particles_.clear(); }
+void ParticleEmitter::Stop() { particles_.clear(); }
 
-void ParticleSystem::Simulate(float dt) {
+void ParticleEmitter::Simulate(float dt) {
     if (dt <= 0) return;
     for (auto& p : particles_) {
         p.velocity.y -= settings_.gravity * dt;
@@ -47,11 +47,11 @@ void ParticleSystem::Simulate(float dt) {
     std::erase_if(particles_, [](const Particle& p) { return p.age >= p.lifetime; });
 }
 
-void ParticleSystem::Update() {
-    Simulate(settings_.useUnscaledTime ? Time::unscaledDeltaTime() : Time::deltaTime());
+void ParticleEmitter::Update() {
+    Simulate(settings_.useRealTime ? Time::realDeltaTime() : Time::deltaTime());
 }
 
-void ParticleSystem::Render(Graphics& graphics, const Camera& camera) {
+void ParticleEmitter::Render(Graphics& graphics, const Camera& camera) {
     if (particles_.empty()) return;
     if (!sprite_ || spriteName_ != settings_.sprite) {
         spriteName_ = settings_.sprite;
@@ -62,7 +62,7 @@ void ParticleSystem::Render(Graphics& graphics, const Camera& camera) {
     Vec2 world = sprite_->WorldSize();
     float base = std::max(world.x, world.y);
     for (const auto& p : particles_) {
-        float t = math::Clamp01(p.age / p.lifetime);
+        float t = math::ClampUnit(p.age / p.lifetime);
         float size = math::Lerp(settings_.startSize, settings_.endSize, t) / base;
         float rad = p.angle * math::kDeg2Rad;
         float c = std::cos(rad) * size, s = std::sin(rad) * size;

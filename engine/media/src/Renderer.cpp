@@ -6,7 +6,7 @@
 #include "engine/SceneObject.h"
 #include "engine/media/Camera.h"
 #include "engine/media/Graphics.h"
-#include "engine/media/SpriteRenderer.h"
+#include "engine/media/SpriteView.h"
 
 namespace engine {
 namespace {
@@ -21,18 +21,18 @@ struct SortItem {
 };
 
 void Collect(SceneObject* obj, unsigned mask, std::vector<SortItem>& out) {
-    if (!obj->ActiveInHierarchy()) return;
+    if (!obj->IsLive()) return;
     std::vector<SortItem>* target = &out;
-    if (auto* g = obj->GetComponent<SortingGroup>(); g && g->IsEnabled()) {
-        out.push_back({SortingLayers::IndexOf(g->SortingLayerName()), g->SortingOrder(), nullptr, {}});
+    if (auto* g = obj->Attached<DrawGroup>(); g && g->IsEnabled()) {
+        out.push_back({DrawLayers::IndexOf(g->DrawLayerName()), g->DrawOrder(), nullptr, {}});
         target = &out.back().children;
     }
     bool visible = obj->Layer() < 0 || obj->Layer() >= 32 || (mask >> obj->Layer()) & 1u;
     if (visible) {
         for (int i = 0; i < obj->ComponentCount(); ++i) {
-            auto* r = dynamic_cast<Renderer*>(obj->GetComponentAt(i));
+            auto* r = dynamic_cast<Renderer*>(obj->AttachedAt(i));
             if (r && r->IsEnabled() && r->IsAlive())
-                target->push_back({SortingLayers::IndexOf(r->SortingLayerName()), r->SortingOrder(), r, {}});
+                target->push_back({DrawLayers::IndexOf(r->DrawLayerName()), r->DrawOrder(), r, {}});
         }
     }
     for (int i = 0; i < obj->ChildCount(); ++i) Collect(obj->GetChild(i), mask, *target);
@@ -52,14 +52,14 @@ void SortAndFlatten(std::vector<SortItem>& items, std::vector<Renderer*>& out) {
 
 }  // namespace
 
-void SortingLayers::SetLayers(std::vector<std::string> names) {
+void DrawLayers::SetLayers(std::vector<std::string> names) {
     if (std::find(names.begin(), names.end(), "Default") == names.end()) names.insert(names.begin(), "Default");
     g_layers = std::move(names);
 }
 
-const std::vector<std::string>& SortingLayers::Layers() { return g_layers; }
+const std::vector<std::string>& DrawLayers::Layers() { return g_layers; }
 
-int SortingLayers::IndexOf(const std::string& name) {
+int DrawLayers::IndexOf(const std::string& name) {
     int def = 0;
     for (int i = 0; i < static_cast<int>(g_layers.size()); ++i) {
         if (g_layers[i] == name) return i;
@@ -71,7 +71,7 @@ int SortingLayers::IndexOf(const std::string& name) {
 std::vector<Renderer*> CollectRenderers(const Camera& camera) {
     std::vector<SortItem> items;
     if (Engine* eng = Engine::Current())
-        for (SceneObject* root : eng->Scenes().AllRoots()) Collect(root, camera.cullingMask, items);
+        for (SceneObject* root : eng->Scenes().AllRoots()) Collect(root, camera.visibleLayers, items);
     std::vector<Renderer*> out;
     SortAndFlatten(items, out);
     return out;
@@ -79,27 +79,27 @@ std::vector<Renderer*> CollectRenderers(const Camera& camera) {
 
 void RenderCameras(Graphics& graphics) {
     std::vector<Camera*> cams;
-    for (Camera* c : SceneObject::FindObjectsOfType<Camera>())
-        if (c->IsActiveAndEnabled()) cams.push_back(c);
+    for (Camera* c : SceneObject::FindAllOfKind<Camera>())
+        if (c->IsLiveAndEnabled()) cams.push_back(c);
     std::stable_sort(cams.begin(), cams.end(), [](Camera* a, Camera* b) { return a->depth < b->depth; });
     if (cams.empty()) {
         graphics.Clear(Color::FromBytes(0x1e, 0x22, 0x3a));
         return;
     }
     for (Camera* cam : cams) {
-        if (cam->clearFlags == CameraClearFlags::SolidColor) graphics.Clear(cam->backgroundColor);
+        if (cam->clearMode == ClearMode::SolidColor) graphics.Clear(cam->backgroundColor);
         for (Renderer* r : CollectRenderers(*cam)) r->Render(graphics, *cam);
     }
 }
 
-// ---------------------------------------------------------------- SpriteRenderer
+// ---------------------------------------------------------------- SpriteView
 
-void SpriteRenderer::Render(Graphics& graphics, const Camera& camera) {
+void SpriteView::Render(Graphics& graphics, const Camera& camera) {
     if (!sprite_) return;
     graphics.DrawSprite(*sprite_, camera.WorldToScreenMatrix() * GetObject()->WorldMatrix(), color_, flipX_, flipY_);
 }
 
-Rect SpriteRenderer::Bounds() const {
+Rect SpriteView::Bounds() const {
     if (!sprite_) {
         Vec2 p = GetObject()->Position().xy();
         return {p.x, p.y, 0, 0};

@@ -5,7 +5,7 @@
 
 namespace engine {
 
-bool ScreenCapture::CaptureScreenshot(const std::string& path) {
+bool FrameGrab::CaptureScreenshot(const std::string& path) {
     Window* w = Window::Current();
     if (!w || !w->IsOpen()) {
         Log::Error("Screenshot " + path + ": no window");
@@ -15,7 +15,7 @@ bool ScreenCapture::CaptureScreenshot(const std::string& path) {
     return true;
 }
 
-Image ScreenCapture::CaptureImage() {
+Image FrameGrab::CaptureImage() {
     Window* w = Window::Current();
     return w ? w->CaptureFrame() : Image{};
 }

@@ -93,11 +93,11 @@ void LoadInfo(Library& lib) {
         if (!(ls >> name)) continue;
         SpriteInfo si;
         if (!(ls >> si.pivot.x >> si.pivot.y)) {
-            Log::Warning("Sprites/sprites.txt:" + std::to_string(lineNo) + ": expected name pivotX pivotY [pixelsPerUnit]");
+            Log::Warning("Sprites/sprites.txt:" + std::to_string(lineNo) + ": expected name pivotX pivotY [pixelDensity]");
             continue;
         }
         float ppu = 0;
-        if (ls >> ppu && ppu > 0) si.pixelsPerUnit = ppu;
+        if (ls >> ppu && ppu > 0) si.pixelDensity = ppu;
         lib.info[name] = si;
     }
 }
@@ -117,7 +117,7 @@ void SyncFolder(Library& lib) {
 Sprite::Sprite(std::string name, std::string svg, Vec2 pixelSize, SpriteInfo info)
     : name_(std::move(name)), svg_(std::move(svg)), pixelSize_(pixelSize), info_(info),
       id_(g_nextSpriteId.fetch_add(1)) {
-    if (!(info_.pixelsPerUnit > 0)) info_.pixelsPerUnit = 100;
+    if (!(info_.pixelDensity > 0)) info_.pixelDensity = 100;
 }
 
 std::shared_ptr<const Sprite> Sprite::FromSvg(std::string name, std::string svg, SpriteInfo info) {

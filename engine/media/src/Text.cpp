@@ -414,7 +414,7 @@ TextLayout TextEngine::Layout(const TextSettings& settings, std::string_view tex
         return spans;
     };
     bool bounded = settings.boxSize.x > 0 || settings.boxSize.y > 0;
-    if (!settings.bestFit || !bounded) {
+    if (!settings.shrinkToFit || !bounded) {
         return LayoutAt(settings, spansAt(settings.fontSize), pixelScale);
     }
     // The largest whole size in [minSize, maxSize] whose layout fits the box.
@@ -450,13 +450,13 @@ TextLayout TextEngine::Layout(const TextSettings& settings, std::string_view tex
 
 Vec2 TextEngine::Measure(const TextSettings& settings, std::string_view text) {
     TextSettings s = settings;
-    s.bestFit = false;
+    s.shrinkToFit = false;
     return Layout(s, text).size;
 }
 
 bool TextEngine::HasFont(const std::string& font) { return media::OpenFont(font, 16) != nullptr; }
 
-void TextMesh::Render(Graphics& graphics, const Camera& camera) {
+void WorldText::Render(Graphics& graphics, const Camera& camera) {
     if (text_.empty()) return;
     constexpr float k = 1.0f / kUnitsPerWorldUnit;
     Affine toWorld = GetObject()->WorldMatrix() * Affine{k, 0, 0, k, 0, 0};

@@ -16,44 +16,44 @@ namespace {
 
 Window* g_window = nullptr;
 
-KeyCode FromScancode(SDL_Scancode s) {
+KeyId FromScancode(SDL_Scancode s) {
     if (s >= SDL_SCANCODE_A && s <= SDL_SCANCODE_Z)
-        return static_cast<KeyCode>(static_cast<int>(KeyCode::A) + (s - SDL_SCANCODE_A));
+        return static_cast<KeyId>(static_cast<int>(KeyId::A) + (s - SDL_SCANCODE_A));
     if (s >= SDL_SCANCODE_1 && s <= SDL_SCANCODE_9)
-        return static_cast<KeyCode>(static_cast<int>(KeyCode::Alpha1) + (s - SDL_SCANCODE_1));
+        return static_cast<KeyId>(static_cast<int>(KeyId::Alpha1) + (s - SDL_SCANCODE_1));
     if (s >= SDL_SCANCODE_F1 && s <= SDL_SCANCODE_F12)
-        return static_cast<KeyCode>(static_cast<int>(KeyCode::F1) + (s - SDL_SCANCODE_F1));
+        return static_cast<KeyId>(static_cast<int>(KeyId::F1) + (s - SDL_SCANCODE_F1));
     switch (s) {
-        case SDL_SCANCODE_0: return KeyCode::Alpha0;
+        case SDL_SCANCODE_0: return KeyId::Alpha0;
         case SDL_SCANCODE_ESCAPE:
-        case SDL_SCANCODE_AC_BACK: return KeyCode::Escape;  // the phone's back key reads as Escape
+        case SDL_SCANCODE_AC_BACK: return KeyId::Escape;  // the phone's back key reads as Escape
         case SDL_SCANCODE_RETURN:
-        case SDL_SCANCODE_KP_ENTER: return KeyCode::Return;
-        case SDL_SCANCODE_SPACE: return KeyCode::Space;
-        case SDL_SCANCODE_BACKSPACE: return KeyCode::Backspace;
-        case SDL_SCANCODE_TAB: return KeyCode::Tab;
-        case SDL_SCANCODE_DELETE: return KeyCode::Delete;
-        case SDL_SCANCODE_INSERT: return KeyCode::Insert;
-        case SDL_SCANCODE_HOME: return KeyCode::Home;
-        case SDL_SCANCODE_END: return KeyCode::End;
-        case SDL_SCANCODE_PAGEUP: return KeyCode::PageUp;
-        case SDL_SCANCODE_PAGEDOWN: return KeyCode::PageDown;
-        case SDL_SCANCODE_LEFT: return KeyCode::Left;
-        case SDL_SCANCODE_RIGHT: return KeyCode::Right;
-        case SDL_SCANCODE_UP: return KeyCode::Up;
-        case SDL_SCANCODE_DOWN: return KeyCode::Down;
-        case SDL_SCANCODE_LSHIFT: return KeyCode::LeftShift;
-        case SDL_SCANCODE_RSHIFT: return KeyCode::RightShift;
-        case SDL_SCANCODE_LCTRL: return KeyCode::LeftControl;
-        case SDL_SCANCODE_RCTRL: return KeyCode::RightControl;
-        case SDL_SCANCODE_LALT: return KeyCode::LeftAlt;
-        case SDL_SCANCODE_RALT: return KeyCode::RightAlt;
-        case SDL_SCANCODE_MINUS: return KeyCode::Minus;
-        case SDL_SCANCODE_EQUALS: return KeyCode::Equals;
-        case SDL_SCANCODE_COMMA: return KeyCode::Comma;
-        case SDL_SCANCODE_PERIOD: return KeyCode::Period;
-        case SDL_SCANCODE_SLASH: return KeyCode::Slash;
-        default: return KeyCode::None;
+        case SDL_SCANCODE_KP_ENTER: return KeyId::Return;
+        case SDL_SCANCODE_SPACE: return KeyId::Space;
+        case SDL_SCANCODE_BACKSPACE: return KeyId::Backspace;
+        case SDL_SCANCODE_TAB: return KeyId::Tab;
+        case SDL_SCANCODE_DELETE: return KeyId::Delete;
+        case SDL_SCANCODE_INSERT: return KeyId::Insert;
+        case SDL_SCANCODE_HOME: return KeyId::Home;
+        case SDL_SCANCODE_END: return KeyId::End;
+        case SDL_SCANCODE_PAGEUP: return KeyId::PageUp;
+        case SDL_SCANCODE_PAGEDOWN: return KeyId::PageDown;
+        case SDL_SCANCODE_LEFT: return KeyId::Left;
+        case SDL_SCANCODE_RIGHT: return KeyId::Right;
+        case SDL_SCANCODE_UP: return KeyId::Up;
+        case SDL_SCANCODE_DOWN: return KeyId::Down;
+        case SDL_SCANCODE_LSHIFT: return KeyId::LeftShift;
+        case SDL_SCANCODE_RSHIFT: return KeyId::RightShift;
+        case SDL_SCANCODE_LCTRL: return KeyId::LeftControl;
+        case SDL_SCANCODE_RCTRL: return KeyId::RightControl;
+        case SDL_SCANCODE_LALT: return KeyId::LeftAlt;
+        case SDL_SCANCODE_RALT: return KeyId::RightAlt;
+        case SDL_SCANCODE_MINUS: return KeyId::Minus;
+        case SDL_SCANCODE_EQUALS: return KeyId::Equals;
+        case SDL_SCANCODE_COMMA: return KeyId::Comma;
+        case SDL_SCANCODE_PERIOD: return KeyId::Period;
+        case SDL_SCANCODE_SLASH: return KeyId::Slash;
+        default: return KeyId::None;
     }
 }
 
@@ -90,7 +90,7 @@ struct Window::Impl {
     void UpdateView() {
         int w = 0, h = 0;
         if (SDL_GetRendererOutputSize(gd->renderer, &w, &h) != 0 || w <= 0 || h <= 0) return;
-        float ref = static_cast<float>(options.referenceWidth) / options.referenceHeight;
+        float ref = static_cast<float>(options.designWidth) / options.designHeight;
         SDL_Rect v{0, 0, w, h};
         if (static_cast<float>(w) / h > ref) {
             v.w = std::max(1, static_cast<int>(std::lround(h * ref)));
@@ -151,8 +151,8 @@ struct Window::Impl {
                 break;
             case SDL_KEYDOWN:
             case SDL_KEYUP: {
-                KeyCode k = FromScancode(ev.key.keysym.scancode);
-                if (k == KeyCode::None && ev.key.keysym.sym == SDLK_AC_BACK) k = KeyCode::Escape;
+                KeyId k = FromScancode(ev.key.keysym.scancode);
+                if (k == KeyId::None && ev.key.keysym.sym == SDLK_AC_BACK) k = KeyId::Escape;
                 input.OnKey(k, ev.type == SDL_KEYDOWN);
                 break;
             }
@@ -201,7 +201,7 @@ struct Window::Impl {
         std::vector<std::pair<std::string, std::function<void(bool)>>> shots;
         for (auto& p : pendingShots) shots.push_back({p, {}});
         pendingShots.clear();
-        double elapsed = Time::realtimeSinceStartup() - openedAt;
+        double elapsed = Time::secondsSinceLaunch() - openedAt;
         for (auto it = scheduled.begin(); it != scheduled.end();) {
             bool due = (it->frames >= 0 && framesDrawn >= it->frames) || (it->seconds >= 0 && elapsed >= it->seconds);
             if (due) {
@@ -212,7 +212,7 @@ struct Window::Impl {
             }
         }
         if (!shots.empty()) {
-            Image img = graphics->ReadPixels();
+            Image img = graphics->ReadBack();
             for (auto& [path, done] : shots) {
                 bool ok = img.SavePng(path);
                 if (ok) Log::Info("Screenshot saved: " + path);
@@ -226,9 +226,9 @@ struct Window::Impl {
 Window::Window(WindowOptions options) : impl_(std::make_unique<Impl>()) {
     Impl& m = *impl_;
     m.options = options;
-    if (m.options.referenceWidth <= 0 || m.options.referenceHeight <= 0) {
-        m.options.referenceWidth = 640;
-        m.options.referenceHeight = 1136;
+    if (m.options.designWidth <= 0 || m.options.designHeight <= 0) {
+        m.options.designWidth = 640;
+        m.options.designHeight = 1136;
     }
     if (g_window) Log::Warning("A second window was opened; it replaces the first as Window::Current()");
 
@@ -260,7 +260,7 @@ Window::Window(WindowOptions options) : impl_(std::make_unique<Impl>()) {
     }
     IMG_Init(IMG_INIT_PNG);
 
-    int w = m.options.referenceWidth, h = m.options.referenceHeight;
+    int w = m.options.designWidth, h = m.options.designHeight;
     if (!m.headless) {
         SDL_Rect usable;
         if (SDL_GetDisplayUsableBounds(0, &usable) == 0 && usable.h > 0) {
@@ -308,7 +308,7 @@ Window::Window(WindowOptions options) : impl_(std::make_unique<Impl>()) {
               std::to_string(m.gd->view.w) + "x" + std::to_string(m.gd->view.h) + (m.vsync ? ", vsync" : ""));
 
     if (Engine* e = Engine::Current()) {
-        m.openedAt = Time::realtimeSinceStartup();
+        m.openedAt = Time::secondsSinceLaunch();
         m.systems.push_back(e->AddSystem(FramePhase::Input, [this] { impl_->PollEvents(); }));
         m.systems.push_back(e->AddSystem(FramePhase::Render, [this] { impl_->Draw(); }));
         m.systems.push_back(e->AddSystem(FramePhase::EndOfFrame, [this] { impl_->EndFrame(); }));
@@ -367,7 +367,7 @@ void Window::RenderScene() {
     if (impl_->open) impl_->Draw();
 }
 
-Image Window::CaptureFrame() const { return impl_->open ? impl_->graphics->ReadPixels() : Image{}; }
+Image Window::CaptureFrame() const { return impl_->open ? impl_->graphics->ReadBack() : Image{}; }
 
 void Window::RequestScreenshot(std::string path) {
     if (!impl_->open) {

@@ -14,9 +14,9 @@ class AnimatorTest : public ::testing::Test {
 protected:
     AnimatorTest() {
         obj = SceneObject::Create("door");
-        anim = obj->AddComponent<Animator>();
-        anim->AddClip("open", [](SceneObject& o) { return DoScale(&o, 2.0f, 0.5f).SetEase(Ease::Linear); });
-        anim->AddClip("close", [](SceneObject& o) { return DoScale(&o, 0.5f, 0.5f).SetEase(Ease::Linear); });
+        anim = obj->Attach<Animator>();
+        anim->AddClip("open", [](SceneObject& o) { return TweenScale(&o, 2.0f, 0.5f).WithEase(Ease::Linear); });
+        anim->AddClip("close", [](SceneObject& o) { return TweenScale(&o, 0.5f, 0.5f).WithEase(Ease::Linear); });
     }
     float Scale() const { return obj->LocalScale().x; }
     Engine eng{{.manualClock = true}};

@@ -33,7 +33,7 @@ protected:
     Engine eng{{.manualClock = true}};
 
     AudioPlayer* NewPlayer(const std::string& name = "Player") {
-        return SceneObject::Create(name)->AddComponent<AudioPlayer>();
+        return SceneObject::Create(name)->Attach<AudioPlayer>();
     }
     // Frames of 1/60 s a clip of `seconds` lasts: the first frame at or past its end stops it.
     static int FramesFor(double seconds) { return static_cast<int>(std::ceil(seconds * 60 - 1e-3)); }
@@ -82,7 +82,7 @@ TEST_P(AudioPlayerTest, DelayedPlayCalledFromAnUpdateCountsFromThatFrame) {
     };
     auto* p = NewPlayer();  // updates before the asker: its update of frame 3 has run at the call
     p->SetClip(std::make_shared<AudioClip>("tick", 0.05));
-    SceneObject::Create("Asker")->AddComponent<Asker>()->player = p;
+    SceneObject::Create("Asker")->Attach<Asker>()->player = p;
 
     eng.RunFrames(3);
     EXPECT_TRUE(p->IsWaitingToStart());
@@ -197,13 +197,13 @@ TEST_P(AudioPlayerTest, InactivePlayersDoNotPlayAndDeactivatingStops) {
     auto* p = NewPlayer();
     p->SetClip(std::make_shared<AudioClip>("tick", 1));
     p->PlayDelayed(0.1f);
-    p->GetObject()->SetActive(false);
+    p->GetObject()->SetLive(false);
     EXPECT_FALSE(p->IsPlaying());
 
     p->Play();  // would never finish: an inactive player gets no frames
     EXPECT_FALSE(p->IsPlaying());
 
-    p->GetObject()->SetActive(true);
+    p->GetObject()->SetLive(true);
     p->SetEnabled(false);
     p->Play();
     EXPECT_FALSE(p->IsPlaying());
@@ -236,7 +236,7 @@ TEST_P(AudioPlayerTest, ChannelsGrowOnDemandAndAreReused) {
         EXPECT_GE(Mix_AllocateChannels(-1), 40);
     }
 
-    for (int i = 0; i < 10; ++i) SceneObject::DestroyImmediate(players[i]->GetObject());
+    for (int i = 0; i < 10; ++i) SceneObject::DestroyNow(players[i]->GetObject());
     for (int i = 0; i < 10; ++i) NewPlayer()->Play();  // no clip: takes no channel
     EXPECT_EQ(audio.ChannelCount(), 40);
     for (int i = 0; i < 10; ++i) {
@@ -303,7 +303,7 @@ TEST_P(AudioPlayerTest, PlayersOutliveTheAudioSystemQuietly) {
 TEST(AudioPlayerWithoutSystem, KeepsItsStateAndTimeline) {
     ASSERT_EQ(AudioSystem::Current(), nullptr);
     Engine eng({.manualClock = true});
-    auto* p = SceneObject::Create("Player")->AddComponent<AudioPlayer>();
+    auto* p = SceneObject::Create("Player")->Attach<AudioPlayer>();
     p->SetClip(std::make_shared<AudioClip>("tick", 0.1));
     p->PlayDelayed(0.05f);
     eng.RunFrames(3);

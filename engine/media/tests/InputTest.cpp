@@ -54,24 +54,24 @@ TEST_F(InputTest, BackKeyIsReleasedForOneFrame) {
     for (SDL_Scancode sc : {SDL_SCANCODE_ESCAPE, SDL_SCANCODE_AC_BACK}) {
         Key(sc, true);
         Frame();
-        EXPECT_TRUE(Input::GetKeyDown(KeyCode::Escape));
-        EXPECT_TRUE(Input::GetKey(KeyCode::Escape));
+        EXPECT_TRUE(Input::KeyPressed(KeyId::Escape));
+        EXPECT_TRUE(Input::GetKey(KeyId::Escape));
         EXPECT_FALSE(Input::BackKeyReleased());
         Key(sc, true);  // key repeat is no new press
         Frame();
-        EXPECT_FALSE(Input::GetKeyDown(KeyCode::Escape));
+        EXPECT_FALSE(Input::KeyPressed(KeyId::Escape));
         Key(sc, false);
         Frame();
         EXPECT_TRUE(Input::BackKeyReleased()) << sc;
-        EXPECT_FALSE(Input::GetKey(KeyCode::Escape));
+        EXPECT_FALSE(Input::GetKey(KeyId::Escape));
         Frame();
         EXPECT_FALSE(Input::BackKeyReleased());
     }
     Key(SDL_SCANCODE_A, true);
     Key(SDL_SCANCODE_A, false);
     Frame();  // pressed and released within one frame: both edges are seen
-    EXPECT_TRUE(Input::GetKeyDown(KeyCode::A));
-    EXPECT_TRUE(Input::GetKeyUp(KeyCode::A));
+    EXPECT_TRUE(Input::KeyPressed(KeyId::A));
+    EXPECT_TRUE(Input::KeyReleased(KeyId::A));
 }
 
 TEST_F(InputTest, MousePointerDownHeldUpInGameViewPixels) {
@@ -80,7 +80,7 @@ TEST_F(InputTest, MousePointerDownHeldUpInGameViewPixels) {
     EXPECT_TRUE(Input::GetPointerDown());
     EXPECT_TRUE(Input::GetPointer());
     EXPECT_EQ(Input::PointerPosition(), Vec2(100, 1000));
-    EXPECT_TRUE(Input::GetMouseButtonDown(MouseButton::Left));
+    EXPECT_TRUE(Input::MousePressed(MouseButton::Left));
     Mouse(SDL_MOUSEMOTION, 110, 136);
     Frame();
     EXPECT_FALSE(Input::GetPointerDown());
@@ -145,7 +145,7 @@ TEST_F(InputTest, UiClaimKeepsThePressFromGameplay) {
 class Recorder : public Component {
 public:
     explicit Recorder(std::vector<std::string>* log) : log_(log) {}
-    void Awake() override {
+    void OnCreate() override {
         for (const char* m : {"OnMouseEnter", "OnMouseExit", "OnMouseDown", "OnMouseDrag", "OnMouseUp", "OnMouseUpAsButton"})
             RegisterMessage(m, [this, m](const std::any&) { log_->push_back(m); });
     }
@@ -155,7 +155,7 @@ public:
 TEST_F(InputTest, PointerOverColliderMessages) {
     std::vector<std::string> log;
     auto* target = SceneObject::Create("playArea");
-    target->AddComponent<Recorder>(&log);
+    target->Attach<Recorder>(&log);
     Handle<SceneObject> th(target);
     // The hit tester stands in for physics: the lower half of the world is the play area.
     Input::Current()->SetPointerHitTester([th](Vec2 world) { return world.y < 0 ? th.Get() : nullptr; });
@@ -188,14 +188,14 @@ TEST_F(InputTest, PointerOverColliderMessages) {
 TEST_F(InputTest, FocusPausesAndQuitAsksTheEngineToStop) {
     Key(SDL_SCANCODE_SPACE, true);
     Frame();
-    EXPECT_TRUE(Input::GetKey(KeyCode::Space));
+    EXPECT_TRUE(Input::GetKey(KeyId::Space));
     SDL_Event e{};
     e.type = SDL_WINDOWEVENT;
     e.window.event = SDL_WINDOWEVENT_FOCUS_LOST;
     SDL_PushEvent(&e);
     Frame();
     EXPECT_TRUE(engine_.IsPaused());
-    EXPECT_FALSE(Input::GetKey(KeyCode::Space));  // losing focus lets go of everything held
+    EXPECT_FALSE(Input::GetKey(KeyId::Space));  // losing focus lets go of everything held
     e.window.event = SDL_WINDOWEVENT_FOCUS_GAINED;
     SDL_PushEvent(&e);
     Frame();

@@ -29,7 +29,7 @@ protected:
         cameraObject_ = SceneObject::Create("Main Camera");
         cameraObject_->SetTag("MainCamera");
         cameraObject_->SetLocalPosition({0, 0, -10});
-        camera_ = cameraObject_->AddComponent<Camera>();
+        camera_ = cameraObject_->Attach<Camera>();
         camera_->backgroundColor = Color::Black();
     }
 
@@ -40,7 +40,7 @@ protected:
     }
     // The pixel under a world point.
     Rgba8 PixelAt(const Image& img, Vec2 world) const {
-        Vec3 s = camera_->WorldToScreenPoint(world);
+        Vec3 s = camera_->ScreenFromWorld(world);
         return img.At(static_cast<int>(s.x), img.Height() - 1 - static_cast<int>(s.y));
     }
 

@@ -7,7 +7,7 @@
 #include "engine/Log.h"
 #include "engine/media/Particles.h"
 #include "engine/media/Renderer.h"
-#include "engine/media/SpriteRenderer.h"
+#include "engine/media/SpriteView.h"
 #include "engine/media/Text.h"
 
 namespace engine::testing {
@@ -18,10 +18,10 @@ constexpr Rgba8 kRed{255, 0, 0, 255}, kGreen{0, 255, 0, 255}, kBlue{0, 0, 255, 2
 class RenderTest : public MediaTest {
 protected:
     RenderTest() { square_ = SolidSprite("test_square"); }
-    SpriteRenderer* Square(const char* name, Color c, SceneObject* parent = nullptr, Vec3 pos = {}) {
+    SpriteView* Square(const char* name, Color c, SceneObject* parent = nullptr, Vec3 pos = {}) {
         auto* o = SceneObject::Create(name, parent);
         o->SetLocalPosition(pos);
-        auto* r = o->AddComponent<SpriteRenderer>(square_);
+        auto* r = o->Attach<SpriteView>(square_);
         r->SetColor(c);
         return r;
     }
@@ -31,12 +31,12 @@ protected:
 TEST_F(RenderTest, ViewIsTheReferenceScreenAt100PixelsPerUnit) {
     EXPECT_EQ(window_.Width(), 640);
     EXPECT_EQ(window_.Height(), 1136);
-    EXPECT_FLOAT_EQ(camera_->PixelsPerUnit(), 100.0f);
+    EXPECT_FLOAT_EQ(camera_->PixelDensity(), 100.0f);
     // The top-left screen corner, as the walls are sized from it.
-    Vec3 topLeft = camera_->ScreenToWorldPoint({0, 1136, camera_->nearClipPlane});
+    Vec3 topLeft = camera_->WorldFromScreen({0, 1136, camera_->nearPlane});
     EXPECT_NEAR(topLeft.x, -3.2f, 1e-4);
     EXPECT_NEAR(topLeft.y, 5.68f, 1e-4);
-    Vec3 back = camera_->WorldToScreenPoint(camera_->ScreenToWorldPoint({123, 456, 0}));
+    Vec3 back = camera_->ScreenFromWorld(camera_->WorldFromScreen({123, 456, 0}));
     EXPECT_NEAR(back.x, 123, 1e-3);
     EXPECT_NEAR(back.y, 456, 1e-3);
 }
@@ -51,7 +51,7 @@ TEST_F(RenderTest, SpriteCoversItsWorldRectangle) {
     r->SetEnabled(false);
     EXPECT_TRUE(Near(PixelAt(Draw(), {1, 2}), kBlack));
     r->SetEnabled(true);
-    r->GetObject()->SetActive(false);
+    r->GetObject()->SetLive(false);
     EXPECT_TRUE(Near(PixelAt(Draw(), {1, 2}), kBlack));
 }
 
@@ -66,17 +66,17 @@ struct OrderCase {
 class DrawOrderTest : public RenderTest, public ::testing::WithParamInterface<OrderCase> {};
 
 TEST_P(DrawOrderTest, TopmostColourWins) {
-    SortingLayers::SetLayers({"Back", "Default", "Front"});
+    DrawLayers::SetLayers({"Back", "Default", "Front"});
     const OrderCase& c = GetParam();
     Color colours[3] = {Color(1, 0, 0), Color(0, 1, 0), Color(0, 0, 1)};
     for (int i = 0; i < 3; ++i) {
         auto* r = Square("r", colours[i]);
-        r->SetSortingLayerName(c.layers[i]);
+        r->SetDrawLayerName(c.layers[i]);
         r->SetSortingOrder(c.orders[i]);
     }
     Rgba8 got = PixelAt(Draw(), {0, 0});
     EXPECT_TRUE(Near(got, c.expected)) << c.name << ": " << ToString(got);
-    SortingLayers::SetLayers({"Default"});
+    DrawLayers::SetLayers({"Default"});
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, DrawOrderTest, ::testing::Values(
@@ -90,7 +90,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, DrawOrderTest, ::testing::Values(
 TEST_F(RenderTest, SortingGroupDrawsItsSubtreeAsOneUnit) {
     // Group at order 1 with children at orders 100 and -100; a loose renderer at order 2.
     auto* group = SceneObject::Create("group");
-    auto* g = group->AddComponent<SortingGroup>();
+    auto* g = group->Attach<DrawGroup>();
     g->SetSortingOrder(1);
     auto* high = Square("high", Color(1, 0, 0), group);
     high->SetSortingOrder(100);
@@ -130,7 +130,7 @@ TEST_F(RenderTest, FlipMirrorsTheArtAroundThePivot) {
         "<rect x=\"50\" width=\"50\" height=\"50\" fill=\"#0000ff\"/></svg>", {{0, 0.5f}, 100});
     ASSERT_TRUE(sprite);
     auto* o = SceneObject::Create("halves");
-    auto* r = o->AddComponent<SpriteRenderer>(sprite);
+    auto* r = o->Attach<SpriteView>(sprite);
     Image img = Draw();
     EXPECT_TRUE(Near(PixelAt(img, {0.25f, 0}), kRed));
     EXPECT_TRUE(Near(PixelAt(img, {0.75f, 0}), kBlue));
@@ -144,7 +144,7 @@ TEST_F(RenderTest, FlipMirrorsTheArtAroundThePivot) {
     o->SetLocalScale({-1, 1, 1});
     EXPECT_TRUE(Near(PixelAt(Draw(), {-0.25f, 0}), kRed));
     o->SetLocalScale({1, 1, 1});
-    o->SetLocalEulerAngles({0, 0, 90});
+    o->SetLocalAngles({0, 0, 90});
     img = Draw();
     EXPECT_TRUE(Near(PixelAt(img, {0, 0.25f}), kRed));
     EXPECT_TRUE(Near(PixelAt(img, {0, 0.75f}), kBlue));
@@ -168,14 +168,14 @@ TEST_F(RenderTest, LetterboxKeepsThePictureShape) {
     EXPECT_EQ(window_.Height(), 1136);
     window_.Resize(320, 568);
     EXPECT_EQ(window_.Width(), 320);
-    EXPECT_FLOAT_EQ(camera_->PixelsPerUnit(), 50.0f);
+    EXPECT_FLOAT_EQ(camera_->PixelDensity(), 50.0f);
     Square("sq", Color(0, 1, 0));
     EXPECT_TRUE(Near(PixelAt(Draw(), {0.4f, 0.4f}), kGreen));
 }
 
 TEST_F(RenderTest, WorldTextDrawsInItsColour) {
     auto* o = SceneObject::Create("life");
-    auto* t = o->AddComponent<TextMesh>("88");
+    auto* t = o->Attach<WorldText>("88");
     t->SetFontSize(60);
     t->SetColor(Color(1, 0, 0));
     Image img = Draw();
@@ -188,7 +188,7 @@ TEST_F(RenderTest, WorldTextDrawsInItsColour) {
 
 // Layouts are kept between frames: a change of the text or of its settings must still show.
 TEST_F(RenderTest, RedrawnTextShowsEveryChange) {
-    auto* t = SceneObject::Create("life")->AddComponent<TextMesh>("1");
+    auto* t = SceneObject::Create("life")->Attach<WorldText>("1");
     t->SetFontSize(60);
     t->SetColor(Color(1, 0, 0));
     struct Ink {
@@ -232,7 +232,7 @@ TEST_F(RenderTest, ParticleBurstFliesFallsAndEnds) {
     s.gravity = 10;
     s.startColor = Color(0, 1, 0);
     s.startSize = s.endSize = 0.2f;
-    auto* ps = o->AddComponent<ParticleSystem>(s);
+    auto* ps = o->Attach<ParticleEmitter>(s);
     EXPECT_EQ(ps->ParticleCount(), 30);  // played on enable
     engine_.RunFrames(6);                // 0.1 s: spread to ~0.2 units out
     Image img = Draw();
@@ -246,7 +246,7 @@ TEST_F(RenderTest, ParticleBurstFliesFallsAndEnds) {
     EXPECT_FALSE(ps->IsAlive());
     ps->Play();
     EXPECT_EQ(ps->ParticleCount(), 30);
-    o->SetActive(false);
+    o->SetLive(false);
     EXPECT_FALSE(ps->IsAlive());
 }
 

@@ -51,12 +51,12 @@ TEST(TextTest, AlignmentPlacesLinesInTheBox) {
     TextSettings s = Base(20);
     s.boxSize = {300, 100};
     struct Case {
-        TextAnchor a;
+        BoxAlign a;
         float x;  // expected run x as a share of the free width
         float y;  // and y as a share of the free height
     };
-    for (Case c : {Case{TextAnchor::UpperLeft, 0, 0}, Case{TextAnchor::MiddleCenter, 0.5f, 0.5f},
-                   Case{TextAnchor::LowerRight, 1, 1}, Case{TextAnchor::MiddleLeft, 0, 0.5f}}) {
+    for (Case c : {Case{BoxAlign::UpperLeft, 0, 0}, Case{BoxAlign::MiddleCenter, 0.5f, 0.5f},
+                   Case{BoxAlign::LowerRight, 1, 1}, Case{BoxAlign::MiddleLeft, 0, 0.5f}}) {
         s.alignment = c.a;
         TextLayout l = TextEngine::Layout(s, "Hi");
         ASSERT_EQ(l.runs.size(), 1u);
@@ -67,7 +67,7 @@ TEST(TextTest, AlignmentPlacesLinesInTheBox) {
 
 TEST(TextTest, BestFitTakesTheLargestSizeThatFits) {
     TextSettings s = Base(30);
-    s.bestFit = true;
+    s.shrinkToFit = true;
     s.minSize = 8;
     s.maxSize = 60;
     s.boxSize = {200, 50};
@@ -77,7 +77,7 @@ TEST(TextTest, BestFitTakesTheLargestSizeThatFits) {
     EXPECT_LE(l.size.y, 50.5f);
     // One size up no longer fits.
     TextSettings up = s;
-    up.bestFit = false;
+    up.shrinkToFit = false;
     up.fontSize = l.fontSize + 1;
     Vec2 bigger = TextEngine::Measure(up, "Loading...");
     EXPECT_TRUE(bigger.x > 200 || bigger.y > 50) << l.fontSize;

@@ -23,7 +23,7 @@ void LayerTable::SetName(int layer, std::string_view name) {
 
 int LayerTable::Add(std::string_view name) {
     if (name.empty()) return -1;
-    if (int existing = NameToLayer(name); existing >= 0) return existing;
+    if (int existing = LayerIndex(name); existing >= 0) return existing;
     for (int i = 0; i < kMaxLayers; ++i) {
         if (names_[i].empty()) {
             names_[i] = std::string(name);
@@ -34,24 +34,24 @@ int LayerTable::Add(std::string_view name) {
     return -1;
 }
 
-int LayerTable::NameToLayer(std::string_view name) const {
+int LayerTable::LayerIndex(std::string_view name) const {
     if (name.empty()) return -1;
     for (int i = 0; i < kMaxLayers; ++i)
         if (names_[i] == name) return i;
     return -1;
 }
 
-std::string LayerTable::LayerToName(int layer) const {
+std::string LayerTable::LayerName(int layer) const {
     return InRange(layer) ? names_[layer] : std::string();
 }
 
-LayerMask LayerTable::GetMask(std::initializer_list<std::string_view> names) const {
-    LayerMask mask = 0;
-    for (auto n : names) mask |= LayerBit(NameToLayer(n));
+LayerBits LayerTable::MaskOf(std::initializer_list<std::string_view> names) const {
+    LayerBits mask = 0;
+    for (auto n : names) mask |= LayerBit(LayerIndex(n));
     return mask;
 }
 
-void LayerTable::IgnoreLayerCollision(int a, int b, bool ignore) {
+void LayerTable::IgnoreLayerPair(int a, int b, bool ignore) {
     if (!InRange(a) || !InRange(b)) {
         Log::Error("physics: layer pair out of range");
         return;
@@ -65,16 +65,16 @@ void LayerTable::IgnoreLayerCollision(int a, int b, bool ignore) {
     }
 }
 
-bool LayerTable::GetIgnoreLayerCollision(int a, int b) const {
+bool LayerTable::IsLayerPairIgnored(int a, int b) const {
     return InRange(a) && InRange(b) && (matrix_[a] & LayerBit(b)) == 0;
 }
 
-LayerMask LayerTable::CollisionMask(int layer) const { return InRange(layer) ? matrix_[layer] : 0; }
+LayerBits LayerTable::CollisionMask(int layer) const { return InRange(layer) ? matrix_[layer] : 0; }
 
-void LayerTable::SetCollisionMask(int layer, LayerMask mask) {
+void LayerTable::SetCollisionMask(int layer, LayerBits mask) {
     if (!InRange(layer)) return;
     for (int other = 0; other < kMaxLayers; ++other)
-        IgnoreLayerCollision(layer, other, (mask & LayerBit(other)) == 0);
+        IgnoreLayerPair(layer, other, (mask & LayerBit(other)) == 0);
 }
 
 }  // namespace engine

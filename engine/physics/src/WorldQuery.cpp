@@ -125,7 +125,7 @@ void Cast(WorldData& w, const CastRequest& q, const QueryFilter& f, bool firstOn
 }  // namespace
 }  // namespace physics
 
-std::optional<CastHit> PhysicsWorld::CircleCast(Vec2 origin, float radius, Vec2 direction, float distance,
+std::optional<CastHit> PhysicsWorld::CastCircle(Vec2 origin, float radius, Vec2 direction, float distance,
                                                 const QueryFilter& filter) const {
     std::vector<CastHit> hits;
     physics::Cast(*data_, {origin, direction, radius, distance}, filter, true, hits);
@@ -133,19 +133,19 @@ std::optional<CastHit> PhysicsWorld::CircleCast(Vec2 origin, float radius, Vec2 
     return hits[0];
 }
 
-void PhysicsWorld::CircleCastAll(Vec2 origin, float radius, Vec2 direction, float distance,
+void PhysicsWorld::CastCircleAll(Vec2 origin, float radius, Vec2 direction, float distance,
                                  std::vector<CastHit>& out, const QueryFilter& filter) const {
     physics::Cast(*data_, {origin, direction, radius, distance}, filter, false, out);
 }
 
-std::vector<CastHit> PhysicsWorld::CircleCastAll(Vec2 origin, float radius, Vec2 direction, float distance,
+std::vector<CastHit> PhysicsWorld::CastCircleAll(Vec2 origin, float radius, Vec2 direction, float distance,
                                                  const QueryFilter& filter) const {
     std::vector<CastHit> out;
-    CircleCastAll(origin, radius, direction, distance, out, filter);
+    CastCircleAll(origin, radius, direction, distance, out, filter);
     return out;
 }
 
-void PhysicsWorld::OverlapCircleAll(Vec2 center, float radius, std::vector<ColliderId>& out,
+void PhysicsWorld::FindAllInCircle(Vec2 center, float radius, std::vector<ColliderId>& out,
                                     const QueryFilter& filter) const {
     out.clear();
     auto& w = *data_;
@@ -160,10 +160,10 @@ void PhysicsWorld::OverlapCircleAll(Vec2 center, float radius, std::vector<Colli
     std::sort(out.begin(), out.end(), [](ColliderId a, ColliderId b) { return a.index < b.index; });
 }
 
-std::optional<ColliderId> PhysicsWorld::OverlapCircle(Vec2 center, float radius,
+std::optional<ColliderId> PhysicsWorld::FindInCircle(Vec2 center, float radius,
                                                       const QueryFilter& filter) const {
     std::vector<ColliderId> out;
-    OverlapCircleAll(center, radius, out, filter);
+    FindAllInCircle(center, radius, out, filter);
     if (out.empty()) return std::nullopt;
     return out[0];
 }

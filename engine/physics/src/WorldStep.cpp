@@ -83,7 +83,7 @@ private:
         const Collider& c = w_.colliders[slot];
         ContactEvent e;
         e.ball = w_.BodyIdOf(slot_);
-        e.ballCollider = ballCollider_;
+        e.ballHitbox = ballCollider_;
         e.body = w_.BodyIdOf(c.body);
         e.collider = w_.IdOf(slot);
         e.point = point;
@@ -210,7 +210,7 @@ private:
     float dt_;
     ColliderId ballCollider_;
     bool ballIsTrigger_ = false;
-    LayerMask mask_ = 0;
+    LayerBits mask_ = 0;
     Vec2 center_{}, velocity_{};
     float radius_ = 0, speed_ = 0;
 };
@@ -218,7 +218,7 @@ private:
 bool StillValid(const WorldData& w, const ContactEvent& e) {
     const Body* ball = w.GetBody(e.ball);
     const Body* body = w.GetBody(e.body);
-    const Collider* bc = w.GetCollider(e.ballCollider);
+    const Collider* bc = w.GetCollider(e.ballHitbox);
     const Collider* c = w.GetCollider(e.collider);
     return ball && body && bc && c && ball->enabled && body->enabled && bc->enabled && c->enabled;
 }

@@ -134,16 +134,16 @@ TEST(Events, LayersDecideWhatCollides) {
     const int bg = t.world.Layers().Add("BG");
     const int blockLayer = t.world.Layers().Add("block");
     const int ballLayer = t.world.Layers().Add("ball");
-    t.world.Layers().IgnoreLayerCollision(ballLayer, blockLayer);
+    t.world.Layers().IgnoreLayerPair(ballLayer, blockLayer);
     t.AddBox({0, 0.5f}, {2, 0.2f}, 0, blockLayer);
     ColliderId ceiling = t.AddBox({0, 1.5f}, {2, 0.2f}, 0, bg);
     t.AddBall({0, 0}, {0, 7}, kBallRadius, ballLayer);
     ASSERT_TRUE(t.StepUntilContact());
     EXPECT_EQ(t.events[0].collider, ceiling);
-    EXPECT_EQ(t.world.Layers().NameToLayer("block"), blockLayer);
-    EXPECT_EQ(t.world.Layers().NameToLayer("nothing"), -1);
-    EXPECT_EQ(t.world.Layers().GetMask({"BG", "block"}), LayerBit(bg) | LayerBit(blockLayer));
-    EXPECT_TRUE(t.world.Layers().GetIgnoreLayerCollision(blockLayer, ballLayer));
+    EXPECT_EQ(t.world.Layers().LayerIndex("block"), blockLayer);
+    EXPECT_EQ(t.world.Layers().LayerIndex("nothing"), -1);
+    EXPECT_EQ(t.world.Layers().MaskOf({"BG", "block"}), LayerBit(bg) | LayerBit(blockLayer));
+    EXPECT_TRUE(t.world.Layers().IsLayerPairIgnored(blockLayer, ballLayer));
 }
 
 std::vector<ContactEvent> RunBusyScene() {

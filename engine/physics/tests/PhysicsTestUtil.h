@@ -81,7 +81,7 @@ struct TestWorld {
         QueryFilter f;
         f.hitTriggers = false;
         std::vector<ColliderId> hits;
-        world.OverlapCircleAll(world.GetPosition(ball), radius - 1e-3f, hits, f);
+        world.FindAllInCircle(world.GetPosition(ball), radius - 1e-3f, hits, f);
         for (ColliderId c : hits)
             if (world.GetType(world.GetBody(c)) != BodyType::Dynamic) return true;
         return false;

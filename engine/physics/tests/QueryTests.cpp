@@ -34,8 +34,8 @@ TEST(Queries, CastPredictsTheBouncesAFlightTakes) {
         Vec2 from = start, dir = Dir(deg);
         for (std::size_t i = 0; i < flown.size(); ++i) {
             SCOPED_TRACE(i);
-            auto hit = t.world.CircleCast(from, kBallRadius, dir, 20,
-                                          QueryFilter{kAllLayers, true, flown[0].ballCollider});
+            auto hit = t.world.CastCircle(from, kBallRadius, dir, 20,
+                                          QueryFilter{kAllLayers, true, flown[0].ballHitbox});
             ASSERT_TRUE(hit);
             EXPECT_EQ(hit->collider, flown[i].collider);
             EXPECT_NEAR(hit->point.x, flown[i].point.x, 1e-4f);
@@ -58,7 +58,7 @@ TEST(Queries, CastAllIsSortedAndIncludesShapesOverlappedAtTheStart) {
     ColliderId wall = t.AddBox({0, 4}, {2, 0.1f}, 0, bg);
     t.AddBox({2, 2}, {0.62f, 0.47f});  // off the path
 
-    auto hits = t.world.CircleCastAll({0, 0.2f}, kBallRadius, {0, 1}, 10);
+    auto hits = t.world.CastCircleAll({0, 0.2f}, kBallRadius, {0, 1}, 10);
     ASSERT_EQ(hits.size(), 5u);
     const ColliderId order[] = {under, item, near, far, wall};
     for (int i = 0; i < 5; ++i) EXPECT_EQ(hits[i].collider, order[i]) << i;
@@ -80,18 +80,18 @@ TEST(Queries, CastAllIsSortedAndIncludesShapesOverlappedAtTheStart) {
     for (const auto& c : std::vector<FilterCase>{
              {"BG only", onlyBg, 1}, {"no triggers", noTriggers, 4}, {"ignoring", ignoreUnder, 4}}) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(t.world.CircleCastAll({0, 0.2f}, kBallRadius, {0, 1}, 10, c.filter).size(), c.count);
+        EXPECT_EQ(t.world.CastCircleAll({0, 0.2f}, kBallRadius, {0, 1}, 10, c.filter).size(), c.count);
     }
-    auto first = t.world.CircleCast({0, 0.5f}, kBallRadius, {0, 1}, 10, noTriggers);
+    auto first = t.world.CastCircle({0, 0.5f}, kBallRadius, {0, 1}, 10, noTriggers);
     ASSERT_TRUE(first);
     EXPECT_EQ(first->collider, near);
     // An endless cast still ends.
-    auto endless = t.world.CircleCast({0, 3.5f}, kBallRadius, {0, 1}, std::numeric_limits<float>::infinity());
+    auto endless = t.world.CastCircle({0, 3.5f}, kBallRadius, {0, 1}, std::numeric_limits<float>::infinity());
     ASSERT_TRUE(endless);
     EXPECT_EQ(endless->collider, wall);
     // A cast of length zero is an overlap test.
-    EXPECT_EQ(t.world.CircleCast({0, 1}, kBallRadius, {0, 1}, 0)->collider, item);
-    EXPECT_FALSE(t.world.CircleCast({1, 1}, kBallRadius, {0, 1}, 0));
+    EXPECT_EQ(t.world.CastCircle({0, 1}, kBallRadius, {0, 1}, 0)->collider, item);
+    EXPECT_FALSE(t.world.CastCircle({1, 1}, kBallRadius, {0, 1}, 0));
 }
 
 TEST(Queries, OverlapCircleFindsTouchingShapesAndBalls) {
@@ -99,13 +99,13 @@ TEST(Queries, OverlapCircleFindsTouchingShapesAndBalls) {
     ColliderId box = t.AddBox({0, 0}, {1, 1});
     BodyId ball = t.AddBall({2, 0}, {0, 0});
     t.world.Step(kDt);
-    EXPECT_EQ(t.world.OverlapCircle({0.55f, 0}, 0.06f), box);
-    EXPECT_FALSE(t.world.OverlapCircle({0.6f, 0}, 0.05f));
-    auto hit = t.world.OverlapCircle({2.1f, 0}, 0.05f);
+    EXPECT_EQ(t.world.FindInCircle({0.55f, 0}, 0.06f), box);
+    EXPECT_FALSE(t.world.FindInCircle({0.6f, 0}, 0.05f));
+    auto hit = t.world.FindInCircle({2.1f, 0}, 0.05f);
     ASSERT_TRUE(hit);
     EXPECT_EQ(t.world.GetBody(*hit), ball);
     t.world.SetColliderEnabled(box, false);
-    EXPECT_FALSE(t.world.OverlapCircle({0, 0}, 0.1f));
+    EXPECT_FALSE(t.world.FindInCircle({0, 0}, 0.1f));
 }
 
 }  // namespace

@@ -106,50 +106,50 @@ RectTransform* Rt(SceneObject* o) { return RectTransform::Of(o); }
 
 RectTransform* Place(RectTransform* rt, Vec2 anchor, Vec2 pos, Vec2 size) {
     rt->SetAnchors(anchor, anchor);
-    rt->SetSizeDelta(size);
-    rt->SetAnchoredPosition(pos);
+    rt->SetExtraSize(size);
+    rt->SetAnchorOffset(pos);
     return rt;
 }
 
 Text* Label(const std::string& name, SceneObject* parent, const std::string& text, float size, Color color,
             bool outline = false) {
-    auto* t = DefaultControls::CreateText(name, parent, text, size, color);
+    auto* t = StandardControls::CreateText(name, parent, text, size, color);
     if (outline) {
-        auto* s = t->GetObject()->AddComponent<Shadow>();
-        s->effectColor = Color(0, 0, 0, 0.35f);
-        s->effectDistance = {2, -3};
+        auto* s = t->GetObject()->Attach<DropShadow>();
+        s->shadowColor = Color(0, 0, 0, 0.35f);
+        s->shadowOffset = {2, -3};
     }
     return t;
 }
 
 Button* GameButton(const std::string& name, SceneObject* parent, const std::string& label, const std::string& sprite,
                    Vec2 size, float fontSize) {
-    auto* b = DefaultControls::CreateButton(name, parent, label, ControlSprites{.button = Sprites::Get(sprite)});
-    Rt(b)->SetSizeDelta(size);
-    auto* text = b->GetObject()->Find("Text")->GetComponent<Text>();
+    auto* b = StandardControls::CreateButton(name, parent, label, ControlSprites{.button = Sprites::Get(sprite)});
+    Rt(b)->SetExtraSize(size);
+    auto* text = b->GetObject()->Find("Text")->Attached<Text>();
     text->SetFontSize(fontSize);
     text->SetColor(kWhite);
     RectTransform::Of(text->GetObject())->Stretch({0, 6}, {0, 0});
-    auto* s = text->GetObject()->AddComponent<Shadow>();
-    s->effectColor = Color(0, 0, 0, 0.3f);
-    s->effectDistance = {0, -3};
+    auto* s = text->GetObject()->Attach<DropShadow>();
+    s->shadowColor = Color(0, 0, 0, 0.3f);
+    s->shadowOffset = {0, -3};
     return b;
 }
 
 Toggle* GameToggle(const std::string& name, SceneObject* parent, const std::string& label, bool on) {
-    auto* t = DefaultControls::CreateToggle(name, parent, label,
+    auto* t = StandardControls::CreateToggle(name, parent, label,
                                             {nullptr, Sprites::Get("demo_box"), Sprites::Get("demo_check"), nullptr});
-    Rt(t)->SetSizeDelta({200, 48});
+    Rt(t)->SetExtraSize({200, 48});
     auto* bg = Rt(t->GetObject()->Find("Background"));
-    bg->SetSizeDelta({48, 48});
-    bg->SetAnchoredPosition({24, -24});
-    bg->GetObject()->GetComponent<Image>()->SetType(Image::Type::Simple);
+    bg->SetExtraSize({48, 48});
+    bg->SetAnchorOffset({24, -24});
+    bg->GetObject()->Attached<Image>()->SetType(Image::Type::Simple);
     Rt(t->GetObject()->Find("Background/Checkmark"))->Stretch({-4, 2}, {2, -4});
-    auto* text = t->GetObject()->Find("Label")->GetComponent<Text>();
+    auto* text = t->GetObject()->Find("Label")->Attached<Text>();
     text->SetFontSize(30);
     text->SetColor(kBrown);
     Rt(text)->Stretch({60, 0}, {0, 0});
-    t->SetIsOn(on);
+    t->SetOn(on);
     return t;
 }
 
@@ -157,18 +157,18 @@ Toggle* GameToggle(const std::string& name, SceneObject* parent, const std::stri
 
 Canvas* BuildDemoCanvas(int rows) {
     RegisterArt();
-    Canvas* canvas = DefaultControls::CreateCanvas("DemoCanvas");
+    Canvas* canvas = StandardControls::CreateCanvas("DemoCanvas");
     SceneObject* root = canvas->GetObject();
 
-    auto* bg = DefaultControls::CreateImage("Background", root, Sprites::Get("demo_bg"));
+    auto* bg = StandardControls::CreateImage("Background", root, Sprites::Get("demo_bg"));
     Rt(bg)->Stretch();
-    bg->SetRaycastTarget(false);
+    bg->SetHitTarget(false);
 
     // --- top bar: coins
-    auto* coinBar = DefaultControls::CreateImage("CoinBar", root, Sprites::Get("demo_track"), Color(0, 0, 0, 0.25f));
+    auto* coinBar = StandardControls::CreateImage("CoinBar", root, Sprites::Get("demo_track"), Color(0, 0, 0, 0.25f));
     coinBar->SetType(Image::Type::Sliced);
     Place(Rt(coinBar), {0, 1}, {150, -50}, {220, 52});
-    auto* coin = DefaultControls::CreateImage("Coin", coinBar->GetObject(), Sprites::Get("demo_coin"));
+    auto* coin = StandardControls::CreateImage("Coin", coinBar->GetObject(), Sprites::Get("demo_coin"));
     Place(Rt(coin), {0, 0.5f}, {26, 0}, {60, 60});
     auto* coins = Label("CoinText", coinBar->GetObject(), "12,580", 30, kWhite, true);
     Rt(coins)->Stretch({60, 0}, {12, 0});
@@ -176,84 +176,84 @@ Canvas* BuildDemoCanvas(int rows) {
     Place(Rt(level), {1, 1}, {-120, -50}, {220, 52});
 
     // --- the popup panel
-    auto* panel = DefaultControls::CreateImage("Panel", root, Sprites::Get("demo_panel"));
+    auto* panel = StandardControls::CreateImage("Panel", root, Sprites::Get("demo_panel"));
     panel->SetType(Image::Type::Sliced);
     Place(Rt(panel), {0.5f, 0.5f}, {0, -30}, {580, 920});
-    auto* panelShadow = panel->GetObject()->AddComponent<Shadow>();
-    panelShadow->effectColor = Color(0.05f, 0.1f, 0.3f, 0.35f);
-    panelShadow->effectDistance = {0, -10};
+    auto* panelShadow = panel->GetObject()->Attach<DropShadow>();
+    panelShadow->shadowColor = Color(0.05f, 0.1f, 0.3f, 0.35f);
+    panelShadow->shadowOffset = {0, -10};
     SceneObject* p = panel->GetObject();
 
-    auto* ribbon = DefaultControls::CreateImage("Ribbon", p, Sprites::Get("demo_ribbon"));
+    auto* ribbon = StandardControls::CreateImage("Ribbon", p, Sprites::Get("demo_ribbon"));
     ribbon->SetType(Image::Type::Sliced);
     Place(Rt(ribbon), {0.5f, 1}, {0, 0}, {400, 96});
     auto* title = Label("Title", ribbon->GetObject(), "每日任务", 44, kWhite, true);
     Rt(title)->Stretch({0, 16}, {0, 0});
-    auto* close = DefaultControls::CreateButton("CloseButton", p, "", ControlSprites{.button = Sprites::Get("demo_close")});
-    close->GetObject()->GetComponent<Image>()->SetType(Image::Type::Simple);
+    auto* close = StandardControls::CreateButton("CloseButton", p, "", ControlSprites{.button = Sprites::Get("demo_close")});
+    close->GetObject()->Attached<Image>()->SetType(Image::Type::Simple);
     Place(Rt(close), {1, 1}, {-14, -14}, {68, 68});
 
     // --- settings: two toggles and a slider
-    SceneObject* toggles = CreateUIObject("Toggles", p);
+    SceneObject* toggles = CreateElement("Toggles", p);
     Place(Rt(toggles), {0.5f, 1}, {0, -112}, {500, 48});
-    auto* hl = toggles->AddComponent<HorizontalLayoutGroup>();
+    auto* hl = toggles->Attach<RowLayout>();
     hl->SetSpacing(40);
-    hl->SetChildAlignment(TextAnchor::MiddleCenter);
-    hl->childForceExpandWidth = false;
+    hl->SetChildAlign(BoxAlign::MiddleCenter);
+    hl->stretchChildWidth = false;
     GameToggle("SoundToggle", toggles, "音效", true);
     GameToggle("PushToggle", toggles, "提醒", false);
 
     auto* volume = Label("VolumeLabel", p, "音量", 30, kBrown);
     Place(Rt(volume), {0, 1}, {90, -175}, {100, 40});
-    auto* slider = DefaultControls::CreateSlider(
+    auto* slider = StandardControls::CreateSlider(
         "VolumeSlider", p, {nullptr, Sprites::Get("demo_track"), nullptr, Sprites::Get("demo_knob")});
     Place(Rt(slider), {0, 1}, {330, -175}, {360, 36});
     Rt(slider->GetObject()->Find("Background"))->Stretch({0, 6}, {0, 6});
-    auto* fill = slider->GetObject()->Find("Fill Area/Fill")->GetComponent<Image>();
+    auto* fill = slider->GetObject()->Find("Fill Area/Fill")->Attached<Image>();
     fill->SetSprite(Sprites::Get("demo_fill"));
     fill->SetColor(kWhite);
     Rt(slider->GetObject()->Find("Fill Area"))->Stretch({4, 6}, {18, 6});
-    Rt(slider->handleRect())->SetSizeDelta({44, 12});
+    Rt(slider->handleRect())->SetExtraSize({44, 12});
     slider->SetValue(0.7f);
 
     // --- the level list in a scroll view
     auto* listTitle = Label("ListTitle", p, "今日目标", 30, kBrown);
     Place(Rt(listTitle), {0.5f, 1}, {0, -228}, {300, 40});
-    auto* scroll = DefaultControls::CreateScrollView("LevelList", p);
+    auto* scroll = StandardControls::CreateScrollView("LevelList", p);
     Place(Rt(scroll), {0.5f, 1}, {0, -420}, {520, 330});
-    auto* listBg = scroll->GetObject()->AddComponent<Image>();
+    auto* listBg = scroll->GetObject()->Attach<Image>();
     listBg->SetSprite(Sprites::Get("demo_track"));
     listBg->SetType(Image::Type::Sliced);
     listBg->SetColor(Color(0.85f, 0.65f, 0.4f, 0.35f));
     Rt(scroll->viewport())->Stretch({8, 8}, {26, 8});
     auto* content = scroll->content();
-    auto* vl = content->GetObject()->GetComponent<VerticalLayoutGroup>();
+    auto* vl = content->GetObject()->Attached<ColumnLayout>();
     vl->SetSpacing(8);
     vl->SetPadding({4, 4, 4, 4});
-    auto* bar = DefaultControls::CreateScrollbar("Scrollbar", scroll->GetObject(), true,
+    auto* bar = StandardControls::CreateScrollbar("Scrollbar", scroll->GetObject(), true,
                                                  {Sprites::Get("demo_fill"), Sprites::Get("demo_track"), nullptr, nullptr});
     Place(Rt(bar), {1, 0.5f}, {-13, 0}, {14, 310});
-    bar->GetObject()->GetComponent<Image>()->SetColor(Color(0.6f, 0.4f, 0.2f, 0.3f));
+    bar->GetObject()->Attached<Image>()->SetColor(Color(0.6f, 0.4f, 0.2f, 0.3f));
     Rt(bar->handleRect()->ParentRect())->Stretch({0, 0}, {0, 0});
-    bar->handleRect()->GetObject()->GetComponent<Image>()->SetColor(kWhite);
+    bar->handleRect()->GetObject()->Attached<Image>()->SetColor(kWhite);
     scroll->SetVerticalScrollbar(bar);
     const char* tasks[] = {"通关 3 个关卡", "使用锤子道具", "获得 10 颗星星", "连续消除 20 块", "观看一次视频", "收集 500 金币"};
     for (int i = 0; i < rows; ++i) {
-        auto* row = DefaultControls::CreateImage("Row" + std::to_string(i), content->GetObject(), Sprites::Get("demo_row"));
+        auto* row = StandardControls::CreateImage("Row" + std::to_string(i), content->GetObject(), Sprites::Get("demo_row"));
         row->SetType(Image::Type::Sliced);
-        Rt(row)->SetSizeDelta({0, 76});
+        Rt(row)->SetExtraSize({0, 76});
         SceneObject* r = row->GetObject();
         auto* name = Label("Name", r, tasks[i % 6], 26, kBrown);
-        name->SetAlignment(TextAnchor::MiddleLeft);
+        name->SetAlignment(BoxAlign::MiddleLeft);
         Place(Rt(name), {0, 0.5f}, {135, 12}, {230, 34});
         for (int s = 0; s < 3; ++s) {
-            auto* star = DefaultControls::CreateImage("Star" + std::to_string(s), r,
+            auto* star = StandardControls::CreateImage("Star" + std::to_string(s), r,
                                                       Sprites::Get(s < (i % 4) ? "demo_star" : "demo_star_off"));
             Place(Rt(star), {0, 0.5f}, {32 + 30.0f * s, -16}, {28, 28});
         }
         auto* progress = Label("Progress", r, std::to_string(i % 4) + "/3", 22, Color::FromBytes(0xb0, 0x80, 0x50));
         Place(Rt(progress), {0, 0.5f}, {165, -16}, {100, 28});
-        progress->SetAlignment(TextAnchor::MiddleLeft);
+        progress->SetAlignment(BoxAlign::MiddleLeft);
         auto* claim = GameButton("ClaimButton", r, i % 4 == 3 ? "领取" : "前往", i % 4 == 3 ? "demo_btn_green" : "demo_btn_blue",
                                  {120, 56}, 26);
         Place(Rt(claim), {1, 0.5f}, {-72, 2}, {120, 56});
@@ -262,20 +262,20 @@ Canvas* BuildDemoCanvas(int rows) {
     // --- the shop grid
     auto* gridTitle = Label("GridTitle", p, "商店", 30, kBrown);
     Place(Rt(gridTitle), {0.5f, 1}, {0, -596}, {300, 40});
-    SceneObject* gridObj = CreateUIObject("ShopGrid", p);
+    SceneObject* gridObj = CreateElement("ShopGrid", p);
     Place(Rt(gridObj), {0.5f, 1}, {0, -708}, {520, 162});
-    auto* grid = gridObj->AddComponent<GridLayoutGroup>();
+    auto* grid = gridObj->Attach<GridLayout>();
     grid->SetCellSize({160, 76});
     grid->SetSpacing({20, 10});
-    grid->SetConstraint(GridLayoutGroup::Constraint::FixedColumnCount);
+    grid->SetConstraint(GridLayout::Constraint::FixedColumnCount);
     grid->SetConstraintCount(3);
-    grid->SetChildAlignment(TextAnchor::MiddleCenter);
+    grid->SetChildAlign(BoxAlign::MiddleCenter);
     const char* items[] = {"锤子", "激光球", "雷电", "双倍球", "金币", "星星"};
     for (int i = 0; i < 6; ++i) {
-        auto* cell = DefaultControls::CreateImage("Cell" + std::to_string(i), gridObj, Sprites::Get("demo_cell"));
+        auto* cell = StandardControls::CreateImage("Cell" + std::to_string(i), gridObj, Sprites::Get("demo_cell"));
         cell->SetType(Image::Type::Sliced);
-        cell->GetObject()->AddComponent<Button>();
-        auto* icon = DefaultControls::CreateImage("Icon", cell->GetObject(), Sprites::Get(i == 5 ? "demo_star" : "demo_coin"));
+        cell->GetObject()->Attach<Button>();
+        auto* icon = StandardControls::CreateImage("Icon", cell->GetObject(), Sprites::Get(i == 5 ? "demo_star" : "demo_coin"));
         Place(Rt(icon), {0, 0.5f}, {34, 0}, {44, 44});
         auto* name = Label("Name", cell->GetObject(), items[i], 24, Color::FromBytes(0x2a, 0x5a, 0x9a));
         Place(Rt(name), {1, 0.5f}, {-50, 12}, {100, 30});
@@ -284,19 +284,19 @@ Canvas* BuildDemoCanvas(int rows) {
     }
 
     // --- the buttons at the bottom
-    SceneObject* buttons = CreateUIObject("Buttons", p);
+    SceneObject* buttons = CreateElement("Buttons", p);
     Place(Rt(buttons), {0.5f, 0}, {0, 72}, {520, 92});
-    auto* bl = buttons->AddComponent<HorizontalLayoutGroup>();
+    auto* bl = buttons->Attach<RowLayout>();
     bl->SetSpacing(30);
-    bl->childControlWidth = bl->childControlHeight = true;
+    bl->sizeChildWidth = bl->sizeChildHeight = true;
     GameButton("QuitButton", buttons, "退出", "demo_btn_orange", {200, 92}, 36);
     GameButton("PlayButton", buttons, "开始游戏", "demo_btn_green", {290, 92}, 36);
-    for (auto* b : buttons->GetComponentsInChildren<Button>()) {
-        auto* le = b->GetObject()->AddComponent<LayoutElement>();
+    for (auto* b : buttons->AllAttachedBelow<Button>()) {
+        auto* le = b->GetObject()->Attach<LayoutHints>();
         le->SetPreferredHeight(92);
         le->SetFlexibleWidth(b->GetObject()->Name() == "PlayButton" ? 1.4f : 1.0f);
     }
-    ForceUpdateCanvases();
+    FlushCanvases();
     return canvas;
 }
 

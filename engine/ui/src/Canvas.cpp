@@ -12,26 +12,26 @@ namespace engine::ui {
 
 // ---------------------------------------------------------------- Canvas
 
-void Canvas::Awake() {
+void Canvas::OnCreate() {
     RectTransform::Of(GetObject());
     if (auto* ui = UiSystem::Get()) serial_ = ui->NextCanvasSerial();
 }
 
-void Canvas::OnEnable() {
+void Canvas::OnActivate() {
     if (auto* ui = UiSystem::Get()) ui->AddCanvas(this);
     UpdateRoot();
 }
 
-void Canvas::OnDisable() {
+void Canvas::OnDeactivate() {
     if (auto* ui = UiSystem::Find()) ui->RemoveCanvas(this);
 }
 
-void Canvas::SetRenderMode(RenderMode mode) {
+void Canvas::SetCanvasMode(CanvasMode mode) {
     renderMode_ = mode;
     UpdateRoot();
 }
 
-void Canvas::SetWorldCamera(Camera* camera) {
+void Canvas::SetCanvasCamera(Camera* camera) {
     camera_ = Handle<Camera>(camera);
     UpdateRoot();
 }
@@ -44,7 +44,7 @@ void Canvas::SetScaleFactor(float s) {
 
 bool Canvas::isRootCanvas() const {
     for (SceneObject* o = GetObject() ? GetObject()->Parent() : nullptr; o; o = o->Parent())
-        if (auto* c = o->GetComponent<Canvas>())
+        if (auto* c = o->Attached<Canvas>())
             if (c->IsEnabled()) return false;
     return true;
 }
@@ -52,28 +52,28 @@ bool Canvas::isRootCanvas() const {
 Canvas* Canvas::rootCanvas() const {
     const Canvas* root = this;
     for (SceneObject* o = GetObject() ? GetObject()->Parent() : nullptr; o; o = o->Parent())
-        if (auto* c = o->GetComponent<Canvas>())
+        if (auto* c = o->Attached<Canvas>())
             if (c->IsEnabled()) root = c;
     return const_cast<Canvas*>(root);
 }
 
-int Canvas::EffectiveSortingOrder() const {
+int Canvas::EffectiveDrawOrder() const {
     if (isRootCanvas() || overrideSorting_) return sortingOrder_;
     SceneObject* p = GetObject()->Parent();
     for (; p; p = p->Parent())
-        if (auto* c = p->GetComponent<Canvas>())
-            if (c->IsEnabled()) return c->EffectiveSortingOrder();
+        if (auto* c = p->Attached<Canvas>())
+            if (c->IsEnabled()) return c->EffectiveDrawOrder();
     return sortingOrder_;
 }
 
-Camera* Canvas::EventCamera() const {
+Camera* Canvas::PointerCamera() const {
     const Canvas* root = rootCanvas();
-    if (root->renderMode_ == RenderMode::ScreenSpaceCamera) return root->camera_.Get();
+    if (root->renderMode_ == CanvasMode::CameraView) return root->camera_.Get();
     return nullptr;
 }
 
 Affine Canvas::WorldToScreen() const {
-    if (Camera* cam = EventCamera()) return cam->WorldToScreenMatrix();
+    if (Camera* cam = PointerCamera()) return cam->WorldToScreenMatrix();
     return {};
 }
 
@@ -94,24 +94,24 @@ void Canvas::UpdateRoot() {
     if (!o || !isRootCanvas()) return;
     RectTransform* rt = RectTransform::Of(o);
     Vec2 screen = Camera::ViewSize();
-    if (auto* scaler = o->GetComponent<CanvasScaler>())
+    if (auto* scaler = o->Attached<CanvasFit>())
         if (scaler->IsEnabled()) scaleFactor_ = scaler->ScaleFor(screen);
     float s = scaleFactor_ > 0 ? scaleFactor_ : 1;
     rt->SetAnchors({0, 0}, {0, 0});
     rt->SetPivot({0.5f, 0.5f});
-    rt->SetSizeDelta(screen / s);
-    o->SetLocalEulerAngles({0, 0, 0});
-    Camera* cam = renderMode_ == RenderMode::ScreenSpaceCamera ? camera_.Get() : nullptr;
+    rt->SetExtraSize(screen / s);
+    o->SetLocalAngles({0, 0, 0});
+    Camera* cam = renderMode_ == CanvasMode::CameraView ? camera_.Get() : nullptr;
     if (!cam) {
-        rt->SetAnchoredPosition(screen * 0.5f);
+        rt->SetAnchorOffset(screen * 0.5f);
         o->SetLocalScale({s, s, 1});
         return;
     }
     // In front of the camera: its elements live in the camera's world, one canvas unit being
     // `s` screen pixels.
-    float ppu = cam->PixelsPerUnit();
+    float ppu = cam->PixelDensity();
     float worldScale = ppu > 0 ? s / ppu : s;
-    Vec3 centre = cam->ScreenToWorldPoint(Vec3{screen.x * 0.5f, screen.y * 0.5f, planeDistance});
+    Vec3 centre = cam->WorldFromScreen(Vec3{screen.x * 0.5f, screen.y * 0.5f, planeDistance});
     o->SetLocalScale({worldScale, worldScale, 1});
     if (o->Parent())
         o->SetPosition({centre.x, centre.y, 0});
@@ -120,49 +120,49 @@ void Canvas::UpdateRoot() {
     rt->Refresh();
 }
 
-// ---------------------------------------------------------------- CanvasScaler
+// ---------------------------------------------------------------- CanvasFit
 
-float CanvasScaler::ScaleFor(Vec2 screen) const {
-    if (uiScaleMode == ScaleMode::ConstantPixelSize) return scaleFactor > 0 ? scaleFactor : 1;
-    if (screen.x <= 0 || screen.y <= 0 || referenceResolution.x <= 0 || referenceResolution.y <= 0) return 1;
-    float logW = std::log2(screen.x / referenceResolution.x);
-    float logH = std::log2(screen.y / referenceResolution.y);
-    float m = math::Clamp01(matchWidthOrHeight);
+float CanvasFit::ScaleFor(Vec2 screen) const {
+    if (scaleRule == ScaleRule::FixedPixels) return scaleFactor > 0 ? scaleFactor : 1;
+    if (screen.x <= 0 || screen.y <= 0 || designSize.x <= 0 || designSize.y <= 0) return 1;
+    float logW = std::log2(screen.x / designSize.x);
+    float logH = std::log2(screen.y / designSize.y);
+    float m = math::ClampUnit(widthHeightBlend);
     return std::pow(2.0f, logW + (logH - logW) * m);
 }
 
-void CanvasScaler::OnEnable() {
-    if (auto* c = GetObject()->GetComponent<Canvas>()) c->UpdateRoot();
+void CanvasFit::OnActivate() {
+    if (auto* c = GetObject()->Attached<Canvas>()) c->UpdateRoot();
 }
 
-// ---------------------------------------------------------------- CanvasGroup
+// ---------------------------------------------------------------- FadeGroup
 
-void CanvasGroup::SetAlpha(float a) { alpha_ = math::Clamp01(a); }
+void FadeGroup::SetAlpha(float a) { alpha_ = math::ClampUnit(a); }
 
-void CanvasGroup::SetInteractable(bool v) {
+void FadeGroup::SetInteractable(bool v) {
     if (interactable_ == v) return;
     interactable_ = v;
     Changed();
 }
 
-void CanvasGroup::SetBlocksRaycasts(bool v) {
+void FadeGroup::SetCatchesPointer(bool v) {
     if (blocksRaycasts_ == v) return;
     blocksRaycasts_ = v;
     Changed();
 }
 
-void CanvasGroup::SetIgnoreParentGroups(bool v) {
+void FadeGroup::SetIgnoreOuterGroups(bool v) {
     if (ignoreParentGroups_ == v) return;
     ignoreParentGroups_ = v;
     Changed();
 }
 
-void CanvasGroup::Changed() {
+void FadeGroup::Changed() {
     SceneObject* o = GetObject();
     if (!o) return;
     o->ForEachInTree([](SceneObject* node) {
-        for (auto* b : node->GetComponents<UIBehaviour>())
-            if (b->IsActive()) Engine::Guard("OnCanvasGroupChanged", b, [b] { b->OnCanvasGroupChanged(); });
+        for (auto* b : node->AllAttached<UiComponent>())
+            if (b->IsActive()) Engine::Guard("OnFadeGroupChanged", b, [b] { b->OnFadeGroupChanged(); });
     });
 }
 
@@ -171,10 +171,10 @@ template <class F>
 bool WalkGroups(const SceneObject* obj, F f) {
     for (const SceneObject* o = obj; o; o = o->Parent()) {
         bool stop = false;
-        for (auto* g : o->GetComponents<CanvasGroup>()) {
+        for (auto* g : o->AllAttached<FadeGroup>()) {
             if (!g->IsEnabled()) continue;
             if (!f(g)) return false;
-            if (g->ignoreParentGroups()) stop = true;
+            if (g->ignoreOuterGroups()) stop = true;
         }
         if (stop) break;
     }
@@ -182,21 +182,21 @@ bool WalkGroups(const SceneObject* obj, F f) {
 }
 }  // namespace
 
-float CanvasGroup::GroupAlpha(const SceneObject* obj) {
+float FadeGroup::GroupAlpha(const SceneObject* obj) {
     float a = 1;
-    WalkGroups(obj, [&](const CanvasGroup* g) {
+    WalkGroups(obj, [&](const FadeGroup* g) {
         a *= g->alpha();
         return true;
     });
     return a;
 }
 
-bool CanvasGroup::GroupsAllowInteraction(const SceneObject* obj) {
-    return WalkGroups(obj, [](const CanvasGroup* g) { return g->interactable(); });
+bool FadeGroup::GroupsAllowInteraction(const SceneObject* obj) {
+    return WalkGroups(obj, [](const FadeGroup* g) { return g->interactable(); });
 }
 
-bool CanvasGroup::GroupsBlockRaycasts(const SceneObject* obj) {
-    return WalkGroups(obj, [](const CanvasGroup* g) { return g->blocksRaycasts(); });
+bool FadeGroup::GroupsCatchPointer(const SceneObject* obj) {
+    return WalkGroups(obj, [](const FadeGroup* g) { return g->catchesPointer(); });
 }
 
 }  // namespace engine::ui

@@ -9,7 +9,7 @@
 
 #include "engine/SceneObject.h"
 #include "engine/ui/Canvas.h"
-#include "engine/ui/Graphic.h"
+#include "engine/ui/Visual.h"
 #include "engine/ui/Layout.h"
 #include "engine/ui/RectTransform.h"
 
@@ -18,18 +18,18 @@ namespace engine::ui::detail {
 struct ComponentKind {
     Component* component = nullptr;
     const std::type_info* type = nullptr;  // a new component at a reused address of the same type casts the same
-    UIBehaviour* behaviour = nullptr;
-    ILayoutElement* element = nullptr;
-    ILayoutController* controller = nullptr;
-    ILayoutIgnorer* ignorer = nullptr;
-    bool group = false;           // controller is an ILayoutGroup
-    bool selfController = false;  // controller is an ILayoutSelfController
-    Graphic* graphic = nullptr;
-    CanvasGroup* canvasGroup = nullptr;
-    RectMask2D* mask = nullptr;
+    UiComponent* behaviour = nullptr;
+    LayoutSizeSource* element = nullptr;
+    LayoutDriver* controller = nullptr;
+    LayoutOptOut* ignorer = nullptr;
+    bool group = false;           // controller is an LayoutGroupDriver
+    bool selfController = false;  // controller is an LayoutSelfDriver
+    Visual* graphic = nullptr;
+    FadeGroup* canvasGroup = nullptr;
+    RectClip* mask = nullptr;
     Canvas* canvas = nullptr;
-    Shadow* shadow = nullptr;
-    bool Active() const { return component->IsActiveAndEnabled(); }
+    DropShadow* shadow = nullptr;
+    bool Active() const { return component->IsLiveAndEnabled(); }
 };
 
 class ComponentKinds {
@@ -38,7 +38,7 @@ public:
         int n = o->ComponentCount();
         if (n != static_cast<int>(kinds_.size())) return false;
         for (int i = 0; i < n; ++i)
-            if (kinds_[i].component != o->GetComponentAt(i) || kinds_[i].type != &typeid(*kinds_[i].component))
+            if (kinds_[i].component != o->AttachedAt(i) || kinds_[i].type != &typeid(*kinds_[i].component))
                 return false;
         return true;
     }
@@ -47,22 +47,22 @@ public:
         kinds_.reserve(o->ComponentCount());
         group_ = controller_ = element_ = graphic_ = false;
         for (int i = 0; i < o->ComponentCount(); ++i) {
-            Component* c = o->GetComponentAt(i);
+            Component* c = o->AttachedAt(i);
             ComponentKind k;
             k.component = c;
             k.type = &typeid(*c);
-            k.behaviour = dynamic_cast<UIBehaviour*>(c);
-            k.element = dynamic_cast<ILayoutElement*>(c);
-            k.controller = dynamic_cast<ILayoutController*>(c);
-            k.ignorer = dynamic_cast<ILayoutIgnorer*>(c);
-            k.group = dynamic_cast<ILayoutGroup*>(c) != nullptr;
-            k.selfController = dynamic_cast<ILayoutSelfController*>(c) != nullptr;
+            k.behaviour = dynamic_cast<UiComponent*>(c);
+            k.element = dynamic_cast<LayoutSizeSource*>(c);
+            k.controller = dynamic_cast<LayoutDriver*>(c);
+            k.ignorer = dynamic_cast<LayoutOptOut*>(c);
+            k.group = dynamic_cast<LayoutGroupDriver*>(c) != nullptr;
+            k.selfController = dynamic_cast<LayoutSelfDriver*>(c) != nullptr;
             if (k.behaviour) {
-                k.graphic = dynamic_cast<Graphic*>(c);
-                k.canvasGroup = dynamic_cast<CanvasGroup*>(c);
-                k.mask = dynamic_cast<RectMask2D*>(c);
+                k.graphic = dynamic_cast<Visual*>(c);
+                k.canvasGroup = dynamic_cast<FadeGroup*>(c);
+                k.mask = dynamic_cast<RectClip*>(c);
                 k.canvas = dynamic_cast<Canvas*>(c);
-                k.shadow = dynamic_cast<Shadow*>(c);
+                k.shadow = dynamic_cast<DropShadow*>(c);
             }
             group_ |= k.group;
             controller_ |= k.controller != nullptr;
@@ -87,16 +87,16 @@ private:
 inline RectTransform* RectOf(const SceneObject* o) {
     if (!o) return nullptr;
     if (o->ComponentCount() > 0) {
-        Component* first = o->GetComponentAt(0);
+        Component* first = o->AttachedAt(0);
         if (typeid(*first) == typeid(RectTransform)) return static_cast<RectTransform*>(first);
     }
-    return o->GetComponent<RectTransform>();
+    return o->Attached<RectTransform>();
 }
 
 // The sorted components of `o`: kept on its rect transform; sorted into `scratch` for an object
 // without one.
 const ComponentKinds& KindsOf(const SceneObject* o, ComponentKinds& scratch);
-// LayoutUtility's min, preferred and flexible sizes of one axis, read in one walk.
+// LayoutQuery's min, preferred and flexible sizes of one axis, read in one walk.
 void LayoutSizes(const RectTransform* rect, int axis, float& min, float& preferred, float& flexible);
 // Brings every active rectangle under `root` up to date (the frame's catch-up before layout).
 void RefreshTree(SceneObject* root);

@@ -81,7 +81,7 @@ SpritePtr SpritePart(const Sprite& sprite, Rect px) {
         std::string out = svg.substr(0, open) + tag + svg.substr(close);
         SpriteInfo info;
         info.pivot = {0, 0};
-        info.pixelsPerUnit = 1;
+        info.pixelDensity = 1;
         part = Sprite::FromSvg(sprite.Name() + "#part", out, info);
     }
     if (!part) Log::Warning("Image: cannot slice sprite '" + sprite.Name() + "'");
@@ -163,21 +163,21 @@ SpriteBorder Image::border() const {
 
 Vec2 Image::SpriteSize() const {
     if (!sprite_) return {};
-    float k = 100.0f / (sprite_->PixelsPerUnit() > 0 ? sprite_->PixelsPerUnit() : 100.0f);
-    float mul = pixelsPerUnitMultiplier > 0 ? pixelsPerUnitMultiplier : 1;
+    float k = 100.0f / (sprite_->PixelDensity() > 0 ? sprite_->PixelDensity() : 100.0f);
+    float mul = sliceScale > 0 ? sliceScale : 1;
     return sprite_->PixelSize() * (k / mul);
 }
 
-void Image::SetNativeSize() {
+void Image::SizeToSprite() {
     auto* rt = rectTransform();
     if (!rt || !sprite_) return;
-    rt->SetAnchorMax(rt->anchorMin());
-    rt->SetSizeDelta(SpriteSize());
+    rt->SetAnchorHigh(rt->anchorLow());
+    rt->SetExtraSize(SpriteSize());
 }
 
 Rect Image::DrawRect() const {
     Rect r = rectTransform() ? rectTransform()->rect() : Rect{};
-    if (!preserveAspect || !sprite_ || type_ == Type::Sliced) return r;
+    if (!keepAspect || !sprite_ || type_ == Type::Sliced) return r;
     Vec2 s = SpriteSize();
     if (s.x <= 0 || s.y <= 0 || r.width <= 0 || r.height <= 0) return r;
     Vec2 pivot = rectTransform()->pivot();
@@ -204,12 +204,12 @@ void Image::DrawShape(const DrawContext& ctx, Color color, Vec2 offset) {
         float f = fillAmount_;
         if (f <= 0) return;
         Rect part = r;
-        if (fillMethod == FillMethod::Horizontal) {
+        if (fillStyle == FillStyle::Horizontal) {
             part.width = r.width * f;
-            if (fillOrigin == 1) part.x = r.xMax() - part.width;
+            if (fillStart == 1) part.x = r.xMax() - part.width;
         } else {
             part.height = r.height * f;
-            if (fillOrigin == 1) part.y = r.yMax() - part.height;
+            if (fillStart == 1) part.y = r.yMax() - part.height;
         }
         if (!sprite_) {
             if (AxisAligned(m))

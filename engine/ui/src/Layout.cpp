@@ -52,9 +52,9 @@ bool HasActive(const SceneObject* obj, bool groupsOnly) {
 void CalculateTree(RectTransform* rect, bool horizontal) {
     if (!rect) return;
     SceneObject* o = rect->GetObject();
-    if (!o->ActiveInHierarchy()) return;
+    if (!o->IsLive()) return;
     // Copies: the calls below may change the object's components.
-    SmallList<ILayoutElement> calls;
+    SmallList<LayoutSizeSource> calls;
     SmallList<Component> owners;
     {
         ComponentKinds scratch;
@@ -74,7 +74,7 @@ void CalculateTree(RectTransform* rect, bool horizontal) {
     // Children first: a parent's sizes are made of its children's.
     for (int i = 0; i < o->ChildCount(); ++i) CalculateTree(RectOf(o->GetChild(i)), horizontal);
     for (int i = 0; i < calls.size(); ++i) {
-        ILayoutElement* e = calls[i];
+        LayoutSizeSource* e = calls[i];
         Engine::Guard("layout input", owners[i], [e, horizontal] {
             if (horizontal)
                 e->CalculateLayoutInputHorizontal();
@@ -87,9 +87,9 @@ void CalculateTree(RectTransform* rect, bool horizontal) {
 void ControlTree(RectTransform* rect, bool horizontal) {
     if (!rect) return;
     SceneObject* o = rect->GetObject();
-    if (!o->ActiveInHierarchy()) return;
+    if (!o->IsLive()) return;
     // An element fits itself before it places its children.
-    SmallList<ILayoutController> controllers;
+    SmallList<LayoutDriver> controllers;
     SmallList<Component> owners;
     {
         ComponentKinds scratch;
@@ -104,7 +104,7 @@ void ControlTree(RectTransform* rect, bool horizontal) {
     }
     if (controllers.empty()) return;
     for (int i = 0; i < controllers.size(); ++i) {
-        ILayoutController* c = controllers[i];
+        LayoutDriver* c = controllers[i];
         Engine::Guard("layout", owners[i], [c, horizontal] {
             if (horizontal)
                 c->SetLayoutHorizontal();
@@ -123,24 +123,24 @@ int Depth(const SceneObject* o) {
 
 }  // namespace
 
-// ---------------------------------------------------------------- LayoutElement
+// ---------------------------------------------------------------- LayoutHints
 
-void LayoutElement::SetDirty() {
-    if (!GetObject() || !GetObject()->ActiveInHierarchy()) return;
-    LayoutRebuilder::MarkLayoutForRebuild(rectTransform());
+void LayoutHints::SetDirty() {
+    if (!GetObject() || !GetObject()->IsLive()) return;
+    LayoutPass::QueueRelayout(rectTransform());
 }
 
-// ---------------------------------------------------------------- LayoutUtility
+// ---------------------------------------------------------------- LayoutQuery
 
-bool LayoutUtility::TakesPartInLayout(const SceneObject* obj) {
-    if (!obj || !obj->ActiveInHierarchy() || !RectOf(obj)) return false;
+bool LayoutQuery::TakesPartInLayout(const SceneObject* obj) {
+    if (!obj || !obj->IsLive() || !RectOf(obj)) return false;
     ComponentKinds scratch;
     for (auto& k : KindsOf(obj, scratch).All())
         if (k.ignorer && k.Active() && k.ignorer->ignoreLayout()) return false;
     return true;
 }
 
-float LayoutUtility::GetLayoutProperty(const RectTransform* rect, Property property, float fallback) {
+float LayoutQuery::GetLayoutProperty(const RectTransform* rect, Property property, float fallback) {
     if (!rect || !rect->GetObject()) return 0;
     float value = fallback;
     int best = INT32_MIN;
@@ -148,7 +148,7 @@ float LayoutUtility::GetLayoutProperty(const RectTransform* rect, Property prope
     const ComponentKinds& kinds = KindsOf(rect->GetObject(), scratch);
     if (!kinds.AnyElement()) return value;
     for (auto& k : kinds.All()) {
-        ILayoutElement* e = k.element;
+        LayoutSizeSource* e = k.element;
         if (!e || !k.Active()) continue;
         int priority = e->layoutPriority();
         if (priority < best) continue;
@@ -176,7 +176,7 @@ void LayoutSizes(const RectTransform* rect, int axis, float& min, float& preferr
     float value[3] = {0, 0, 0};
     int best[3] = {INT32_MIN, INT32_MIN, INT32_MIN};
     for (auto& k : kinds.All()) {
-        ILayoutElement* e = k.element;
+        LayoutSizeSource* e = k.element;
         if (!e || !k.Active()) continue;
         int priority = e->layoutPriority();
         float v[3];
@@ -201,23 +201,23 @@ void LayoutSizes(const RectTransform* rect, int axis, float& min, float& preferr
 
 }  // namespace detail
 
-float LayoutUtility::GetMinSize(const RectTransform* rect, int axis) {
-    return GetLayoutProperty(rect, axis == 0 ? &ILayoutElement::minWidth : &ILayoutElement::minHeight, 0);
+float LayoutQuery::MinOnAxis(const RectTransform* rect, int axis) {
+    return GetLayoutProperty(rect, axis == 0 ? &LayoutSizeSource::minWidth : &LayoutSizeSource::minHeight, 0);
 }
 
-float LayoutUtility::GetPreferredSize(const RectTransform* rect, int axis) {
-    float mn = GetMinSize(rect, axis);
-    float pref = GetLayoutProperty(rect, axis == 0 ? &ILayoutElement::preferredWidth : &ILayoutElement::preferredHeight, 0);
+float LayoutQuery::PreferredOnAxis(const RectTransform* rect, int axis) {
+    float mn = MinOnAxis(rect, axis);
+    float pref = GetLayoutProperty(rect, axis == 0 ? &LayoutSizeSource::preferredWidth : &LayoutSizeSource::preferredHeight, 0);
     return std::max(mn, pref);
 }
 
-float LayoutUtility::GetFlexibleSize(const RectTransform* rect, int axis) {
-    return GetLayoutProperty(rect, axis == 0 ? &ILayoutElement::flexibleWidth : &ILayoutElement::flexibleHeight, 0);
+float LayoutQuery::FlexibleOnAxis(const RectTransform* rect, int axis) {
+    return GetLayoutProperty(rect, axis == 0 ? &LayoutSizeSource::flexibleWidth : &LayoutSizeSource::flexibleHeight, 0);
 }
 
-// ---------------------------------------------------------------- LayoutRebuilder
+// ---------------------------------------------------------------- LayoutPass
 
-RectTransform* LayoutRebuilder::FindLayoutRoot(RectTransform* rect) {
+RectTransform* LayoutPass::FindLayoutRoot(RectTransform* rect) {
     if (!rect || !rect->GetObject()) return nullptr;
     RectTransform* root = rect;
     for (;;) {
@@ -230,13 +230,13 @@ RectTransform* LayoutRebuilder::FindLayoutRoot(RectTransform* rect) {
     return root;
 }
 
-void LayoutRebuilder::MarkLayoutForRebuild(RectTransform* rect) {
+void LayoutPass::QueueRelayout(RectTransform* rect) {
     RectTransform* root = FindLayoutRoot(rect);
     if (!root) return;
     if (auto* ui = UiSystem::Get()) ui->Registry().QueueLayoutRoot(root);
 }
 
-void LayoutRebuilder::ForceRebuildLayoutImmediate(RectTransform* root) {
+void LayoutPass::RelayoutNow(RectTransform* root) {
     if (!root || !root->GetObject()) return;
     root->Refresh();
     CalculateTree(root, true);
@@ -245,16 +245,16 @@ void LayoutRebuilder::ForceRebuildLayoutImmediate(RectTransform* root) {
     ControlTree(root, false);
 }
 
-// ---------------------------------------------------------------- CanvasUpdateRegistry
+// ---------------------------------------------------------------- CanvasRebuildQueue
 
-bool CanvasUpdateRegistry::RegisterLayoutRebuild(ICanvasElement* element, std::shared_ptr<LifeToken> token) {
+bool CanvasRebuildQueue::EnqueueLayout(CanvasRebuildable* element, std::shared_ptr<LifeToken> token) {
     for (auto& e : layout_)
         if (e.element == element && e.Alive()) return false;
     layout_.push_back({element, std::move(token)});
     return true;
 }
 
-bool CanvasUpdateRegistry::RegisterGraphicRebuild(ICanvasElement* element, std::shared_ptr<LifeToken> token) {
+bool CanvasRebuildQueue::QueueRedraw(CanvasRebuildable* element, std::shared_ptr<LifeToken> token) {
     if (rebuildingGraphics_) return false;  // a graphic pass never queues into itself
     for (auto& e : graphic_)
         if (e.element == element && e.Alive()) return false;
@@ -262,7 +262,7 @@ bool CanvasUpdateRegistry::RegisterGraphicRebuild(ICanvasElement* element, std::
     return true;
 }
 
-void CanvasUpdateRegistry::QueueLayoutRoot(RectTransform* root) {
+void CanvasRebuildQueue::QueueLayoutRoot(RectTransform* root) {
     // Sizes set by the layout pass itself do not queue it again (it would never settle).
     if (rebuildingLayout_ || !root) return;
     for (auto& r : roots_)
@@ -270,7 +270,7 @@ void CanvasUpdateRegistry::QueueLayoutRoot(RectTransform* root) {
     roots_.push_back(Handle<RectTransform>(root));
 }
 
-void CanvasUpdateRegistry::PerformUpdate() {
+void CanvasRebuildQueue::RunCanvasPasses() {
     if (rebuildingLayout_ || rebuildingGraphics_) return;
     rebuildingLayout_ = true;
     auto layout = std::move(layout_);
@@ -286,15 +286,15 @@ void CanvasUpdateRegistry::PerformUpdate() {
     std::stable_sort(roots.begin(), roots.end(), [](const Handle<RectTransform>& a, const Handle<RectTransform>& b) {
         return Depth(a->GetObject()) < Depth(b->GetObject());
     });
-    auto runPhase = [&](CanvasUpdate phase) {
+    auto runPhase = [&](CanvasPass phase) {
         for (auto& e : layout)
             if (e.Alive()) Engine::Guard("canvas rebuild", dynamic_cast<Component*>(e.element), [&] { e.element->Rebuild(phase); });
     };
-    runPhase(CanvasUpdate::Prelayout);
+    runPhase(CanvasPass::Prelayout);
     for (auto& r : roots)
-        if (r && r->GetObject()->ActiveInHierarchy()) LayoutRebuilder::ForceRebuildLayoutImmediate(r.Get());
-    runPhase(CanvasUpdate::Layout);
-    runPhase(CanvasUpdate::PostLayout);
+        if (r && r->GetObject()->IsLive()) LayoutPass::RelayoutNow(r.Get());
+    runPhase(CanvasPass::Layout);
+    runPhase(CanvasPass::PostLayout);
     for (auto& e : layout)
         if (e.Alive()) e.element->LayoutComplete();
     rebuildingLayout_ = false;
@@ -302,7 +302,7 @@ void CanvasUpdateRegistry::PerformUpdate() {
     rebuildingGraphics_ = true;
     auto graphic = std::move(graphic_);
     graphic_.clear();
-    for (CanvasUpdate phase : {CanvasUpdate::PreRender, CanvasUpdate::LatePreRender})
+    for (CanvasPass phase : {CanvasPass::PreRender, CanvasPass::LatePreRender})
         for (auto& e : graphic)
             if (e.Alive()) Engine::Guard("graphic rebuild", dynamic_cast<Component*>(e.element), [&] { e.element->Rebuild(phase); });
     for (auto& e : graphic)
@@ -310,8 +310,8 @@ void CanvasUpdateRegistry::PerformUpdate() {
     rebuildingGraphics_ = false;
 }
 
-void ForceUpdateCanvases() {
-    if (auto* ui = UiSystem::Get()) ui->UpdateCanvases();
+void FlushCanvases() {
+    if (auto* ui = UiSystem::Get()) ui->RefreshCanvases();
 }
 
 }  // namespace engine::ui

@@ -18,16 +18,16 @@ void Set(Vec2& v, int axis, float f) { (axis == 0 ? v.x : v.y) = f; }
 
 // ---------------------------------------------------------------- LayoutGroup
 
-void LayoutGroup::OnEnable() {
+void LayoutGroup::OnActivate() {
     if (auto* ui = UiSystem::Get()) ui->AddLayoutGroup(this);
     SetDirty();
 }
 
-void LayoutGroup::OnDisable() { SetDirty(); }
+void LayoutGroup::OnDeactivate() { SetDirty(); }
 
 void LayoutGroup::SetDirty() {
-    if (!GetObject() || !GetObject()->ActiveInHierarchy()) return;
-    LayoutRebuilder::MarkLayoutForRebuild(rectTransform());
+    if (!GetObject() || !GetObject()->IsLive()) return;
+    LayoutPass::QueueRelayout(rectTransform());
 }
 
 std::vector<SceneObject*> LayoutGroup::CurrentChildren() const {
@@ -35,7 +35,7 @@ std::vector<SceneObject*> LayoutGroup::CurrentChildren() const {
     SceneObject* o = GetObject();
     for (int i = 0; i < o->ChildCount(); ++i) {
         SceneObject* c = o->GetChild(i);
-        if (LayoutUtility::TakesPartInLayout(c)) out.push_back(c);
+        if (LayoutQuery::TakesPartInLayout(c)) out.push_back(c);
     }
     return out;
 }
@@ -48,7 +48,7 @@ void LayoutGroup::CheckChildren() {
     bool same = true;
     for (int i = 0; i < o->ChildCount() && same; ++i) {
         SceneObject* c = o->GetChild(i);
-        if (!LayoutUtility::TakesPartInLayout(c)) continue;
+        if (!LayoutQuery::TakesPartInLayout(c)) continue;
         same = n < childSignature_.size() && childSignature_[n] == c->InstanceId();
         ++n;
     }
@@ -67,38 +67,38 @@ void LayoutGroup::CalculateLayoutInputHorizontal() {
     }
 }
 
-void LayoutGroup::SetLayoutInputForAxis(float totalMin, float totalPreferred, float totalFlexible, int axis) {
+void LayoutGroup::StoreAxisSizes(float totalMin, float totalPreferred, float totalFlexible, int axis) {
     totalMin_[axis] = totalMin;
     totalPreferred_[axis] = totalPreferred;
     totalFlexible_[axis] = totalFlexible;
 }
 
-float LayoutGroup::GetAlignmentOnAxis(int axis) const {
+float LayoutGroup::AlignFraction(int axis) const {
     int a = static_cast<int>(childAlignment_);
     return axis == 0 ? (a % 3) * 0.5f : (a / 3) * 0.5f;
 }
 
-float LayoutGroup::GetStartOffset(int axis, float requiredSpaceWithoutPadding) const {
+float LayoutGroup::LeadingOffset(int axis, float requiredSpaceWithoutPadding) const {
     float required = requiredSpaceWithoutPadding + (axis == 0 ? padding_.horizontal() : padding_.vertical());
     float available = Get(rectTransform()->size(), axis);
     float surplus = available - required;
-    return (axis == 0 ? padding_.left : padding_.top) + surplus * GetAlignmentOnAxis(axis);
+    return (axis == 0 ? padding_.left : padding_.top) + surplus * AlignFraction(axis);
 }
 
-void LayoutGroup::SetChildAlongAxis(RectTransform* child, int axis, float pos) {
+void LayoutGroup::PlaceChildOnAxis(RectTransform* child, int axis, float pos) {
     if (!child) return;
-    SetChildAlongAxis(child, axis, pos, Get(child->sizeDelta(), axis));
+    PlaceChildOnAxis(child, axis, pos, Get(child->extraSize(), axis));
 }
 
-void LayoutGroup::SetChildAlongAxis(RectTransform* child, int axis, float pos, float size) {
+void LayoutGroup::PlaceChildOnAxis(RectTransform* child, int axis, float pos, float size) {
     if (!child) return;
     // Pinned to the parent's top-left corner; x grows right, y grows down from the top.
-    Vec2 amin = child->anchorMin(), amax = child->anchorMax();
+    Vec2 amin = child->anchorLow(), amax = child->anchorHigh();
     Set(amin, axis, axis == 0 ? 0.0f : 1.0f);
     Set(amax, axis, axis == 0 ? 0.0f : 1.0f);
-    Vec2 sd = child->sizeDelta();
+    Vec2 sd = child->extraSize();
     Set(sd, axis, size);
-    Vec2 ap = child->anchoredPosition();
+    Vec2 ap = child->anchorOffset();
     float pivot = Get(child->pivot(), axis);
     Set(ap, axis, axis == 0 ? pos + size * pivot : -pos - size * (1 - pivot));
     child->SetLayoutPlacement(amin, amax, sd, ap);
@@ -106,10 +106,10 @@ void LayoutGroup::SetChildAlongAxis(RectTransform* child, int axis, float pos, f
 
 // ---------------------------------------------------------------- horizontal and vertical
 
-void HorizontalOrVerticalLayoutGroup::GetChildSizes(RectTransform* child, int axis, bool controlSize, bool forceExpand,
+void LineLayout::GetChildSizes(RectTransform* child, int axis, bool controlSize, bool forceExpand,
                                                     float& min, float& preferred, float& flexible) const {
     if (!controlSize) {
-        min = Get(child->sizeDelta(), axis);
+        min = Get(child->extraSize(), axis);
         preferred = min;
         flexible = 0;
     } else {
@@ -118,11 +118,11 @@ void HorizontalOrVerticalLayoutGroup::GetChildSizes(RectTransform* child, int ax
     if (forceExpand) flexible = std::max(flexible, 1.0f);
 }
 
-void HorizontalOrVerticalLayoutGroup::CalcAlongAxis(int axis, bool isVertical) {
+void LineLayout::MeasureOnAxis(int axis, bool isVertical) {
     float combinedPadding = axis == 0 ? padding_.horizontal() : padding_.vertical();
-    bool controlSize = axis == 0 ? childControlWidth : childControlHeight;
-    bool useScale = axis == 0 ? childScaleWidth : childScaleHeight;
-    bool forceExpand = axis == 0 ? childForceExpandWidth : childForceExpandHeight;
+    bool controlSize = axis == 0 ? sizeChildWidth : sizeChildHeight;
+    bool useScale = axis == 0 ? useChildScaleX : useChildScaleY;
+    bool forceExpand = axis == 0 ? stretchChildWidth : stretchChildHeight;
     float totalMin = combinedPadding, totalPreferred = combinedPadding, totalFlexible = 0;
     bool alongOtherAxis = isVertical ^ (axis == 1);
     int n = static_cast<int>(rectChildren_.size());
@@ -152,15 +152,15 @@ void HorizontalOrVerticalLayoutGroup::CalcAlongAxis(int axis, bool isVertical) {
         totalPreferred -= spacing_;
     }
     totalPreferred = std::max(totalMin, totalPreferred);
-    SetLayoutInputForAxis(totalMin, totalPreferred, totalFlexible, axis);
+    StoreAxisSizes(totalMin, totalPreferred, totalFlexible, axis);
 }
 
-void HorizontalOrVerticalLayoutGroup::SetChildrenAlongAxis(int axis, bool isVertical) {
+void LineLayout::PlaceChildrenOnAxis(int axis, bool isVertical) {
     float size = Get(rectTransform()->size(), axis);
-    bool controlSize = axis == 0 ? childControlWidth : childControlHeight;
-    bool useScale = axis == 0 ? childScaleWidth : childScaleHeight;
-    bool forceExpand = axis == 0 ? childForceExpandWidth : childForceExpandHeight;
-    float alignment = GetAlignmentOnAxis(axis);
+    bool controlSize = axis == 0 ? sizeChildWidth : sizeChildHeight;
+    bool useScale = axis == 0 ? useChildScaleX : useChildScaleY;
+    bool forceExpand = axis == 0 ? stretchChildWidth : stretchChildHeight;
+    float alignment = AlignFraction(axis);
     bool alongOtherAxis = isVertical ^ (axis == 1);
     int n = static_cast<int>(rectChildren_.size());
     auto scaleOf = [&](RectTransform* c) {
@@ -176,12 +176,12 @@ void HorizontalOrVerticalLayoutGroup::SetChildrenAlongAxis(int axis, bool isVert
             GetChildSizes(child, axis, controlSize, forceExpand, mn, pref, flex);
             float sc = scaleOf(child);
             float required = std::clamp(innerSize, mn, flex > 0 ? std::max(mn, size) : std::max(mn, pref));
-            float start = GetStartOffset(axis, required * sc);
+            float start = LeadingOffset(axis, required * sc);
             if (controlSize) {
-                SetChildAlongAxis(child, axis, start, required);
+                PlaceChildOnAxis(child, axis, start, required);
             } else {
-                float offsetInCell = (required - Get(child->sizeDelta(), axis)) * alignment;
-                SetChildAlongAxis(child, axis, start + offsetInCell * sc);
+                float offsetInCell = (required - Get(child->extraSize(), axis)) * alignment;
+                PlaceChildOnAxis(child, axis, start + offsetInCell * sc);
             }
         }
         return;
@@ -192,7 +192,7 @@ void HorizontalOrVerticalLayoutGroup::SetChildrenAlongAxis(int axis, bool isVert
     float totalFlex = axis == 0 ? flexibleWidth() : flexibleHeight();
     if (surplus > 0) {
         if (totalFlex == 0)
-            pos = GetStartOffset(axis, (axis == 0 ? preferredWidth() : preferredHeight()) -
+            pos = LeadingOffset(axis, (axis == 0 ? preferredWidth() : preferredHeight()) -
                                            (axis == 0 ? padding_.horizontal() : padding_.vertical()));
         else if (totalFlex > 0)
             itemFlexibleMultiplier = surplus / totalFlex;
@@ -200,7 +200,7 @@ void HorizontalOrVerticalLayoutGroup::SetChildrenAlongAxis(int axis, bool isVert
     float totalMin = axis == 0 ? minWidth() : minHeight();
     float totalPref = axis == 0 ? preferredWidth() : preferredHeight();
     float minMaxLerp = 0;
-    if (totalMin != totalPref) minMaxLerp = math::Clamp01((size - totalMin) / (totalPref - totalMin));
+    if (totalMin != totalPref) minMaxLerp = math::ClampUnit((size - totalMin) / (totalPref - totalMin));
     for (int k = 0; k < n; ++k) {
         RectTransform* child = rectChildren_[reverseArrangement ? n - 1 - k : k];
         float mn, pref, flex;
@@ -208,28 +208,28 @@ void HorizontalOrVerticalLayoutGroup::SetChildrenAlongAxis(int axis, bool isVert
         float sc = scaleOf(child);
         float childSize = math::Lerp(mn, pref, minMaxLerp) + flex * itemFlexibleMultiplier;
         if (controlSize) {
-            SetChildAlongAxis(child, axis, pos, childSize);
+            PlaceChildOnAxis(child, axis, pos, childSize);
         } else {
-            float offsetInCell = (childSize - Get(child->sizeDelta(), axis)) * alignment;
-            SetChildAlongAxis(child, axis, pos + offsetInCell * sc);
+            float offsetInCell = (childSize - Get(child->extraSize(), axis)) * alignment;
+            PlaceChildOnAxis(child, axis, pos + offsetInCell * sc);
         }
         pos += childSize * sc + spacing();
     }
 }
 
-void HorizontalLayoutGroup::CalculateLayoutInputHorizontal() {
+void RowLayout::CalculateLayoutInputHorizontal() {
     LayoutGroup::CalculateLayoutInputHorizontal();
-    CalcAlongAxis(0, false);
+    MeasureOnAxis(0, false);
 }
 
-void VerticalLayoutGroup::CalculateLayoutInputHorizontal() {
+void ColumnLayout::CalculateLayoutInputHorizontal() {
     LayoutGroup::CalculateLayoutInputHorizontal();
-    CalcAlongAxis(0, true);
+    MeasureOnAxis(0, true);
 }
 
 // ---------------------------------------------------------------- grid
 
-void GridLayoutGroup::CalculateLayoutInputHorizontal() {
+void GridLayout::CalculateLayoutInputHorizontal() {
     LayoutGroup::CalculateLayoutInputHorizontal();
     int count = static_cast<int>(rectChildren_.size());
     int minColumns = 0, preferredColumns = 0;
@@ -241,11 +241,11 @@ void GridLayoutGroup::CalculateLayoutInputHorizontal() {
         minColumns = 1;
         preferredColumns = static_cast<int>(std::ceil(std::sqrt(static_cast<float>(count))));
     }
-    SetLayoutInputForAxis(padding_.horizontal() + (cellSize_.x + spacing_.x) * minColumns - spacing_.x,
+    StoreAxisSizes(padding_.horizontal() + (cellSize_.x + spacing_.x) * minColumns - spacing_.x,
                           padding_.horizontal() + (cellSize_.x + spacing_.x) * preferredColumns - spacing_.x, -1, 0);
 }
 
-void GridLayoutGroup::CalculateLayoutInputVertical() {
+void GridLayout::CalculateLayoutInputVertical() {
     int count = static_cast<int>(rectChildren_.size());
     int minRows = 0;
     if (constraint_ == Constraint::FixedColumnCount) {
@@ -259,14 +259,14 @@ void GridLayoutGroup::CalculateLayoutInputVertical() {
         minRows = static_cast<int>(std::ceil(count / static_cast<float>(cellCountX)));
     }
     float minSpace = padding_.vertical() + (cellSize_.y + spacing_.y) * minRows - spacing_.y;
-    SetLayoutInputForAxis(minSpace, minSpace, -1, 1);
+    StoreAxisSizes(minSpace, minSpace, -1, 1);
 }
 
-void GridLayoutGroup::SetCellsAlongAxis(int axis) {
+void GridLayout::PlaceCellsOnAxis(int axis) {
     int count = static_cast<int>(rectChildren_.size());
     if (axis == 0) {
         // Sizes first; positions need both axes and come with the vertical pass.
-        for (auto* child : rectChildren_) child->SetLayoutPlacement({0, 1}, {0, 1}, cellSize_, child->anchoredPosition());
+        for (auto* child : rectChildren_) child->SetLayoutPlacement({0, 1}, {0, 1}, cellSize_, child->anchorOffset());
         return;
     }
     if (count == 0) return;
@@ -301,7 +301,7 @@ void GridLayoutGroup::SetCellsAlongAxis(int axis) {
         actualX = std::clamp(cellCountX, 1, static_cast<int>(std::ceil(count / static_cast<float>(cellsPerMainAxis))));
     }
     Vec2 required{actualX * cellSize_.x + (actualX - 1) * spacing_.x, actualY * cellSize_.y + (actualY - 1) * spacing_.y};
-    Vec2 start{GetStartOffset(0, required.x), GetStartOffset(1, required.y)};
+    Vec2 start{LeadingOffset(0, required.x), LeadingOffset(1, required.y)};
     for (int i = 0; i < count; ++i) {
         int px, py;
         if (startAxis_ == StartAxis::Horizontal) {
@@ -313,24 +313,24 @@ void GridLayoutGroup::SetCellsAlongAxis(int axis) {
         }
         if (cornerX == 1) px = actualX - 1 - px;
         if (cornerY == 1) py = actualY - 1 - py;
-        SetChildAlongAxis(rectChildren_[i], 0, start.x + (cellSize_.x + spacing_.x) * px, cellSize_.x);
-        SetChildAlongAxis(rectChildren_[i], 1, start.y + (cellSize_.y + spacing_.y) * py, cellSize_.y);
+        PlaceChildOnAxis(rectChildren_[i], 0, start.x + (cellSize_.x + spacing_.x) * px, cellSize_.x);
+        PlaceChildOnAxis(rectChildren_[i], 1, start.y + (cellSize_.y + spacing_.y) * py, cellSize_.y);
     }
 }
 
-// ---------------------------------------------------------------- ContentSizeFitter
+// ---------------------------------------------------------------- FitToContent
 
-void ContentSizeFitter::SetDirty() {
-    if (!GetObject() || !GetObject()->ActiveInHierarchy()) return;
-    LayoutRebuilder::MarkLayoutForRebuild(rectTransform());
+void FitToContent::SetDirty() {
+    if (!GetObject() || !GetObject()->IsLive()) return;
+    LayoutPass::QueueRelayout(rectTransform());
 }
 
-void ContentSizeFitter::Fit(int axis) {
+void FitToContent::Fit(int axis) {
     FitMode mode = axis == 0 ? horizontal_ : vertical_;
     if (mode == FitMode::Unconstrained) return;
     RectTransform* rt = rectTransform();
-    float size = mode == FitMode::MinSize ? LayoutUtility::GetMinSize(rt, axis) : LayoutUtility::GetPreferredSize(rt, axis);
-    rt->SetSizeWithCurrentAnchors(axis == 0 ? Axis::Horizontal : Axis::Vertical, size);
+    float size = mode == FitMode::MinSize ? LayoutQuery::MinOnAxis(rt, axis) : LayoutQuery::PreferredOnAxis(rt, axis);
+    rt->SetSizeKeepAnchors(axis == 0 ? Axis::Horizontal : Axis::Vertical, size);
 }
 
 }  // namespace engine::ui

@@ -30,7 +30,7 @@ void RefreshTree(SceneObject* root) {
     // Depth first: every parent is fresh when its children are looked at, so each element only
     // compares itself with its parent.
     root->ForEachInTree([](SceneObject* o) {
-        if (!o->ActiveInHierarchy()) return;
+        if (!o->IsLive()) return;
         if (auto* rt = RectOf(o)) RectAccess::RefreshBelowFresh(rt);
     });
 }
@@ -47,28 +47,28 @@ bool SameRect(const Rect& a, const Rect& b) {
 Vec2 Mul(Vec2 a, Vec2 b) { return {a.x * b.x, a.y * b.y}; }
 }  // namespace
 
-// ---------------------------------------------------------------- UIBehaviour
+// ---------------------------------------------------------------- UiComponent
 
-RectTransform* UIBehaviour::rectTransform() const {
+RectTransform* UiComponent::rectTransform() const {
     if (auto* r = rect_.Get()) return r;
     if (!GetObject()) return nullptr;
-    auto* r = GetObject()->GetComponent<RectTransform>();
+    auto* r = GetObject()->Attached<RectTransform>();
     rect_ = Handle<RectTransform>(r);
     return r;
 }
 
-Canvas* UIBehaviour::GetCanvas() const {
+Canvas* UiComponent::GetCanvas() const {
     for (SceneObject* o = GetObject(); o; o = o->Parent())
-        if (auto* c = o->GetComponent<Canvas>())
+        if (auto* c = o->Attached<Canvas>())
             if (c->IsEnabled()) return c;
     return nullptr;
 }
 
-SceneObject* CreateUIObject(std::string name, SceneObject* parent) {
+SceneObject* CreateElement(std::string name, SceneObject* parent) {
     SceneObject* obj = SceneObject::Create(std::move(name), parent);
     if (!obj) return nullptr;
     obj->SetLayer(kUILayer);
-    obj->AddComponent<RectTransform>();
+    obj->Attach<RectTransform>();
     return obj;
 }
 
@@ -79,10 +79,10 @@ RectTransform::~RectTransform() = default;
 RectTransform* RectTransform::Of(SceneObject* obj) {
     if (!obj) return nullptr;
     if (auto* r = detail::RectOf(obj)) return r;
-    return obj->AddComponent<RectTransform>();
+    return obj->Attach<RectTransform>();
 }
 
-void RectTransform::Awake() { Apply(false); }
+void RectTransform::OnCreate() { Apply(false); }
 
 RectTransform* RectTransform::CachedParentRect() const {
     SceneObject* o = GetObject();
@@ -103,21 +103,21 @@ RectTransform::Placement RectTransform::Compute(RectTransform* parentRect) const
         pr = p->rect_;
     }
     Vec2 pmin{pr.x, pr.y}, psize{pr.width, pr.height};
-    Vec2 amin = pmin + Mul(anchorMin_, psize);
-    Vec2 amax = pmin + Mul(anchorMax_, psize);
-    Vec2 size = (amax - amin) + sizeDelta_;
+    Vec2 amin = pmin + Mul(anchorLow_, psize);
+    Vec2 amax = pmin + Mul(anchorHigh_, psize);
+    Vec2 size = (amax - amin) + extraSize_;
     Placement out;
     out.ref = amin + Mul(amax - amin, pivot_);
     out.rect = {-pivot_.x * size.x, -pivot_.y * size.y, size.x, size.y};
     return out;
 }
 
-void RectTransform::SyncAnchoredFromLocal() const {
+void RectTransform::SyncAnchorOffsetFromLocal() const {
     SceneObject* o = GetObject();
     if (!o) return;
     Vec2 lp = o->LocalPosition().xy();
     if (placed_ && !Near(lp, lastLocal_)) {
-        // Someone moved the object directly (a tween, a world move): the anchored position follows.
+        // Someone moved the object directly (a tween, a world move): the anchor offset follows.
         anchored_ = lp - ref_;
         lastLocal_ = lp;
     }
@@ -132,7 +132,7 @@ void RectTransform::Apply(bool notify) const {
     Vec2 lp = o->LocalPosition().xy();
     if (placed_ && !Near(lp, lastLocal_)) {
         // Moved directly (a tween, a world move, a re-parent that kept the world position): the
-        // anchored position follows. A re-parent that kept the local position keeps the layout.
+        // anchor offset follows. A re-parent that kept the local position keeps the layout.
         anchored_ = lp - (parent != parentSeen_ ? p.ref : ref_);
     }
     Rect old = rect_;
@@ -152,15 +152,15 @@ void RectTransform::Apply(bool notify) const {
             auto* self = const_cast<RectTransform*>(this);
             Handle<RectTransform> alive(self);
             // A copy: a hook may add or remove components.
-            std::vector<Handle<UIBehaviour>> hooked;
+            std::vector<Handle<UiComponent>> hooked;
             detail::ComponentKinds& kinds = detail::RectAccess::Kinds(this);
             if (!kinds.Matches(o)) kinds.Sort(o);
             for (auto& k : kinds.All())
                 if (k.behaviour) hooked.emplace_back(k.behaviour);
             for (auto& h : hooked) {
                 if (!alive) return;
-                UIBehaviour* c = h.Get();
-                if (c && c->IsActive()) Engine::Guard("OnRectTransformDimensionsChange", c, [c] { c->OnRectTransformDimensionsChange(); });
+                UiComponent* c = h.Get();
+                if (c && c->IsActive()) Engine::Guard("OnRectResized", c, [c] { c->OnRectResized(); });
             }
             if (alive) self->onSizeChanged_.Invoke();
         }
@@ -193,7 +193,7 @@ void RectTransform::RefreshBelowFresh() const {
     const SceneObject* p = o->Parent();
     const RectTransform* pr = CachedParentRect();
     if (placed_ && p == parentSeen_ && (!p || (pr && pr->version_ == parentVersion_)))
-        SyncAnchoredFromLocal();
+        SyncAnchorOffsetFromLocal();
     else
         Refresh();
 }
@@ -202,7 +202,7 @@ void RectTransform::Refresh() const {
     SceneObject* o = GetObject();
     if (!o) return;
     if (Placed()) {
-        SyncAnchoredFromLocal();
+        SyncAnchorOffsetFromLocal();
         return;
     }
     RectTransform* prt = ParentRect();
@@ -210,33 +210,33 @@ void RectTransform::Refresh() const {
     if (!placed_ || o->Parent() != parentSeen_ || (prt ? prt->version_ : 0) != parentVersion_)
         Apply(true);
     else
-        SyncAnchoredFromLocal();
+        SyncAnchorOffsetFromLocal();
 }
 
-Vec2 RectTransform::anchoredPosition() const {
+Vec2 RectTransform::anchorOffset() const {
     Refresh();
     return anchored_;
 }
 
 // After Refresh the rectangle is placed against its parent, so an unchanged value has nothing
 // to recompute.
-void RectTransform::SetAnchorMin(Vec2 v) {
+void RectTransform::SetAnchorLow(Vec2 v) {
     Refresh();
-    if (v == anchorMin_) return;
-    anchorMin_ = v;
+    if (v == anchorLow_) return;
+    anchorLow_ = v;
     Apply();
 }
-void RectTransform::SetAnchorMax(Vec2 v) {
+void RectTransform::SetAnchorHigh(Vec2 v) {
     Refresh();
-    if (v == anchorMax_) return;
-    anchorMax_ = v;
+    if (v == anchorHigh_) return;
+    anchorHigh_ = v;
     Apply();
 }
 void RectTransform::SetAnchors(Vec2 mn, Vec2 mx) {
     Refresh();
-    if (mn == anchorMin_ && mx == anchorMax_) return;
-    anchorMin_ = mn;
-    anchorMax_ = mx;
+    if (mn == anchorLow_ && mx == anchorHigh_) return;
+    anchorLow_ = mn;
+    anchorHigh_ = mx;
     Apply();
 }
 void RectTransform::SetPivot(Vec2 v) {
@@ -245,49 +245,49 @@ void RectTransform::SetPivot(Vec2 v) {
     pivot_ = v;
     Apply();
 }
-void RectTransform::SetSizeDelta(Vec2 v) {
+void RectTransform::SetExtraSize(Vec2 v) {
     Refresh();
-    if (v == sizeDelta_) return;
-    sizeDelta_ = v;
+    if (v == extraSize_) return;
+    extraSize_ = v;
     Apply();
 }
-void RectTransform::SetAnchoredPosition(Vec2 v) {
+void RectTransform::SetAnchorOffset(Vec2 v) {
     Refresh();
     if (v == anchored_) return;
     anchored_ = v;
     Apply();
 }
-void RectTransform::SetLayoutPlacement(Vec2 anchorMin, Vec2 anchorMax, Vec2 sizeDelta, Vec2 anchored) {
+void RectTransform::SetLayoutPlacement(Vec2 anchorLow, Vec2 anchorHigh, Vec2 extraSize, Vec2 anchored) {
     Refresh();
-    if (anchorMin == anchorMin_ && anchorMax == anchorMax_ && sizeDelta == sizeDelta_ && anchored == anchored_) return;
-    anchorMin_ = anchorMin;
-    anchorMax_ = anchorMax;
-    sizeDelta_ = sizeDelta;
+    if (anchorLow == anchorLow_ && anchorHigh == anchorHigh_ && extraSize == extraSize_ && anchored == anchored_) return;
+    anchorLow_ = anchorLow;
+    anchorHigh_ = anchorHigh;
+    extraSize_ = extraSize;
     anchored_ = anchored;
     Apply();
 }
 
-Vec2 RectTransform::offsetMin() const { return anchoredPosition() - Mul(sizeDelta_, pivot_); }
-Vec2 RectTransform::offsetMax() const { return anchoredPosition() + Mul(sizeDelta_, Vec2{1, 1} - pivot_); }
+Vec2 RectTransform::cornerLow() const { return anchorOffset() - Mul(extraSize_, pivot_); }
+Vec2 RectTransform::cornerHigh() const { return anchorOffset() + Mul(extraSize_, Vec2{1, 1} - pivot_); }
 
-void RectTransform::SetOffsetMin(Vec2 v) {
-    Vec2 offset = v - offsetMin();
-    sizeDelta_ -= offset;
+void RectTransform::SetCornerLow(Vec2 v) {
+    Vec2 offset = v - cornerLow();
+    extraSize_ -= offset;
     anchored_ += Mul(offset, Vec2{1, 1} - pivot_);
     Apply();
 }
-void RectTransform::SetOffsetMax(Vec2 v) {
-    Vec2 offset = v - offsetMax();
-    sizeDelta_ += offset;
+void RectTransform::SetCornerHigh(Vec2 v) {
+    Vec2 offset = v - cornerHigh();
+    extraSize_ += offset;
     anchored_ += Mul(offset, pivot_);
     Apply();
 }
 
 void RectTransform::Stretch(Vec2 insetMin, Vec2 insetMax) {
     Refresh();
-    anchorMin_ = {0, 0};
-    anchorMax_ = {1, 1};
-    sizeDelta_ = -(insetMin + insetMax);
+    anchorLow_ = {0, 0};
+    anchorHigh_ = {1, 1};
+    extraSize_ = -(insetMin + insetMax);
     anchored_ = Mul(insetMin, Vec2{1, 1} - pivot_) - Mul(insetMax, pivot_);
     Apply();
 }
@@ -297,43 +297,43 @@ Rect RectTransform::rect() const {
     return rect_;
 }
 
-void RectTransform::SetSizeWithCurrentAnchors(Axis axis, float size) {
+void RectTransform::SetSizeKeepAnchors(Axis axis, float size) {
     Refresh();
     int a = static_cast<int>(axis);
     Vec2 psize{};
     if (auto* p = ParentRect()) psize = p->size();
-    float span = a == 0 ? (anchorMax_.x - anchorMin_.x) * psize.x : (anchorMax_.y - anchorMin_.y) * psize.y;
+    float span = a == 0 ? (anchorHigh_.x - anchorLow_.x) * psize.x : (anchorHigh_.y - anchorLow_.y) * psize.y;
     if (a == 0)
-        sizeDelta_.x = size - span;
+        extraSize_.x = size - span;
     else
-        sizeDelta_.y = size - span;
+        extraSize_.y = size - span;
     Apply();
 }
 
-void RectTransform::SetInsetAndSizeFromParentEdge(RectEdge edge, float inset, float size) {
+void RectTransform::PlaceFromParentEdge(RectEdge edge, float inset, float size) {
     Refresh();
     int axis = (edge == RectEdge::Top || edge == RectEdge::Bottom) ? 1 : 0;
     bool end = edge == RectEdge::Top || edge == RectEdge::Right;
     float anchorValue = end ? 1.0f : 0.0f;
     if (axis == 0) {
-        anchorMin_.x = anchorMax_.x = anchorValue;
-        sizeDelta_.x = size;
+        anchorLow_.x = anchorHigh_.x = anchorValue;
+        extraSize_.x = size;
         anchored_.x = end ? -inset - size * (1 - pivot_.x) : inset + size * pivot_.x;
     } else {
-        anchorMin_.y = anchorMax_.y = anchorValue;
-        sizeDelta_.y = size;
+        anchorLow_.y = anchorHigh_.y = anchorValue;
+        extraSize_.y = size;
         anchored_.y = end ? -inset - size * (1 - pivot_.y) : inset + size * pivot_.y;
     }
     Apply();
 }
 
-std::array<Vec3, 4> RectTransform::GetLocalCorners() const {
+std::array<Vec3, 4> RectTransform::LocalCorners() const {
     Rect r = rect();
     return {Vec3{r.x, r.y, 0}, Vec3{r.x, r.yMax(), 0}, Vec3{r.xMax(), r.yMax(), 0}, Vec3{r.xMax(), r.y, 0}};
 }
 
-std::array<Vec3, 4> RectTransform::GetWorldCorners() const {
-    auto c = GetLocalCorners();
+std::array<Vec3, 4> RectTransform::WorldCorners() const {
+    auto c = LocalCorners();
     SceneObject* o = GetObject();
     if (!o) return c;
     Affine m = o->WorldMatrix();
@@ -349,7 +349,7 @@ Rect RectTransform::ScreenRect() const {
     Canvas* canvas = GetCanvas();
     if (!canvas) return {};
     Affine toScreen = canvas->WorldToScreen();
-    auto c = GetWorldCorners();
+    auto c = WorldCorners();
     Vec2 mn{1e30f, 1e30f}, mx{-1e30f, -1e30f};
     for (auto& p : c) {
         Vec2 s = toScreen.Apply(p.xy());
@@ -364,7 +364,7 @@ bool RectTransform::ScreenPointToLocalPoint(Vec2 screenPoint, const Camera* came
     if (!o) return false;
     Refresh();
     Vec2 world = screenPoint;
-    if (camera) world = camera->ScreenToWorldPoint(Vec3{screenPoint.x, screenPoint.y, 0}).xy();
+    if (camera) world = camera->WorldFromScreen(Vec3{screenPoint.x, screenPoint.y, 0}).xy();
     Affine m = o->WorldMatrix();
     float det = m.a * m.d - m.b * m.c;
     float span = (std::fabs(m.a) + std::fabs(m.b) + std::fabs(m.c) + std::fabs(m.d)) * 0.5f;
@@ -379,9 +379,9 @@ bool RectTransform::ContainsScreenPoint(Vec2 screenPoint, const Camera* camera) 
     return rect().Contains(local);
 }
 
-Vec2 RectTransformUtility::WorldToScreenPoint(const Camera* camera, Vec3 world) {
+Vec2 UiRectMath::ScreenFromWorld(const Camera* camera, Vec3 world) {
     if (!camera) return world.xy();
-    return camera->WorldToScreenPoint(world).xy();
+    return camera->ScreenFromWorld(world).xy();
 }
 
 }  // namespace engine::ui

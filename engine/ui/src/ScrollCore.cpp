@@ -13,7 +13,7 @@ float& At(Vec2& v, int axis) { return axis == 0 ? v.x : v.y; }
 float Get(Vec2 v, int axis) { return axis == 0 ? v.x : v.y; }
 }  // namespace
 
-float ScrollCore::SmoothDamp(float current, float target, float& velocity, float smoothTime, float maxSpeed, float dt) {
+float ScrollCore::SpringToward(float current, float target, float& velocity, float smoothTime, float maxSpeed, float dt) {
     smoothTime = std::max(0.0001f, smoothTime);
     float omega = 2.0f / smoothTime;
     float x = omega * dt;
@@ -44,7 +44,7 @@ Bounds ScrollCore::GetBounds() const {
     RectTransform* content = host_.ScrollContent();
     RectTransform* view = host_.ScrollViewRect();
     if (!content || !view) return {};
-    auto corners = content->GetWorldCorners();
+    auto corners = content->WorldCorners();
     Affine toView = view->GetObject()->WorldMatrix().Inverse();
     Vec2 mn{std::numeric_limits<float>::max(), std::numeric_limits<float>::max()};
     Vec2 mx{-std::numeric_limits<float>::max(), -std::numeric_limits<float>::max()};
@@ -104,29 +104,29 @@ Vec2 ScrollCore::CalculateOffset(Vec2 delta) const {
 
 Vec2 ScrollCore::ContentPosition() const {
     RectTransform* content = host_.ScrollContent();
-    return content ? content->anchoredPosition() : Vec2{};
+    return content ? content->anchorOffset() : Vec2{};
 }
 
 void ScrollCore::SetContentAnchoredPosition(Vec2 position) {
     RectTransform* content = host_.ScrollContent();
     if (!content) return;
-    Vec2 current = content->anchoredPosition();
+    Vec2 current = content->anchorOffset();
     if (!settings.horizontal) position.x = current.x;
     if (!settings.vertical) position.y = current.y;
     if (position == current) return;
-    content->SetAnchoredPosition(position);
+    content->SetAnchorOffset(position);
     UpdateBounds(true);
 }
 
 void ScrollCore::ShiftPositions(Vec2 delta) {
-    if (RectTransform* content = host_.ScrollContent()) content->SetAnchoredPosition(content->anchoredPosition() + delta);
+    if (RectTransform* content = host_.ScrollContent()) content->SetAnchorOffset(content->anchorOffset() + delta);
     prevPosition_ += delta;
     contentStartPosition_ += delta;
 }
 
 void ScrollCore::UpdatePrevData() {
     RectTransform* content = host_.ScrollContent();
-    prevPosition_ = content ? content->anchoredPosition() : Vec2{};
+    prevPosition_ = content ? content->anchorOffset() : Vec2{};
     prevViewBounds_ = viewBounds_;
     prevContentBounds_ = contentBounds_;
 }
@@ -135,31 +135,31 @@ bool ScrollCore::ChangedSincePrev() const {
     return !(viewBounds_ == prevViewBounds_) || !(contentBounds_ == prevContentBounds_) || ContentPosition() != prevPosition_;
 }
 
-void ScrollCore::OnInitializePotentialDrag(PointerEventData& e) {
+void ScrollCore::OnInitializePotentialDrag(PointerInfo& e) {
     if (e.button != InputButton::Left) return;
     velocity_ = {};
 }
 
-void ScrollCore::OnBeginDrag(PointerEventData& e) {
+void ScrollCore::OnBeginDrag(PointerInfo& e) {
     if (e.button != InputButton::Left || !host_.ScrollActive()) return;
     UpdateBounds(false);
     pointerStartLocalCursor_ = {};
     if (RectTransform* view = host_.ScrollViewRect())
-        view->ScreenPointToLocalPoint(e.position, e.pressEventCamera(), pointerStartLocalCursor_);
+        view->ScreenPointToLocalPoint(e.position, e.pressCamera(), pointerStartLocalCursor_);
     contentStartPosition_ = ContentPosition();
     dragging_ = true;
 }
 
-void ScrollCore::OnEndDrag(PointerEventData& e) {
+void ScrollCore::OnEndDrag(PointerInfo& e) {
     if (e.button != InputButton::Left) return;
     dragging_ = false;
 }
 
-void ScrollCore::OnDrag(PointerEventData& e) {
+void ScrollCore::OnDrag(PointerInfo& e) {
     if (!dragging_ || e.button != InputButton::Left || !host_.ScrollActive()) return;
     RectTransform* view = host_.ScrollViewRect();
     Vec2 localCursor;
-    if (!view || !view->ScreenPointToLocalPoint(e.position, e.pressEventCamera(), localCursor)) return;
+    if (!view || !view->ScreenPointToLocalPoint(e.position, e.pressCamera(), localCursor)) return;
     UpdateBounds(false);
     Vec2 position = contentStartPosition_ + (localCursor - pointerStartLocalCursor_);
     Vec2 offset = CalculateOffset(position - ContentPosition());
@@ -171,7 +171,7 @@ void ScrollCore::OnDrag(PointerEventData& e) {
     SetContentAnchoredPosition(position);
 }
 
-void ScrollCore::OnScroll(PointerEventData& e) {
+void ScrollCore::OnScroll(PointerInfo& e) {
     if (!host_.ScrollActive()) return;
     host_.EnsureLayoutHasRebuilt();
     UpdateBounds(false);
@@ -204,7 +204,7 @@ Vec2 ScrollCore::Step(float dt) {
             if (settings.movementType == MovementType::Elastic && Get(offset, axis) != 0) {
                 float speed = Get(velocity_, axis);
                 float current = Get(position, axis);
-                At(position, axis) = SmoothDamp(current, current + Get(offset, axis), speed, settings.elasticity,
+                At(position, axis) = SpringToward(current, current + Get(offset, axis), speed, settings.elasticity,
                                                  std::numeric_limits<float>::infinity(), dt);
                 At(velocity_, axis) = speed;
             } else if (settings.inertia) {

@@ -9,8 +9,8 @@ float& At(Vec2& v, int axis) { return axis == 0 ? v.x : v.y; }
 float Get(Vec2 v, int axis) { return axis == 0 ? v.x : v.y; }
 }  // namespace
 
-void Scrollbar::OnEnable() {
-    Selectable::OnEnable();
+void Scrollbar::OnActivate() {
+    Pressable::OnActivate();
     UpdateVisuals();
 }
 
@@ -26,7 +26,7 @@ float Scrollbar::value() const {
 }
 
 void Scrollbar::Set(float v, bool notify) {
-    float nv = math::Clamp01(v);
+    float nv = math::ClampUnit(v);
     if (steps_ > 1) nv = std::round(nv * (steps_ - 1)) / (steps_ - 1);
     if (nv == value_) {
         UpdateVisuals();
@@ -41,8 +41,8 @@ void Scrollbar::UpdateVisuals() {
     auto* h = handle_.Get();
     if (!h) return;
     int axis = AxisIndex();
-    float movement = math::Clamp01(value()) * (1 - size_);
-    Vec2 amin = h->anchorMin(), amax = h->anchorMax();
+    float movement = math::ClampUnit(value()) * (1 - size_);
+    Vec2 amin = h->anchorLow(), amax = h->anchorHigh();
     if (Reversed()) {
         At(amin, axis) = 1 - movement - size_;
         At(amax, axis) = 1 - movement;
@@ -53,13 +53,13 @@ void Scrollbar::UpdateVisuals() {
     h->SetAnchors(amin, amax);
 }
 
-void Scrollbar::UpdateDrag(PointerEventData& e) {
+void Scrollbar::UpdateDrag(PointerInfo& e) {
     RectTransform* c = Container();
     auto* h = handle_.Get();
     if (!c || !h) return;
     int axis = AxisIndex();
     Vec2 local;
-    if (!c->ScreenPointToLocalPoint(e.position, e.pressEventCamera(), local)) return;
+    if (!c->ScreenPointToLocalPoint(e.position, e.pressCamera(), local)) return;
     Rect r = c->rect();
     Rect hr = h->rect();
     Vec2 handleCorner = local - offset_ - Vec2{r.x, r.y} - Vec2{hr.width, hr.height} * 0.5f;
@@ -72,13 +72,13 @@ void Scrollbar::UpdateDrag(PointerEventData& e) {
     Set(Reversed() ? 1 - v : v, true);
 }
 
-void Scrollbar::OnPointerDown(PointerEventData& e) {
+void Scrollbar::OnPress(PointerInfo& e) {
     if (e.button != InputButton::Left || !IsActive() || !IsInteractable()) return;
-    Selectable::OnPointerDown(e);
+    Pressable::OnPress(e);
     offset_ = {};
     auto* h = handle_.Get();
     if (!h) return;
-    Camera* cam = e.pressEventCamera();
+    Camera* cam = e.pressCamera();
     if (h->ContainsScreenPoint(e.position, cam)) {
         Vec2 local;
         if (h->ScreenPointToLocalPoint(e.position, cam, local)) offset_ = local - h->rect().Center();
@@ -98,12 +98,12 @@ void Scrollbar::OnPointerDown(PointerEventData& e) {
     Set(value_ + dir * step, true);
 }
 
-void Scrollbar::OnBeginDrag(PointerEventData& e) {
+void Scrollbar::OnBeginDrag(PointerInfo& e) {
     if (e.button != InputButton::Left || !IsActive() || !IsInteractable()) return;
     dragging_ = true;
 }
 
-void Scrollbar::OnDrag(PointerEventData& e) {
+void Scrollbar::OnDrag(PointerInfo& e) {
     if (e.button != InputButton::Left || !IsActive() || !IsInteractable()) return;
     auto* h = handle_.Get();
     if (!h) return;

@@ -41,7 +41,7 @@ void ScrollbarLayout::UpdateVisibility(const Policy& p) const {
         Scrollbar* b = bars_[axis].Get();
         if (!b || vis[axis] == ScrollbarVisibility::Permanent) continue;
         bool needed = ScrollingNeeded(axis);
-        if (b->GetObject()->ActiveSelf() != needed) b->GetObject()->SetActive(needed);
+        if (b->GetObject()->IsLiveSelf() != needed) b->GetObject()->SetLive(needed);
     }
 }
 
@@ -62,39 +62,39 @@ void ScrollbarLayout::ExpandViewport(const Policy& p) {
     RectTransform* view = host_.ScrollViewRect();
     if (!(expand_[0] || expand_[1]) || !view) return;
     auto rebuildContent = [this] {
-        if (RectTransform* c = host_.ScrollContent()) LayoutRebuilder::ForceRebuildLayoutImmediate(c);
+        if (RectTransform* c = host_.ScrollContent()) LayoutPass::RelayoutNow(c);
     };
     view->SetAnchors({0, 0}, {1, 1});
-    view->SetSizeDelta({0, 0});
-    view->SetAnchoredPosition({0, 0});
+    view->SetExtraSize({0, 0});
+    view->SetAnchorOffset({0, 0});
     rebuildContent();
     core_.UpdateBounds(false);
     if (expand_[1] && ScrollingNeeded(1)) {
-        view->SetSizeDelta({-(vbarWidth_ + p.verticalSpacing), view->sizeDelta().y});
+        view->SetExtraSize({-(vbarWidth_ + p.verticalSpacing), view->extraSize().y});
         rebuildContent();
         core_.UpdateBounds(false);
     }
     if (expand_[0] && ScrollingNeeded(0)) {
-        view->SetSizeDelta({view->sizeDelta().x, -(hbarHeight_ + p.horizontalSpacing)});
+        view->SetExtraSize({view->extraSize().x, -(hbarHeight_ + p.horizontalSpacing)});
         core_.UpdateBounds(false);
     }
     // The horizontal bar may have made vertical scrolling needed after all.
-    if (expand_[1] && ScrollingNeeded(1) && view->sizeDelta().x == 0 && view->sizeDelta().y < 0)
-        view->SetSizeDelta({-(vbarWidth_ + p.verticalSpacing), view->sizeDelta().y});
+    if (expand_[1] && ScrollingNeeded(1) && view->extraSize().x == 0 && view->extraSize().y < 0)
+        view->SetExtraSize({-(vbarWidth_ + p.verticalSpacing), view->extraSize().y});
 }
 
 void ScrollbarLayout::SpanBars(const Policy& p) {
     if (expand_[1] && bars_[0] && bars_[0]->rectTransform()) {
         RectTransform* h = bars_[0]->rectTransform();
-        h->SetAnchors({0, h->anchorMin().y}, {1, h->anchorMax().y});
-        h->SetAnchoredX(0);
-        h->SetSizeDelta({ScrollingNeeded(1) ? -(vbarWidth_ + p.verticalSpacing) : 0, h->sizeDelta().y});
+        h->SetAnchors({0, h->anchorLow().y}, {1, h->anchorHigh().y});
+        h->SetAnchorOffsetX(0);
+        h->SetExtraSize({ScrollingNeeded(1) ? -(vbarWidth_ + p.verticalSpacing) : 0, h->extraSize().y});
     }
     if (expand_[0] && bars_[1] && bars_[1]->rectTransform()) {
         RectTransform* v = bars_[1]->rectTransform();
-        v->SetAnchors({v->anchorMin().x, 0}, {v->anchorMax().x, 1});
-        v->SetAnchoredY(0);
-        v->SetSizeDelta({v->sizeDelta().x, ScrollingNeeded(0) ? -(hbarHeight_ + p.horizontalSpacing) : 0});
+        v->SetAnchors({v->anchorLow().x, 0}, {v->anchorHigh().x, 1});
+        v->SetAnchorOffsetY(0);
+        v->SetExtraSize({v->extraSize().x, ScrollingNeeded(0) ? -(hbarHeight_ + p.horizontalSpacing) : 0});
     }
     core_.UpdateBounds(false);
 }
@@ -104,7 +104,7 @@ void ScrollbarLayout::Show(const std::function<float(int axis)>& size,
     for (int axis = 0; axis < 2; ++axis) {
         if (Scrollbar* b = bars_[axis].Get()) {
             b->SetSize(size(axis));
-            b->SetValueWithoutNotify(value(axis));
+            b->SetValueQuietly(value(axis));
         }
     }
 }

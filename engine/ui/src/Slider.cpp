@@ -9,8 +9,8 @@ float& At(Vec2& v, int axis) { return axis == 0 ? v.x : v.y; }
 float Get(Vec2 v, int axis) { return axis == 0 ? v.x : v.y; }
 }  // namespace
 
-void Slider::OnEnable() {
-    Selectable::OnEnable();
+void Slider::OnActivate() {
+    Pressable::OnActivate();
     Set(value_, false);
     UpdateVisuals();
 }
@@ -26,10 +26,10 @@ float Slider::value() const { return whole_ ? std::round(value_) : value_; }
 
 float Slider::normalizedValue() const {
     if (std::fabs(max_ - min_) < 1e-6f) return 0;
-    return math::Clamp01((value() - min_) / (max_ - min_));
+    return math::ClampUnit((value() - min_) / (max_ - min_));
 }
 
-void Slider::SetNormalizedValue(float v) { SetValue(min_ + (max_ - min_) * math::Clamp01(v)); }
+void Slider::SetNormalizedValue(float v) { SetValue(min_ + (max_ - min_) * math::ClampUnit(v)); }
 
 void Slider::Set(float v, bool notify) {
     float nv = ClampValue(v);
@@ -46,7 +46,7 @@ void Slider::UpdateVisuals() {
     int axis = AxisIndex();
     float n = normalizedValue();
     if (auto* fill = fill_.Get()) {
-        Vec2 amin = fill->anchorMin(), amax = fill->anchorMax();
+        Vec2 amin = fill->anchorLow(), amax = fill->anchorHigh();
         if (Reversed()) {
             At(amin, axis) = 1 - n;
             At(amax, axis) = 1;
@@ -57,13 +57,13 @@ void Slider::UpdateVisuals() {
         fill->SetAnchors(amin, amax);
     }
     if (auto* handle = handle_.Get()) {
-        Vec2 amin = handle->anchorMin(), amax = handle->anchorMax();
+        Vec2 amin = handle->anchorLow(), amax = handle->anchorHigh();
         At(amin, axis) = At(amax, axis) = Reversed() ? 1 - n : n;
         handle->SetAnchors(amin, amax);
     }
 }
 
-void Slider::UpdateDrag(PointerEventData& e, const Camera* cam) {
+void Slider::UpdateDrag(PointerInfo& e, const Camera* cam) {
     RectTransform* container = nullptr;
     if (auto* h = handle_.Get()) container = h->ParentRect();
     if (!container)
@@ -76,15 +76,15 @@ void Slider::UpdateDrag(PointerEventData& e, const Camera* cam) {
     Vec2 local;
     if (!container->ScreenPointToLocalPoint(e.position, cam, local)) return;
     local = local - Vec2{r.x, r.y} - offset_;
-    float v = math::Clamp01(Get(local, axis) / size);
+    float v = math::ClampUnit(Get(local, axis) / size);
     SetNormalizedValue(Reversed() ? 1 - v : v);
 }
 
-void Slider::OnPointerDown(PointerEventData& e) {
+void Slider::OnPress(PointerInfo& e) {
     if (e.button != InputButton::Left || !IsActive() || !IsInteractable()) return;
-    Selectable::OnPointerDown(e);
+    Pressable::OnPress(e);
     offset_ = {};
-    Camera* cam = e.pressEventCamera();
+    Camera* cam = e.pressCamera();
     if (auto* h = handle_.Get(); h && h->ContainsScreenPoint(e.position, cam)) {
         // Grabbing the handle keeps the grip point under the finger.
         Vec2 local;
@@ -94,9 +94,9 @@ void Slider::OnPointerDown(PointerEventData& e) {
     UpdateDrag(e, cam);
 }
 
-void Slider::OnDrag(PointerEventData& e) {
+void Slider::OnDrag(PointerInfo& e) {
     if (e.button != InputButton::Left || !IsActive() || !IsInteractable()) return;
-    UpdateDrag(e, e.pressEventCamera());
+    UpdateDrag(e, e.pressCamera());
 }
 
 }  // namespace engine::ui

@@ -11,8 +11,8 @@ void Text::SetText(std::string text) {
     SetLayoutDirty();
 }
 
-void Text::SetBestFit(bool on, float minSize, float maxSize) {
-    settings_.bestFit = on;
+void Text::SetShrinkToFit(bool on, float minSize, float maxSize) {
+    settings_.shrinkToFit = on;
     settings_.minSize = minSize;
     settings_.maxSize = maxSize;
     SetLayoutDirty();
@@ -29,14 +29,14 @@ TextLayout Text::CurrentLayout() const { return TextEngine::Layout(SettingsForRe
 float Text::preferredWidth() const {
     TextSettings s = settings_;
     s.boxSize = {0, 0};
-    s.bestFit = false;
+    s.shrinkToFit = false;
     s.wrap = false;
     return TextEngine::Measure(s, text_).x;
 }
 
 float Text::preferredHeight() const {
     TextSettings s = settings_;
-    s.bestFit = false;
+    s.shrinkToFit = false;
     float width = rectTransform() ? rectTransform()->size().x : 0;
     s.boxSize = {s.wrap ? width : 0, 0};
     return TextEngine::Measure(s, text_).y;

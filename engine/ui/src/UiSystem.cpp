@@ -11,7 +11,7 @@
 #include "engine/media/Input.h"
 #include "engine/media/Window.h"
 #include "engine/ui/Canvas.h"
-#include "engine/ui/Graphic.h"
+#include "engine/ui/Visual.h"
 #include "engine/ui/LayoutGroup.h"
 #include "engine/ui/RectTransform.h"
 #include "ComponentKinds.h"
@@ -31,7 +31,7 @@ std::optional<Rect> Intersect(const std::optional<Rect>& a, const Rect& b) {
 }
 
 // The box around a graphic's four corners on screen (RectTransform::ScreenRect without the canvas search).
-Rect ScreenBox(const Affine& worldToScreen, const Graphic& g) {
+Rect ScreenBox(const Affine& worldToScreen, const Visual& g) {
     Rect lr = g.rectTransform()->rect();
     Affine m = worldToScreen * g.GetObject()->WorldMatrix();
     Vec2 c[4] = {m.Apply({lr.x, lr.y}), m.Apply({lr.x, lr.yMax()}), m.Apply({lr.xMax(), lr.yMax()}), m.Apply({lr.xMax(), lr.y})};
@@ -55,19 +55,19 @@ UiSystem* UiSystem::Get() {
     if (!Engine::Current() || g_creating) return nullptr;
     g_creating = true;
     SceneObject* obj = SceneObject::Create("UISystem");
-    SceneObject::DontDestroyOnLoad(obj);
-    auto* s = obj->AddComponent<UiSystem>();
+    SceneObject::KeepAcrossScenes(obj);
+    auto* s = obj->Attach<UiSystem>();
     g_system = Handle<UiSystem>(s);
     g_creating = false;
     return s;
 }
 
-void UiSystem::Awake() {
+void UiSystem::OnCreate() {
     g_system = Handle<UiSystem>(this);
     RegisterSystems();
 }
 
-void UiSystem::OnDestroy() {
+void UiSystem::OnTeardown() {
     UnregisterSystems();
     if (auto* input = Input::Current()) input->SetUiHitTest({});
 }
@@ -101,7 +101,7 @@ void UiSystem::LayoutPhase() {
         UnregisterSystems();
         RegisterSystems();
     }
-    UpdateCanvases();
+    RefreshCanvases();
 }
 
 void UiSystem::RenderPhase() {
@@ -120,7 +120,7 @@ void UiSystem::RemoveCanvas(Canvas* c) {
     std::erase_if(canvases_, [c](const Handle<Canvas>& h) { return !h || h.Get() == c; });
 }
 
-void UiSystem::AddFading(Graphic* g) {
+void UiSystem::AddFading(Visual* g) {
     for (auto& h : fading_)
         if (h.Get() == g) return;
     fading_.emplace_back(g);
@@ -142,7 +142,7 @@ std::vector<Canvas*> UiSystem::Canvases() const {
 std::vector<Canvas*> UiSystem::CanvasLayers() const {
     std::vector<Canvas*> layers;
     for (auto* c : Canvases())
-        if (c->isRootCanvas() || c->overrideSorting()) layers.push_back(c);
+        if (c->isRootCanvas() || c->ownDrawOrder()) layers.push_back(c);
     struct Key {
         int overlay;
         float cameraDepth;
@@ -150,8 +150,8 @@ std::vector<Canvas*> UiSystem::CanvasLayers() const {
         int serial;
     };
     auto key = [](Canvas* c) {
-        Camera* cam = c->EventCamera();
-        return Key{cam ? 0 : 1, cam ? cam->depth : 0.0f, c->EffectiveSortingOrder(), c->Serial()};
+        Camera* cam = c->PointerCamera();
+        return Key{cam ? 0 : 1, cam ? cam->depth : 0.0f, c->EffectiveDrawOrder(), c->Serial()};
     };
     std::stable_sort(layers.begin(), layers.end(), [&](Canvas* a, Canvas* b) {
         Key ka = key(a), kb = key(b);
@@ -163,15 +163,15 @@ std::vector<Canvas*> UiSystem::CanvasLayers() const {
     return layers;
 }
 
-void UiSystem::UpdateCanvases() {
+void UiSystem::RefreshCanvases() {
     for (auto* c : Canvases())
         if (c->isRootCanvas()) {
             c->UpdateRoot();
             // Re-parented or directly moved elements catch up before layout reads them.
             detail::RefreshTree(c->GetObject());
         }
-    float dt = Time::deltaTime(), udt = Time::unscaledDeltaTime();
-    std::erase_if(fading_, [](const Handle<Graphic>& h) { return !h || !h->IsFading(); });
+    float dt = Time::deltaTime(), udt = Time::realDeltaTime();
+    std::erase_if(fading_, [](const Handle<Visual>& h) { return !h || !h->IsFading(); });
     auto fading = fading_;
     for (auto& h : fading)
         if (h) h->StepFade(dt, udt);
@@ -179,38 +179,38 @@ void UiSystem::UpdateCanvases() {
     auto groups = groups_;
     for (auto& h : groups)
         if (h) h->CheckChildren();
-    registry_.PerformUpdate();
+    registry_.RunCanvasPasses();
 }
 
-void UiSystem::CollectLayer(Canvas* layer, std::vector<LayerGraphic>& out) const {
+void UiSystem::CollectLayer(Canvas* layer, std::vector<LayerVisual>& out) const {
     SceneObject* root = layer->GetObject();
-    if (!root->ActiveInHierarchy()) return;
+    if (!root->IsLive()) return;
     struct Walker {
-        std::vector<LayerGraphic>& out;
+        std::vector<LayerVisual>& out;
         Canvas* layer;
         void Visit(SceneObject* o, float alpha, bool blocks, std::optional<Rect> clip) {
-            if (!o->ActiveInHierarchy()) return;
+            if (!o->IsLive()) return;
             detail::ComponentKinds scratch;
             const detail::ComponentKinds& kinds = detail::KindsOf(o, scratch);
-            RectMask2D* mask = nullptr;
+            RectClip* mask = nullptr;
             for (auto& k : kinds.All())
                 if (k.canvas) {
-                    if (k.canvas != layer && k.canvas->IsEnabled() && k.canvas->overrideSorting()) return;
+                    if (k.canvas != layer && k.canvas->IsEnabled() && k.canvas->ownDrawOrder()) return;
                     break;
                 }
             for (auto& k : kinds.All()) {
-                CanvasGroup* g = k.canvasGroup;
+                FadeGroup* g = k.canvasGroup;
                 if (!g || !g->IsEnabled()) continue;
-                if (g->ignoreParentGroups()) {
+                if (g->ignoreOuterGroups()) {
                     alpha = g->alpha();
-                    blocks = g->blocksRaycasts();
+                    blocks = g->catchesPointer();
                 } else {
                     alpha *= g->alpha();
-                    blocks = blocks && g->blocksRaycasts();
+                    blocks = blocks && g->catchesPointer();
                 }
             }
             for (auto& k : kinds.All()) {
-                if (Graphic* g = k.graphic; g && g->IsEnabled()) {
+                if (Visual* g = k.graphic; g && g->IsEnabled()) {
                     g->SetDepth(static_cast<int>(out.size()));
                     out.push_back({g, alpha, clip, blocks});
                 }
@@ -222,13 +222,13 @@ void UiSystem::CollectLayer(Canvas* layer, std::vector<LayerGraphic>& out) const
     };
     // Groups above the layer's own object count too (a popup's canvas under a faded parent).
     SceneObject* parent = root->Parent();
-    float alpha = parent ? CanvasGroup::GroupAlpha(parent) : 1.0f;
-    bool blocks = parent ? CanvasGroup::GroupsBlockRaycasts(parent) : true;
+    float alpha = parent ? FadeGroup::GroupAlpha(parent) : 1.0f;
+    bool blocks = parent ? FadeGroup::GroupsCatchPointer(parent) : true;
     Walker{out, layer}.Visit(root, alpha, blocks, std::nullopt);
 }
 
 void UiSystem::DrawLayer(Canvas* layer, Graphics& graphics, bool visibility) {
-    std::vector<LayerGraphic> list;
+    std::vector<LayerVisual> list;
     CollectLayer(layer, list);
     DrawContext ctx;
     ctx.graphics = &graphics;
@@ -236,7 +236,7 @@ void UiSystem::DrawLayer(Canvas* layer, Graphics& graphics, bool visibility) {
     Rect screen{0, 0, static_cast<float>(graphics.Width()), static_cast<float>(graphics.Height())};
     std::optional<Rect> currentClip;
     for (auto& lg : list) {
-        Handle<Graphic> alive(lg.graphic);
+        Handle<Visual> alive(lg.graphic);
         ctx.alpha = lg.alpha;
         ctx.clip = lg.clip;
         if (lg.clip != currentClip) {

@@ -15,14 +15,14 @@ protected:
 };
 
 TEST_F(ControlsTest, ButtonTintCrossFadesOnUnscaledTimeThroughItsStates) {
-    auto* button = DefaultControls::CreateButton("Button", canvas->GetObject(), "OK");
-    ColorBlock colors;
+    auto* button = StandardControls::CreateButton("Button", canvas->GetObject(), "OK");
+    StateColors colors;
     colors.pressedColor = Color(0.5f, 0.5f, 0.5f, 1);
     colors.fadeDuration = 0.1f;
     button->SetColors(colors);
     auto& states = log;
-    button->onStateTransition().AddListener([&](SelectionState s, bool) { states.push_back(ToString(s)); });
-    Graphic* g = button->targetGraphic();
+    button->onStateTransition().AddListener([&](PressState s, bool) { states.push_back(ToString(s)); });
+    Visual* g = button->lookTarget();
     Time::setTimeScale(0);  // paused game: the UI still answers
     Press(CentreOf(button));
     Frame(3);  // halfway through the fade (the press frame began it)
@@ -36,17 +36,17 @@ TEST_F(ControlsTest, ButtonTintCrossFadesOnUnscaledTimeThroughItsStates) {
 
     button->SetInteractable(false);
     EXPECT_EQ(states.back(), "Disabled");
-    canvas->GetObject()->AddComponent<CanvasGroup>()->SetInteractable(false);
+    canvas->GetObject()->Attach<FadeGroup>()->SetInteractable(false);
     button->SetInteractable(true);
     EXPECT_FALSE(button->IsInteractable());  // the group still says no
     EXPECT_EQ(states.back(), "Disabled");
 }
 
 TEST_F(ControlsTest, ToggleFlipsOnClickAndAGroupKeepsOneOn) {
-    auto* group = canvas->GetObject()->AddComponent<ToggleGroup>();
-    auto* a = DefaultControls::CreateToggle("A", canvas->GetObject(), "a");
-    auto* b = DefaultControls::CreateToggle("B", canvas->GetObject(), "b");
-    RectTransform::Of(b->GetObject())->SetAnchoredPosition({0, -100});
+    auto* group = canvas->GetObject()->Attach<ToggleSet>();
+    auto* a = StandardControls::CreateToggle("A", canvas->GetObject(), "a");
+    auto* b = StandardControls::CreateToggle("B", canvas->GetObject(), "b");
+    RectTransform::Of(b->GetObject())->SetAnchorOffset({0, -100});
     std::vector<std::string> changes;
     a->onValueChanged().AddListener([&](bool on) { changes.push_back(std::string("a:") + (on ? "on" : "off")); });
     b->onValueChanged().AddListener([&](bool on) { changes.push_back(std::string("b:") + (on ? "on" : "off")); });
@@ -57,8 +57,8 @@ TEST_F(ControlsTest, ToggleFlipsOnClickAndAGroupKeepsOneOn) {
     Frame(10);
     EXPECT_NEAR(a->graphic()->tint().a, 0, 1e-4f);
 
-    a->SetIsOn(true);
-    b->SetIsOn(false);
+    a->SetOn(true);
+    b->SetOn(false);
     a->SetGroup(group);
     b->SetGroup(group);
     changes.clear();
@@ -71,9 +71,9 @@ TEST_F(ControlsTest, ToggleFlipsOnClickAndAGroupKeepsOneOn) {
 }
 
 TEST_F(ControlsTest, SliderFollowsPressAndDragWithoutAThreshold) {
-    auto* slider = DefaultControls::CreateSlider("Slider", canvas->GetObject());
+    auto* slider = StandardControls::CreateSlider("Slider", canvas->GetObject());
     auto* rt = RectTransform::Of(slider->GetObject());
-    rt->SetSizeDelta({220, 20});  // handle slide area: 200 wide, from x = 220 + 10
+    rt->SetExtraSize({220, 20});  // handle slide area: 200 wide, from x = 220 + 10
     slider->SetMinValue(0);
     slider->SetMaxValue(10);
     std::vector<float> values;
@@ -88,31 +88,31 @@ TEST_F(ControlsTest, SliderFollowsPressAndDragWithoutAThreshold) {
     MoveTo({left + 400, y});
     EXPECT_NEAR(slider->value(), 10, 1e-3f);
     Release();
-    slider->SetWholeNumbers(true);
+    slider->SetIntegersOnly(true);
     slider->SetValue(3.4f);
     EXPECT_EQ(slider->value(), 3);
     // The fill reaches the value; the handle sits on it.
-    EXPECT_NEAR(slider->fillRect()->anchorMax().x, 0.3f, 1e-4f);
-    EXPECT_NEAR(slider->handleRect()->anchorMin().x, 0.3f, 1e-4f);
+    EXPECT_NEAR(slider->fillRect()->anchorHigh().x, 0.3f, 1e-4f);
+    EXPECT_NEAR(slider->handleRect()->anchorLow().x, 0.3f, 1e-4f);
     EXPECT_EQ(values, (std::vector<float>{2.5f, 7.5f, 10, 3}));
 }
 
 TEST_F(ControlsTest, UiTweensMoveAndResizeRectangles) {
     RectTransform* box = Box("Box", canvas->GetObject(), {0, 0, 100, 100});
-    engine::ui::tweens::DOAnchorPos(box, {200, 50}, 0.5f).SetEase(Ease::Linear);
-    engine::ui::tweens::DOSizeDelta(box, {300, 100}, 0.5f).SetEase(Ease::Linear);
+    engine::ui::tweens::TweenAnchorOffset(box, {200, 50}, 0.5f).WithEase(Ease::Linear);
+    engine::ui::tweens::TweenExtraSize(box, {300, 100}, 0.5f).WithEase(Ease::Linear);
     Frame(15);
-    EXPECT_NEAR(box->anchoredPosition().x, 100, 1);
+    EXPECT_NEAR(box->anchorOffset().x, 100, 1);
     EXPECT_NEAR(box->size().x, 200, 2);
     Frame(30);
-    ExpectVec(box->anchoredPosition(), {200, 50});
+    ExpectVec(box->anchorOffset(), {200, 50});
     ExpectVec(box->size(), {300, 100});
-    auto* le = box->GetObject()->AddComponent<LayoutElement>();
-    engine::ui::tweens::DOPreferredSize(le, {80, 40}, 0.2f);
-    engine::ui::tweens::DOAnchorPosY(box, 0, 0.2f);
+    auto* le = box->GetObject()->Attach<LayoutHints>();
+    engine::ui::tweens::TweenPreferredSize(le, {80, 40}, 0.2f);
+    engine::ui::tweens::TweenAnchorOffsetY(box, 0, 0.2f);
     Frame(20);
     ExpectVec({le->preferredWidth(), le->preferredHeight()}, {80, 40});
-    EXPECT_NEAR(box->anchoredPosition().y, 0, 1e-3f);
+    EXPECT_NEAR(box->anchorOffset().y, 0, 1e-3f);
     EXPECT_EQ(eng.Tweens().Kill(box), 0);  // finished tweens are gone
 }
 

@@ -27,7 +27,7 @@ TEST_F(DemoScreenshotTest, TheDemonstrationCanvasDrawsAndAnswersTouches) {
     SceneObject* play = canvas->GetObject()->Find("Panel/Buttons/PlayButton");
     ASSERT_NE(play, nullptr);
     int clicks = 0;
-    play->GetComponent<Button>()->onClick().AddListener([&] { ++clicks; });
+    play->Attached<Button>()->onClick().AddListener([&] { ++clicks; });
     Tap(RectTransform::Of(play)->ScreenRect().Center());
     EXPECT_EQ(clicks, 1);
     Rect cell0 = RectTransform::Of(canvas->GetObject()->Find("Panel/ShopGrid/Cell0"))->ScreenRect();

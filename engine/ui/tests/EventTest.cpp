@@ -24,23 +24,23 @@ TEST_F(EventTest, RaycastsGoByCanvasSortOrderThenDrawOrderAndOnlyHitTargets) {
     };
     const std::vector<Case> cases = {
         {"a full-screen panel on the higher canvas blocks", [] {}, "Curtain"},
-        {"a curtain that is no raycast target lets touches through", [&] { curtain->SetRaycastTarget(false); }, "Label"},
-        {"the label drawn after the button is on top", [&] { label->SetRaycastTarget(true); }, "Label"},
-        {"a label without a target passes to the button", [&] { label->SetRaycastTarget(false); }, "PageButton"},
+        {"a curtain that is no raycast target lets touches through", [&] { curtain->SetHitTarget(false); }, "Label"},
+        {"the label drawn after the button is on top", [&] { label->SetHitTarget(true); }, "Label"},
+        {"a label without a target passes to the button", [&] { label->SetHitTarget(false); }, "PageButton"},
         {"a group that does not block raycasts", [&] {
-             curtain->SetRaycastTarget(true);
-             popup->GetObject()->AddComponent<CanvasGroup>()->SetBlocksRaycasts(false);
+             curtain->SetHitTarget(true);
+             popup->GetObject()->Attach<FadeGroup>()->SetCatchesPointer(false);
          }, "PageButton"},
         {"a switched-off raycaster ignores its canvas", [&] {
-             popup->GetObject()->GetComponent<CanvasGroup>()->SetBlocksRaycasts(true);
-             popup->GetObject()->GetComponent<GraphicRaycaster>()->SetEnabled(false);
+             popup->GetObject()->Attached<FadeGroup>()->SetCatchesPointer(true);
+             popup->GetObject()->Attached<CanvasHitTester>()->SetEnabled(false);
          }, "PageButton"},
         {"sort order decides, not creation order", [&] {
-             popup->GetObject()->GetComponent<GraphicRaycaster>()->SetEnabled(true);
+             popup->GetObject()->Attached<CanvasHitTester>()->SetEnabled(true);
              popup->SetSortingOrder(-1);
          }, "PageButton"},
-        {"nothing above: the lower layer answers", [&] { pageButton->GetObject()->SetActive(false); }, "Curtain"},
-        {"outside every target: nothing", [&] { curtain->GetObject()->SetActive(false); }, ""},
+        {"nothing above: the lower layer answers", [&] { pageButton->GetObject()->SetLive(false); }, "Curtain"},
+        {"outside every target: nothing", [&] { curtain->GetObject()->SetLive(false); }, ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -63,7 +63,7 @@ TEST_F(EventTest, EventsBubbleToTheFirstHandlerAndEnterExitWalkTheHierarchy) {
 
     Press({200, 200});  // on Inner: it has no down/up/click handler, Outer gets them
     Release();
-    EXPECT_EQ(log, (std::vector<std::string>{"Inner.pointerEnter", "Outer.pointerEnter", "Outer.pointerDown",
+    EXPECT_EQ(log, (std::vector<std::string>{"Inner.hoverTarget", "Outer.hoverTarget", "Outer.pointerDown",
                                              "Outer.pointerUp", "Outer.pointerClick", "Inner.pointerExit",
                                              "Outer.pointerExit"}));
 
@@ -75,16 +75,16 @@ TEST_F(EventTest, EventsBubbleToTheFirstHandlerAndEnterExitWalkTheHierarchy) {
     Frame();
     finger.position = {500, 150};
     Frame();
-    EXPECT_EQ(log, (std::vector<std::string>{"Inner.pointerEnter", "Outer.pointerEnter", "Inner.pointerExit",
-                                             "Outer.pointerExit", "Other.pointerEnter"}));
+    EXPECT_EQ(log, (std::vector<std::string>{"Inner.hoverTarget", "Outer.hoverTarget", "Inner.pointerExit",
+                                             "Outer.pointerExit", "Other.hoverTarget"}));
 }
 
 TEST_F(EventTest, PressAndReleaseOnDifferentObjectsIsNoClick) {
     Canvas* canvas = MakeCanvas("Canvas");
-    auto* a = DefaultControls::CreateButton("A", canvas->GetObject(), "a");
-    RectTransform::Of(a->GetObject())->SetAnchoredPosition({-100, 0});
-    auto* b = DefaultControls::CreateButton("B", canvas->GetObject(), "b");
-    RectTransform::Of(b->GetObject())->SetAnchoredPosition({100, 0});
+    auto* a = StandardControls::CreateButton("A", canvas->GetObject(), "a");
+    RectTransform::Of(a->GetObject())->SetAnchorOffset({-100, 0});
+    auto* b = StandardControls::CreateButton("B", canvas->GetObject(), "b");
+    RectTransform::Of(b->GetObject())->SetAnchorOffset({100, 0});
     UiSystem::Get()->Events().SetDragThreshold(1000);  // no drag handler here anyway
     int clicksA = 0, clicksB = 0;
     a->onClick().AddListener([&] { ++clicksA; });
@@ -117,9 +117,9 @@ TEST_F(EventTest, ADragStartsOnlyPastTheThresholdAndThenCancelsTheClick) {
     es.SetDragThreshold(-1);
     // Half a centimetre at the default density of 160 dpi.
     EXPECT_NEAR(es.dragThreshold(), 160 / 2.54f * 0.5f, 1e-3f);
-    EXPECT_FALSE(EventSystem::ShouldStartDrag({0, 0}, {31, 0}, 31.5f, true));
-    EXPECT_TRUE(EventSystem::ShouldStartDrag({0, 0}, {0, 32}, 31.5f, true));
-    EXPECT_TRUE(EventSystem::ShouldStartDrag({0, 0}, {1, 0}, 31.5f, false));
+    EXPECT_FALSE(InputRouter::ShouldStartDrag({0, 0}, {31, 0}, 31.5f, true));
+    EXPECT_TRUE(InputRouter::ShouldStartDrag({0, 0}, {0, 32}, 31.5f, true));
+    EXPECT_TRUE(InputRouter::ShouldStartDrag({0, 0}, {1, 0}, 31.5f, false));
 
     Press({300, 300});
     MoveTo({330, 300}, 3);  // 30 pixels: still a press
@@ -135,25 +135,25 @@ TEST_F(EventTest, ADragStartsOnlyPastTheThresholdAndThenCancelsTheClick) {
 }
 
 TEST_F(EventTest, VisibilityHooksFollowActivityAlphaAndTheScreen) {
-    struct Watch : UIBehaviour {
+    struct Watch : UiComponent {
         int shown = 0, hidden = 0;
-        void OnBecameVisible() override { ++shown; }
-        void OnBecameInvisible() override { ++hidden; }
+        void OnShownOnScreen() override { ++shown; }
+        void OnHiddenFromScreen() override { ++hidden; }
     };
     engine::Window window(engine::WindowOptions{.mode = engine::WindowMode::Headless});
     Canvas* canvas = MakeCanvas("Canvas");
     Image* img = Panel("Img", canvas->GetObject(), {10, 10, 50, 50});
-    auto* w = img->GetObject()->AddComponent<Watch>();
+    auto* w = img->GetObject()->Attach<Watch>();
     Frame();
     EXPECT_EQ(w->shown, 1);
     img->SetAlpha(0);
     Frame();
     EXPECT_EQ(w->hidden, 1);
     img->SetAlpha(1);
-    RectTransform::Of(img->GetObject())->SetAnchoredPosition({-500, 10});  // off screen
+    RectTransform::Of(img->GetObject())->SetAnchorOffset({-500, 10});  // off screen
     Frame();
     EXPECT_EQ(w->shown, 1);
-    RectTransform::Of(img->GetObject())->SetAnchoredPosition({10, 10});
+    RectTransform::Of(img->GetObject())->SetAnchorOffset({10, 10});
     Frame();
     EXPECT_EQ(w->shown, 2);
 }

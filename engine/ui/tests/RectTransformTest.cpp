@@ -8,7 +8,7 @@ namespace {
 
 struct RectCase {
     const char* name;
-    Vec2 anchorMin, anchorMax, pivot, anchoredPosition, sizeDelta;
+    Vec2 anchorLow, anchorHigh, pivot, anchorOffset, extraSize;
     Rect expectedRect;     // own space, origin at the pivot
     Vec2 expectedLocal;    // pivot in the parent's space (parent rect 0..400 x 0..200, pivot at 0,0)
 };
@@ -31,12 +31,12 @@ TEST_F(RectMathTest, AnchorsAndPivotsPlaceTheRectangle) {
     RectTransform* parent = Box("Parent", canvas->GetObject(), {0, 0, 400, 200});
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        SceneObject* o = CreateUIObject(c.name, parent->GetObject());
-        auto* rt = o->GetComponent<RectTransform>();
-        rt->SetAnchors(c.anchorMin, c.anchorMax);
+        SceneObject* o = CreateElement(c.name, parent->GetObject());
+        auto* rt = o->Attached<RectTransform>();
+        rt->SetAnchors(c.anchorLow, c.anchorHigh);
         rt->SetPivot(c.pivot);
-        rt->SetSizeDelta(c.sizeDelta);
-        rt->SetAnchoredPosition(c.anchoredPosition);
+        rt->SetExtraSize(c.extraSize);
+        rt->SetAnchorOffset(c.anchorOffset);
         ExpectRect(rt->rect(), c.expectedRect);
         ExpectVec(o->LocalPosition().xy(), c.expectedLocal);
         // The parent sits at the screen's bottom-left corner: world corners are screen points.
@@ -49,42 +49,42 @@ TEST_F(RectMathTest, AnchorsAndPivotsPlaceTheRectangle) {
 TEST_F(RectMathTest, OffsetsAndEdgeInsetsAgreeWithSizeAndPosition) {
     Canvas* canvas = MakeCanvas("Canvas");
     RectTransform* parent = Box("Parent", canvas->GetObject(), {0, 0, 400, 200});
-    auto* rt = CreateUIObject("Child", parent->GetObject())->GetComponent<RectTransform>();
+    auto* rt = CreateElement("Child", parent->GetObject())->Attached<RectTransform>();
     rt->SetAnchors({0, 0}, {1, 1});
-    rt->SetOffsetMin({10, 20});
-    rt->SetOffsetMax({-30, -40});
+    rt->SetCornerLow({10, 20});
+    rt->SetCornerHigh({-30, -40});
     ExpectRect(rt->ScreenRect(), {10, 20, 360, 140});
-    ExpectVec(rt->offsetMin(), {10, 20});
-    ExpectVec(rt->offsetMax(), {-30, -40});
+    ExpectVec(rt->cornerLow(), {10, 20});
+    ExpectVec(rt->cornerHigh(), {-30, -40});
 
-    rt->SetInsetAndSizeFromParentEdge(RectEdge::Top, 15, 50);
-    rt->SetInsetAndSizeFromParentEdge(RectEdge::Left, 5, 80);
+    rt->PlaceFromParentEdge(RectEdge::Top, 15, 50);
+    rt->PlaceFromParentEdge(RectEdge::Left, 5, 80);
     ExpectRect(rt->ScreenRect(), {5, 200 - 15 - 50, 80, 50});
-    rt->SetSizeWithCurrentAnchors(Axis::Horizontal, 120);
+    rt->SetSizeKeepAnchors(Axis::Horizontal, 120);
     EXPECT_NEAR(rt->size().x, 120, 0.01f);
 }
 
 TEST_F(RectMathTest, ChildrenFollowWhenTheParentResizes) {
     Canvas* canvas = MakeCanvas("Canvas");
     RectTransform* parent = Box("Parent", canvas->GetObject(), {0, 0, 400, 200});
-    auto* child = CreateUIObject("Child", parent->GetObject())->GetComponent<RectTransform>();
+    auto* child = CreateElement("Child", parent->GetObject())->Attached<RectTransform>();
     child->SetAnchors({0, 0}, {1, 1});
-    child->SetSizeDelta({-20, -20});
+    child->SetExtraSize({-20, -20});
     int sizeChanges = 0;
     child->onSizeChanged().AddListener([&] { ++sizeChanges; });
-    parent->SetSizeDelta({300, 100});
+    parent->SetExtraSize({300, 100});
     ExpectRect(child->ScreenRect(), {10, 10, 280, 80});
     EXPECT_EQ(sizeChanges, 1);
-    parent->SetAnchoredPosition({50, 50});  // a move is not a size change
+    parent->SetAnchorOffset({50, 50});  // a move is not a size change
     ExpectRect(child->ScreenRect(), {60, 60, 280, 80});
     EXPECT_EQ(sizeChanges, 1);
 }
 
 TEST_F(RectMathTest, ScalerFitsTheReferenceWidthAndScreenPointsMapBack) {
     Canvas* canvas = MakeCanvas("Canvas");
-    auto* scaler = canvas->GetObject()->GetComponent<CanvasScaler>();
+    auto* scaler = canvas->GetObject()->Attached<CanvasFit>();
     EXPECT_NEAR(scaler->ScaleFor({1080, 1920}), 1080.0f / 640, 1e-4f);
-    scaler->matchWidthOrHeight = 1;
+    scaler->widthHeightBlend = 1;
     EXPECT_NEAR(scaler->ScaleFor({1080, 1920}), 1920.0f / 1136, 1e-4f);
     ExpectVec(canvas->Size(), {640, 1136});
 
@@ -93,30 +93,30 @@ TEST_F(RectMathTest, ScalerFitsTheReferenceWidthAndScreenPointsMapBack) {
     ASSERT_TRUE(box->ScreenPointToLocalPoint({150, 120}, nullptr, local));
     ExpectVec(local, {50, 20});
     // Turned edge-on about the vertical axis (a coin flip at 90 degrees): no point maps.
-    box->GetObject()->SetLocalEulerAngles({0, 90, 0});
+    box->GetObject()->SetLocalAngles({0, 90, 0});
     EXPECT_FALSE(box->ScreenPointToLocalPoint({150, 120}, nullptr, local));
-    box->GetObject()->SetLocalEulerAngles({0, 60, 0});
+    box->GetObject()->SetLocalAngles({0, 60, 0});
     ASSERT_TRUE(box->ScreenPointToLocalPoint({100 + 25, 120}, nullptr, local));
     EXPECT_NEAR(local.x, 50, 0.05f);  // x is foreshortened by cos 60
 }
 
-TEST_F(RectMathTest, DirectMovesAndReparentingKeepTheAnchoredPositionConsistent) {
+TEST_F(RectMathTest, DirectMovesAndReparentingKeepTheAnchorOffsetConsistent) {
     Canvas* canvas = MakeCanvas("Canvas");
     RectTransform* a = Box("A", canvas->GetObject(), {0, 0, 400, 200});
     RectTransform* b = Box("B", canvas->GetObject(), {0, 300, 200, 100});
-    auto* item = CreateUIObject("Item", a->GetObject())->GetComponent<RectTransform>();
-    item->SetAnchoredPosition({10, 0});  // centre anchor of A: (200, 100)
+    auto* item = CreateElement("Item", a->GetObject())->Attached<RectTransform>();
+    item->SetAnchorOffset({10, 0});  // centre anchor of A: (200, 100)
     item->GetObject()->SetLocalPosition({250, 100, 0});  // a tween moving the object directly
-    ExpectVec(item->anchoredPosition(), {50, 0});
+    ExpectVec(item->anchorOffset(), {50, 0});
     // Kept local layout values, the way pooled list items are re-parented.
     item->GetObject()->SetParent(b->GetObject(), false);
-    ExpectVec(item->anchoredPosition(), {50, 0});
+    ExpectVec(item->anchorOffset(), {50, 0});
     ExpectVec(item->GetObject()->LocalPosition().xy(), {150, 50});
     // Kept world position.
     Vec2 world = item->GetObject()->Position().xy();
     item->GetObject()->SetParent(a->GetObject(), true);
     ExpectVec(item->GetObject()->Position().xy(), world);
-    ExpectVec(item->anchoredPosition(), world - Vec2{200, 100});
+    ExpectVec(item->anchorOffset(), world - Vec2{200, 100});
 }
 
 // Reads are answered from the last placement while nothing above changed; a re-parent two
@@ -126,7 +126,7 @@ TEST_F(RectMathTest, ReparentingAnAncestorReachesTheGrandchildsNextRead) {
     RectTransform* a = Box("A", canvas->GetObject(), {0, 0, 400, 200});
     RectTransform* b = Box("B", canvas->GetObject(), {0, 300, 200, 100});
     auto stretched = [](const std::string& name, SceneObject* parent) {
-        auto* rt = CreateUIObject(name, parent)->GetComponent<RectTransform>();
+        auto* rt = CreateElement(name, parent)->Attached<RectTransform>();
         rt->Stretch();
         return rt;
     };
@@ -136,7 +136,7 @@ TEST_F(RectMathTest, ReparentingAnAncestorReachesTheGrandchildsNextRead) {
     ExpectVec(leaf->size(), {400, 200});
     g->GetObject()->SetParent(b->GetObject(), false);
     ExpectVec(leaf->size(), {200, 100});
-    b->SetSizeDelta({120, 60});
+    b->SetExtraSize({120, 60});
     ExpectVec(leaf->size(), {120, 60});
 }
 

@@ -9,7 +9,7 @@ namespace {
 // A vertical scroll view 400 x 500 at the screen's centre with 20 rows of 100 (2000 high).
 class ScrollTest : public UiFixture {
 protected:
-    ScrollRect* scroll = nullptr;
+    ScrollView* scroll = nullptr;
     RectTransform* content = nullptr;
     std::vector<Button*> rows;
     int clicks = 0;
@@ -17,20 +17,20 @@ protected:
     void SetUp() override {
         UiFixture::SetUp();
         Canvas* canvas = MakeCanvas("Canvas");
-        scroll = DefaultControls::CreateScrollView("List", canvas->GetObject());
-        RectTransform::Of(scroll->GetObject())->SetSizeDelta({400, 500});
+        scroll = StandardControls::CreateScrollView("List", canvas->GetObject());
+        RectTransform::Of(scroll->GetObject())->SetExtraSize({400, 500});
         content = scroll->content();
         for (int i = 0; i < 20; ++i) {
-            auto* b = DefaultControls::CreateButton("Row" + std::to_string(i), content->GetObject(), "row");
-            b->GetObject()->AddComponent<LayoutElement>()->SetPreferredHeight(100);
-            RectTransform::Of(b->GetObject())->SetSizeDelta({0, 100});
+            auto* b = StandardControls::CreateButton("Row" + std::to_string(i), content->GetObject(), "row");
+            b->GetObject()->Attach<LayoutHints>()->SetPreferredHeight(100);
+            RectTransform::Of(b->GetObject())->SetExtraSize({0, 100});
             b->onClick().AddListener([this] { ++clicks; });
             rows.push_back(b);
         }
         Frame();
     }
     Vec2 Centre() const { return RectTransform::Of(scroll->GetObject())->ScreenRect().Center(); }
-    float Y() const { return content->anchoredPosition().y; }
+    float Y() const { return content->anchorOffset().y; }
 };
 
 TEST_F(ScrollTest, ATapClicksARowAndADragScrollsWithoutClicking) {
@@ -52,7 +52,7 @@ TEST_F(ScrollTest, ATapClicksARowAndADragScrollsWithoutClicking) {
 
 TEST_F(ScrollTest, InertiaDeceleratesByTheRatePerSecondAndStops) {
     scroll->SetMovementType(MovementType::Unrestricted);
-    content->SetAnchoredPosition({0, 500});
+    content->SetAnchorOffset({0, 500});
     scroll->SetVelocity({0, 1000});
     Frame(60);  // one second of unscaled time on the manual clock
     EXPECT_NEAR(scroll->velocity().y, 135, 0.5f);
@@ -112,7 +112,7 @@ TEST_F(ScrollTest, ClampedStopsAtTheEdgesAndTheWheelScrollsAlongY) {
 }
 
 TEST_F(ScrollTest, NormalisedPositionAndScrollbarFollowEachOther) {
-    auto* bar = DefaultControls::CreateScrollbar("Bar", scroll->GetObject(), true);
+    auto* bar = StandardControls::CreateScrollbar("Bar", scroll->GetObject(), true);
     scroll->SetVerticalScrollbar(bar);
     std::vector<Vec2> reported;
     scroll->onValueChanged().AddListener([&](Vec2 v) { reported.push_back(v); });
@@ -131,23 +131,23 @@ TEST_F(ScrollTest, NormalisedPositionAndScrollbarFollowEachOther) {
 }
 
 TEST_F(ScrollTest, AnExpandingScrollbarTakesItsRoomOnlyWhileItShows) {
-    auto* bar = DefaultControls::CreateScrollbar("Bar", scroll->GetObject(), true);  // 20 wide
+    auto* bar = StandardControls::CreateScrollbar("Bar", scroll->GetObject(), true);  // 20 wide
     scroll->SetVerticalScrollbar(bar);
     scroll->verticalScrollbarVisibility = ScrollbarVisibility::AutoHideAndExpandViewport;
     scroll->verticalScrollbarSpacing = 4;
     Frame(2);
     RectTransform* view = scroll->viewport();
-    EXPECT_TRUE(bar->GetObject()->ActiveSelf());
-    EXPECT_NEAR(view->sizeDelta().x, -24, 0.01f);
-    EXPECT_NEAR(view->sizeDelta().y, 0, 0.01f);
+    EXPECT_TRUE(bar->GetObject()->IsLiveSelf());
+    EXPECT_NEAR(view->extraSize().x, -24, 0.01f);
+    EXPECT_NEAR(view->extraSize().y, 0, 0.01f);
     EXPECT_NEAR(view->size().x, 376, 0.01f);
 
     // Four rows fit in the view: the bar hides and the viewport takes the whole width again (the
     // visibility is read from the boxes of the frame before, so this takes a frame longer).
-    for (std::size_t i = 4; i < rows.size(); ++i) rows[i]->GetObject()->SetActive(false);
+    for (std::size_t i = 4; i < rows.size(); ++i) rows[i]->GetObject()->SetLive(false);
     Frame(3);
-    EXPECT_FALSE(bar->GetObject()->ActiveSelf());
-    EXPECT_NEAR(view->sizeDelta().x, 0, 0.01f);
+    EXPECT_FALSE(bar->GetObject()->IsLiveSelf());
+    EXPECT_NEAR(view->extraSize().x, 0, 0.01f);
     EXPECT_NEAR(view->size().x, 400, 0.01f);
 }
 

@@ -18,7 +18,7 @@ using engine::Engine;
 using engine::EngineOptions;
 using engine::Rect;
 using engine::SceneObject;
-using engine::TextAnchor;
+using engine::BoxAlign;
 using engine::Time;
 using engine::Vec2;
 using engine::Vec3;
@@ -48,20 +48,20 @@ protected:
     }
 
     Canvas* MakeCanvas(const std::string& name, int order = 0) {
-        return DefaultControls::CreateCanvas(name, RenderMode::ScreenSpaceOverlay, order);
+        return StandardControls::CreateCanvas(name, CanvasMode::Overlay, order);
     }
     // A child rectangle at a screen position (canvas units = pixels here), bottom-left pivoted.
     static RectTransform* Box(const std::string& name, SceneObject* parent, Rect r) {
-        SceneObject* o = CreateUIObject(name, parent);
-        auto* rt = o->GetComponent<RectTransform>();
+        SceneObject* o = CreateElement(name, parent);
+        auto* rt = o->Attached<RectTransform>();
         rt->SetAnchors({0, 0}, {0, 0});
         rt->SetPivot({0, 0});
-        rt->SetSizeDelta({r.width, r.height});
-        rt->SetAnchoredPosition({r.x, r.y});
+        rt->SetExtraSize({r.width, r.height});
+        rt->SetAnchorOffset({r.x, r.y});
         return rt;
     }
     static Image* Panel(const std::string& name, SceneObject* parent, Rect r) {
-        return Box(name, parent, r)->GetObject()->AddComponent<Image>();
+        return Box(name, parent, r)->GetObject()->Attach<Image>();
     }
 
     void Frame(int n = 1) { eng.RunFrames(n); }
@@ -88,11 +88,11 @@ protected:
 };
 
 // Records the events an object receives, in order.
-inline EventTrigger* Record(SceneObject* o, std::vector<std::string>& log, std::vector<EventKind> kinds) {
-    auto* t = o->GetComponent<EventTrigger>();
-    if (!t) t = o->AddComponent<EventTrigger>();
+inline EventHooks* Record(SceneObject* o, std::vector<std::string>& log, std::vector<EventKind> kinds) {
+    auto* t = o->Attached<EventHooks>();
+    if (!t) t = o->Attach<EventHooks>();
     for (EventKind k : kinds)
-        t->On(k, [&log, o, k](PointerEventData&) { log.push_back(o->Name() + "." + ToString(k)); });
+        t->On(k, [&log, o, k](PointerInfo&) { log.push_back(o->Name() + "." + ToString(k)); });
     return t;
 }
 

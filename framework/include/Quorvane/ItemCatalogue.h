@@ -89,9 +89,9 @@ public:
     int storeType = 1;  // PlatformContext::StoreType::GoogleStore
 
     // Enters Context::Penwick, then makes the wallet current and loads it.
-    void Awake() override;
-    void OnApplicationPause(bool paused) override;
-    void OnApplicationQuit() override;
+    void OnCreate() override;
+    void OnPauseChange(bool paused) override;
+    void OnShutdown() override;
 
 private:
     std::shared_ptr<Catalogue> catalogue_;

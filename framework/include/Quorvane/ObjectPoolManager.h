@@ -34,7 +34,7 @@ public:
     std::size_t CopyCount(const std::string& name) const;
     std::size_t FreeCount(const std::string& name) const;
 
-    void Awake() override;
+    void OnCreate() override;
 
     std::vector<std::string> objects;
 
@@ -51,7 +51,7 @@ public:
     ObjectRemoveTimer() = default;
     explicit ObjectRemoveTimer(float seconds) : removeTime(seconds) {}
     float removeTime = 2.0f;
-    void OnEnable() override;
+    void OnActivate() override;
 
 private:
     engine::Routine WaitAndRelease();
@@ -61,7 +61,7 @@ template <class T>
 T* ObjectPoolManager::GetObject(const std::string& name) {
     engine::SceneObject* obj = GetObject(name);
     if (!obj) return nullptr;
-    T* c = obj->GetComponent<T>();
+    T* c = obj->Attached<T>();
     if (!c) engine::Log::Error(name + " Component is NULL!");
     return c;
 }

@@ -49,9 +49,9 @@ public:
     // The start-up banner of the device log.
     std::string Banner() const;
 
-    void Awake() override;
-    void OnApplicationPause(bool paused) override;
-    void OnApplicationQuit() override;
+    void OnCreate() override;
+    void OnPauseChange(bool paused) override;
+    void OnShutdown() override;
 
     // Stored dates: one fixed form written, any readable form read (unreadable counts as absent).
     static std::optional<std::int64_t> ReadStoredDate(const std::string& key);

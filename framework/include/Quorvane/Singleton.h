@@ -7,7 +7,7 @@
 //   Zozid::Singleton<T>    a scene component behind a lock: the scene's one, else one is made; once a
 //                          T was destroyed, none for the rest of the process (engine)
 //
-// Derived components that override Awake or OnDestroy must call the base's.
+// Derived components that override OnCreate or OnTeardown must call the base's.
 // Each T has its own static state (static data members, not function-local statics).
 #include <atomic>
 #include <functional>
@@ -50,12 +50,12 @@ class SingletonComponent : public engine::Component {
 public:
     static T* Instance() {
         if (T* live = instance.Get()) return live;
-        instance = engine::Handle<T>(engine::SceneObject::FindObjectOfType<T>());
+        instance = engine::Handle<T>(engine::SceneObject::FindFirstOfKind<T>());
         if (T* found = instance.Get()) return found;
         const std::string name = DottedTypeName(typeid(T));
         engine::Log::Warning("No instance of " + name + ", a temporary one is created.");
         engine::SceneObject* obj = engine::SceneObject::Create("Temp Instance of " + name);
-        T* made = obj ? obj->AddComponent<T>() : nullptr;  // wakes at once and becomes the instance
+        T* made = obj ? obj->Attach<T>() : nullptr;  // wakes at once and becomes the instance
         if (!made) {
             engine::Log::Error("Problem during the creation of " + name);
             return nullptr;
@@ -68,7 +68,7 @@ public:
     void Idle() {}
     virtual void Init() {}
 
-    void Awake() override {
+    void OnCreate() override {
         T* live = instance.Get();
         if (live && live != static_cast<T*>(this)) {
             engine::Log::Error("Another instance of " + DottedTypeName(typeid(T)) + " exists already on '" +
@@ -79,7 +79,7 @@ public:
         instance = engine::Handle<T>(static_cast<T*>(this));
         Init();
     }
-    void OnApplicationQuit() override { instance.Reset(); }
+    void OnShutdown() override { instance.Reset(); }
 
 private:
     inline static engine::Handle<T> instance;
@@ -100,7 +100,7 @@ public:
         std::lock_guard lock(_lock);
         RegisterResetOnce();
         if (T* live = _instance.Get()) return live;
-        auto found = engine::SceneObject::FindObjectsOfType<T>();
+        auto found = engine::SceneObject::FindAllOfKind<T>();
         if (found.size() > 1) {
             engine::Log::Error(
                 "[SINGLETON] Something went really wrong  - there should never be more than 1 singleton! Reopening "
@@ -111,7 +111,7 @@ public:
         if (found.empty()) {
             engine::SceneObject* obj = engine::SceneObject::Create("[SINGLETON] " + name);
             if (!obj) return nullptr;
-            _instance = engine::Handle<T>(obj->AddComponent<T>());
+            _instance = engine::Handle<T>(obj->Attach<T>());
             engine::Log::Info("[SINGLETON] An instance of " + name + " is needed in the scene, so '" + obj->Name() +
                               "' was created.");
         } else {
@@ -124,7 +124,7 @@ public:
     // True once a T was destroyed; Instance then gives none.
     static bool IsQuitting() { return applicationIsQuitting.load(); }
 
-    void OnDestroy() override {
+    void OnTeardown() override {
         RegisterResetOnce();
         applicationIsQuitting.store(true);
     }

@@ -42,7 +42,7 @@ public:
     BasicSpriteManager() = default;
     explicit BasicSpriteManager(std::vector<Entry> list) : sprites(std::move(list)) {}
 
-    void Awake() override {
+    void OnCreate() override {
         for (auto& [name, sprite] : sprites) this->Register(name, sprite);
     }
 
@@ -58,7 +58,7 @@ public:
     static std::vector<engine::SpritePtr> FromLibrary(const std::vector<std::string>& names);
 
     // Registers the sprites of `sprites` in order, each under its own name.
-    void Awake() override;
+    void OnCreate() override;
 
     std::vector<engine::SpritePtr> sprites;  // the scene data
 };

@@ -59,9 +59,9 @@ public:
     std::size_t QueuedCount() const;
     std::size_t ManagedCount() const { return _enumerators.size(); }
 
-    void Awake() override { paused = false; }
+    void OnCreate() override { paused = false; }
     void Update() override;       // drains the queue
-    void FixedUpdate() override;  // steps managed routines
+    void OnFixedStep() override;  // steps managed routines
 
 private:
     friend class TaskRunner;

@@ -46,7 +46,7 @@ void SetLocalScaleXY(engine::SceneObject* t, float x, float y);
 template <class T>
 T* GetChildComponentNamed(const engine::SceneObject* parent, std::string_view path) {
     engine::SceneObject* o = parent ? parent->Find(path) : nullptr;
-    return o ? o->GetComponent<T>() : nullptr;
+    return o ? o->Attached<T>() : nullptr;
 }
 }  // namespace TransformExt
 

@@ -30,8 +30,8 @@ public:
 class APTextMeshEx {
 public:
     // A world text draws itself: its renderer is the text mesh. Without one, an error line (and 0).
-    static void SetSortingOrder(engine::TextMesh* text, int order);
-    static int GetSortingOrder(const engine::TextMesh* text);
+    static void SetSortingOrder(engine::WorldText* text, int order);
+    static int GetSortingOrder(const engine::WorldText* text);
 
     inline static engine::Handle<engine::Renderer> MR;  // kept for callers; nothing here reads it
 };

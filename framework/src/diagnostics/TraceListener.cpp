@@ -59,7 +59,7 @@ engine::Routine CoInitCrashlytics() {
     }
 }
 
-float Now() { return static_cast<float>(engine::Time::realtimeSinceStartup()); }
+float Now() { return static_cast<float>(engine::Time::secondsSinceLaunch()); }
 
 }  // namespace
 

@@ -81,14 +81,14 @@ std::string NativeInterface::AdvertiserIdentifier() {
 
 std::string NativeInterface::StaticAdvertiserIdentifier() {
     auto* prefs = engine::Preferences::Current();
-    if (prefs && prefs->HasKey("DeviceUniqueId")) return prefs->GetString("DeviceUniqueId");
+    if (prefs && prefs->HasEntry("DeviceUniqueId")) return prefs->TextValue("DeviceUniqueId");
     std::string id = Native::AndroidExt::AdvertiserIdentifier();
     if (id == "empty") id = NewGuid() + "_GUID";
     if (!prefs) {
         engine::Log::Error("NativeInterface.StaticAdvertiserIdentifier: no preference store, the id is not kept");
         return id;
     }
-    prefs->SetString("DeviceUniqueId", id);
+    prefs->StoreText("DeviceUniqueId", id);
     prefs->Save();
     return id;
 }

@@ -81,7 +81,7 @@ engine::Preferences* Prefs() {
 
 bool IsMarked(const std::string& idx) {
     auto* p = engine::Preferences::Current();
-    return p && p->HasKey(idx);
+    return p && p->HasEntry(idx);
 }
 
 std::string Call(const std::function<std::string()>& f) { return f ? f() : std::string(); }
@@ -167,7 +167,7 @@ bool ControlCenter::IsReservedIdx(const std::string& idx) {
         if (idx.rfind(prefix, 0) == 0) return true;
     // Anything already stored under it that is not a mark (1) is game state.
     auto* p = engine::Preferences::Current();
-    return p && p->HasKey(idx) && p->GetInt(idx, INT_MIN) != 1;
+    return p && p->HasEntry(idx) && p->IntValue(idx, INT_MIN) != 1;
 }
 
 void ControlCenter::GetControlCenterInfo() {
@@ -343,13 +343,13 @@ void ControlCenter::UseMessage(const Msg* msg) {
             }
             // The mark goes in before the grant, so the wallet's save writes both at once: a crash
             // between them can neither lose the gift nor grant it again.
-            prefs->SetInt(msg->idx, 1);
+            prefs->StoreInt(msg->idx, 1);
             if (g.env.walletGain) g.env.walletGain(id, *amount, "ControlCenter_" + msg->idx);
             if (g.env.walletSave) g.env.walletSave();
             if (id == "coin" && g.env.cloudCopy) g.env.cloudCopy("coin");
         }
     }
-    prefs->SetInt(msg->idx, 1);
+    prefs->StoreInt(msg->idx, 1);
     prefs->Save();
     if (msg->needAck == "1") Debugger::Log("ControlCenter.UseMessage needAck - " + msg->idx);
 }

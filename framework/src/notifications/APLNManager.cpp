@@ -47,7 +47,7 @@ void Plan(const APLNManager& m, std::int64_t now, bool inOrder) {
     APLNManager::OnUnregister().Invoke();
     engine::DateTime local = engine::WallClock::ToLocal(now);
     auto* prefs = engine::Preferences::Current();
-    int start = inOrder && prefs ? prefs->GetInt(kLastPushKey, 0) : 0;
+    int start = inOrder && prefs ? prefs->IntValue(kLastPushKey, 0) : 0;
     std::mt19937 random(std::random_device{}());
     for (auto& msg : m.Messages()) {
         int c = static_cast<int>(msg.Descriptions().size());
@@ -66,14 +66,14 @@ void Plan(const APLNManager& m, std::int64_t now, bool inOrder) {
         }
     }
     if (inOrder && prefs) {
-        prefs->SetInt(kLastPushKey, start + 1 >= 7 ? 0 : start + 1);
+        prefs->StoreInt(kLastPushKey, start + 1 >= 7 ? 0 : start + 1);
         prefs->Save();
     }
 }
 
 void StoreEnabled() {
     if (auto* p = engine::Preferences::Current()) {
-        p->SetInt(kEnabledKey, 1);
+        p->StoreInt(kEnabledKey, 1);
         p->Save();
     }
 }
@@ -145,16 +145,16 @@ void APLNManager::SetInstance(std::unique_ptr<APLNManager> instance) { g_instanc
 bool APLNManager::IsEnabled() {
     auto* p = engine::Preferences::Current();
     if (!p) return true;
-    if (!p->HasKey(kEnabledKey)) {
+    if (!p->HasEntry(kEnabledKey)) {
         StoreEnabled();
         return true;
     }
-    return p->GetInt(kEnabledKey, 0) == 1;
+    return p->IntValue(kEnabledKey, 0) == 1;
 }
 
 void APLNManager::SetIsEnabled(bool enabled) {
     if (auto* p = engine::Preferences::Current()) {
-        p->SetInt(kEnabledKey, enabled ? 1 : 0);
+        p->StoreInt(kEnabledKey, enabled ? 1 : 0);
         p->Save();
     }
 }

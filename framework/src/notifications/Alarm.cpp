@@ -28,7 +28,7 @@ engine::Preferences* Prefs() {
 }
 
 void Store() {
-    if (auto* p = Prefs()) p->SetString(Alarm::kStoreKey, Alarm::ToJson(g_entrys));
+    if (auto* p = Prefs()) p->StoreText(Alarm::kStoreKey, Alarm::ToJson(g_entrys));
 }
 
 std::string FormatUtc(std::int64_t t) {
@@ -92,8 +92,8 @@ void Alarm::Load() {
     g_loaded = true;
     g_entrys.clear();
     auto* p = Prefs();
-    if (!p || !p->HasKey(kStoreKey)) return;
-    g_entrys = FromJson(p->GetString(kStoreKey));
+    if (!p || !p->HasEntry(kStoreKey)) return;
+    g_entrys = FromJson(p->TextValue(kStoreKey));
 }
 
 // ---------------------------------------------------------------- registry
@@ -114,7 +114,7 @@ void Alarm::Register(const std::string& key, const std::string& title, const std
     auto date = static_cast<std::int64_t>(std::llround((static_cast<double>(nowMillis) + hours * 3600000.0) / 1000.0));
     int slot = RegisterInternal(title, message, date, sound);
     if (auto* p = Prefs()) {
-        p->SetInt(PREFIX + key, slot);
+        p->StoreInt(PREFIX + key, slot);
         p->Save();
     }
 }
@@ -122,9 +122,9 @@ void Alarm::Register(const std::string& key, const std::string& title, const std
 void Alarm::Unregister(const std::string& key) {
     EnsureLoaded();
     auto* p = Prefs();
-    if (!p || !p->HasKey(PREFIX + key)) return;
-    UnregisterInternal(p->GetInt(PREFIX + key));
-    p->DeleteKey(PREFIX + key);
+    if (!p || !p->HasEntry(PREFIX + key)) return;
+    UnregisterInternal(p->IntValue(PREFIX + key));
+    p->RemoveEntry(PREFIX + key);
     p->Save();
 }
 

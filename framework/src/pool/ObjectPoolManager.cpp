@@ -6,7 +6,7 @@
 
 namespace Quorvane {
 
-void ObjectPoolManager::Awake() {
+void ObjectPoolManager::OnCreate() {
     for (auto& name : objects) AddTemplate(name);
 }
 
@@ -26,7 +26,7 @@ engine::SceneObject* ObjectPoolManager::MakeCopy(const std::string& name) {
         engine::Log::Error("No has item : " + name);
         return nullptr;
     }
-    engine::SceneObject* copy = engine::Engine::Current()->ObjectTemplates().Instantiate(it->second);
+    engine::SceneObject* copy = engine::Engine::Current()->ObjectTemplates().Spawn(it->second);
     if (copy) pool[name].emplace_back(copy);
     return copy;
 }
@@ -36,18 +36,18 @@ engine::SceneObject* ObjectPoolManager::GetObject(const std::string& name) {
     if (auto it = pool.find(name); it != pool.end()) {
         std::erase_if(it->second, [](const engine::Handle<engine::SceneObject>& h) { return !h; });
         for (auto& h : it->second)
-            if (!h->ActiveSelf()) {
-                h->SetActive(true);
+            if (!h->IsLiveSelf()) {
+                h->SetLive(true);
                 return h.Get();
             }
     }
     engine::SceneObject* copy = MakeCopy(name);
-    if (copy) copy->SetActive(true);
+    if (copy) copy->SetLive(true);
     return copy;
 }
 
 void ObjectPoolManager::Release(engine::SceneObject* obj) {
-    if (obj) obj->SetActive(false);
+    if (obj) obj->SetLive(false);
 }
 
 void ObjectPoolManager::PreLoad(const std::string& name, int count) {
@@ -58,8 +58,8 @@ engine::Routine ObjectPoolManager::PreLoadRoutine(std::string name, int count) {
     for (int i = 0; i < count; ++i) {
         engine::SceneObject* copy = MakeCopy(name);
         if (!copy) co_return;
-        copy->SetActive(false);
-        if (i != 0 && i % 10 == 0) co_await engine::WaitForEndOfFrame();
+        copy->SetLive(false);
+        if (i != 0 && i % 10 == 0) co_await engine::FrameEnd();
     }
 }
 
@@ -77,15 +77,15 @@ std::size_t ObjectPoolManager::FreeCount(const std::string& name) const {
     if (it == pool.end()) return 0;
     std::size_t n = 0;
     for (auto& h : it->second)
-        if (h && !h->ActiveSelf()) ++n;
+        if (h && !h->IsLiveSelf()) ++n;
     return n;
 }
 
-void ObjectRemoveTimer::OnEnable() { StartRoutine(WaitAndRelease()); }
+void ObjectRemoveTimer::OnActivate() { StartRoutine(WaitAndRelease()); }
 
 engine::Routine ObjectRemoveTimer::WaitAndRelease() {
     // Switching the object off earlier ends this routine with it.
-    co_await engine::WaitForSeconds(removeTime);
+    co_await engine::Sleep(removeTime);
     if (auto* obj = GetObject()) ObjectPoolManager::Release(obj);
 }
 

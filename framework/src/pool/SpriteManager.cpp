@@ -16,7 +16,7 @@ std::vector<engine::SpritePtr> SpriteManager::FromLibrary(const std::vector<std:
     return list;
 }
 
-void SpriteManager::Awake() {
+void SpriteManager::OnCreate() {
     for (const engine::SpritePtr& sprite : sprites)
         if (sprite) Register(sprite->Name(), sprite);
 }

@@ -35,29 +35,29 @@ ProfileState g_profile;
 constexpr std::size_t kFpsSamples = 120;
 
 engine::Preferences* Prefs() { return engine::Preferences::Current(); }
-std::string GetString(const std::string& key, const std::string& def = "") {
+std::string TextValue(const std::string& key, const std::string& def = "") {
     auto* p = Prefs();
-    return p ? p->GetString(key, def) : def;
+    return p ? p->TextValue(key, def) : def;
 }
 bool Has(const std::string& key) {
     auto* p = Prefs();
-    return p && p->HasKey(key);
+    return p && p->HasEntry(key);
 }
-void SetString(const std::string& key, const std::string& v, bool flush) {
+void StoreText(const std::string& key, const std::string& v, bool flush) {
     if (auto* p = Prefs()) {
-        p->SetString(key, v);
+        p->StoreText(key, v);
         if (flush) p->Save();
     }
 }
-void SetInt(const std::string& key, int v, bool flush) {
+void StoreInt(const std::string& key, int v, bool flush) {
     if (auto* p = Prefs()) {
-        p->SetInt(key, v);
+        p->StoreInt(key, v);
         if (flush) p->Save();
     }
 }
-void SetFloat(const std::string& key, float v, bool flush) {
+void StoreFloat(const std::string& key, float v, bool flush) {
     if (auto* p = Prefs()) {
-        p->SetFloat(key, v);
+        p->StoreFloat(key, v);
         if (flush) p->Save();
     }
 }
@@ -99,7 +99,7 @@ void Profile::Setup() {
     g_profile.isVersionChanged = false;
     g_profile.fpsHistory.clear();
     auto* p = Prefs();
-    SetUserLv(p ? p->GetInt("Profile.userLv", DEFAULT_USER_LV) : DEFAULT_USER_LV);
+    SetUserLv(p ? p->IntValue("Profile.userLv", DEFAULT_USER_LV) : DEFAULT_USER_LV);
 }
 
 void Profile::ResetForTests() { g_profile = ProfileState{}; }
@@ -112,14 +112,14 @@ void Profile::SetUserLv(int level) {
         level = DEFAULT_USER_LV;
     }
     g_profile.userLv = level;
-    SetInt("Profile.userLv", level, false);
+    StoreInt("Profile.userLv", level, false);
     Debugger::SetEnableLocalLog(IsLogLocal());
     Debugger::Log("Profile.SetUserLv: " + std::to_string(level) + "  " + ToString());
     if (engine::Engine::Current() && IsAdTest() && !engine::SceneObject::FindByName("AppiumServer", true)) {
         engine::SceneObject* obj = engine::SceneObject::Create("AppiumServer");
         if (obj) {
             if (auto factory = ExternalServices::AgentFactory()) factory(*obj);
-            engine::SceneObject::DontDestroyOnLoad(obj);
+            engine::SceneObject::KeepAcrossScenes(obj);
         }
     }
 }
@@ -146,10 +146,10 @@ std::string Profile::ToString() {
 
 std::string Profile::UUID() {
     if (g_profile.uuid) return *g_profile.uuid;
-    std::string stored = GetString("UUID");
+    std::string stored = TextValue("UUID");
     if (stored.empty()) {
         stored = NewGuid() + "_GUID";
-        SetString("UUID", stored, true);
+        StoreText("UUID", stored, true);
     }
     g_profile.uuid = stored;
     return stored;
@@ -168,7 +168,7 @@ std::string Profile::ADID() {
 
 std::int64_t Profile::InstallTime() {
     if (g_profile.installTime) return *g_profile.installTime;
-    std::string stored = GetString("InstallTime");
+    std::string stored = TextValue("InstallTime");
     if (!stored.empty()) {
         std::string text = UrlUnescape(stored);
         if (auto t = ParseInstallTime(text)) {
@@ -185,7 +185,7 @@ std::int64_t Profile::InstallTime() {
 void Profile::SetInstallTime(std::int64_t epochSeconds) {
     g_profile.installTime = epochSeconds;
     Debugger::Log("Profile.InstallTime is set to " + DateText::Format(epochSeconds));
-    SetString("InstallTime", InstallTimeStr(), true);
+    StoreText("InstallTime", InstallTimeStr(), true);
 }
 
 std::string Profile::InstallTimeStr() {
@@ -198,17 +198,17 @@ std::string Profile::InstallTimeStr() {
 
 std::string Profile::InstallVersion() {
     if (g_profile.installVersion) return *g_profile.installVersion;
-    std::string v = GetString("InstallVersion");
+    std::string v = TextValue("InstallVersion");
     if (v.empty()) {
         v = ExternalServices::NativeBridge()->GetBundleVersion();
-        SetString("InstallVersion", v, true);
+        StoreText("InstallVersion", v, true);
     }
     g_profile.installVersion = v;
     return v;
 }
 
 void Profile::CheckCurrentVersion() {
-    g_profile.oldVersion = Has("CurrentVersion") ? GetString("CurrentVersion") : InstallVersion();
+    g_profile.oldVersion = Has("CurrentVersion") ? TextValue("CurrentVersion") : InstallVersion();
     g_profile.currentVersion = ExternalServices::NativeBridge()->GetBundleVersion();
     if (g_profile.oldVersion != g_profile.currentVersion) {
         engine::Log::Info("Profile.OnAppVersionChanged " + g_profile.oldVersion + " => " + g_profile.currentVersion);
@@ -216,7 +216,7 @@ void Profile::CheckCurrentVersion() {
                                    std::make_pair(g_profile.oldVersion, g_profile.currentVersion));
         g_profile.isVersionChanged = true;
     }
-    SetString("CurrentVersion", g_profile.currentVersion, false);
+    StoreText("CurrentVersion", g_profile.currentVersion, false);
 }
 
 bool Profile::IsVersionChanged() { return g_profile.isVersionChanged; }
@@ -237,17 +237,17 @@ float Profile::ElapseTime() { return GameTime() - g_profile.sessionStartTime; }
 
 float Profile::DailySessionTime() {
     const std::string today = UtcDate();
-    if (GetString("DailySessionDate") == today) {
+    if (TextValue("DailySessionDate") == today) {
         float value = Has("DailySessionTime")
-                          ? Prefs()->GetFloat("DailySessionTime") + (GameTime() - g_profile.extraDailySessionTime)
+                          ? Prefs()->FloatValue("DailySessionTime") + (GameTime() - g_profile.extraDailySessionTime)
                           : ElapseTime();
-        SetFloat("DailySessionTime", value, true);
+        StoreFloat("DailySessionTime", value, true);
         UpdateExtraDailySessionTime();
         return value;
     }
     float elapsed = ElapseTime();
-    SetString("DailySessionDate", today, false);
-    SetFloat("DailySessionTime", elapsed, true);
+    StoreText("DailySessionDate", today, false);
+    StoreFloat("DailySessionTime", elapsed, true);
     // The time just stored must not be counted again by the next read.
     UpdateExtraDailySessionTime();
     return elapsed;
@@ -255,26 +255,26 @@ float Profile::DailySessionTime() {
 
 int Profile::DailySessionCount() {
     const std::string today = UtcDate();
-    if (GetString("DailySessionCountDate") == today) return Prefs() ? Prefs()->GetInt("DailySessionCount", 0) : 0;
-    SetString("DailySessionCountDate", today, false);
-    SetInt("DailySessionCount", 0, true);
+    if (TextValue("DailySessionCountDate") == today) return Prefs() ? Prefs()->IntValue("DailySessionCount", 0) : 0;
+    StoreText("DailySessionCountDate", today, false);
+    StoreInt("DailySessionCount", 0, true);
     return 0;
 }
 
-void Profile::SetDailySessionCount(int count) { SetInt("DailySessionCount", count, true); }
+void Profile::SetDailySessionCount(int count) { StoreInt("DailySessionCount", count, true); }
 
 float Profile::AccumSessionTime() {
-    return Has("AccumSessionTime") ? Prefs()->GetFloat("AccumSessionTime") + ElapseTime() : ElapseTime();
+    return Has("AccumSessionTime") ? Prefs()->FloatValue("AccumSessionTime") + ElapseTime() : ElapseTime();
 }
-void Profile::SetAccumSessionTime(float seconds) { SetFloat("AccumSessionTime", seconds, true); }
-int Profile::AccumSessionCount() { return Prefs() ? Prefs()->GetInt("AccumSessionCount", 0) : 0; }
-void Profile::SetAccumSessionCount(int count) { SetInt("AccumSessionCount", count, true); }
+void Profile::SetAccumSessionTime(float seconds) { StoreFloat("AccumSessionTime", seconds, true); }
+int Profile::AccumSessionCount() { return Prefs() ? Prefs()->IntValue("AccumSessionCount", 0) : 0; }
+void Profile::SetAccumSessionCount(int count) { StoreInt("AccumSessionCount", count, true); }
 
-std::string Profile::LastStageName() { return GetString("ZELTH.LastStage", "initial"); }
+std::string Profile::LastStageName() { return TextValue("ZELTH.LastStage", "initial"); }
 
 void Profile::SetLastStageName(const std::string& name) {
-    SetString("ZELTH.LastStage", name, false);
-    SetString("FirebaseAnalytics.LastStage", name, true);
+    StoreText("ZELTH.LastStage", name, false);
+    StoreText("FirebaseAnalytics.LastStage", name, true);
 }
 
 // ---------------------------------------------------------------- device figures
@@ -296,7 +296,7 @@ std::size_t Profile::FPSSampleCount() { return g_profile.fpsHistory.size(); }
 
 bool Profile::IsServerReportDate() {
     if (!Has("UserStaticsReportTime")) return true;
-    std::string text = GetString("UserStaticsReportTime");
+    std::string text = TextValue("UserStaticsReportTime");
     auto t = DateText::Parse(text);
     if (!t) {
         Debugger::LogError("Profile.IsServerReportDate DateTime Parse error" + text +
@@ -314,7 +314,7 @@ std::int16_t Profile::DaysAfterInstall() {
     return static_cast<std::int16_t>(diff >= 0 ? diff / 86400 : -((-diff + 86399) / 86400));
 }
 
-std::string Profile::IntegrityCheckKey() { return GetString("UserStatics.ICK"); }
-void Profile::SetIntegrityCheckKey(const std::string& key) { SetString("UserStatics.ICK", key, true); }
+std::string Profile::IntegrityCheckKey() { return TextValue("UserStatics.ICK"); }
+void Profile::SetIntegrityCheckKey(const std::string& key) { StoreText("UserStatics.ICK", key, true); }
 
 }  // namespace Quorvane

@@ -20,8 +20,8 @@ void RegisterModuleTemplate(const PlatformContext::Settings& settings, const Cat
     engine->ObjectTemplates().Register(Module::ModuleCntx, [settings, catalogue, storeType,
                                                             serviceComponents](engine::SceneObject& root) {
         // PlatformContext first: the analytics component reads its settings when it wakes.
-        root.AddComponent<PlatformContext>(settings);
-        root.AddComponent<PenwickContext>(catalogue, storeType);
+        root.Attach<PlatformContext>(settings);
+        root.Attach<PenwickContext>(catalogue, storeType);
         if (serviceComponents) serviceComponents(root);
     });
 }

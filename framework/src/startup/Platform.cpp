@@ -40,7 +40,7 @@ engine::Preferences* Prefs() { return engine::Preferences::Current(); }
 
 bool OlderAgreement() {
     auto* p = Prefs();
-    return p && (p->GetInt("GDPR_Agreed", 0) == 1 || p->GetInt("QV_TermsAgree", 0) == 1);
+    return p && (p->IntValue("GDPR_Agreed", 0) == 1 || p->IntValue("QV_TermsAgree", 0) == 1);
 }
 
 }  // namespace
@@ -126,15 +126,15 @@ bool Platform::IsEU() {
 
 bool Platform::GetConsentAgree(CONSENT kind) {
     auto* p = Prefs();
-    return p && p->GetString(Name(kind), "") == "yes";
+    return p && p->TextValue(Name(kind), "") == "yes";
 }
 
 bool Platform::IsTOSAgreed() {
     if (OlderAgreement()) {
         auto* p = Prefs();
-        p->SetString("TOS_Agreed", "yes");
-        p->SetInt("GDPR_Agreed", 1);
-        p->SetInt("QV_TermsAgree", 1);
+        p->StoreText("TOS_Agreed", "yes");
+        p->StoreInt("GDPR_Agreed", 1);
+        p->StoreInt("QV_TermsAgree", 1);
         p->Save();
     }
     return GetConsentAgree(CONSENT::TOS_Agreed);
@@ -152,7 +152,7 @@ void Platform::SetTargetingAdsAgreed(bool agree) { SetConsentAgree(CONSENT::Targ
 void Platform::SetConsentAgree(CONSENT kind, bool agree) {
     PlatformModulesGDPRStateChange(agree);
     if (auto* p = Prefs()) {
-        p->SetString(Name(kind), agree ? "yes" : "no");
+        p->StoreText(Name(kind), agree ? "yes" : "no");
         p->Save();
     }
     ExternalServices::LightAnalytics()->logEvent(Name(kind), {agree ? "1" : "0"});
@@ -176,7 +176,7 @@ void Platform::BroadcastMessage(std::string_view message, const std::any& parame
     std::vector<engine::Handle<engine::SceneObject>> roots;
     for (auto* r : engine->Scenes().AllRoots()) roots.emplace_back(r);
     for (auto& h : roots)
-        if (engine::SceneObject* r = h.Get(); r && r->ActiveInHierarchy()) r->BroadcastMessage(message, parameter);
+        if (engine::SceneObject* r = h.Get(); r && r->IsLive()) r->NotifyTree(message, parameter);
 }
 
 void Platform::SystemAlert(const std::string& title, const std::string& message, const std::string& positive,
@@ -226,13 +226,13 @@ void Module::Init() {
         engine::Log::Error(std::string("Module.Init: the built-in template ") + ModuleCntx + " is missing");
         return;
     }
-    // The components wake inside Instantiate, in template order.
-    engine::SceneObject* obj = engine->ObjectTemplates().Instantiate(ModuleCntx);
+    // The components wake inside Spawn, in template order.
+    engine::SceneObject* obj = engine->ObjectTemplates().Spawn(ModuleCntx);
     if (!obj) return;
     obj->SetName(HolderName);
     obj->SetLocalPosition({0, 0, 0});
-    obj->SetLocalEulerAngles({0, 0, 0});
-    engine::SceneObject::DontDestroyOnLoad(obj);
+    obj->SetLocalAngles({0, 0, 0});
+    engine::SceneObject::KeepAcrossScenes(obj);
     g_platform.holder = engine::Handle<engine::SceneObject>(obj);
 }
 

@@ -34,15 +34,15 @@ std::string FloatText(float v) {
 
 std::optional<std::int64_t> PlatformContext::ReadStoredDate(const std::string& key) {
     auto* prefs = engine::Preferences::Current();
-    if (!prefs || !prefs->HasKey(key)) return std::nullopt;
-    std::string text = prefs->GetString(key, "");
+    if (!prefs || !prefs->HasEntry(key)) return std::nullopt;
+    std::string text = prefs->TextValue(key, "");
     auto t = DateText::Parse(text);
     if (!t) engine::Log::Warning("PlatformContext: the stored \"" + key + "\" is not a date (" + text + "), ignored");
     return t;
 }
 
 void PlatformContext::WriteStoredDate(const std::string& key, std::int64_t epochSeconds) {
-    if (auto* prefs = engine::Preferences::Current()) prefs->SetString(key, DateText::Format(epochSeconds));
+    if (auto* prefs = engine::Preferences::Current()) prefs->StoreText(key, DateText::Format(epochSeconds));
 }
 
 std::string PlatformContext::Banner() const {
@@ -57,11 +57,11 @@ std::string PlatformContext::Banner() const {
     return text + "\n" + rule;
 }
 
-void PlatformContext::Awake() {
+void PlatformContext::OnCreate() {
     Context::QVPlatform = engine::Handle<PlatformContext>(this);
     auto* prefs = engine::Preferences::Current();
     // The player has played before when the key exists, even if its date cannot be read.
-    isFirstRun = !(prefs && prefs->HasKey("lastPlayed"));
+    isFirstRun = !(prefs && prefs->HasEntry("lastPlayed"));
     lastPlayed = ReadStoredDate("lastPlayed").value_or(NowUtc());
     if (auto stored = ReadStoredDate("installed")) {
         installed = *stored;
@@ -82,9 +82,9 @@ void PlatformContext::Awake() {
 engine::Routine PlatformContext::SampleFrameRate() {
     for (;;) {
         const std::int64_t frames = engine::Time::frameCount();
-        const double real = engine::Time::realtimeSinceStartup();
-        co_await engine::WaitForSeconds(2.0f);
-        const double seconds = engine::Time::realtimeSinceStartup() - real;
+        const double real = engine::Time::secondsSinceLaunch();
+        co_await engine::Sleep(2.0f);
+        const double seconds = engine::Time::secondsSinceLaunch() - real;
         if (seconds > 0)
             Profile::UpdateFPSHistory(
                 static_cast<float>(std::lround(static_cast<double>(engine::Time::frameCount() - frames) / seconds)));
@@ -118,27 +118,27 @@ engine::Routine PlatformContext::EchoInput() {
     }
 }
 
-void PlatformContext::OnApplicationPause(bool paused) {
-    Debugger::Log(std::string("PlatformContext.OnApplicationPause ") + (paused ? "True" : "False") +
+void PlatformContext::OnPauseChange(bool paused) {
+    Debugger::Log(std::string("PlatformContext.OnPauseChange ") + (paused ? "True" : "False") +
                   " recoverPoint: " + RecoverPointText(recoverPoint));
     if (paused) {
         WriteStoredDate("lastPlayed", NowUtc());
-        if (!recoverPoint) GetObject()->BroadcastMessage("OnGamePause", true);
+        if (!recoverPoint) GetObject()->NotifyTree("OnGamePause", true);
         return;
     }
     if (!recoverPoint) {
         IAdManager* ads = Context::AdManager.Get();
         if (ads && !ads->VideoAdShown()) ads->ShowInterstitial("resume", true, nullptr);
         if (ads) ads->SetVideoAdShown(false);
-        GetObject()->BroadcastMessage("OnGamePause", false);
+        GetObject()->NotifyTree("OnGamePause", false);
         ExternalServices::ControlCenter()->GetControlCenterInfo();
     }
     recoverPoint.reset();
     Profile::UpdateSessionStartTime();
 }
 
-void PlatformContext::OnApplicationQuit() {
-    Debugger::Log("PlatformContext.OnApplicationQuit : recoverPoint:" + RecoverPointText(recoverPoint));
+void PlatformContext::OnShutdown() {
+    Debugger::Log("PlatformContext.OnShutdown : recoverPoint:" + RecoverPointText(recoverPoint));
     WriteStoredDate("lastPlayed", NowUtc());
 }
 

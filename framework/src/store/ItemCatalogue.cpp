@@ -144,17 +144,17 @@ void PenwickContext::SetServerPrice(const std::string& shopId, std::string text)
         }
 }
 
-void PenwickContext::Awake() {
+void PenwickContext::OnCreate() {
     Context::Penwick = engine::Handle<PenwickContext>(this);
     Wallet::SetCurrent(std::make_unique<WalletInstance>(catalogue_));
     Wallet::current()->Load();
 }
 
-void PenwickContext::OnApplicationPause(bool paused) {
+void PenwickContext::OnPauseChange(bool paused) {
     if (paused && Wallet::IsValid()) Wallet::Save();
 }
 
-void PenwickContext::OnApplicationQuit() {
+void PenwickContext::OnShutdown() {
     if (Wallet::IsValid()) Wallet::Save();
 }
 

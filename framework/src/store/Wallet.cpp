@@ -119,7 +119,7 @@ InventoryItemRef WalletInstance::FindOrAdd(const std::string& id) {
 bool WalletInstance::Load() {
     _loaded = true;
     auto* prefs = engine::Preferences::Current();
-    std::string text = prefs ? prefs->GetString(kStoreKey, "") : "";
+    std::string text = prefs ? prefs->TextValue(kStoreKey, "") : "";
     nlohmann::json doc = nlohmann::json::parse(text, nullptr, false);
     if (doc.is_discarded() || !doc.is_array()) {
         engine::Log::Warning("Error loading wallet_inventory");
@@ -171,7 +171,7 @@ bool WalletInstance::Save() {
         engine::Log::Error("Wallet.Save: no preference store");
         return false;
     }
-    prefs->SetString(kStoreKey, StoreText());
+    prefs->StoreText(kStoreKey, StoreText());
     prefs->Save();
     return true;
 }
@@ -244,7 +244,7 @@ void WalletInstance::MigrationFromBalanceToInventory(const std::string& id) {
     }
     Debugger::Assert(item->consumable, "MigrationFromBalaceToInventory : plz set GameMoney's consumable to true ");
     auto* prefs = engine::Preferences::Current();
-    int balance = prefs ? prefs->GetInt("wallet_balance", 0) : 0;
+    int balance = prefs ? prefs->IntValue("wallet_balance", 0) : 0;
     item->count = AddFinite(item->count, balance);
 }
 

@@ -23,7 +23,7 @@ engine::Routine WaitFrames(std::function<void()> action, int frameCount) {
 }
 
 engine::Routine WaitSeconds(std::function<void()> action, float seconds) {
-    co_await engine::WaitForSeconds(seconds);
+    co_await engine::Sleep(seconds);
     if (action) action();
 }
 
@@ -101,7 +101,7 @@ void TaskRunnerComponent::Update() {
     }
 }
 
-void TaskRunnerComponent::FixedUpdate() {
+void TaskRunnerComponent::OnFixedStep() {
     if (paused) return;
     // Routines added by a step start at the next physics step.
     const std::size_t n = _enumerators.size();
@@ -150,10 +150,10 @@ TaskRunner* TaskRunner::Instance() {
     engine::SceneObject* obj = engine::SceneObject::FindByName("TaskRunner", true);
     if (!obj) {
         obj = engine::SceneObject::Create("TaskRunner");
-        engine::SceneObject::DontDestroyOnLoad(obj);
+        engine::SceneObject::KeepAcrossScenes(obj);
     }
     auto runner = std::make_unique<TaskRunner>();
-    auto* component = obj->AddComponent<TaskRunnerComponent>();
+    auto* component = obj->Attach<TaskRunnerComponent>();
     runner->_runner = engine::Handle<TaskRunnerComponent>(component);
     runner->queue_ = component->executeOnMainThreadQueue;
     g_runner = std::move(runner);
@@ -173,7 +173,7 @@ bool TaskRunner::Usable() const {
 engine::RoutineHandle TaskRunner::Run(engine::Routine routine) {
     if (!Usable()) return {};
     TaskRunnerComponent* c = _runner.Get();
-    c->GetObject()->SetActive(true);
+    c->GetObject()->SetLive(true);
     return c->StartRoutine(std::move(routine));
 }
 
@@ -192,7 +192,7 @@ void TaskRunner::RunSync(Tasks::Enumerator sequence) {
 void TaskRunner::RunManaged(Tasks::Enumerator sequence) {
     if (!Usable()) return;
     TaskRunnerComponent* c = _runner.Get();
-    c->GetObject()->SetActive(true);
+    c->GetObject()->SetLive(true);
     c->StartRoutineManaged(std::move(sequence));
 }
 

@@ -11,14 +11,14 @@ Bounds APRectTransformEx::GetBounds(const engine::ui::RectTransform* rect) {
         engine::Log::Error("APRectTransformEx.GetBounds : the rect transform is null.");
         return {};
     }
-    const auto corners = rect->GetWorldCorners();  // bottom-left, top-left, top-right, bottom-right
+    const auto corners = rect->WorldCorners();  // bottom-left, top-left, top-right, bottom-right
     const engine::Vec3 bl = corners[0];
     const engine::Vec3 tr = corners[2];
     const engine::Vec3 size{tr.x - bl.x, tr.y - bl.y, 0};
     return {{bl.x + size.x * 0.5f, bl.y + size.y * 0.5f, 0}, size};
 }
 
-void APTextMeshEx::SetSortingOrder(engine::TextMesh* text, int order) {
+void APTextMeshEx::SetSortingOrder(engine::WorldText* text, int order) {
     if (!text) {
         engine::Log::Error("APTextMeshEx.SetSortingOrder : Could not found 'MeshRenderer'.");
         return;
@@ -26,12 +26,12 @@ void APTextMeshEx::SetSortingOrder(engine::TextMesh* text, int order) {
     text->SetSortingOrder(order);
 }
 
-int APTextMeshEx::GetSortingOrder(const engine::TextMesh* text) {
+int APTextMeshEx::GetSortingOrder(const engine::WorldText* text) {
     if (!text) {
         engine::Log::Error("APTextMeshEx.GetSortingOrder : Could not found 'MeshRenderer'.");
         return 0;
     }
-    return text->SortingOrder();
+    return text->DrawOrder();
 }
 
 void APTexture2DEx::Trim(engine::Image& texture) {

@@ -12,11 +12,11 @@
 #include "engine/ui/EventData.h"
 
 namespace engine::ui {
-class ContentSizeFitter;
-class HorizontalLayoutGroup;
+class FitToContent;
+class RowLayout;
 class Image;
 class RectTransform;
-class ScrollRect;
+class ScrollView;
 }  // namespace engine::ui
 
 namespace Zozid {
@@ -31,9 +31,9 @@ public:
 using ChangeItemEvent = engine::ui::Event<int, engine::ui::RectTransform*>;
 
 class APHorizontalScrollRectSnap : public engine::Component,
-                                   public engine::ui::IBeginDragHandler,
-                                   public engine::ui::IDragHandler,
-                                   public engine::ui::IEndDragHandler {
+                                   public engine::ui::DragStartReceiver,
+                                   public engine::ui::DragReceiver,
+                                   public engine::ui::DragEndReceiver {
 public:
     enum class ITEM_INDICATOR_ALIGN { DISABLE = 0, TOP = 1, BOTTOM = 2 };
 
@@ -53,9 +53,9 @@ public:
     float IndicatorOffset() const { return _indicatorOffset; }
     void SetIndicatorOffset(float v);
 
-    engine::ui::ScrollRect* SR() const;
-    engine::ui::HorizontalLayoutGroup* HLG() const;
-    engine::ui::ContentSizeFitter* CSF() const;
+    engine::ui::ScrollView* SR() const;
+    engine::ui::RowLayout* HLG() const;
+    engine::ui::FitToContent* CSF() const;
     engine::ui::RectTransform* RT() const;
     IScrollRectSnap* Listener() const;
     engine::ui::RectTransform* IndicatorParent();
@@ -77,9 +77,9 @@ public:
     void UpdateIndicator();
     engine::ui::Image* GetIcon();
 
-    void OnBeginDrag(engine::ui::PointerEventData& e) override;
-    void OnDrag(engine::ui::PointerEventData& e) override;
-    void OnEndDrag(engine::ui::PointerEventData& e) override;
+    void OnBeginDrag(engine::ui::PointerInfo& e) override;
+    void OnDrag(engine::ui::PointerInfo& e) override;
+    void OnEndDrag(engine::ui::PointerInfo& e) override;
     void Start() override;
     void Update() override;
 
@@ -92,9 +92,9 @@ private:
     ITEM_INDICATOR_ALIGN _itemIndicatorAlign = ITEM_INDICATOR_ALIGN::DISABLE;
     float _indicatorInterval = 0;
     float _indicatorOffset = 0;
-    mutable engine::Handle<engine::ui::ScrollRect> _sr;
-    mutable engine::Handle<engine::ui::HorizontalLayoutGroup> _hlg;
-    mutable engine::Handle<engine::ui::ContentSizeFitter> _csf;
+    mutable engine::Handle<engine::ui::ScrollView> _sr;
+    mutable engine::Handle<engine::ui::RowLayout> _hlg;
+    mutable engine::Handle<engine::ui::FitToContent> _csf;
     mutable engine::Handle<engine::Component> _listenerComponent;
     mutable IScrollRectSnap* _listener = nullptr;
     engine::Handle<engine::ui::RectTransform> _targetItem;

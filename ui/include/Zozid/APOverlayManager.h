@@ -21,7 +21,7 @@ public:
     static bool Hide(const std::string& name);
     static APOverlayHandler* Find(const std::string& name);
 
-    void Awake() override;
+    void OnCreate() override;
 
 private:
     static inline std::map<std::string, engine::Handle<APOverlayHandler>> _overlays;

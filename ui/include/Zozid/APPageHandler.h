@@ -11,7 +11,7 @@ class Camera;
 }
 namespace engine::ui {
 class Canvas;
-class GraphicRaycaster;
+class CanvasHitTester;
 }  // namespace engine::ui
 
 namespace Zozid {
@@ -27,7 +27,7 @@ public:
     engine::ui::Canvas* PageCanvas() const;
     void SetPageCanvas(engine::ui::Canvas* canvas);
     // The raycaster of the page's canvas, looked up at first use.
-    engine::ui::GraphicRaycaster* GR() const;
+    engine::ui::CanvasHitTester* GR() const;
 
     // Input on or off: the page's raycaster; a page with input off ignores every touch.
     virtual bool InputEnabled() const;
@@ -45,7 +45,7 @@ public:
 protected:
     engine::Handle<engine::Camera> _camera;
     mutable engine::Handle<engine::ui::Canvas> _canvas;
-    mutable engine::Handle<engine::ui::GraphicRaycaster> _gr;
+    mutable engine::Handle<engine::ui::CanvasHitTester> _gr;
 
 private:
     bool inputFallback_ = true;  // without a raycaster the flag is kept here

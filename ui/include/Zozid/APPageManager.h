@@ -45,9 +45,9 @@ public:
     // Pages waiting for the running change to end.
     std::size_t PendingChanges() const { return pending_.size(); }
 
-    void Awake() override;
+    void OnCreate() override;
     void Update() override;
-    void OnDisable() override;
+    void OnDeactivate() override;
 
 private:
     struct PendingChange {

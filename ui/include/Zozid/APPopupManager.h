@@ -53,7 +53,7 @@ public:
     // Open popups, bottom first.
     static std::vector<APPopupHandler*> Stack();
 
-    void Awake() override;
+    void OnCreate() override;
 
 private:
     struct Entry {

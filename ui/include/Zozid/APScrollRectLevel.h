@@ -9,7 +9,7 @@
 
 namespace engine::ui {
 class RectTransform;
-class ScrollRect;
+class ScrollView;
 }  // namespace engine::ui
 
 namespace Zozid {
@@ -38,7 +38,7 @@ public:
     void SetHeight(int n) { _height = n < 0 ? 0 : n; }
     // The page template's size, else this object's.
     engine::Vec2 PageSize() const;
-    engine::ui::ScrollRect* SR() const;
+    engine::ui::ScrollView* SR() const;
     APHorizontalScrollRectSnap* HSRS() const;
     IScrollRectLevel* Listener() const;
     const std::vector<engine::Handle<engine::ui::RectTransform>>& Pages() const { return _pages; }
@@ -53,8 +53,8 @@ public:
     void UpdateCol(engine::ui::RectTransform* row, int colCount);
     void OnChangeItem(int /*index*/, engine::ui::RectTransform* /*item*/) {}
 
-    void OnEnable() override;
-    void OnDisable() override;
+    void OnActivate() override;
+    void OnDeactivate() override;
 
 private:
     int _pageCount = 0, _width = 0, _height = 0;

@@ -29,7 +29,7 @@ public:
     // The visible world size of the current page's camera.
     engine::Vec2 GetScreenSize() const;
 
-    void Awake() override;
+    void OnCreate() override;
 
 private:
     void Complete(const std::function<void()>& onComplete);

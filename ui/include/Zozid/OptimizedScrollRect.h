@@ -23,26 +23,26 @@
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/ScrollCore.h"
 #include "engine/ui/ScrollbarLayout.h"
-#include "engine/ui/UIBehaviour.h"
+#include "engine/ui/UiComponent.h"
 
 namespace engine::ui {
-class GridLayoutGroup;
+class GridLayout;
 class RectTransform;
 class Scrollbar;
 }  // namespace engine::ui
 
 namespace Zozid {
 
-class OptimizedScrollRect : public engine::ui::UIBehaviour,
+class OptimizedScrollRect : public engine::ui::UiComponent,
                             public engine::ui::ScrollCore::Host,
-                            public engine::ui::ICanvasElement,
-                            public engine::ui::ILayoutElement,
-                            public engine::ui::ILayoutGroup,
-                            public engine::ui::IInitializePotentialDragHandler,
-                            public engine::ui::IBeginDragHandler,
-                            public engine::ui::IDragHandler,
-                            public engine::ui::IEndDragHandler,
-                            public engine::ui::IScrollHandler {
+                            public engine::ui::CanvasRebuildable,
+                            public engine::ui::LayoutSizeSource,
+                            public engine::ui::LayoutGroupDriver,
+                            public engine::ui::DragArmReceiver,
+                            public engine::ui::DragStartReceiver,
+                            public engine::ui::DragReceiver,
+                            public engine::ui::DragEndReceiver,
+                            public engine::ui::WheelReceiver {
 public:
     using RectTransform = engine::ui::RectTransform;
     using Bounds = engine::ui::Bounds;
@@ -137,14 +137,14 @@ public:
     void BeforeStep() override { bars_.UpdateVisibility(BarPolicy()); }
 
     // --- events
-    void OnInitializePotentialDrag(engine::ui::PointerEventData& e) override { core_.OnInitializePotentialDrag(e); }
-    void OnBeginDrag(engine::ui::PointerEventData& e) override { core_.OnBeginDrag(e); }
-    void OnDrag(engine::ui::PointerEventData& e) override { core_.OnDrag(e); }
-    void OnEndDrag(engine::ui::PointerEventData& e) override { core_.OnEndDrag(e); }
-    void OnScroll(engine::ui::PointerEventData& e) override { core_.OnScroll(e); }
+    void OnInitializePotentialDrag(engine::ui::PointerInfo& e) override { core_.OnInitializePotentialDrag(e); }
+    void OnBeginDrag(engine::ui::PointerInfo& e) override { core_.OnBeginDrag(e); }
+    void OnDrag(engine::ui::PointerInfo& e) override { core_.OnDrag(e); }
+    void OnEndDrag(engine::ui::PointerInfo& e) override { core_.OnEndDrag(e); }
+    void OnScroll(engine::ui::PointerInfo& e) override { core_.OnScroll(e); }
 
     // --- layout
-    void Rebuild(engine::ui::CanvasUpdate phase) override;
+    void Rebuild(engine::ui::CanvasPass phase) override;
     engine::SceneObject* ElementObject() const override { return GetObject(); }
     void SetLayoutHorizontal() override { bars_.ExpandViewport(BarPolicy()); }
     void SetLayoutVertical() override { bars_.SpanBars(BarPolicy()); }
@@ -156,11 +156,11 @@ public:
     float flexibleHeight() const override { return -1; }
     int layoutPriority() const override { return -1; }
 
-    void Awake() override;
-    void OnEnable() override;
-    void OnDisable() override;
-    void LateUpdate() override;
-    void OnRectTransformDimensionsChange() override { SetDirty(); }
+    void OnCreate() override;
+    void OnActivate() override;
+    void OnDeactivate() override;
+    void AfterUpdate() override;
+    void OnRectResized() override { SetDirty(); }
 
 private:
     engine::Routine ScrollToCellRoutine(std::int32_t index, float speed);
@@ -176,14 +176,14 @@ private:
     }
     void SetDirty();
     void SetDirtyCaching();
-    engine::ui::GridLayoutGroup* Grid();
+    engine::ui::GridLayout* Grid();
 
     engine::ui::ScrollCore core_;
     engine::ui::ScrollbarLayout bars_;
     std::int32_t itemTypeStart_ = 0, itemTypeEnd_ = 0;
     int directionSign_ = -1;
     float m_ContentSpacing = -1;
-    engine::Handle<engine::ui::GridLayoutGroup> m_GridLayout;
+    engine::Handle<engine::ui::GridLayout> m_GridLayout;
     int m_ContentConstraintCount = 0;
     bool scrolling_ = false;
     float flexibleWidth_ = -1;

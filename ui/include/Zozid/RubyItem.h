@@ -8,7 +8,7 @@
 #include "engine/Math.h"
 
 namespace engine {
-class SpriteRenderer;
+class SpriteView;
 }
 
 namespace Zozid {
@@ -21,13 +21,13 @@ public:
     // A small rise and fade, then back to the pool.
     void MoveUp();
 
-    void Awake() override;
+    void OnCreate() override;
 
 private:
     engine::Routine Move(engine::Vec3 endPos, std::function<void()> callback);
     engine::Routine Rise();
     void ResetLook(float scale);
-    engine::Handle<engine::SpriteRenderer> spriteRenderer;
+    engine::Handle<engine::SpriteView> spriteRenderer;
     engine::Handle<engine::SceneObject> myTransform;
 };
 

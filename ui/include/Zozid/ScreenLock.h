@@ -35,7 +35,7 @@ public:
     engine::ui::Image* Curtain() const { return curtain.Get(); }
     engine::ui::Text* Message() const { return message.Get(); }
 
-    void Awake() override;
+    void OnCreate() override;
 
 private:
     static void SetIndicator(bool on);

@@ -3,18 +3,18 @@
 // does not scroll, so a list inside a pager passes sideways swipes on to the pager.
 #include <functional>
 
-#include "engine/ui/ScrollRect.h"
+#include "engine/ui/ScrollView.h"
 
 namespace Zozid {
 
-class ScrollRectEx : public engine::ui::ScrollRect {
+class ScrollRectEx : public engine::ui::ScrollView {
 public:
     bool routeToParent = false;
 
-    void OnInitializePotentialDrag(engine::ui::PointerEventData& e) override;
-    void OnBeginDrag(engine::ui::PointerEventData& e) override;
-    void OnDrag(engine::ui::PointerEventData& e) override;
-    void OnEndDrag(engine::ui::PointerEventData& e) override;
+    void OnInitializePotentialDrag(engine::ui::PointerInfo& e) override;
+    void OnBeginDrag(engine::ui::PointerInfo& e) override;
+    void OnDrag(engine::ui::PointerInfo& e) override;
+    void OnEndDrag(engine::ui::PointerInfo& e) override;
 
     // Every component of every ancestor that handles Handler gets the call.
     template <class Handler>
@@ -25,7 +25,7 @@ template <class Handler>
 void ScrollRectEx::DoForParents(const std::function<void(Handler*)>& action) {
     for (engine::SceneObject* o = GetObject()->Parent(); o; o = o->Parent())
         for (int i = 0; i < o->ComponentCount(); ++i)
-            if (auto* h = dynamic_cast<Handler*>(o->GetComponentAt(i))) action(h);
+            if (auto* h = dynamic_cast<Handler*>(o->AttachedAt(i))) action(h);
 }
 
 }  // namespace Zozid

@@ -20,33 +20,33 @@
 #include "engine/Handle.h"
 #include "engine/Math.h"
 #include "engine/ui/EventData.h"
-#include "engine/ui/Selectable.h"
+#include "engine/ui/Pressable.h"
 
 namespace engine::ui {
-class Graphic;
+class Visual;
 class Image;
 class RectTransform;
-class Shadow;
+class DropShadow;
 class Toggle;
 }  // namespace engine::ui
 
 namespace Zozid {
 
 class SelectableEffectShadow : public engine::Component,
-                               public engine::ui::IPointerEnterHandler,
-                               public engine::ui::IPointerExitHandler,
-                               public engine::ui::IPointerDownHandler,
-                               public engine::ui::IPointerUpHandler {
+                               public engine::ui::HoverInReceiver,
+                               public engine::ui::HoverOutReceiver,
+                               public engine::ui::PressReceiver,
+                               public engine::ui::LiftReceiver {
 public:
     // Every shadow back to its base distance at once.
     void ResetDistance();
 
-    void OnPointerEnter(engine::ui::PointerEventData& e) override;
-    void OnPointerExit(engine::ui::PointerEventData& e) override;
-    void OnPointerDown(engine::ui::PointerEventData& e) override;
-    void OnPointerUp(engine::ui::PointerEventData& e) override;
-    void Awake() override;
-    void OnEnable() override;
+    void OnHoverIn(engine::ui::PointerInfo& e) override;
+    void OnHoverOut(engine::ui::PointerInfo& e) override;
+    void OnPress(engine::ui::PointerInfo& e) override;
+    void OnLift(engine::ui::PointerInfo& e) override;
+    void OnCreate() override;
+    void OnActivate() override;
 
     bool IsPressed() const { return pressed_; }
     bool IsHovered() const { return hovered_; }
@@ -58,8 +58,8 @@ private:
     void RiseAll();
     // Moves shadow i toward no distance (sink) or back to its base distance.
     engine::Routine Move(std::size_t i, bool sink);
-    mutable engine::Handle<engine::ui::Selectable> selectable_;
-    mutable std::vector<engine::Handle<engine::ui::Shadow>> shadows_;
+    mutable engine::Handle<engine::ui::Pressable> selectable_;
+    mutable std::vector<engine::Handle<engine::ui::DropShadow>> shadows_;
     mutable bool found_ = false;
     std::vector<engine::Vec2> baseDistance_;
     std::set<std::size_t> sinking_, rising_;
@@ -69,16 +69,16 @@ private:
 // The pressed look of ButtonScaleUpDown and ButtonTransition: on from a press (pointer or the
 // OnMouseDown message) until the release, and off while a held pointer is outside the button.
 class PressFeedback : public engine::Component,
-                      public engine::ui::IPointerDownHandler,
-                      public engine::ui::IPointerUpHandler,
-                      public engine::ui::IPointerEnterHandler,
-                      public engine::ui::IPointerExitHandler {
+                      public engine::ui::PressReceiver,
+                      public engine::ui::LiftReceiver,
+                      public engine::ui::HoverInReceiver,
+                      public engine::ui::HoverOutReceiver {
 public:
-    void OnPointerDown(engine::ui::PointerEventData& e) override;
-    void OnPointerUp(engine::ui::PointerEventData& e) override;
-    void OnPointerEnter(engine::ui::PointerEventData& e) override;
-    void OnPointerExit(engine::ui::PointerEventData& e) override;
-    void Awake() override;
+    void OnPress(engine::ui::PointerInfo& e) override;
+    void OnLift(engine::ui::PointerInfo& e) override;
+    void OnHoverIn(engine::ui::PointerInfo& e) override;
+    void OnHoverOut(engine::ui::PointerInfo& e) override;
+    void OnCreate() override;
 
     void Press();
     void Release();
@@ -95,7 +95,7 @@ public:
     engine::Handle<engine::SceneObject> target;
     float scaleFactor = 1.1f;
 
-    void Awake() override;
+    void OnCreate() override;
 
 protected:
     void ShowPressed(bool on) override;
@@ -111,7 +111,7 @@ public:
     KIND transitionKind = KIND::ON_OFF;
     engine::Handle<engine::SceneObject> target;  // the pressed-look overlay
 
-    void Awake() override;
+    void OnCreate() override;
 
 protected:
     void ShowPressed(bool on) override;
@@ -125,10 +125,10 @@ public:
 
 class APButtonGraphics : public engine::ui::Button {
 protected:
-    void DoStateTransition(engine::ui::SelectionState state, bool instant) override;
+    void ShowState(engine::ui::PressState state, bool instant) override;
 
 private:
-    std::vector<engine::Handle<engine::ui::Graphic>> graphics_;
+    std::vector<engine::Handle<engine::ui::Visual>> graphics_;
     bool found_ = false;
 };
 
@@ -138,9 +138,9 @@ public:
     engine::Vec2 scaleFactor{1.02f, 0.97f};
     float duration = 1;
 
-    void Awake() override;
-    void OnEnable() override;
-    void OnDisable() override;
+    void OnCreate() override;
+    void OnActivate() override;
+    void OnDeactivate() override;
     engine::Vec3 Origin() const { return origin_; }
 
 private:
@@ -154,9 +154,9 @@ public:
     float height = 0.5f;
     float duration = 1;
 
-    void Awake() override;
-    void OnEnable() override;
-    void OnDisable() override;
+    void OnCreate() override;
+    void OnActivate() override;
+    void OnDeactivate() override;
 
 private:
     engine::ui::RectTransform* Target() const;
@@ -167,7 +167,7 @@ class ScaleTween : public engine::Component {
 public:
     float scaleRate = 1.05f;
     float animationDuration = 0.5f;
-    void Awake() override;
+    void OnCreate() override;
 };
 
 class ShineRotate : public engine::Component {
@@ -180,7 +180,7 @@ class UGUIToggle : public engine::Component {
 public:
     engine::Handle<engine::SceneObject> off;
     void UpdateToggle();
-    void Awake() override { UpdateToggle(); }
+    void OnCreate() override { UpdateToggle(); }
 };
 
 class ThemeController : public engine::Component {

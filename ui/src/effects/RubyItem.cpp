@@ -4,7 +4,7 @@
 #include "Zozid/APSound.h"
 #include "engine/SceneObject.h"
 #include "engine/TweenShortcuts.h"
-#include "engine/media/SpriteRenderer.h"
+#include "engine/media/SpriteView.h"
 
 namespace Zozid {
 
@@ -16,14 +16,14 @@ constexpr float kFlipSeconds = 0.2f;
 constexpr int kFlips = 6;
 }  // namespace
 
-void RubyItem::Awake() {
-    spriteRenderer = Handle<SpriteRenderer>(GetComponent<SpriteRenderer>());
+void RubyItem::OnCreate() {
+    spriteRenderer = Handle<SpriteView>(Attached<SpriteView>());
     myTransform = Handle<SceneObject>(GetObject());
 }
 
 void RubyItem::ResetLook(float scale) {
     if (spriteRenderer) spriteRenderer->SetColor(Color::White());
-    GetObject()->SetLocalEulerAngles({0, 0, 0});
+    GetObject()->SetLocalAngles({0, 0, 0});
     GetObject()->SetLocalScale({scale, scale, scale});
 }
 
@@ -35,9 +35,9 @@ void RubyItem::StartMove(Vec3 startPos, Vec3 endPos, std::function<void()> callb
 
 Routine RubyItem::Move(Vec3 endPos, std::function<void()> callback) {
     SceneObject* self = GetObject();
-    DoMove(self, endPos, kFlightSeconds).SetEase(Ease::OutCubic);
-    DoLocalRotate(self, {0, 180, 0}, kFlipSeconds, RotateMode::FastBeyond360).SetLoops(kFlips, LoopType::Restart);
-    co_await WaitForSeconds(kFlightSeconds);
+    TweenMove(self, endPos, kFlightSeconds).WithEase(Ease::OutCubic);
+    TweenLocalRotate(self, {0, 180, 0}, kFlipSeconds, RotateMode::FastBeyond360).Repeat(kFlips, LoopType::Restart);
+    co_await Sleep(kFlightSeconds);
     if (callback) callback();
     APSound::Play("ruby");
     Quorvane::ObjectPoolManager::Release(GetObject());
@@ -52,10 +52,10 @@ Routine RubyItem::Rise() {
     SceneObject* self = GetObject();
     Vec3 to = self->LocalPosition();
     to.y += 0.3f;
-    DoMove(self, to, 0.5f);
-    DoLocalRotate(self, {0, 180, 0}, 0.25f, RotateMode::FastBeyond360).SetLoops(2, LoopType::Restart);
-    if (SpriteRenderer* sr = spriteRenderer.Get()) DoColor(sr, Color(1, 1, 1, 0.5f), 0.5f);
-    co_await WaitForSeconds(0.5f);
+    TweenMove(self, to, 0.5f);
+    TweenLocalRotate(self, {0, 180, 0}, 0.25f, RotateMode::FastBeyond360).Repeat(2, LoopType::Restart);
+    if (SpriteView* sr = spriteRenderer.Get()) TweenColor(sr, Color(1, 1, 1, 0.5f), 0.5f);
+    co_await Sleep(0.5f);
     Quorvane::ObjectPoolManager::Release(GetObject());
 }
 

@@ -3,7 +3,7 @@
 #include "Quorvane/Debugger.h"
 #include "engine/SceneObject.h"
 #include "engine/ui/Canvas.h"
-#include "engine/ui/GraphicRaycaster.h"
+#include "engine/ui/CanvasHitTester.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Text.h"
@@ -14,36 +14,36 @@ using namespace engine;
 
 void ScreenLock::Initialize() {
     if (instance) return;
-    SceneObject* obj = ui::CreateUIObject("__ScreenLock__");
-    auto* canvas = obj->AddComponent<ui::Canvas>();
-    canvas->SetRenderMode(ui::RenderMode::ScreenSpaceOverlay);
-    obj->AddComponent<ui::CanvasScaler>();
-    obj->AddComponent<ui::GraphicRaycaster>();
-    instance = Handle<ScreenLock>(obj->AddComponent<ScreenLock>());
+    SceneObject* obj = ui::CreateElement("__ScreenLock__");
+    auto* canvas = obj->Attach<ui::Canvas>();
+    canvas->SetCanvasMode(ui::CanvasMode::Overlay);
+    obj->Attach<ui::CanvasFit>();
+    obj->Attach<ui::CanvasHitTester>();
+    instance = Handle<ScreenLock>(obj->Attach<ScreenLock>());
 }
 
-void ScreenLock::Awake() {
+void ScreenLock::OnCreate() {
     instance = Handle<ScreenLock>(this);
     if (message) return;
-    SceneObject* panel = ui::CreateUIObject("Panel", GetObject());
+    SceneObject* panel = ui::CreateElement("Panel", GetObject());
     auto* panelRect = ui::RectTransform::Of(panel);
     panelRect->SetPivot({0.5f, 0.5f});
     panelRect->Stretch();
-    auto* image = panel->AddComponent<ui::Image>();
+    auto* image = panel->Attach<ui::Image>();
     image->SetColor({0, 0, 0, 0.8f});
     curtain = Handle<ui::Image>(image);
 
-    SceneObject* line = ui::CreateUIObject("Text", panel);
+    SceneObject* line = ui::CreateElement("Text", panel);
     auto* lineRect = ui::RectTransform::Of(line);
     lineRect->SetPivot({0.5f, 0.5f});
     lineRect->SetAnchors({0, 0.5f}, {1, 0.5f});
-    lineRect->SetSizeDelta({0, lineRect->sizeDelta().y});
-    auto* text = line->AddComponent<ui::Text>();
+    lineRect->SetExtraSize({0, lineRect->extraSize().y});
+    auto* text = line->Attach<ui::Text>();
     text->SetFont("SystemFont");
-    text->SetAlignment(TextAnchor::MiddleCenter);
-    text->SetBestFit(true, 10, 30);
+    text->SetAlignment(BoxAlign::MiddleCenter);
+    text->SetShrinkToFit(true, 10, 30);
     text->SetColor(Color::White());
-    text->SetRaycastTarget(false);
+    text->SetHitTarget(false);
     message = Handle<ui::Text>(text);
 }
 
@@ -63,16 +63,16 @@ void ScreenLock::Lock(bool enableCurtain, const std::string& text) {
     Initialize();
     ScreenLock* lock = instance.Get();
     if (!lock) return;
-    lock->GetObject()->SetActive(true);
+    lock->GetObject()->SetLive(true);
     lock->SetText(text);
-    if (lock->curtain) lock->curtain->GetObject()->SetActive(enableCurtain);
+    if (lock->curtain) lock->curtain->GetObject()->SetLive(enableCurtain);
     SetIndicator(true);
 }
 
 void ScreenLock::Unlock() {
     Initialize();
     SetIndicator(false);
-    if (ScreenLock* lock = instance.Get()) lock->GetObject()->SetActive(false);
+    if (ScreenLock* lock = instance.Get()) lock->GetObject()->SetLive(false);
 }
 
 }  // namespace Zozid

@@ -14,7 +14,7 @@ void ToastPopup::OnWillEnter(const std::any& param) {
 void ToastPopup::OnWillLeave() { APSound::Play("popup"); }
 
 engine::Routine ToastPopup::CloseLater() {
-    co_await engine::WaitForSeconds(kSeconds);
+    co_await engine::Sleep(kSeconds);
     Hide();
 }
 

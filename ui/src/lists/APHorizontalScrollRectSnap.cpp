@@ -7,34 +7,34 @@
 #include "engine/ui/Image.h"
 #include "engine/ui/LayoutGroup.h"
 #include "engine/ui/RectTransform.h"
-#include "engine/ui/ScrollRect.h"
+#include "engine/ui/ScrollView.h"
 
 namespace Zozid {
 
 using namespace engine;
 using engine::ui::RectTransform;
 
-ui::ScrollRect* APHorizontalScrollRectSnap::SR() const {
-    if (!_sr) _sr = Handle<ui::ScrollRect>(GetComponent<ui::ScrollRect>());
+ui::ScrollView* APHorizontalScrollRectSnap::SR() const {
+    if (!_sr) _sr = Handle<ui::ScrollView>(Attached<ui::ScrollView>());
     return _sr.Get();
 }
 
-ui::HorizontalLayoutGroup* APHorizontalScrollRectSnap::HLG() const {
+ui::RowLayout* APHorizontalScrollRectSnap::HLG() const {
     if (!_hlg)
-        if (ui::ScrollRect* sr = SR(); sr && sr->content()) {
+        if (ui::ScrollView* sr = SR(); sr && sr->content()) {
             SceneObject* c = sr->content()->GetObject();
-            auto* g = c->GetComponent<ui::HorizontalLayoutGroup>();
-            _hlg = Handle<ui::HorizontalLayoutGroup>(g ? g : c->AddComponent<ui::HorizontalLayoutGroup>());
+            auto* g = c->Attached<ui::RowLayout>();
+            _hlg = Handle<ui::RowLayout>(g ? g : c->Attach<ui::RowLayout>());
         }
     return _hlg.Get();
 }
 
-ui::ContentSizeFitter* APHorizontalScrollRectSnap::CSF() const {
+ui::FitToContent* APHorizontalScrollRectSnap::CSF() const {
     if (!_csf)
-        if (ui::ScrollRect* sr = SR(); sr && sr->content()) {
+        if (ui::ScrollView* sr = SR(); sr && sr->content()) {
             SceneObject* c = sr->content()->GetObject();
-            auto* f = c->GetComponent<ui::ContentSizeFitter>();
-            _csf = Handle<ui::ContentSizeFitter>(f ? f : c->AddComponent<ui::ContentSizeFitter>());
+            auto* f = c->Attached<ui::FitToContent>();
+            _csf = Handle<ui::FitToContent>(f ? f : c->Attach<ui::FitToContent>());
         }
     return _csf.Get();
 }
@@ -46,8 +46,8 @@ IScrollRectSnap* APHorizontalScrollRectSnap::Listener() const {
     _listener = nullptr;
     if (SceneObject* o = _eventListener.Get())
         for (int i = 0; i < o->ComponentCount(); ++i)
-            if (auto* l = dynamic_cast<IScrollRectSnap*>(o->GetComponentAt(i))) {
-                _listenerComponent = Handle<Component>(o->GetComponentAt(i));
+            if (auto* l = dynamic_cast<IScrollRectSnap*>(o->AttachedAt(i))) {
+                _listenerComponent = Handle<Component>(o->AttachedAt(i));
                 _listener = l;
                 break;
             }
@@ -56,9 +56,9 @@ IScrollRectSnap* APHorizontalScrollRectSnap::Listener() const {
 
 RectTransform* APHorizontalScrollRectSnap::IndicatorParent() {
     if (!_indicatorParent) {
-        SceneObject* o = ui::CreateUIObject("Indicator", GetObject());
+        SceneObject* o = ui::CreateElement("Indicator", GetObject());
         auto* rt = RectTransform::Of(o);
-        rt->SetSizeDelta({0, 0});
+        rt->SetExtraSize({0, 0});
         o->SetLocalScale({1, 1, 1});
         _indicatorParent = Handle<RectTransform>(rt);
     }
@@ -92,7 +92,7 @@ float APHorizontalScrollRectSnap::FirstX() const {
 }
 
 float APHorizontalScrollRectSnap::ViewWidth() const {
-    ui::ScrollRect* sr = SR();
+    ui::ScrollView* sr = SR();
     RectTransform* view = sr && sr->viewport() ? sr->viewport() : RT();
     return view->size().x;
 }
@@ -100,58 +100,58 @@ float APHorizontalScrollRectSnap::ViewWidth() const {
 void APHorizontalScrollRectSnap::Start() { StartRoutine(RefreshAtEndOfFirstFrame()); }
 
 Routine APHorizontalScrollRectSnap::RefreshAtEndOfFirstFrame() {
-    co_await WaitForEndOfFrame();
+    co_await FrameEnd();
     Refresh();
 }
 
 void APHorizontalScrollRectSnap::Refresh() {
-    ui::ScrollRect* sr = SR();
+    ui::ScrollView* sr = SR();
     if (!sr || !sr->content()) return;
     RectTransform* content = sr->content();
     content->SetAnchors({0, 0}, {0, 1});
     content->SetPivot({0, 0.5f});
-    content->SetOffsetMin({0, 0});
-    content->SetOffsetMax({0, 0});
+    content->SetCornerLow({0, 0});
+    content->SetCornerHigh({0, 0});
     sr->SetMovementType(ui::MovementType::Unrestricted);
     sr->settings().inertia = false;
-    ui::HorizontalLayoutGroup* hlg = HLG();
-    hlg->SetChildAlignment(TextAnchor::MiddleLeft);
-    hlg->childControlWidth = false;
-    hlg->childControlHeight = false;
-    CSF()->SetHorizontalFit(ui::ContentSizeFitter::FitMode::MinSize);
+    ui::RowLayout* hlg = HLG();
+    hlg->SetChildAlign(BoxAlign::MiddleLeft);
+    hlg->sizeChildWidth = false;
+    hlg->sizeChildHeight = false;
+    CSF()->SetHorizontalFit(ui::FitToContent::FitMode::MinSize);
 
     _items.clear();
     SceneObject* c = content->GetObject();
     for (int i = 0; i < c->ChildCount(); ++i) {
         SceneObject* child = c->GetChild(i);
-        if (!child->ActiveSelf()) continue;
-        auto* rt = child->GetComponent<RectTransform>();
+        if (!child->IsLiveSelf()) continue;
+        auto* rt = child->Attached<RectTransform>();
         if (!rt) continue;
         if (IScrollRectSnap* l = Listener()) l->OnUpdateItem(static_cast<int>(_items.size()), rt);
         _items.emplace_back(rt);
     }
     if (!_items.empty()) {
         float vw = ViewWidth();
-        ui::RectOffset padding = hlg->padding();
+        ui::EdgeInsets padding = hlg->padding();
         padding.left = std::trunc((vw - _items.front()->size().x) * 0.5f);
         padding.right = std::trunc((vw - _items.back()->size().x) * 0.5f);
         hlg->SetPadding(padding);
         if (_useScreenSpacing) hlg->SetSpacing(padding.left);
     }
-    ui::LayoutRebuilder::ForceRebuildLayoutImmediate(content);
+    ui::LayoutPass::RelayoutNow(content);
     RefreshIndicator();
 }
 
 void APHorizontalScrollRectSnap::Update() {
-    ui::ScrollRect* sr = SR();
+    ui::ScrollView* sr = SR();
     RectTransform* target = _targetItem.Get();
     if (!sr || !sr->content() || _items.empty() || !target) return;
     RectTransform* content = sr->content();
     const float f = FirstX();
     const float t = target->GetObject()->LocalPosition().x;
-    const float c = content->anchoredPosition().x;
+    const float c = content->anchorOffset().x;
     if (std::fabs(std::fabs(c) - (t - f)) < 1) {
-        content->SetAnchoredPosition({-(t - f), 0});
+        content->SetAnchorOffset({-(t - f), 0});
         _targetItem.Reset();
         return;
     }
@@ -161,23 +161,23 @@ void APHorizontalScrollRectSnap::Update() {
         d = 0;
     else if (c < -1 - maxScroll)
         d = -maxScroll;
-    content->SetAnchoredPosition({math::Lerp(c, d, _snapSpeed), 0});
+    content->SetAnchorOffset({math::Lerp(c, d, _snapSpeed), 0});
 }
 
-void APHorizontalScrollRectSnap::OnBeginDrag(ui::PointerEventData& e) {
+void APHorizontalScrollRectSnap::OnBeginDrag(ui::PointerInfo& e) {
     _dragging = true;
     _targetItem.Reset();
     _beginTime = Time::time();
-    if (ui::ScrollRect* sr = SR(); sr && sr->content()) _beginPosX = e.position.x;
+    if (ui::ScrollView* sr = SR(); sr && sr->content()) _beginPosX = e.position.x;
 }
 
-void APHorizontalScrollRectSnap::OnDrag(ui::PointerEventData&) {
+void APHorizontalScrollRectSnap::OnDrag(ui::PointerInfo&) {
     if (_dragging) return;
     _dragging = true;
     _targetItem.Reset();
 }
 
-void APHorizontalScrollRectSnap::OnEndDrag(ui::PointerEventData& e) {
+void APHorizontalScrollRectSnap::OnEndDrag(ui::PointerInfo& e) {
     _dragging = false;
     if (_useSwipeBySpeed) {
         float d = Time::time() - _beginTime;
@@ -198,10 +198,10 @@ void APHorizontalScrollRectSnap::OnEndDrag(ui::PointerEventData& e) {
 }
 
 RectTransform* APHorizontalScrollRectSnap::GetClosestItem() const {
-    ui::ScrollRect* sr = SR();
+    ui::ScrollView* sr = SR();
     if (_items.empty() || !sr || !sr->content()) return nullptr;
     const float f = FirstX();
-    const float c = sr->content()->anchoredPosition().x;
+    const float c = sr->content()->anchorOffset().x;
     RectTransform* best = nullptr;
     float bestDistance = 0;
     for (auto& item : _items) {
@@ -250,9 +250,9 @@ void APHorizontalScrollRectSnap::Move(int index, bool immediately) {
 }
 
 void APHorizontalScrollRectSnap::MoveImmediately(RectTransform* target) {
-    ui::ScrollRect* sr = SR();
+    ui::ScrollView* sr = SR();
     if (!target || !sr || !sr->content()) return;
-    sr->content()->SetAnchoredPosition({-(target->GetObject()->LocalPosition().x - FirstX()), 0});
+    sr->content()->SetAnchorOffset({-(target->GetObject()->LocalPosition().x - FirstX()), 0});
     SetTargetItem(target);
 }
 
@@ -265,7 +265,7 @@ void APHorizontalScrollRectSnap::SetTargetItem(RectTransform* item) {
     if (IScrollRectSnap* l = Listener()) l->OnChangeItem(i, item);
     lastIndex = i;
     if (_itemIndicatorAlign == ITEM_INDICATOR_ALIGN::DISABLE)
-        IndicatorParent()->GetObject()->SetActive(false);
+        IndicatorParent()->GetObject()->SetLive(false);
     else
         UpdateIndicator();
 }
@@ -273,48 +273,48 @@ void APHorizontalScrollRectSnap::SetTargetItem(RectTransform* item) {
 ui::Image* APHorizontalScrollRectSnap::GetIcon() {
     ui::Image* icon = nullptr;
     for (auto& i : _icons)
-        if (i && !i->GetObject()->ActiveSelf()) {
+        if (i && !i->GetObject()->IsLiveSelf()) {
             icon = i.Get();
             break;
         }
     if (!icon) {
-        SceneObject* o = ui::CreateUIObject("Icon", IndicatorParent()->GetObject());
+        SceneObject* o = ui::CreateElement("Icon", IndicatorParent()->GetObject());
         o->SetLocalScale({1, 1, 1});
         o->SetLocalPosition({0, 0, 0});
-        icon = o->AddComponent<ui::Image>();
-        icon->preserveAspect = true;
+        icon = o->Attach<ui::Image>();
+        icon->keepAspect = true;
         _icons.emplace_back(icon);
     }
     icon->SetSprite(_deactiveIcon);
-    icon->SetNativeSize();
-    icon->GetObject()->SetActive(true);
+    icon->SizeToSprite();
+    icon->GetObject()->SetLive(true);
     return icon;
 }
 
 void APHorizontalScrollRectSnap::RefreshIndicator() {
     RectTransform* holder = IndicatorParent();
     if (_itemIndicatorAlign == ITEM_INDICATOR_ALIGN::DISABLE) {
-        holder->GetObject()->SetActive(false);
+        holder->GetObject()->SetLive(false);
         return;
     }
     for (auto& i : _icons)
-        if (i) i->GetObject()->SetActive(false);
+        if (i) i->GetObject()->SetLive(false);
     if (_items.empty()) return;
     ui::Image* first = GetIcon();
     Vec2 size = RectTransform::Of(first->GetObject())->size();
     const float w = size.x, h = size.y;
     if (_itemIndicatorAlign == ITEM_INDICATOR_ALIGN::TOP) {
         holder->SetAnchors({0.5f, 1}, {0.5f, 1});
-        holder->SetAnchoredPosition({0, -(h * 0.5f - _indicatorOffset)});
+        holder->SetAnchorOffset({0, -(h * 0.5f - _indicatorOffset)});
     } else {
         holder->SetAnchors({0.5f, 0}, {0.5f, 0});
-        holder->SetAnchoredPosition({0, h * 0.5f - _indicatorOffset});
+        holder->SetAnchorOffset({0, h * 0.5f - _indicatorOffset});
     }
     const int count = static_cast<int>(_items.size());
     const float firstX = -w * (count - 1) * 0.5f;
-    RectTransform::Of(first->GetObject())->SetAnchoredPosition({firstX, 0});
+    RectTransform::Of(first->GetObject())->SetAnchorOffset({firstX, 0});
     for (int i = 1; i < count; ++i)
-        RectTransform::Of(GetIcon()->GetObject())->SetAnchoredPosition({firstX + (w + _indicatorInterval) * i, 0});
+        RectTransform::Of(GetIcon()->GetObject())->SetAnchorOffset({firstX + (w + _indicatorInterval) * i, 0});
     UpdateIndicator();
 }
 

@@ -21,7 +21,7 @@ namespace {
 float Get(Vec2 v, int axis) { return axis == 0 ? v.x : v.y; }
 }  // namespace
 
-void OptimizedScrollRect::Awake() { directionSign_ = -1; }
+void OptimizedScrollRect::OnCreate() { directionSign_ = -1; }
 
 RectTransform* OptimizedScrollRect::viewRect() const {
     if (auto* v = viewport_.Get()) return v;
@@ -35,7 +35,7 @@ void OptimizedScrollRect::SetViewport(RectTransform* v) {
 
 // ---------------------------------------------------------------- measured values
 
-ui::GridLayoutGroup* OptimizedScrollRect::Grid() {
+ui::GridLayout* OptimizedScrollRect::Grid() {
     contentSpacing();
     return m_GridLayout.Get();
 }
@@ -44,9 +44,9 @@ float OptimizedScrollRect::contentSpacing() {
     if (m_ContentSpacing >= 0) return m_ContentSpacing;
     m_ContentSpacing = 0;
     if (RectTransform* c = content()) {
-        if (auto* group = c->GetComponent<ui::HorizontalOrVerticalLayoutGroup>()) m_ContentSpacing = group->spacing();
-        if (auto* grid = c->GetComponent<ui::GridLayoutGroup>()) {
-            m_GridLayout = Handle<ui::GridLayoutGroup>(grid);
+        if (auto* group = c->Attached<ui::LineLayout>()) m_ContentSpacing = group->spacing();
+        if (auto* grid = c->Attached<ui::GridLayout>()) {
+            m_GridLayout = Handle<ui::GridLayout>(grid);
             m_ContentSpacing = std::fabs(GetDimension(grid->spacing()));
         }
     }
@@ -57,8 +57,8 @@ int OptimizedScrollRect::contentConstraintCount() {
     if (m_ContentConstraintCount > 0) return m_ContentConstraintCount;
     m_ContentConstraintCount = 1;
     if (RectTransform* c = content())
-        if (auto* grid = c->GetComponent<ui::GridLayoutGroup>()) {
-            if (grid->constraint() == ui::GridLayoutGroup::Constraint::Flexible)
+        if (auto* grid = c->Attached<ui::GridLayout>()) {
+            if (grid->constraint() == ui::GridLayout::Constraint::Flexible)
                 Log::Warning("[LoopScrollRect] Flexible not supported yet");
             m_ContentConstraintCount = std::max(1, grid->constraintCount());
         }
@@ -67,8 +67,8 @@ int OptimizedScrollRect::contentConstraintCount() {
 
 float OptimizedScrollRect::GetSize(RectTransform* item) {
     float spacing = contentSpacing();
-    if (ui::GridLayoutGroup* grid = m_GridLayout.Get()) return grid->cellSize().y + spacing;
-    return ui::LayoutUtility::GetPreferredHeight(item) + spacing;
+    if (ui::GridLayout* grid = m_GridLayout.Get()) return grid->cellSize().y + spacing;
+    return ui::LayoutQuery::PreferredHeightOf(item) + spacing;
 }
 
 // ---------------------------------------------------------------- placing and releasing
@@ -82,8 +82,8 @@ RectTransform* OptimizedScrollRect::InstantiateNextItem(std::int32_t itemIdx) {
         return nullptr;
     }
     item->GetObject()->SetParent(c->GetObject(), false);
-    item->GetObject()->SetAsLastSibling();
-    item->GetObject()->SetActive(true);
+    item->GetObject()->MoveToLast();
+    item->GetObject()->SetLive(true);
     if (OnUpdateItemInfo) OnUpdateItemInfo(item, itemIdx);
     return item;
 }
@@ -95,7 +95,7 @@ void OptimizedScrollRect::ReleaseItem(RectTransform* item) {
     // Every release step counts on the row leaving the content; one that stays is taken out here.
     if (content && obj->Parent() == content) {
         if (OnRelease) Log::Error("OptimizedScrollRect OnRelease left '" + obj->Name() + "' in the content.");
-        obj->SetActive(false);
+        obj->SetLive(false);
         obj->SetParent(nullptr, false);
         SceneObject::Destroy(obj);
     }
@@ -106,11 +106,11 @@ void OptimizedScrollRect::ReleaseAll() {
     if (!c || !OnRelease) return;
     SceneObject* obj = c->GetObject();
     for (int i = obj->ChildCount() - 1; i >= 0; --i)
-        if (auto* rt = obj->GetChild(i)->GetComponent<RectTransform>()) ReleaseItem(rt);
+        if (auto* rt = obj->GetChild(i)->Attached<RectTransform>()) ReleaseItem(rt);
 }
 
 void OptimizedScrollRect::RebuildContentLayout() {
-    if (RectTransform* c = content()) ui::LayoutRebuilder::ForceRebuildLayoutImmediate(c);
+    if (RectTransform* c = content()) ui::LayoutPass::RelayoutNow(c);
 }
 
 float OptimizedScrollRect::NewItemAtStart() {
@@ -125,7 +125,7 @@ float OptimizedScrollRect::NewItemAtStart() {
             ++itemTypeStart_;
             break;
         }
-        item->GetObject()->SetAsFirstSibling();
+        item->GetObject()->MoveToFirst();
         size = std::max(size, GetSize(item));
     }
     threshold = std::max(threshold, size * 1.5f);
@@ -160,7 +160,7 @@ float OptimizedScrollRect::DeleteItemAtEnd() {
     float size = 0;
     for (int i = 0; i < cc; ++i) {
         SceneObject* obj = c->GetObject();
-        auto* last = obj->GetChild(obj->ChildCount() - 1)->GetComponent<RectTransform>();
+        auto* last = obj->GetChild(obj->ChildCount() - 1)->Attached<RectTransform>();
         if (!last) break;
         size = std::max(size, GetSize(last));
         ReleaseItem(last);
@@ -180,7 +180,7 @@ float OptimizedScrollRect::DeleteItemAtStart() {
     float size = 0;
     for (int i = 0; i < cc; ++i) {
         SceneObject* obj = c->GetObject();
-        auto* first = obj->GetChild(0)->GetComponent<RectTransform>();
+        auto* first = obj->GetChild(0)->Attached<RectTransform>();
         if (!first) break;
         size = std::max(size, GetSize(first));
         ReleaseItem(first);
@@ -257,9 +257,9 @@ void OptimizedScrollRect::RefillCells(std::int32_t offset) {
     float filled = 0, sizeToFill = 0;
     Fill(reverseDirection, filled, sizeToFill);
     if (RectTransform* c = content()) {
-        Vec2 p = c->anchoredPosition();
+        Vec2 p = c->anchorOffset();
         (directionSign_ == -1 ? p.y : p.x) = 0;
-        c->SetAnchoredPosition(p);
+        c->SetAnchorOffset(p);
     }
     RebuildContentLayout();
 }
@@ -277,12 +277,12 @@ void OptimizedScrollRect::RefillCellsFromEnd(std::int32_t offset) {
     Fill(!reverseDirection, filled, sizeToFill);
     float d = std::max(0.0f, filled - sizeToFill);
     if (RectTransform* c = content()) {
-        Vec2 p = c->anchoredPosition();
+        Vec2 p = c->anchorOffset();
         if (directionSign_ == -1)
             p.y = reverseDirection ? -d : d;
         else
             p.x = reverseDirection ? d : -d;
-        c->SetAnchoredPosition(p);
+        c->SetAnchorOffset(p);
     }
     RebuildContentLayout();
 }
@@ -301,7 +301,7 @@ void OptimizedScrollRect::RefreshCells() {
     SceneObject* obj = c->GetObject();
     int i = 0;
     while (i < obj->ChildCount()) {
-        auto* child = obj->GetChild(i)->GetComponent<RectTransform>();
+        auto* child = obj->GetChild(i)->Attached<RectTransform>();
         if (child && itemTypeEnd_ < totalCount) {
             if (OnUpdateItemInfo) OnUpdateItemInfo(child, itemTypeEnd_);
             ++itemTypeEnd_;
@@ -323,12 +323,12 @@ Bounds OptimizedScrollRect::GetBounds4Item(std::int32_t index) const {
     if (!c || !view || index < itemTypeStart_ || index >= itemTypeEnd_) return {};
     int offset = index - itemTypeStart_;
     if (offset >= c->GetObject()->ChildCount()) return {};
-    auto* item = c->GetObject()->GetChild(offset)->GetComponent<RectTransform>();
+    auto* item = c->GetObject()->GetChild(offset)->Attached<RectTransform>();
     if (!item) return {};
     Affine toView = view->GetObject()->WorldMatrix().Inverse();
     Vec2 mn{std::numeric_limits<float>::max(), std::numeric_limits<float>::max()};
     Vec2 mx{-std::numeric_limits<float>::max(), -std::numeric_limits<float>::max()};
-    for (auto& corner : item->GetWorldCorners()) {
+    for (auto& corner : item->WorldCorners()) {
         Vec2 p = toView.Apply(corner.xy());
         mn = {std::min(mn.x, p.x), std::min(mn.y, p.y)};
         mx = {std::max(mx.x, p.x), std::max(mx.y, p.y)};
@@ -347,7 +347,7 @@ void OptimizedScrollRect::SrollToCell(std::int32_t index, float speed) {
     }
     StopAllRoutines();
     scrolling_ = false;
-    if (!IsActiveAndEnabled()) return;
+    if (!IsLiveAndEnabled()) return;
     scrolling_ = true;
     StartRoutine(ScrollToCellRoutine(index, speed));
 }
@@ -448,9 +448,9 @@ void OptimizedScrollRect::SetNormalizedPosition(float value, int axis) {
         delta = V.min().x - value * (T - V.size.x) - left;
     }
     if (std::fabs(delta) <= 0.01f) return;
-    Vec2 p = c->anchoredPosition();
+    Vec2 p = c->anchorOffset();
     (axis == 0 ? p.x : p.y) += delta;
-    c->SetAnchoredPosition(p);
+    c->SetAnchorOffset(p);
     Vec2 vel = core_.velocity();
     (axis == 0 ? vel.x : vel.y) = 0;
     core_.SetVelocity(vel);
@@ -465,7 +465,7 @@ void OptimizedScrollRect::UpdateScrollbars(Vec2 offset) {
     auto size = [&](int axis) {
         float len = Get(C.size, axis);
         if (len <= 0 || totalCount <= 0) return 1.0f;
-        return math::Clamp01((Get(V.size, axis) - std::fabs(Get(offset, axis))) / len * float(n) / float(totalCount));
+        return math::ClampUnit((Get(V.size, axis) - std::fabs(Get(offset, axis))) / len * float(n) / float(totalCount));
     };
     bars_.Show(size, [this](int axis) { return axis == 0 ? horizontalNormalizedPosition() : verticalNormalizedPosition(); });
 }
@@ -479,23 +479,23 @@ void OptimizedScrollRect::OnScrollChanged(Vec2 offset) {
 
 void OptimizedScrollRect::SetDirty() {
     if (!IsActive()) return;
-    ui::LayoutRebuilder::MarkLayoutForRebuild(rectTransform());
+    ui::LayoutPass::QueueRelayout(rectTransform());
 }
 
 void OptimizedScrollRect::SetDirtyCaching() {
     if (!IsActive()) return;
-    if (auto* ui = ui::UiSystem::Get()) ui->Registry().RegisterLayoutRebuild(this, Token());
+    if (auto* ui = ui::UiSystem::Get()) ui->Registry().EnqueueLayout(this, Token());
     SetDirty();
 }
 
 void OptimizedScrollRect::EnsureLayoutHasRebuilt() {
     auto* ui = ui::UiSystem::Get();
-    if (!hasRebuiltLayout_ && ui && !ui->Registry().IsRebuildingLayout()) ui::ForceUpdateCanvases();
+    if (!hasRebuiltLayout_ && ui && !ui->Registry().IsLayingOut()) ui::FlushCanvases();
 }
 
-void OptimizedScrollRect::Rebuild(ui::CanvasUpdate phase) {
-    if (phase == ui::CanvasUpdate::Prelayout) bars_.Measure(GetObject(), viewport(), BarPolicy());
-    if (phase == ui::CanvasUpdate::PostLayout) {
+void OptimizedScrollRect::Rebuild(ui::CanvasPass phase) {
+    if (phase == ui::CanvasPass::Prelayout) bars_.Measure(GetObject(), viewport(), BarPolicy());
+    if (phase == ui::CanvasPass::PostLayout) {
         core_.UpdateBounds(false);
         UpdateScrollbars({});
         core_.UpdatePrevData();
@@ -503,12 +503,12 @@ void OptimizedScrollRect::Rebuild(ui::CanvasUpdate phase) {
     }
 }
 
-void OptimizedScrollRect::OnEnable() {
+void OptimizedScrollRect::OnActivate() {
     bars_.Listen();
     SetDirtyCaching();
 }
 
-void OptimizedScrollRect::OnDisable() {
+void OptimizedScrollRect::OnDeactivate() {
     bars_.StopListening();
     hasRebuiltLayout_ = false;
     scrolling_ = false;
@@ -516,6 +516,6 @@ void OptimizedScrollRect::OnDisable() {
     SetDirty();
 }
 
-void OptimizedScrollRect::LateUpdate() { core_.Step(Time::unscaledDeltaTime()); }
+void OptimizedScrollRect::AfterUpdate() { core_.Step(Time::realDeltaTime()); }
 
 }  // namespace Zozid

@@ -4,37 +4,37 @@
 
 namespace Zozid {
 
-using engine::ui::PointerEventData;
+using engine::ui::PointerInfo;
 
-void ScrollRectEx::OnInitializePotentialDrag(PointerEventData& e) {
-    DoForParents<engine::ui::IInitializePotentialDragHandler>(
-        [&e](engine::ui::IInitializePotentialDragHandler* h) { h->OnInitializePotentialDrag(e); });
-    ScrollRect::OnInitializePotentialDrag(e);
+void ScrollRectEx::OnInitializePotentialDrag(PointerInfo& e) {
+    DoForParents<engine::ui::DragArmReceiver>(
+        [&e](engine::ui::DragArmReceiver* h) { h->OnInitializePotentialDrag(e); });
+    ScrollView::OnInitializePotentialDrag(e);
 }
 
-void ScrollRectEx::OnBeginDrag(PointerEventData& e) {
+void ScrollRectEx::OnBeginDrag(PointerInfo& e) {
     const float dx = std::fabs(e.delta.x), dy = std::fabs(e.delta.y);
     if ((!horizontal() && dx > dy) || (!vertical() && dx < dy)) {
         routeToParent = true;
-        DoForParents<engine::ui::IBeginDragHandler>([&e](engine::ui::IBeginDragHandler* h) { h->OnBeginDrag(e); });
+        DoForParents<engine::ui::DragStartReceiver>([&e](engine::ui::DragStartReceiver* h) { h->OnBeginDrag(e); });
         return;
     }
     routeToParent = false;
-    ScrollRect::OnBeginDrag(e);
+    ScrollView::OnBeginDrag(e);
 }
 
-void ScrollRectEx::OnDrag(PointerEventData& e) {
+void ScrollRectEx::OnDrag(PointerInfo& e) {
     if (routeToParent)
-        DoForParents<engine::ui::IDragHandler>([&e](engine::ui::IDragHandler* h) { h->OnDrag(e); });
+        DoForParents<engine::ui::DragReceiver>([&e](engine::ui::DragReceiver* h) { h->OnDrag(e); });
     else
-        ScrollRect::OnDrag(e);
+        ScrollView::OnDrag(e);
 }
 
-void ScrollRectEx::OnEndDrag(PointerEventData& e) {
+void ScrollRectEx::OnEndDrag(PointerInfo& e) {
     if (routeToParent)
-        DoForParents<engine::ui::IEndDragHandler>([&e](engine::ui::IEndDragHandler* h) { h->OnEndDrag(e); });
+        DoForParents<engine::ui::DragEndReceiver>([&e](engine::ui::DragEndReceiver* h) { h->OnEndDrag(e); });
     else
-        ScrollRect::OnEndDrag(e);
+        ScrollView::OnEndDrag(e);
     routeToParent = false;
 }
 

@@ -7,12 +7,12 @@ namespace Zozid {
 
 engine::ui::Canvas* APOverlayHandler::OverlayCanvas() const {
     if (!_canvas)
-        _canvas = engine::Handle<engine::ui::Canvas>(GetObject()->GetComponentInChildren<engine::ui::Canvas>(true));
+        _canvas = engine::Handle<engine::ui::Canvas>(GetObject()->AttachedBelow<engine::ui::Canvas>(true));
     return _canvas.Get();
 }
 
-bool APOverlayHandler::IsActive() const { return GetObject()->ActiveSelf(); }
-void APOverlayHandler::Show() { GetObject()->SetActive(true); }
-void APOverlayHandler::Hide() { GetObject()->SetActive(false); }
+bool APOverlayHandler::IsActive() const { return GetObject()->IsLiveSelf(); }
+void APOverlayHandler::Show() { GetObject()->SetLive(true); }
+void APOverlayHandler::Hide() { GetObject()->SetLive(false); }
 
 }  // namespace Zozid

@@ -17,7 +17,7 @@ bool APOverlayManager::Show(const std::string& name, engine::Camera* camera) {
         engine::Log::Error("APOverlayManager.Show no overlay named '" + name + "'.");
         return false;
     }
-    if (engine::ui::Canvas* canvas = overlay->OverlayCanvas()) canvas->SetWorldCamera(camera);
+    if (engine::ui::Canvas* canvas = overlay->OverlayCanvas()) canvas->SetCanvasCamera(camera);
     overlay->Show();
     overlay->OnWillEnter(std::any{});
     overlay->OnDidEnter(std::any{});
@@ -37,7 +37,7 @@ bool APOverlayManager::Hide(const std::string& name) {
     return true;
 }
 
-void APOverlayManager::Awake() {
+void APOverlayManager::OnCreate() {
     detail::RegisterChildren<APOverlayHandler>(GetObject(), _overlays, "APOverlayManager",
                                                [](APOverlayHandler* o) { o->Hide(); });
 }

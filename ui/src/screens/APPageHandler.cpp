@@ -3,17 +3,17 @@
 #include "engine/SceneObject.h"
 #include "engine/media/Camera.h"
 #include "engine/ui/Canvas.h"
-#include "engine/ui/GraphicRaycaster.h"
+#include "engine/ui/CanvasHitTester.h"
 
 namespace Zozid {
 
 using engine::ui::Canvas;
-using engine::ui::GraphicRaycaster;
+using engine::ui::CanvasHitTester;
 
 void APPageHandler::SetPageCamera(engine::Camera* camera) { _camera = engine::Handle<engine::Camera>(camera); }
 
 Canvas* APPageHandler::PageCanvas() const {
-    if (!_canvas) _canvas = engine::Handle<Canvas>(GetObject()->GetComponentInChildren<Canvas>(true));
+    if (!_canvas) _canvas = engine::Handle<Canvas>(GetObject()->AttachedBelow<Canvas>(true));
     return _canvas.Get();
 }
 
@@ -22,23 +22,23 @@ void APPageHandler::SetPageCanvas(Canvas* canvas) {
     _gr.Reset();
 }
 
-GraphicRaycaster* APPageHandler::GR() const {
+CanvasHitTester* APPageHandler::GR() const {
     if (!_gr)
-        if (Canvas* c = PageCanvas()) _gr = engine::Handle<GraphicRaycaster>(c->GetComponent<GraphicRaycaster>());
+        if (Canvas* c = PageCanvas()) _gr = engine::Handle<CanvasHitTester>(c->Attached<CanvasHitTester>());
     return _gr.Get();
 }
 
 bool APPageHandler::InputEnabled() const {
-    if (GraphicRaycaster* gr = GR()) return gr->IsEnabled();
+    if (CanvasHitTester* gr = GR()) return gr->IsEnabled();
     return inputFallback_;
 }
 
 void APPageHandler::SetInputEnabled(bool enabled) {
     inputFallback_ = enabled;
-    if (GraphicRaycaster* gr = GR()) gr->SetEnabled(enabled);
+    if (CanvasHitTester* gr = GR()) gr->SetEnabled(enabled);
 }
 
-void APPageHandler::Show() { GetObject()->SetActive(true); }
-void APPageHandler::Hide() { GetObject()->SetActive(false); }
+void APPageHandler::Show() { GetObject()->SetLive(true); }
+void APPageHandler::Hide() { GetObject()->SetLive(false); }
 
 }  // namespace Zozid

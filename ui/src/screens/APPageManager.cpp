@@ -35,7 +35,7 @@ IPageTransition* APPageManager::_Transition() {
     if (componentTransition_) return foundTransition_;
     foundTransition_ = nullptr;
     for (int i = 0; i < GetObject()->ComponentCount(); ++i) {
-        engine::Component* c = GetObject()->GetComponentAt(i);
+        engine::Component* c = GetObject()->AttachedAt(i);
         if (auto* t = dynamic_cast<IPageTransition*>(c)) {
             componentTransition_ = engine::Handle<engine::Component>(c);
             foundTransition_ = t;
@@ -54,7 +54,7 @@ APPageHandler* APPageManager::FindPage(const std::string& name) const {
     return it == _pages.end() ? nullptr : it->second.Get();
 }
 
-void APPageManager::Awake() {
+void APPageManager::OnCreate() {
     detail::RegisterChildren<APPageHandler>(GetObject(), _pages, "APPageManager",
                                             [](APPageHandler* page) { page->Hide(); });
 }
@@ -65,7 +65,7 @@ void APPageManager::_Change(const std::string& name, std::any param) {
         engine::Log::Error("APPageManager.Change no page named '" + name + "'; the current page stays.");
         return;
     }
-    if (!IsActiveAndEnabled()) {
+    if (!IsLiveAndEnabled()) {
         engine::Log::Error("APPageManager.Change the page manager is not active; '" + name + "' not shown.");
         return;
     }
@@ -119,7 +119,7 @@ engine::Routine APPageManager::ChangeTo(PendingChange change) {
     }
 }
 
-void APPageManager::OnDisable() {
+void APPageManager::OnDeactivate() {
     // Our routines end with us; a later change starts afresh.
     changing_ = false;
     _isPlayingTransition = false;

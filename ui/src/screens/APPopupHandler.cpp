@@ -8,7 +8,7 @@ namespace Zozid {
 
 engine::ui::Canvas* APPopupHandler::PopupCanvas() const {
     if (!_canvas)
-        _canvas = engine::Handle<engine::ui::Canvas>(GetObject()->GetComponentInChildren<engine::ui::Canvas>(true));
+        _canvas = engine::Handle<engine::ui::Canvas>(GetObject()->AttachedBelow<engine::ui::Canvas>(true));
     return _canvas.Get();
 }
 
@@ -16,7 +16,7 @@ IPopupAnimation* APPopupHandler::Animation() const {
     if (animationComponent_) return _animation;
     _animation = nullptr;
     for (int i = 0; i < GetObject()->ComponentCount(); ++i) {
-        engine::Component* c = GetObject()->GetComponentAt(i);
+        engine::Component* c = GetObject()->AttachedAt(i);
         if (auto* a = dynamic_cast<IPopupAnimation*>(c)) {
             animationComponent_ = engine::Handle<engine::Component>(c);
             _animation = a;
@@ -33,7 +33,7 @@ void APPopupHandler::Show(std::any param, CloseCallback closeCallback) {
     isPlayingAnimation_ = false;
     state_ = State::Showing;
     std::uint64_t serial = ++serial_;
-    GetObject()->SetActive(true);
+    GetObject()->SetLive(true);
     showRoutine_ = StartRoutine(ShowRoutine(serial));
 }
 
@@ -46,14 +46,14 @@ engine::Routine APPopupHandler::ShowRoutine(std::uint64_t serial) {
         isPlayingAnimation_ = false;
         if (!StillShowing(serial)) co_return;
     } else {
-        GetObject()->SetActive(true);
+        GetObject()->SetLive(true);
     }
     OnDidEnter(_param);
     if (StillShowing(serial)) state_ = State::Open;
 }
 
 void APPopupHandler::Hide(std::any result) {
-    if (!GetObject()->ActiveInHierarchy() || state_ == State::Hidden) {
+    if (!GetObject()->IsLive() || state_ == State::Hidden) {
         if (state_ != State::Hidden) return;
         engine::Log::Error("APPopupHandler.Hide " + GetObject()->Name() + " is not shown.");
         return;
@@ -73,7 +73,7 @@ engine::Routine APPopupHandler::CloseRoutine(std::uint64_t serial, std::any resu
         co_await animation->AnimationOut();
         isPlayingAnimation_ = false;
     } else {
-        GetObject()->SetActive(false);
+        GetObject()->SetLive(false);
     }
     OnDidLeave();
     state_ = State::Hidden;
@@ -81,7 +81,7 @@ engine::Routine APPopupHandler::CloseRoutine(std::uint64_t serial, std::any resu
     _closeCallback = nullptr;
     if (callback) callback(result);
     // The callback may have shown this popup again; that showing keeps it on.
-    if (serial == serial_ && state_ == State::Hidden) GetObject()->SetActive(false);
+    if (serial == serial_ && state_ == State::Hidden) GetObject()->SetLive(false);
 }
 
 }  // namespace Zozid

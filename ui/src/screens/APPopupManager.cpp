@@ -44,7 +44,7 @@ bool APPopupManager::Show(const std::string& name, engine::Camera* camera, std::
         return false;
     }
     _currentPopup = engine::Handle<APPopupHandler>(popup);
-    if (engine::ui::Canvas* canvas = popup->PopupCanvas()) canvas->SetWorldCamera(camera);
+    if (engine::ui::Canvas* canvas = popup->PopupCanvas()) canvas->SetCanvasCamera(camera);
     // Shown again while open: the new showing takes its place on top.
     std::erase_if(popupStack, [popup](const Entry& e) { return !e.popup || e.popup.Get() == popup; });
     auto showing = std::make_shared<int>(0);
@@ -79,9 +79,9 @@ std::vector<APPopupHandler*> APPopupManager::Stack() {
     return out;
 }
 
-void APPopupManager::Awake() {
+void APPopupManager::OnCreate() {
     detail::RegisterChildren<APPopupHandler>(GetObject(), _popups, "APPopupManager",
-                                             [](APPopupHandler* p) { p->GetObject()->SetActive(false); });
+                                             [](APPopupHandler* p) { p->GetObject()->SetLive(false); });
     popupStack.clear();
 }
 

@@ -17,12 +17,12 @@ void RegisterChildren(engine::SceneObject* parent, std::map<std::string, engine:
                       const char* manager, const std::function<void(Handler*)>& hide) {
     for (int i = 0; i < parent->ChildCount(); ++i) {
         engine::SceneObject* child = parent->GetChild(i);
-        Handler* handler = child->GetComponent<Handler>();
+        Handler* handler = child->Attached<Handler>();
         if (!handler) continue;
         hide(handler);
         auto it = registry.find(child->Name());
         if (it != registry.end() && it->second && it->second.Get() != handler) {
-            engine::Log::Error(std::string(manager) + ".Awake duplicate screen name '" + child->Name() + "' skipped.");
+            engine::Log::Error(std::string(manager) + ".OnCreate duplicate screen name '" + child->Name() + "' skipped.");
             continue;
         }
         registry[child->Name()] = engine::Handle<Handler>(handler);

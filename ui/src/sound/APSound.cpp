@@ -21,8 +21,8 @@ constexpr float kFadeSeconds = 0.3f;
 
 bool APSound::ReadSwitch(const char* key) {
     engine::Preferences* prefs = engine::Preferences::Current();
-    if (!prefs || !prefs->HasKey(key)) return true;
-    return prefs->GetInt(key, 0) == 1;  // a text or a float stored there is not the integer 1
+    if (!prefs || !prefs->HasEntry(key)) return true;
+    return prefs->IntValue(key, 0) == 1;  // a text or a float stored there is not the integer 1
 }
 
 APSound::APSound() {
@@ -82,8 +82,8 @@ void APSound::Save() {
         engine::Log::Error("APSound.Save no preference store.");
         return;
     }
-    prefs->SetInt(kMusicKey, s->enableBGM ? 1 : 0);
-    prefs->SetInt(kEffectsKey, s->enableSFX_ ? 1 : 0);
+    prefs->StoreInt(kMusicKey, s->enableBGM ? 1 : 0);
+    prefs->StoreInt(kEffectsKey, s->enableSFX_ ? 1 : 0);
     prefs->Save();
 }
 
@@ -102,11 +102,11 @@ AudioPlayer* APSound::GetPlayer() {
         if (!p->IsPlaying()) return p.Get();
     if (!_parent) {
         engine::SceneObject* parent = engine::SceneObject::Create("APSound");
-        engine::SceneObject::DontDestroyOnLoad(parent);
+        engine::SceneObject::KeepAcrossScenes(parent);
         _parent = engine::Handle<engine::SceneObject>(parent);
     }
     engine::SceneObject* obj = engine::SceneObject::Create("Player", _parent.Get());
-    AudioPlayer* player = obj->AddComponent<AudioPlayer>();
+    AudioPlayer* player = obj->Attach<AudioPlayer>();
     players.emplace_back(player);
     return player;
 }
@@ -167,8 +167,8 @@ void APSound::FadeAndStop(AudioPlayer* player, float volume, bool stop) {
     auto t = tweens->To([h] { return h ? h->Volume() : 0.0f; }, [h](float v) { if (h) h->SetVolume(v); }, volume,
                         kFadeSeconds)
                  .SetLink(player)
-                 .SetUpdate(true);
-    if (stop) t.OnComplete([h] { if (h) h->Stop(); });
+                 .SetRealClock(true);
+    if (stop) t.WhenDone([h] { if (h) h->Stop(); });
 }
 
 void APSound::_ChangeVolume(const std::string& clipName, float volume, bool withFade) {

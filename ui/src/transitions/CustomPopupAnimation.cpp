@@ -14,7 +14,7 @@ namespace Zozid {
 
 using namespace engine;
 
-void CustomPopupAnimation::Awake() {
+void CustomPopupAnimation::OnCreate() {
     screenSize = GetScreenSize();
     if (SceneObject* t = target.Get()) {
         originalPos = t->LocalPosition();
@@ -63,32 +63,32 @@ void CustomPopupAnimation::AnimateShow(std::function<void()> onComplete) {
     tweens->Kill(static_cast<const void*>(this));
     SceneObject* t = target.Get();
     if (t) {
-        t->SetActive(false);
+        t->SetLive(false);
         t->SetLocalPosition(originalPos);
     }
     TweenSequence seq = tweens->Sequence().SetId(static_cast<const void*>(this)).SetLink(this);
     if (ui::Image* c = curtain.Get()) {
-        c->GetObject()->SetActive(true);
+        c->GetObject()->SetLive(true);
         Color from = originalBackgroundColor;
         from.a = 0;
         c->SetColor(from);
         Handle<ui::Image> ch(c);
-        DoColor([ch] { return ch ? ch->color() : Color(); }, [ch](Color v) { if (ch) ch->SetColor(v); },
+        TweenColor([ch] { return ch ? ch->color() : Color(); }, [ch](Color v) { if (ch) ch->SetColor(v); },
                 originalBackgroundColor, bgAniTime)
             .SetLink(c);
-        if (isWaitBgAni) seq.AppendInterval(bgAniTime);
+        if (isWaitBgAni) seq.AddGap(bgAniTime);
     }
     if (t) {
         Handle<SceneObject> th(t);
         Vec3 s = originalScale;
-        seq.Append(DoScale(t, Vec3{s.x * 1.02f, s.y * 1.02f, s.z}, 0.12f).SetEase(Ease::OutQuart).OnStart([th] {
-            if (th) th->SetActive(true);
+        seq.Append(TweenScale(t, Vec3{s.x * 1.02f, s.y * 1.02f, s.z}, 0.12f).WithEase(Ease::OutQuart).OnStart([th] {
+            if (th) th->SetLive(true);
         }));
-        seq.Append(DoScale(t, Vec3{s.x * 0.99f, s.y * 0.99f, s.z}, 0.08f).SetEase(Ease::OutQuart));
-        seq.Append(DoScale(t, s, 0.05f).SetEase(tweens->DefaultEase()));
+        seq.Append(TweenScale(t, Vec3{s.x * 0.99f, s.y * 0.99f, s.z}, 0.08f).WithEase(Ease::OutQuart));
+        seq.Append(TweenScale(t, s, 0.05f).WithEase(tweens->DefaultEase()));
     }
     Handle<CustomPopupAnimation> self(this);
-    seq.AppendCallback([self, onComplete] {
+    seq.AddCall([self, onComplete] {
         if (self) self->Complete(onComplete);
     });
     seq.Play();
@@ -105,7 +105,7 @@ void CustomPopupAnimation::AnimateClose(std::function<void()> onComplete) {
     tweens->Sequence()
         .SetId(static_cast<const void*>(this))
         .SetLink(this)
-        .AppendCallback([self, onComplete] {
+        .AddCall([self, onComplete] {
             if (self) self->Complete(onComplete);
         })
         .Play();

@@ -23,18 +23,18 @@ void FadeTransition::SetFadeColor(Color color) {
 
 ui::Image* FadeTransition::FadeImage() {
     if (_fadeImage) return _fadeImage.Get();
-    SceneObject* layer = ui::CreateUIObject("[FadeTransition]");
-    auto* canvas = layer->AddComponent<ui::Canvas>();
-    canvas->SetRenderMode(ui::RenderMode::ScreenSpaceOverlay);
+    SceneObject* layer = ui::CreateElement("[FadeTransition]");
+    auto* canvas = layer->Attach<ui::Canvas>();
+    canvas->SetCanvasMode(ui::CanvasMode::Overlay);
     canvas->SetSortingOrder(1000);
-    SceneObject* imageObj = ui::CreateUIObject("Image", layer);
+    SceneObject* imageObj = ui::CreateElement("Image", layer);
     imageObj->SetLocalScale({1, 1, 1});
     imageObj->SetLocalPosition({0, 0, 0});
     ui::RectTransform::Of(imageObj)->Stretch();
-    auto* image = imageObj->AddComponent<ui::Image>();
+    auto* image = imageObj->Attach<ui::Image>();
     image->SetColor(_fadeInColor);
-    image->SetRaycastTarget(false);
-    layer->SetActive(false);
+    image->SetHitTarget(false);
+    layer->SetLive(false);
     _fadeLayer = Handle<SceneObject>(layer);
     _fadeImage = Handle<ui::Image>(image);
     return image;
@@ -50,14 +50,14 @@ Routine FadeTransition::Fade(float from, float to) {
     const double start = Time::time();
     Color c = from < to ? _fadeInColor : _fadeOutColor;
     image->SetColor(c);
-    layer->SetActive(true);
+    layer->SetLive(true);
     auto unfinished = [&] { return image && (from < to ? image->alpha() < 1 : image->alpha() > 0); };
     while (unfinished()) {
-        float t = fadeTime > 0 ? math::Clamp01(float((Time::time() - start) / fadeTime)) : 1.0f;
+        float t = fadeTime > 0 ? math::ClampUnit(float((Time::time() - start) / fadeTime)) : 1.0f;
         image->SetAlpha(math::Lerp(from, to, t));
         co_await NextFrame();
     }
-    if (layer) layer->SetActive(false);
+    if (layer) layer->SetLive(false);
 }
 
 }  // namespace Zozid

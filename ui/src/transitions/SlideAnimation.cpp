@@ -16,7 +16,7 @@ thread_local std::mt19937 g_directionRng{std::random_device{}()};
 }  // namespace
 
 ui::Canvas* SlideAnimation::CV() const {
-    if (!_canvas) _canvas = Handle<ui::Canvas>(GetObject()->GetComponentInChildren<ui::Canvas>(true));
+    if (!_canvas) _canvas = Handle<ui::Canvas>(GetObject()->AttachedBelow<ui::Canvas>(true));
     return _canvas.Get();
 }
 
@@ -38,16 +38,16 @@ Vec2 SlideAnimation::GetTargetPosition(DIRECTION direction) const {
 Routine SlideAnimation::AnimationIn() {
     ui::RectTransform* root = _root.Get();
     if (!root) co_return;
-    root->SetAnchoredPosition(GetTargetPosition(_inDirection));
-    co_await WaitForCompletion(ui::tweens::DOAnchorPos(root, {0, 0}, _inDuration).SetEase(_inEaseType));
+    root->SetAnchorOffset(GetTargetPosition(_inDirection));
+    co_await WaitForCompletion(ui::tweens::TweenAnchorOffset(root, {0, 0}, _inDuration).WithEase(_inEaseType));
 }
 
 Routine SlideAnimation::AnimationOut() {
     ui::RectTransform* root = _root.Get();
     if (!root) co_return;
-    root->SetAnchoredPosition({0, 0});
+    root->SetAnchorOffset({0, 0});
     co_await WaitForCompletion(
-        ui::tweens::DOAnchorPos(root, GetTargetPosition(_outDirection), _outDuration).SetEase(_outEaseType));
+        ui::tweens::TweenAnchorOffset(root, GetTargetPosition(_outDirection), _outDuration).WithEase(_outEaseType));
 }
 
 }  // namespace Zozid

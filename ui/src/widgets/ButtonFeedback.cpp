@@ -4,32 +4,32 @@
 #include "Zozid/Widgets.h"
 #include "engine/SceneObject.h"
 #include "engine/Time.h"
-#include "engine/ui/Graphic.h"
+#include "engine/ui/Visual.h"
 #include "engine/ui/Image.h"
 
 namespace Zozid {
 
 using namespace engine;
-using engine::ui::PointerEventData;
+using engine::ui::PointerInfo;
 
 // ---------------------------------------------------------------- SelectableEffectShadow
 
 void SelectableEffectShadow::Find() const {
     if (found_) return;
     found_ = true;
-    selectable_ = Handle<ui::Selectable>(GetComponent<ui::Selectable>());
-    ui::Graphic* graphic = selectable_ ? selectable_->targetGraphic() : nullptr;
+    selectable_ = Handle<ui::Pressable>(Attached<ui::Pressable>());
+    ui::Visual* graphic = selectable_ ? selectable_->lookTarget() : nullptr;
     if (!graphic) return;
-    for (ui::Shadow* s : graphic->GetObject()->GetComponentsInChildren<ui::Shadow>(true)) shadows_.emplace_back(s);
+    for (ui::DropShadow* s : graphic->GetObject()->AllAttachedBelow<ui::DropShadow>(true)) shadows_.emplace_back(s);
 }
 
-void SelectableEffectShadow::Awake() {
+void SelectableEffectShadow::OnCreate() {
     Find();
     baseDistance_.clear();
-    for (auto& s : shadows_) baseDistance_.push_back(s ? s->effectDistance : Vec2{});
+    for (auto& s : shadows_) baseDistance_.push_back(s ? s->shadowOffset : Vec2{});
 }
 
-void SelectableEffectShadow::OnEnable() {
+void SelectableEffectShadow::OnActivate() {
     sinking_.clear();
     rising_.clear();
     ResetDistance();
@@ -37,7 +37,7 @@ void SelectableEffectShadow::OnEnable() {
 
 void SelectableEffectShadow::ResetDistance() {
     for (std::size_t i = 0; i < shadows_.size() && i < baseDistance_.size(); ++i)
-        if (shadows_[i]) shadows_[i]->effectDistance = baseDistance_[i];
+        if (shadows_[i]) shadows_[i]->shadowOffset = baseDistance_[i];
 }
 
 float SelectableEffectShadow::FadeDuration() const {
@@ -51,19 +51,19 @@ void SelectableEffectShadow::RiseAll() {
     for (std::size_t i = 0; i < shadows_.size(); ++i) StartRoutine(Move(i, false));
 }
 
-void SelectableEffectShadow::OnPointerEnter(PointerEventData&) {
+void SelectableEffectShadow::OnHoverIn(PointerInfo&) {
     hovered_ = true;
     SinkAll();
 }
-void SelectableEffectShadow::OnPointerDown(PointerEventData&) {
+void SelectableEffectShadow::OnPress(PointerInfo&) {
     pressed_ = true;
     SinkAll();
 }
-void SelectableEffectShadow::OnPointerUp(PointerEventData&) {
+void SelectableEffectShadow::OnLift(PointerInfo&) {
     pressed_ = false;
     RiseAll();
 }
-void SelectableEffectShadow::OnPointerExit(PointerEventData&) {
+void SelectableEffectShadow::OnHoverOut(PointerInfo&) {
     hovered_ = false;
     RiseAll();
 }
@@ -79,18 +79,18 @@ Routine SelectableEffectShadow::Move(std::size_t i, bool sink) {
     float runTime = 0;
     if (shadows_[i]) {
         // Only the part of the way still left takes time, so a reversal midway is not slower.
-        const float now = shadows_[i]->effectDistance.Length();
+        const float now = shadows_[i]->shadowOffset.Length();
         runTime = (baseLen > 0 ? (sink ? now : baseLen - now) / baseLen : 0) * FadeDuration();
     }
     while (true) {
-        ui::Shadow* s = shadows_[i].Get();
+        ui::DropShadow* s = shadows_[i].Get();
         if (!s) break;
-        const Vec2 d = s->effectDistance;
+        const Vec2 d = s->shadowOffset;
         const bool held = pressed_ && hovered_;
         if (sink ? !(d.x > 0 || d.y > 0) || !held : (d.x >= base.x && d.y >= base.y) || held) break;
         elapsed += Time::deltaTime();
-        float t = runTime > 0 ? math::Clamp01(elapsed / runTime) : 1.0f;
-        s->effectDistance = {math::Lerp(from.x, to.x, t), math::Lerp(from.y, to.y, t)};
+        float t = runTime > 0 ? math::ClampUnit(elapsed / runTime) : 1.0f;
+        s->shadowOffset = {math::Lerp(from.x, to.x, t), math::Lerp(from.y, to.y, t)};
         co_await NextFrame();
     }
     running.erase(i);
@@ -98,10 +98,10 @@ Routine SelectableEffectShadow::Move(std::size_t i, bool sink) {
 
 // ---------------------------------------------------------------- PressFeedback
 
-void PressFeedback::Awake() {
+void PressFeedback::OnCreate() {
     pressed_ = false;
-    RegisterMessage("OnMouseDown", [this](const std::any&) { if (IsActiveAndEnabled()) Press(); });
-    RegisterMessage("OnMouseUp", [this](const std::any&) { if (IsActiveAndEnabled()) Release(); });
+    RegisterMessage("OnMouseDown", [this](const std::any&) { if (IsLiveAndEnabled()) Press(); });
+    RegisterMessage("OnMouseUp", [this](const std::any&) { if (IsLiveAndEnabled()) Release(); });
 }
 
 void PressFeedback::Press() {
@@ -112,12 +112,12 @@ void PressFeedback::Release() {
     pressed_ = false;
     ShowPressed(false);
 }
-void PressFeedback::OnPointerDown(PointerEventData&) { Press(); }
-void PressFeedback::OnPointerUp(PointerEventData&) { Release(); }
-void PressFeedback::OnPointerEnter(PointerEventData&) {
+void PressFeedback::OnPress(PointerInfo&) { Press(); }
+void PressFeedback::OnLift(PointerInfo&) { Release(); }
+void PressFeedback::OnHoverIn(PointerInfo&) {
     if (pressed_) ShowPressed(true);
 }
-void PressFeedback::OnPointerExit(PointerEventData&) {
+void PressFeedback::OnHoverOut(PointerInfo&) {
     if (pressed_) ShowPressed(false);
 }
 
@@ -125,8 +125,8 @@ void PressFeedback::OnPointerExit(PointerEventData&) {
 
 SceneObject* ButtonScaleUpDown::Target() const { return target ? target.Get() : GetObject(); }
 
-void ButtonScaleUpDown::Awake() {
-    PressFeedback::Awake();
+void ButtonScaleUpDown::OnCreate() {
+    PressFeedback::OnCreate();
     origin_ = Target()->LocalScale();
 }
 
@@ -134,44 +134,44 @@ void ButtonScaleUpDown::ShowPressed(bool on) { Target()->SetLocalScale(on ? orig
 
 // ---------------------------------------------------------------- ButtonTransition
 
-void ButtonTransition::Awake() {
-    PressFeedback::Awake();
+void ButtonTransition::OnCreate() {
+    PressFeedback::OnCreate();
     ShowPressed(false);
 }
 
 void ButtonTransition::ShowPressed(bool on) {
-    if (SceneObject* t = target.Get()) t->SetActive(on);
+    if (SceneObject* t = target.Get()) t->SetLive(on);
 }
 
 // ---------------------------------------------------------------- ButtonStateControler
 
 void ButtonStateControler::SetUsable(bool isUsable) {
-    if (auto* button = GetComponent<ui::Selectable>()) button->SetEnabled(isUsable);
-    if (auto* scale = GetComponent<ButtonScaleUpDown>()) scale->SetEnabled(isUsable);
+    if (auto* button = Attached<ui::Pressable>()) button->SetEnabled(isUsable);
+    if (auto* scale = Attached<ButtonScaleUpDown>()) scale->SetEnabled(isUsable);
     if (ui::Image* img = image.Get()) img->SetColor({1, 1, 1, isUsable ? 1.0f : 0.5f});
 }
 
 // ---------------------------------------------------------------- APButtonGraphics
 
-void APButtonGraphics::DoStateTransition(ui::SelectionState state, bool instant) {
-    Button::DoStateTransition(state, instant);
-    const ui::ColorBlock& c = colors();
+void APButtonGraphics::ShowState(ui::PressState state, bool instant) {
+    Button::ShowState(state, instant);
+    const ui::StateColors& c = colors();
     Color color = Color::Black();
     switch (state) {
-        case ui::SelectionState::Normal: color = c.normalColor; break;
-        case ui::SelectionState::Highlighted: color = c.highlightedColor; break;
-        case ui::SelectionState::Pressed: color = c.pressedColor; break;
-        case ui::SelectionState::Disabled: color = c.disabledColor; break;
+        case ui::PressState::Normal: color = c.normalColor; break;
+        case ui::PressState::Highlighted: color = c.highlightedColor; break;
+        case ui::PressState::Pressed: color = c.pressedColor; break;
+        case ui::PressState::Disabled: color = c.disabledColor; break;
         default: break;
     }
-    if (!GetObject()->ActiveInHierarchy() || transition != Transition::ColorTint) return;
+    if (!GetObject()->IsLive() || transition != StateLook::TintByState) return;
     if (!found_) {
         found_ = true;
-        if (ui::Graphic* g = targetGraphic())
-            for (ui::Graphic* child : g->GetObject()->GetComponentsInChildren<ui::Graphic>(true)) graphics_.emplace_back(child);
+        if (ui::Visual* g = lookTarget())
+            for (ui::Visual* child : g->GetObject()->AllAttachedBelow<ui::Visual>(true)) graphics_.emplace_back(child);
     }
     for (auto& g : graphics_)
-        if (g) g->CrossFadeColor(color, instant ? 0 : c.fadeDuration, true, true);
+        if (g) g->FadeColorTo(color, instant ? 0 : c.fadeDuration, true, true);
 }
 
 }  // namespace Zozid

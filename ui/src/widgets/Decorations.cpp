@@ -16,16 +16,16 @@ using namespace engine;
 
 SceneObject* PuddingAnimation2::Target() const { return target ? target.Get() : GetObject(); }
 
-void PuddingAnimation2::Awake() { origin_ = Target()->LocalScale(); }
+void PuddingAnimation2::OnCreate() { origin_ = Target()->LocalScale(); }
 
-void PuddingAnimation2::OnEnable() {
+void PuddingAnimation2::OnActivate() {
     SceneObject* t = Target();
     if (TweenManager* m = tweens::Manager()) m->Kill(static_cast<const void*>(t));
     Vec3 to{scaleFactor.x, scaleFactor.y, t->LocalScale().z};
-    DoScale(t, to, duration).SetEase(Ease::InOutCubic).SetLoops(-1, LoopType::Yoyo);
+    TweenScale(t, to, duration).WithEase(Ease::InOutCubic).Repeat(-1, LoopType::PingPong);
 }
 
-void PuddingAnimation2::OnDisable() {
+void PuddingAnimation2::OnDeactivate() {
     SceneObject* t = Target();
     if (TweenManager* m = TweenManager::Current()) m->Kill(static_cast<const void*>(t));
     t->SetLocalScale(origin_);
@@ -37,53 +37,53 @@ ui::RectTransform* BounceAnimation::Target() const {
     return target ? target.Get() : ui::RectTransform::Of(GetObject());
 }
 
-void BounceAnimation::Awake() { origin_ = Target()->anchoredPosition(); }
+void BounceAnimation::OnCreate() { origin_ = Target()->anchorOffset(); }
 
-void BounceAnimation::OnEnable() {
+void BounceAnimation::OnActivate() {
     ui::RectTransform* t = Target();
     if (TweenManager* m = tweens::Manager()) m->Kill(static_cast<const void*>(t));
-    ui::tweens::DOAnchorPosY(t, t->anchoredPosition().y + height, duration)
-        .SetEase(Ease::InOutCubic)
-        .SetLoops(-1, LoopType::Yoyo);
+    ui::tweens::TweenAnchorOffsetY(t, t->anchorOffset().y + height, duration)
+        .WithEase(Ease::InOutCubic)
+        .Repeat(-1, LoopType::PingPong);
 }
 
-void BounceAnimation::OnDisable() {
+void BounceAnimation::OnDeactivate() {
     ui::RectTransform* t = Target();
     if (TweenManager* m = TweenManager::Current()) m->Kill(static_cast<const void*>(t));
-    t->SetAnchoredPosition(origin_);
+    t->SetAnchorOffset(origin_);
 }
 
 // ---------------------------------------------------------------- ScaleTween, ShineRotate
 
-void ScaleTween::Awake() {
-    DoScale(GetObject(), Vec3{scaleRate, scaleRate, scaleRate}, animationDuration).SetLoops(-1, LoopType::Yoyo);
+void ScaleTween::OnCreate() {
+    TweenScale(GetObject(), Vec3{scaleRate, scaleRate, scaleRate}, animationDuration).Repeat(-1, LoopType::PingPong);
 }
 
 void ShineRotate::Update() {
     float dt = Time::deltaTime();
-    Vec3 e = GetObject()->LocalEulerAngles();
-    GetObject()->SetLocalEulerAngles({e.x + xSpeed * dt, e.y + ySpeed * dt, e.z + zSpeed * dt});
+    Vec3 e = GetObject()->LocalAngles();
+    GetObject()->SetLocalAngles({e.x + xSpeed * dt, e.y + ySpeed * dt, e.z + zSpeed * dt});
 }
 
 // ---------------------------------------------------------------- UGUIToggle, ThemeController
 
 void UGUIToggle::UpdateToggle() {
-    auto* toggle = GetComponent<ui::Toggle>();
-    if (SceneObject* o = off.Get(); o && toggle) o->SetActive(!toggle->isOn());
+    auto* toggle = Attached<ui::Toggle>();
+    if (SceneObject* o = off.Get(); o && toggle) o->SetLive(!toggle->isOn());
 }
 
 void ThemeController::SetTheme(THEME theme) {
     if (Preferences* prefs = Preferences::Current()) {
-        prefs->SetInt(kThemeKey, static_cast<int>(theme));
+        prefs->StoreInt(kThemeKey, static_cast<int>(theme));
         prefs->Save();
     }
 }
 
 void ThemeController::Start() {
     Preferences* prefs = Preferences::Current();
-    int stored = prefs ? prefs->GetInt(kThemeKey, 0) : 0;
+    int stored = prefs ? prefs->IntValue(kThemeKey, 0) : 0;
     bool show = stored == static_cast<int>(theme);
-    for (int i = 0; i < GetObject()->ChildCount(); ++i) GetObject()->GetChild(i)->SetActive(show);
+    for (int i = 0; i < GetObject()->ChildCount(); ++i) GetObject()->GetChild(i)->SetLive(show);
 }
 
 }  // namespace Zozid

@@ -24,21 +24,21 @@ public:
 
     bool IsEnabled() const { return enabled_; }
     void SetEnabled(bool enabled);
-    bool IsActiveAndEnabled() const;
+    bool IsLiveAndEnabled() const;
 
     template <class T>
-    T* GetComponent() const;
+    T* Attached() const;
     template <class T>
-    T* GetComponentInChildren(bool includeInactive = false) const;
+    T* AttachedBelow(bool includeInactive = false) const;
     template <class T>
-    T* GetComponentInParent() const;
+    T* AttachedAbove() const;
 
     // Routines owned by this component. Starting one on an inactive object logs an error and runs nothing.
     RoutineHandle StartRoutine(Routine routine);
     void StopRoutine(RoutineHandle handle);
     void StopAllRoutines();
 
-    // Message handlers this component answers (SceneObject::SendMessage / BroadcastMessage).
+    // Message handlers this component answers (SceneObject::NotifyObject / NotifyTree).
     void RegisterMessage(std::string name, std::function<void(const std::any&)> handler);
     bool HandleMessage(std::string_view name, const std::any& arg);
 
@@ -46,16 +46,16 @@ public:
     std::string TypeName() const;
 
     // Hooks, in the engine's frame order. Exceptions thrown out of any hook are caught and logged.
-    virtual void Awake() {}
-    virtual void OnEnable() {}
+    virtual void OnCreate() {}
+    virtual void OnActivate() {}
     virtual void Start() {}
-    virtual void FixedUpdate() {}
+    virtual void OnFixedStep() {}
     virtual void Update() {}
-    virtual void LateUpdate() {}
-    virtual void OnDisable() {}
-    virtual void OnApplicationPause(bool /*paused*/) {}
-    virtual void OnApplicationQuit() {}
-    virtual void OnDestroy() {}
+    virtual void AfterUpdate() {}
+    virtual void OnDeactivate() {}
+    virtual void OnPauseChange(bool /*paused*/) {}
+    virtual void OnShutdown() {}
+    virtual void OnTeardown() {}
 
 private:
     friend class SceneObject;
@@ -64,7 +64,7 @@ private:
     bool enabled_ = true;
     bool awoken_ = false;
     bool started_ = false;
-    bool enabledCalled_ = false;  // OnEnable ran and OnDisable not yet
+    bool enabledCalled_ = false;  // OnActivate ran and OnDeactivate not yet
     bool destroying_ = false;
     int activeIndex_ = -1;  // slot in the engine's list of active components
     std::vector<std::pair<std::string, std::function<void(const std::any&)>>> messages_;

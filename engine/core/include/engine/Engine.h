@@ -4,11 +4,11 @@
 // One frame, in this order:
 //   1. Input            systems in FramePhase::Input (poll events, back key, pointer)
 //   2. Fixed steps      while the accumulator of scaled time holds 0.02 s, each step runs:
-//                         FixedUpdate hooks, routines waiting for a fixed step,
+//                         OnFixedStep hooks, routines waiting for a fixed step,
 //                         then FramePhase::PhysicsStep systems (the physics step and its contact events)
 //   3. Frame updates    Start for components that have not started, then Update hooks
 //   4. Routines         waiting for the next frame, a timed wait, a condition
-//   5. Late updates     LateUpdate hooks, then FramePhase::LateUpdate systems
+//   5. After updates    AfterUpdate hooks, then FramePhase::AfterUpdate systems
 //   6. Tweens           the TweenManager, scaled and unscaled
 //   7. Layout, drawing  FramePhase::Layout then FramePhase::Render systems
 //   8. End of frame     routines waiting for the end of the frame, FramePhase::EndOfFrame systems
@@ -26,7 +26,7 @@ namespace engine {
 class RoutineScheduler;
 class TweenManager;
 
-enum class FramePhase { Input, PhysicsStep, LateUpdate, Layout, Render, EndOfFrame };
+enum class FramePhase { Input, PhysicsStep, AfterUpdate, Layout, Render, EndOfFrame };
 
 struct EngineOptions {
     bool manualClock = false;        // tests: every frame advances exactly 1/targetFrameRate
@@ -64,7 +64,7 @@ public:
 
     // --- services
     TimeState& Time() { return time_; }
-    SceneManager& Scenes() { return *scenes_; }
+    SceneSwitcher& Scenes() { return *scenes_; }
     Templates& ObjectTemplates() { return *templates_; }
     RoutineScheduler& Routines() { return *routines_; }
     TweenManager& Tweens() { return *tweens_; }
@@ -127,7 +127,7 @@ private:
     std::unique_ptr<Templates> templates_;
     std::unique_ptr<RoutineScheduler> routines_;
     std::unique_ptr<TweenManager> tweens_;
-    std::unique_ptr<SceneManager> scenes_;
+    std::unique_ptr<SceneSwitcher> scenes_;
 };
 
 }  // namespace engine

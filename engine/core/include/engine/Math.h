@@ -74,9 +74,9 @@ namespace math {
 constexpr float kPi = 3.14159265358979323846f;
 constexpr float kDeg2Rad = kPi / 180.0f;
 constexpr float kRad2Deg = 180.0f / kPi;
-inline constexpr float Clamp01(float v) { return v < 0 ? 0 : (v > 1 ? 1 : v); }
+inline constexpr float ClampUnit(float v) { return v < 0 ? 0 : (v > 1 ? 1 : v); }
 inline constexpr float Lerp(float a, float b, float t) { return a + (b - a) * t; }
-inline float Approximately(float a, float b) { return std::fabs(a - b) < 1e-5f * std::max(1.0f, std::max(std::fabs(a), std::fabs(b))); }
+inline float NearlyEqual(float a, float b) { return std::fabs(a - b) < 1e-5f * std::max(1.0f, std::max(std::fabs(a), std::fabs(b))); }
 }  // namespace math
 
 }  // namespace engine

@@ -25,15 +25,15 @@ public:
     Preferences& operator=(const Preferences&) = delete;
 
     // A key holds one value of one type; reading it as another type gives the default.
-    int GetInt(const std::string& key, int defaultValue = 0) const;
-    float GetFloat(const std::string& key, float defaultValue = 0.0f) const;
-    std::string GetString(const std::string& key, const std::string& defaultValue = "") const;
-    void SetInt(const std::string& key, int value);
-    void SetFloat(const std::string& key, float value);
-    void SetString(const std::string& key, const std::string& value);
-    bool HasKey(const std::string& key) const;  // of any type
-    void DeleteKey(const std::string& key);
-    void DeleteAll();
+    int IntValue(const std::string& key, int defaultValue = 0) const;
+    float FloatValue(const std::string& key, float defaultValue = 0.0f) const;
+    std::string TextValue(const std::string& key, const std::string& defaultValue = "") const;
+    void StoreInt(const std::string& key, int value);
+    void StoreFloat(const std::string& key, float value);
+    void StoreText(const std::string& key, const std::string& value);
+    bool HasEntry(const std::string& key) const;  // of any type
+    void RemoveEntry(const std::string& key);
+    void RemoveAllEntries();
     // Writes every change since the last save in one transaction. False (and a log line) on failure.
     bool Save();
 
@@ -58,7 +58,7 @@ private:
     mutable std::mutex mutex_;  // values_, dirty_, clearAll_
     std::map<std::string, Value> values_;
     std::map<std::string, std::optional<Value>> dirty_;  // changes since the last save; nullopt = deleted
-    bool clearAll_ = false;       // DeleteAll since the last save (applied before dirty_)
+    bool clearAll_ = false;       // RemoveAllEntries since the last save (applied before dirty_)
     mutable std::mutex dbMutex_;  // db_; also keeps saves in order. Taken before mutex_.
     std::unique_ptr<Db> db_;
 };

@@ -2,7 +2,7 @@
 // Routines: C++20 coroutines that run across frames, started on a component.
 //
 //   engine::Routine Blink(Foo* self) {
-//       co_await engine::WaitForSeconds(0.5f);
+//       co_await engine::Sleep(0.5f);
 //       co_await Other();               // nested: resumes in the same frame the child ends
 //   }
 //   component->StartRoutine(Blink(this));
@@ -88,7 +88,7 @@ struct SecondsAwaiter : WaitBase {
     bool realtime;
     void await_suspend(Routine::Handle h);
 };
-struct EndOfFrameAwaiter : WaitBase {
+struct FrameEndAwaiter : WaitBase {
     void await_suspend(Routine::Handle h);
 };
 struct FixedStepAwaiter : WaitBase {
@@ -107,27 +107,27 @@ struct RoutineWaitAwaiter : WaitBase {  // waits for an already started routine
 
 inline NextFrameAwaiter NextFrame() { return {}; }
 // Scaled game seconds; 0 still waits one frame.
-inline SecondsAwaiter WaitForSeconds(float seconds) { return {{}, seconds, false}; }
-inline SecondsAwaiter WaitForSecondsRealtime(float seconds) { return {{}, seconds, true}; }
-inline EndOfFrameAwaiter WaitForEndOfFrame() { return {}; }
-inline FixedStepAwaiter WaitForFixedUpdate() { return {}; }
+inline SecondsAwaiter Sleep(float seconds) { return {{}, seconds, false}; }
+inline SecondsAwaiter SleepReal(float seconds) { return {{}, seconds, true}; }
+inline FrameEndAwaiter FrameEnd() { return {}; }
+inline FixedStepAwaiter NextFixedStep() { return {}; }
 // g++ 12 destroys a temporary that sits in a co_await expression twice. A lambda whose captures
 // own something (a shared_ptr, a string) would be released twice, so such a condition must be
-// named first:  auto ready = [p] { return p->done; };  co_await WaitUntil(ready);
+// named first:  auto ready = [p] { return p->done; };  co_await ResumeWhen(ready);
 template <class F>
 constexpr bool kSafeAwaitTemporary =
     std::is_lvalue_reference_v<F> || std::is_trivially_destructible_v<std::remove_cvref_t<F>>;
 
 template <class F>
-ConditionAwaiter WaitUntil(F&& pred) {
+ConditionAwaiter ResumeWhen(F&& pred) {
     static_assert(kSafeAwaitTemporary<F>,
-                  "name a condition whose captures own memory before co_await WaitUntil(cond)");
+                  "name a condition whose captures own memory before co_await ResumeWhen(cond)");
     return {std::function<bool()>(std::forward<F>(pred))};
 }
 template <class F>
-ConditionAwaiter WaitWhile(F&& pred) {
+ConditionAwaiter HoldWhile(F&& pred) {
     static_assert(kSafeAwaitTemporary<F>,
-                  "name a condition whose captures own memory before co_await WaitWhile(cond)");
+                  "name a condition whose captures own memory before co_await HoldWhile(cond)");
     return {[p = std::function<bool()>(std::forward<F>(pred))] { return !p(); }};
 }
 inline RoutineWaitAwaiter WaitFor(RoutineHandle h) { return {{}, h}; }

@@ -22,7 +22,7 @@ public:
 
 private:
     friend class SceneObject;
-    friend class SceneManager;
+    friend class SceneSwitcher;
     void AdoptRoot(std::unique_ptr<SceneObject> obj, int index = -1);
     std::unique_ptr<SceneObject> ReleaseRoot(SceneObject* obj);
     void DestroyAll();
@@ -31,31 +31,31 @@ private:
 };
 
 // Progress of a background scene load. Progress stops at 0.9 while activation is held.
-struct AsyncOperation {
+struct SceneLoad {
     float progress = 0;
     bool isDone = false;
-    bool allowSceneActivation = true;
+    bool activationAllowed = true;
 };
 
-class SceneManager {
+class SceneSwitcher {
 public:
     using Builder = std::function<void(Scene&)>;
 
-    SceneManager();
-    ~SceneManager();
+    SceneSwitcher();
+    ~SceneSwitcher();
 
     void RegisterScene(std::string name, Builder builder);
     bool HasScene(std::string_view name) const;
     // Replaces the active scene at the end of this frame (at once when no frame runs).
-    bool LoadScene(const std::string& name);
-    std::shared_ptr<AsyncOperation> LoadSceneAsync(const std::string& name);
+    bool OpenScene(const std::string& name);
+    std::shared_ptr<SceneLoad> OpenSceneInBackground(const std::string& name);
 
     Scene& Active() { return *active_; }
     Scene& Persistent() { return *persistent_; }
     // Roots of the active scene, then of the kept objects.
     std::vector<SceneObject*> AllRoots() const;
     // Delivers a message to every root object and its children.
-    void BroadcastToRoots(std::string_view message, const std::any& arg = {});
+    void NotifyRoots(std::string_view message, const std::any& arg = {});
 
     // Engine-internal: advance loads; called at the end of each frame.
     void ProcessLoads(bool inFrame);
@@ -64,7 +64,7 @@ public:
 private:
     struct PendingLoad {
         std::string name;
-        std::shared_ptr<AsyncOperation> op;
+        std::shared_ptr<SceneLoad> op;
         int framesLoading = 0;
     };
     void Activate(const std::string& name);
@@ -82,7 +82,7 @@ public:
     void Register(std::string name, Build build, bool activeAtEnd = true);
     bool Has(std::string_view name) const;
     // Null (and an error line) for an unknown template.
-    SceneObject* Instantiate(std::string_view name, SceneObject* parent = nullptr);
+    SceneObject* Spawn(std::string_view name, SceneObject* parent = nullptr);
 
 private:
     struct Entry {

@@ -35,9 +35,9 @@ public:
     // Deferred to the end of the frame: hooks stay consistent while a frame runs.
     static void Destroy(SceneObject* obj);
     static void Destroy(Component* component);
-    static void DestroyImmediate(SceneObject* obj);
+    static void DestroyNow(SceneObject* obj);
     // Keeps a root object (and its children) across scene loads.
-    static void DontDestroyOnLoad(SceneObject* obj);
+    static void KeepAcrossScenes(SceneObject* obj);
 
     ~SceneObject() override;
 
@@ -53,21 +53,21 @@ public:
     Scene* GetScene() const;
 
     // --- activity
-    bool ActiveSelf() const { return activeSelf_; }
-    bool ActiveInHierarchy() const { return activeInHierarchy_; }
-    void SetActive(bool active);
+    bool IsLiveSelf() const { return liveSelf_; }
+    bool IsLive() const { return live_; }
+    void SetLive(bool active);
 
     // --- hierarchy
     SceneObject* Parent() const { return parent_; }
     SceneObject* Root();
-    void SetParent(SceneObject* parent, bool worldPositionStays = true);
+    void SetParent(SceneObject* parent, bool keepWorldPlace = true);
     int ChildCount() const { return static_cast<int>(children_.size()); }
     SceneObject* GetChild(int index) const;
-    int GetSiblingIndex() const;
-    void SetSiblingIndex(int index);
-    void SetAsFirstSibling() { SetSiblingIndex(0); }
-    void SetAsLastSibling();
-    bool IsChildOf(const SceneObject* ancestor) const;
+    int IndexInParent() const;
+    void MoveToIndex(int index);
+    void MoveToFirst() { MoveToIndex(0); }
+    void MoveToLast();
+    bool IsBelow(const SceneObject* ancestor) const;
     // Child by name or by path "a/b/c" below this object; inactive children included.
     SceneObject* Find(std::string_view path) const;
     // Visits this object and all descendants, depth first in sibling order.
@@ -77,61 +77,61 @@ public:
     // --- transform (degrees; z rotation turns in the plane, x and y rotations foreshorten)
     Vec3 LocalPosition() const { return localPosition_; }
     void SetLocalPosition(Vec3 p) { localPosition_ = p; }
-    Vec3 LocalEulerAngles() const { return localEuler_; }
-    void SetLocalEulerAngles(Vec3 e) { localEuler_ = e; }
+    Vec3 LocalAngles() const { return localAngles_; }
+    void SetLocalAngles(Vec3 e) { localAngles_ = e; }
     Vec3 LocalScale() const { return localScale_; }
     void SetLocalScale(Vec3 s) { localScale_ = s; }
     Vec3 Position() const;
     void SetPosition(Vec3 p);
     float Rotation() const;  // world z angle
     void SetRotation(float degrees);
-    Vec3 LossyScale() const;
-    Vec3 EulerAngles() const { return {localEuler_.x, localEuler_.y, Rotation()}; }
+    Vec3 WorldScale() const;
+    Vec3 Angles() const { return {localAngles_.x, localAngles_.y, Rotation()}; }
     Affine LocalMatrix() const;
     Affine WorldMatrix() const;
-    Vec2 TransformPoint(Vec2 local) const { return WorldMatrix().Apply(local); }
-    Vec2 InverseTransformPoint(Vec2 world) const { return WorldMatrix().Inverse().Apply(world); }
+    Vec2 LocalToWorld(Vec2 local) const { return WorldMatrix().Apply(local); }
+    Vec2 WorldToLocal(Vec2 world) const { return WorldMatrix().Inverse().Apply(world); }
     // Shorthands the tween helpers bind to.
     Vec3 GetPosition() const { return Position(); }
     Vec3 GetLocalPosition() const { return localPosition_; }
     Vec3 GetLocalScale() const { return localScale_; }
-    Vec3 GetLocalEulerAngles() const { return localEuler_; }
-    Vec3 GetEulerAngles() const { return EulerAngles(); }
-    void SetEulerAngles(Vec3 e) {
-        localEuler_.x = e.x;
-        localEuler_.y = e.y;
+    Vec3 GetLocalAngles() const { return localAngles_; }
+    Vec3 GetAngles() const { return Angles(); }
+    void SetAngles(Vec3 e) {
+        localAngles_.x = e.x;
+        localAngles_.y = e.y;
         SetRotation(e.z);
     }
 
     // --- components
     template <class T, class... Args>
-    T* AddComponent(Args&&... args);
+    T* Attach(Args&&... args);
     template <class T>
-    T* GetComponent() const;
+    T* Attached() const;
     template <class T>
-    std::vector<T*> GetComponents() const;
+    std::vector<T*> AllAttached() const;
     template <class T>
-    T* GetComponentInChildren(bool includeInactive = false) const;
+    T* AttachedBelow(bool includeInactive = false) const;
     template <class T>
-    std::vector<T*> GetComponentsInChildren(bool includeInactive = false) const;
+    std::vector<T*> AllAttachedBelow(bool includeInactive = false) const;
     template <class T>
-    T* GetComponentInParent() const;
+    T* AttachedAbove() const;
     int ComponentCount() const { return static_cast<int>(components_.size()); }
-    Component* GetComponentAt(int i) const { return components_[i].get(); }
+    Component* AttachedAt(int i) const { return components_[i].get(); }
 
     // --- messages: handlers that components registered; no receiver is not an error.
-    void SendMessage(std::string_view name, const std::any& arg = {});
-    void BroadcastMessage(std::string_view name, const std::any& arg = {});
+    void NotifyObject(std::string_view name, const std::any& arg = {});
+    void NotifyTree(std::string_view name, const std::any& arg = {});
 
     // --- finding across the loaded scenes
     static SceneObject* FindByName(std::string_view nameOrPath, bool includeInactive = false);
-    static SceneObject* FindWithTag(std::string_view tag);
-    static std::vector<SceneObject*> FindAllWithTag(std::string_view tag, bool includeInactive = false);
+    static SceneObject* FindTagged(std::string_view tag);
+    static std::vector<SceneObject*> FindAllTagged(std::string_view tag, bool includeInactive = false);
     static SceneObject* FindByInstanceId(int id);
     template <class T>
-    static T* FindObjectOfType(bool includeInactive = false);
+    static T* FindFirstOfKind(bool includeInactive = false);
     template <class T>
-    static std::vector<T*> FindObjectsOfType(bool includeInactive = false);
+    static std::vector<T*> FindAllOfKind(bool includeInactive = false);
 
 private:
     friend class Scene;
@@ -139,7 +139,7 @@ private:
     friend class Component;
     explicit SceneObject(std::string name);
     Component* AttachComponent(std::unique_ptr<Component> c);
-    void UpdateActiveInHierarchy(bool parentActive);
+    void UpdateLive(bool parentActive);
     void ActivateComponents();
     void DeactivateComponents();
     void RunDestroyHooks();
@@ -150,22 +150,22 @@ private:
     std::string name_;
     std::string tag_ = "Untagged";
     int layer_ = 0;
-    bool activeSelf_ = true;
-    bool activeInHierarchy_ = false;
+    bool liveSelf_ = true;
+    bool live_ = false;
     bool destroying_ = false;
     Scene* scene_ = nullptr;  // the owning scene of a root; children ask their root
     SceneObject* parent_ = nullptr;
     std::vector<std::unique_ptr<SceneObject>> children_;
     std::vector<std::unique_ptr<Component>> components_;
     Vec3 localPosition_{};
-    Vec3 localEuler_{};
+    Vec3 localAngles_{};
     Vec3 localScale_{1, 1, 1};
 };
 
 // ---------------------------------------------------------------- templates
 
 template <class T, class... Args>
-T* SceneObject::AddComponent(Args&&... args) {
+T* SceneObject::Attach(Args&&... args) {
     static_assert(std::is_base_of_v<Component, T>);
     auto c = std::make_unique<T>(std::forward<Args>(args)...);
     T* raw = c.get();
@@ -174,7 +174,7 @@ T* SceneObject::AddComponent(Args&&... args) {
 }
 
 template <class T>
-T* SceneObject::GetComponent() const {
+T* SceneObject::Attached() const {
     for (auto& c : components_)
         if (!c->destroying_)
             if (auto* t = dynamic_cast<T*>(c.get())) return t;
@@ -182,7 +182,7 @@ T* SceneObject::GetComponent() const {
 }
 
 template <class T>
-std::vector<T*> SceneObject::GetComponents() const {
+std::vector<T*> SceneObject::AllAttached() const {
     std::vector<T*> out;
     for (auto& c : components_)
         if (!c->destroying_)
@@ -197,58 +197,58 @@ void SceneObject::ForEachInTree(F&& f) {
 }
 
 template <class T>
-T* SceneObject::GetComponentInChildren(bool includeInactive) const {
-    if (!includeInactive && !activeInHierarchy_) return nullptr;
-    if (auto* t = GetComponent<T>()) return t;
+T* SceneObject::AttachedBelow(bool includeInactive) const {
+    if (!includeInactive && !live_) return nullptr;
+    if (auto* t = Attached<T>()) return t;
     for (auto& child : children_)
-        if (auto* t = child->GetComponentInChildren<T>(includeInactive)) return t;
+        if (auto* t = child->AttachedBelow<T>(includeInactive)) return t;
     return nullptr;
 }
 
 template <class T>
-std::vector<T*> SceneObject::GetComponentsInChildren(bool includeInactive) const {
+std::vector<T*> SceneObject::AllAttachedBelow(bool includeInactive) const {
     std::vector<T*> out;
     auto* self = const_cast<SceneObject*>(this);
     self->ForEachInTree([&](SceneObject* o) {
-        if (!includeInactive && !o->activeInHierarchy_) return;
-        for (auto* t : o->GetComponents<T>()) out.push_back(t);
+        if (!includeInactive && !o->live_) return;
+        for (auto* t : o->AllAttached<T>()) out.push_back(t);
     });
     return out;
 }
 
 template <class T>
-T* SceneObject::GetComponentInParent() const {
+T* SceneObject::AttachedAbove() const {
     for (const SceneObject* o = this; o; o = o->parent_)
-        if (auto* t = o->GetComponent<T>()) return t;
+        if (auto* t = o->Attached<T>()) return t;
     return nullptr;
 }
 
 template <class T>
-T* SceneObject::FindObjectOfType(bool includeInactive) {
+T* SceneObject::FindFirstOfKind(bool includeInactive) {
     for (auto* root : AllRoots())
-        if (auto* t = root->GetComponentInChildren<T>(includeInactive)) return t;
+        if (auto* t = root->AttachedBelow<T>(includeInactive)) return t;
     return nullptr;
 }
 
 template <class T>
-std::vector<T*> SceneObject::FindObjectsOfType(bool includeInactive) {
+std::vector<T*> SceneObject::FindAllOfKind(bool includeInactive) {
     std::vector<T*> out;
     for (auto* root : AllRoots())
-        for (auto* t : root->GetComponentsInChildren<T>(includeInactive)) out.push_back(t);
+        for (auto* t : root->AllAttachedBelow<T>(includeInactive)) out.push_back(t);
     return out;
 }
 
 template <class T>
-T* Component::GetComponent() const {
-    return object_->GetComponent<T>();
+T* Component::Attached() const {
+    return object_->Attached<T>();
 }
 template <class T>
-T* Component::GetComponentInChildren(bool includeInactive) const {
-    return object_->GetComponentInChildren<T>(includeInactive);
+T* Component::AttachedBelow(bool includeInactive) const {
+    return object_->AttachedBelow<T>(includeInactive);
 }
 template <class T>
-T* Component::GetComponentInParent() const {
-    return object_->GetComponentInParent<T>();
+T* Component::AttachedAbove() const {
+    return object_->AttachedAbove<T>();
 }
 
 }  // namespace engine

@@ -32,14 +32,14 @@ private:
 
 struct TimeState {
     float deltaTime = 0;          // scaled
-    float unscaledDeltaTime = 0;  // real
+    float realDeltaTime = 0;  // real
     double time = 0;              // scaled time since start
-    double unscaledTime = 0;
-    double realtimeSinceStartup = 0;
+    double realTime = 0;
+    double secondsSinceLaunch = 0;
     float timeScale = 1;
-    float fixedDeltaTime = 0.02f;
-    double fixedTime = 0;
-    float maximumDeltaTime = 1.0f / 3.0f;  // longer frames (a stall, a debugger) are cut to this
+    float fixedStepSeconds = 0.02f;
+    double fixedStepTime = 0;
+    float deltaTimeCap = 1.0f / 3.0f;  // longer frames (a stall, a debugger) are cut to this
     std::int64_t frameCount = 0;
     std::int64_t fixedStepCount = 0;
     bool inFixedStep = false;
@@ -49,14 +49,14 @@ struct TimeState {
 class Time {
 public:
     static float deltaTime();
-    static float unscaledDeltaTime();
+    static float realDeltaTime();
     static float time();
-    static float unscaledTime();
-    static double realtimeSinceStartup();
+    static float realTime();
+    static double secondsSinceLaunch();
     static float timeScale();
     static void setTimeScale(float scale);
-    static float fixedDeltaTime();
-    static float fixedTime();
+    static float fixedStepSeconds();
+    static float fixedStepTime();
     static std::int64_t frameCount();
 };
 

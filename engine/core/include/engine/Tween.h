@@ -3,9 +3,9 @@
 //
 //   TweenManager& tweens = engine.Tweens();
 //   tweens.To([&] { return alpha; }, [&](float a) { alpha = a; }, 1.0f, 0.5f)
-//       .SetEase(Ease::OutBack).SetLoops(-1, LoopType::Yoyo).SetId("pulse");
+//       .WithEase(Ease::OutBack).Repeat(-1, LoopType::PingPong).SetId("pulse");
 //   TweenSequence s = tweens.Sequence().SetId(this);
-//   s.Append(a).Join(b).AppendInterval(0.1f).AppendCallback([] { ... });
+//   s.Append(a).Join(b).AddGap(0.1f).AddCall([] { ... });
 //   tweens.Kill("pulse");
 //
 // Model: the TweenManager keeps every tween as a plain record in contiguous storage and walks
@@ -15,7 +15,7 @@
 // Time: a tween starts (reads its start value through the getter, fires OnStart) in the first
 // update that reaches the end of its delay; a duration of 0 completes in that same update.
 // Scaled tweens advance by the scaled frame delta, so time scale 0 freezes them; unscaled ones
-// (SetUpdate(true)) advance by the real frame delta.
+// (SetRealClock(true)) advance by the real frame delta.
 //
 // Safety: callbacks may create, kill or complete tweens. A killed tween is skipped at once and
 // its record is released after the outermost update or call returns; a tween created during
@@ -77,8 +77,8 @@ using TweenValueOf = std::remove_cvref_t<std::invoke_result_t<Getter&>>;
 
 enum class LoopType : unsigned char {
     Restart,      // every loop runs start -> end again
-    Yoyo,         // odd loops run backwards (end -> start), the ease played in reverse
-    Incremental,  // every loop continues from where the previous one ended (start + n * change)
+    PingPong,         // odd loops run backwards (end -> start), the ease played in reverse
+    Accumulate,  // every loop continues from where the previous one ended (start + n * change)
 };
 
 enum class RotateMode : unsigned char {
@@ -97,25 +97,25 @@ public:
     bool IsPlaying() const;  // active, not paused and not complete
     bool IsComplete() const;
     // 0..1 of the whole run (includeLoops) or of the current loop. Endless tweens: current loop.
-    float ElapsedPercentage(bool includeLoops = true) const;
+    float ProgressFraction(bool includeLoops = true) const;
     float Elapsed(bool includeLoops = true) const;   // seconds after the delay
     float Duration(bool includeLoops = true) const;  // one loop, or all of them (endless: one loop)
-    int CompletedLoops() const;
+    int LoopsDone() const;
     explicit operator bool() const { return IsActive(); }
     bool operator==(const Tween& other) const;
 
     // --- settings (fluent). Delay, loops and duration of a tween must be set before it is
     // added to a sequence: the sequence places it by its length at that moment.
     Tween& SetDelay(float seconds);
-    Tween& SetEase(Ease ease, float overshoot = 0);
-    Tween& SetLoops(int loops, LoopType type = LoopType::Restart);  // -1 (any negative): endless
+    Tween& WithEase(Ease ease, float overshoot = 0);
+    Tween& Repeat(int loops, LoopType type = LoopType::Restart);  // -1 (any negative): endless
     Tween& SetId(std::string_view id);
     Tween& SetId(const char* id) { return SetId(std::string_view(id)); }
     Tween& SetId(const void* id);
     Tween& SetTarget(const void* target);
-    Tween& SetUpdate(bool unscaled);           // true: real time, untouched by the time scale
-    Tween& SetAutoKill(bool autoKill);         // default true: killed as soon as it completes
-    Tween& SetRelative(bool relative = true);  // the end value is an offset from the start value
+    Tween& SetRealClock(bool unscaled);           // true: real time, untouched by the time scale
+    Tween& SetDisposeWhenDone(bool autoKill);         // default true: killed as soon as it completes
+    Tween& SetByOffset(bool relative = true);  // the end value is an offset from the start value
     Tween& SetRotateMode(RotateMode mode);
     // The tween dies silently with the object that owns `token`.
     Tween& SetLink(std::shared_ptr<LifeToken> token);
@@ -131,9 +131,9 @@ public:
     // (each finished loop), complete, kill (also when killed without completing).
     Tween& OnStart(std::function<void()> fn);
     Tween& OnUpdate(std::function<void()> fn);
-    Tween& OnStepComplete(std::function<void()> fn);
-    Tween& OnComplete(std::function<void()> fn);
-    Tween& OnKill(std::function<void()> fn);
+    Tween& WhenLoopDone(std::function<void()> fn);
+    Tween& WhenDone(std::function<void()> fn);
+    Tween& WhenKilled(std::function<void()> fn);
 
     // --- control. A tween inside a sequence is driven by its sequence and ignores these.
     void Kill(bool complete = false);
@@ -168,22 +168,22 @@ public:
     TweenSequence& Prepend(const Tween& tween);  // at 0, everything else moves later
     TweenSequence& Join(const Tween& tween);     // at the start of the last appended or inserted entry
     TweenSequence& Insert(float atSeconds, const Tween& tween);
-    TweenSequence& AppendInterval(float seconds);
-    TweenSequence& PrependInterval(float seconds);
-    TweenSequence& AppendCallback(std::function<void()> fn);
-    TweenSequence& PrependCallback(std::function<void()> fn);
-    TweenSequence& InsertCallback(float atSeconds, std::function<void()> fn);
+    TweenSequence& AddGap(float seconds);
+    TweenSequence& PrefixGap(float seconds);
+    TweenSequence& AddCall(std::function<void()> fn);
+    TweenSequence& PrefixCall(std::function<void()> fn);
+    TweenSequence& CallAt(float atSeconds, std::function<void()> fn);
 
     // The shared settings again, so a chain of sequence calls stays a sequence.
     TweenSequence& SetDelay(float s) { return Self(Tween::SetDelay(s)); }
-    TweenSequence& SetEase(Ease e, float overshoot = 0) { return Self(Tween::SetEase(e, overshoot)); }
-    TweenSequence& SetLoops(int n, LoopType t = LoopType::Restart) { return Self(Tween::SetLoops(n, t)); }
+    TweenSequence& WithEase(Ease e, float overshoot = 0) { return Self(Tween::WithEase(e, overshoot)); }
+    TweenSequence& Repeat(int n, LoopType t = LoopType::Restart) { return Self(Tween::Repeat(n, t)); }
     TweenSequence& SetId(std::string_view id) { return Self(Tween::SetId(id)); }
     TweenSequence& SetId(const char* id) { return Self(Tween::SetId(id)); }
     TweenSequence& SetId(const void* id) { return Self(Tween::SetId(id)); }
     TweenSequence& SetTarget(const void* target) { return Self(Tween::SetTarget(target)); }
-    TweenSequence& SetUpdate(bool unscaled) { return Self(Tween::SetUpdate(unscaled)); }
-    TweenSequence& SetAutoKill(bool autoKill) { return Self(Tween::SetAutoKill(autoKill)); }
+    TweenSequence& SetRealClock(bool unscaled) { return Self(Tween::SetRealClock(unscaled)); }
+    TweenSequence& SetDisposeWhenDone(bool autoKill) { return Self(Tween::SetDisposeWhenDone(autoKill)); }
     TweenSequence& SetLink(std::shared_ptr<LifeToken> token) {
         return Self(Tween::SetLink(std::move(token)));
     }
@@ -193,11 +193,11 @@ public:
     }
     TweenSequence& OnStart(std::function<void()> fn) { return Self(Tween::OnStart(std::move(fn))); }
     TweenSequence& OnUpdate(std::function<void()> fn) { return Self(Tween::OnUpdate(std::move(fn))); }
-    TweenSequence& OnStepComplete(std::function<void()> fn) {
-        return Self(Tween::OnStepComplete(std::move(fn)));
+    TweenSequence& WhenLoopDone(std::function<void()> fn) {
+        return Self(Tween::WhenLoopDone(std::move(fn)));
     }
-    TweenSequence& OnComplete(std::function<void()> fn) { return Self(Tween::OnComplete(std::move(fn))); }
-    TweenSequence& OnKill(std::function<void()> fn) { return Self(Tween::OnKill(std::move(fn))); }
+    TweenSequence& WhenDone(std::function<void()> fn) { return Self(Tween::WhenDone(std::move(fn))); }
+    TweenSequence& WhenKilled(std::function<void()> fn) { return Self(Tween::WhenKilled(std::move(fn))); }
     TweenSequence& Pause() { return Self(Tween::Pause()); }
     TweenSequence& Play() { return Self(Tween::Play()); }
 
@@ -219,7 +219,7 @@ public:
     static TweenManager* Current() { return current_; }
     static void SetCurrent(TweenManager* manager) { current_ = manager; }
 
-    void Update(float scaledDt, float unscaledDt);
+    void Update(float scaledDt, float realDt);
 
     // Tweens the value behind `get`/`set` to `end` over `duration` seconds.
     template <class Getter, class Setter>
@@ -245,18 +245,18 @@ public:
     int Restart(std::string_view id);
     int Restart(const char* id) { return Restart(std::string_view(id)); }
     int Restart(const void* idOrTarget);
-    bool IsTweening(std::string_view id, bool alsoCheckPlaying = false) const;
-    bool IsTweening(const char* id, bool alsoCheckPlaying = false) const {
-        return IsTweening(std::string_view(id), alsoCheckPlaying);
+    bool HasRunningTween(std::string_view id, bool alsoCheckPlaying = false) const;
+    bool HasRunningTween(const char* id, bool alsoCheckPlaying = false) const {
+        return HasRunningTween(std::string_view(id), alsoCheckPlaying);
     }
-    bool IsTweening(const void* idOrTarget, bool alsoCheckPlaying = false) const;
-    int TotalPlayingFor(std::string_view id) const;
-    int TotalPlayingFor(const char* id) const { return TotalPlayingFor(std::string_view(id)); }
-    int TotalPlayingFor(const void* idOrTarget) const;
-    int KillAll(bool complete = false);
+    bool HasRunningTween(const void* idOrTarget, bool alsoCheckPlaying = false) const;
+    int CountRunningFor(std::string_view id) const;
+    int CountRunningFor(const char* id) const { return CountRunningFor(std::string_view(id)); }
+    int CountRunningFor(const void* idOrTarget) const;
+    int KillEvery(bool complete = false);
 
     int TotalActive() const;  // independent tweens and sequences (not the tweens inside them)
-    int TotalPlaying() const;
+    int CountRunning() const;
 
     // The ease of new tweens; OutQuad unless changed.
     void SetDefaultEase(Ease ease);
@@ -307,15 +307,15 @@ int Pause(const void* idOrTarget);
 int Play(std::string_view id);
 inline int Play(const char* id) { return Play(std::string_view(id)); }
 int Play(const void* idOrTarget);
-bool IsTweening(std::string_view id, bool alsoCheckPlaying = false);
-inline bool IsTweening(const char* id, bool alsoCheckPlaying = false) {
-    return IsTweening(std::string_view(id), alsoCheckPlaying);
+bool HasRunningTween(std::string_view id, bool alsoCheckPlaying = false);
+inline bool HasRunningTween(const char* id, bool alsoCheckPlaying = false) {
+    return HasRunningTween(std::string_view(id), alsoCheckPlaying);
 }
-bool IsTweening(const void* idOrTarget, bool alsoCheckPlaying = false);
-int TotalPlayingFor(std::string_view id);
-inline int TotalPlayingFor(const char* id) { return TotalPlayingFor(std::string_view(id)); }
-int TotalPlayingFor(const void* idOrTarget);
-int KillAll(bool complete = false);
+bool HasRunningTween(const void* idOrTarget, bool alsoCheckPlaying = false);
+int CountRunningFor(std::string_view id);
+inline int CountRunningFor(const char* id) { return CountRunningFor(std::string_view(id)); }
+int CountRunningFor(const void* idOrTarget);
+int KillEvery(bool complete = false);
 }  // namespace tweens
 
 }  // namespace engine

@@ -3,17 +3,17 @@
 // Each sets the object as the tween's target (so Kill(obj) finds it) and links the tween to the
 // object's life token, so a destroyed object's tween dies silently instead of writing to it.
 //
-//   DoScale(target, 1.05f, 0.5f).SetLoops(-1, LoopType::Yoyo);
-//   DoLocalRotate(obj, {0, 0, -360}, 2, RotateMode::FastBeyond360).SetEase(Ease::Linear);
-//   co_await WaitForCompletion(DoMove(coin, end, 1.2f).SetEase(Ease::OutCubic));
+//   TweenScale(target, 1.05f, 0.5f).Repeat(-1, LoopType::PingPong);
+//   TweenLocalRotate(obj, {0, 0, -360}, 2, RotateMode::FastBeyond360).WithEase(Ease::Linear);
+//   co_await WaitForCompletion(TweenMove(coin, end, 1.2f).WithEase(Ease::OutCubic));
 //
 // They are templates over the object type so they bind by member name:
 //   GetPosition/SetPosition, GetLocalPosition/SetLocalPosition, GetLocalScale/SetLocalScale,
-//   GetEulerAngles/SetEulerAngles, GetLocalEulerAngles/SetLocalEulerAngles (Vec3),
+//   GetAngles/SetAngles, GetLocalAngles/SetLocalAngles (Vec3),
 //   GetColor/SetColor (Color), and Token() for the link.
-// A new kind (anchored position, size) is one line with DoProperty:
-//   template <class T> Tween DoAnchorPos(T* rt, Vec2 to, float d) {
-//       return DoProperty<&T::GetAnchoredPosition, &T::SetAnchoredPosition>(rt, to, d);
+// A new kind (anchor offset, size) is one line with TweenProperty:
+//   template <class T> Tween TweenAnchorOffset(T* rt, Vec2 to, float d) {
+//       return TweenProperty<&T::GetAnchorOffset, &T::SetAnchorOffset>(rt, to, d);
 //   }
 #include <utility>
 
@@ -33,7 +33,7 @@ Tween Bind(T* obj, Tween t) {
 
 // Any getter/setter member pair: the tween writes `to` through `Set` over `duration`.
 template <auto Get, auto Set, class T, class V>
-Tween DoProperty(T* obj, const V& to, float duration) {
+Tween TweenProperty(T* obj, const V& to, float duration) {
     if (!obj) return Tween();
     return tween_detail::Bind(obj, tweens::To([obj] { return (obj->*Get)(); },
                                               [obj](const V& v) { (obj->*Set)(v); }, to, duration));
@@ -41,13 +41,13 @@ Tween DoProperty(T* obj, const V& to, float duration) {
 
 // --- position
 template <class T>
-Tween DoMove(T* obj, Vec3 to, float duration) {
+Tween TweenMove(T* obj, Vec3 to, float duration) {
     if (!obj) return Tween();
     return tween_detail::Bind(obj, tweens::To([obj] { return obj->GetPosition(); },
                                               [obj](Vec3 v) { obj->SetPosition(v); }, to, duration));
 }
 template <class T>
-Tween DoMoveX(T* obj, float to, float duration) {
+Tween TweenMoveX(T* obj, float to, float duration) {
     if (!obj) return Tween();
     return tween_detail::Bind(obj, tweens::To([obj] { return obj->GetPosition().x; },
                                               [obj](float x) {
@@ -58,7 +58,7 @@ Tween DoMoveX(T* obj, float to, float duration) {
                                               to, duration));
 }
 template <class T>
-Tween DoMoveY(T* obj, float to, float duration) {
+Tween TweenMoveY(T* obj, float to, float duration) {
     if (!obj) return Tween();
     return tween_detail::Bind(obj, tweens::To([obj] { return obj->GetPosition().y; },
                                               [obj](float y) {
@@ -69,13 +69,13 @@ Tween DoMoveY(T* obj, float to, float duration) {
                                               to, duration));
 }
 template <class T>
-Tween DoLocalMove(T* obj, Vec3 to, float duration) {
+Tween TweenLocalMove(T* obj, Vec3 to, float duration) {
     if (!obj) return Tween();
     return tween_detail::Bind(obj, tweens::To([obj] { return obj->GetLocalPosition(); },
                                               [obj](Vec3 v) { obj->SetLocalPosition(v); }, to, duration));
 }
 template <class T>
-Tween DoLocalMoveX(T* obj, float to, float duration) {
+Tween TweenLocalMoveX(T* obj, float to, float duration) {
     if (!obj) return Tween();
     return tween_detail::Bind(obj, tweens::To([obj] { return obj->GetLocalPosition().x; },
                                               [obj](float x) {
@@ -86,7 +86,7 @@ Tween DoLocalMoveX(T* obj, float to, float duration) {
                                               to, duration));
 }
 template <class T>
-Tween DoLocalMoveY(T* obj, float to, float duration) {
+Tween TweenLocalMoveY(T* obj, float to, float duration) {
     if (!obj) return Tween();
     return tween_detail::Bind(obj, tweens::To([obj] { return obj->GetLocalPosition().y; },
                                               [obj](float y) {
@@ -99,17 +99,17 @@ Tween DoLocalMoveY(T* obj, float to, float duration) {
 
 // --- scale (local)
 template <class T>
-Tween DoScale(T* obj, Vec3 to, float duration) {
+Tween TweenScale(T* obj, Vec3 to, float duration) {
     if (!obj) return Tween();
     return tween_detail::Bind(obj, tweens::To([obj] { return obj->GetLocalScale(); },
                                               [obj](Vec3 v) { obj->SetLocalScale(v); }, to, duration));
 }
 template <class T>
-Tween DoScale(T* obj, float uniform, float duration) {
-    return DoScale(obj, Vec3{uniform, uniform, uniform}, duration);
+Tween TweenScale(T* obj, float uniform, float duration) {
+    return TweenScale(obj, Vec3{uniform, uniform, uniform}, duration);
 }
 template <class T>
-Tween DoScaleY(T* obj, float to, float duration) {
+Tween TweenScaleY(T* obj, float to, float duration) {
     if (!obj) return Tween();
     return tween_detail::Bind(obj, tweens::To([obj] { return obj->GetLocalScale().y; },
                                               [obj](float y) {
@@ -122,29 +122,29 @@ Tween DoScaleY(T* obj, float to, float duration) {
 
 // --- rotation (Euler degrees). Fast takes the shorter way round, like most callers want.
 template <class T>
-Tween DoRotate(T* obj, Vec3 to, float duration, RotateMode mode = RotateMode::Fast) {
+Tween TweenRotate(T* obj, Vec3 to, float duration, RotateMode mode = RotateMode::Fast) {
     if (!obj) return Tween();
-    return tween_detail::Bind(obj, tweens::To([obj] { return obj->GetEulerAngles(); },
-                                              [obj](Vec3 v) { obj->SetEulerAngles(v); }, to, duration)
+    return tween_detail::Bind(obj, tweens::To([obj] { return obj->GetAngles(); },
+                                              [obj](Vec3 v) { obj->SetAngles(v); }, to, duration)
                                        .SetRotateMode(mode));
 }
 template <class T>
-Tween DoLocalRotate(T* obj, Vec3 to, float duration, RotateMode mode = RotateMode::Fast) {
+Tween TweenLocalRotate(T* obj, Vec3 to, float duration, RotateMode mode = RotateMode::Fast) {
     if (!obj) return Tween();
-    return tween_detail::Bind(obj, tweens::To([obj] { return obj->GetLocalEulerAngles(); },
-                                              [obj](Vec3 v) { obj->SetLocalEulerAngles(v); }, to, duration)
+    return tween_detail::Bind(obj, tweens::To([obj] { return obj->GetLocalAngles(); },
+                                              [obj](Vec3 v) { obj->SetLocalAngles(v); }, to, duration)
                                        .SetRotateMode(mode));
 }
 
 // --- colour: on an object with GetColor/SetColor, or on any getter/setter pair.
 template <class Getter, class Setter>
-Tween DoColor(Getter get, Setter set, Color to, float duration) {
+Tween TweenColor(Getter get, Setter set, Color to, float duration) {
     return tweens::To(std::move(get), std::move(set), to, duration);
 }
 // Only the alpha moves; red, green and blue are read fresh every update, so a colour tween
 // running at the same time keeps its say over them.
 template <class Getter, class Setter>
-Tween DoFade(Getter get, Setter set, float alpha, float duration) {
+Tween TweenFade(Getter get, Setter set, float alpha, float duration) {
     return tweens::To([get] { return get().a; },
                       [get, set](float a) mutable {
                           Color c = get();
@@ -154,15 +154,15 @@ Tween DoFade(Getter get, Setter set, float alpha, float duration) {
                       alpha, duration);
 }
 template <class T>
-Tween DoColor(T* obj, Color to, float duration) {
+Tween TweenColor(T* obj, Color to, float duration) {
     if (!obj) return Tween();
     return tween_detail::Bind(
-        obj, DoColor([obj] { return obj->GetColor(); }, [obj](Color c) { obj->SetColor(c); }, to, duration));
+        obj, TweenColor([obj] { return obj->GetColor(); }, [obj](Color c) { obj->SetColor(c); }, to, duration));
 }
 template <class T>
-Tween DoFade(T* obj, float alpha, float duration) {
+Tween TweenFade(T* obj, float alpha, float duration) {
     if (!obj) return Tween();
-    return tween_detail::Bind(obj, DoFade([obj] { return obj->GetColor(); },
+    return tween_detail::Bind(obj, TweenFade([obj] { return obj->GetColor(); },
                                           [obj](Color c) { obj->SetColor(c); }, alpha, duration));
 }
 

@@ -55,7 +55,7 @@ bool Tween::IsComplete() const {
     return h && (h->flags & td::kDone);
 }
 
-float Tween::ElapsedPercentage(bool includeLoops) const {
+float Tween::ProgressFraction(bool includeLoops) const {
     const TweenHot* h = Record();
     if (!h || !(h->flags & td::kStarted)) return 0;
     if (h->flags & td::kDone) return 1;
@@ -77,7 +77,7 @@ float Tween::Duration(bool includeLoops) const {
     return static_cast<float>(includeLoops && h->loops > 0 ? h->duration * h->loops : h->duration);
 }
 
-int Tween::CompletedLoops() const {
+int Tween::LoopsDone() const {
     const TweenHot* h = Record();
     return h ? h->loop : 0;
 }
@@ -89,7 +89,7 @@ Tween& Tween::SetDelay(float seconds) {
     return *this;
 }
 
-Tween& Tween::SetEase(Ease ease, float overshoot) {
+Tween& Tween::WithEase(Ease ease, float overshoot) {
     if (TweenHot* h = Record()) {
         h->ease = ease;
         h->overshoot = overshoot;
@@ -97,7 +97,7 @@ Tween& Tween::SetEase(Ease ease, float overshoot) {
     return *this;
 }
 
-Tween& Tween::SetLoops(int loops, LoopType type) {
+Tween& Tween::Repeat(int loops, LoopType type) {
     if (TweenHot* h = Record()) {
         h->loops = loops < 0 ? -1 : std::max(loops, 1);
         h->loopType = type;
@@ -140,17 +140,17 @@ void SetFlag(TweenHot* h, std::uint32_t bit, bool on) {
 }
 }  // namespace
 
-Tween& Tween::SetUpdate(bool unscaled) {
+Tween& Tween::SetRealClock(bool unscaled) {
     SetFlag(Record(), td::kUnscaled, unscaled);
     return *this;
 }
 
-Tween& Tween::SetAutoKill(bool autoKill) {
+Tween& Tween::SetDisposeWhenDone(bool autoKill) {
     SetFlag(Record(), td::kAutoKill, autoKill);
     return *this;
 }
 
-Tween& Tween::SetRelative(bool relative) {
+Tween& Tween::SetByOffset(bool relative) {
     SetFlag(Record(), td::kRelative, relative);
     return *this;
 }
@@ -180,17 +180,17 @@ Tween& Tween::OnUpdate(std::function<void()> fn) {
     return *this;
 }
 
-Tween& Tween::OnStepComplete(std::function<void()> fn) {
+Tween& Tween::WhenLoopDone(std::function<void()> fn) {
     if (Record()) World()->SetCallback(index_, Callback::Step, std::move(fn));
     return *this;
 }
 
-Tween& Tween::OnComplete(std::function<void()> fn) {
+Tween& Tween::WhenDone(std::function<void()> fn) {
     if (Record()) World()->SetCallback(index_, Callback::Complete, std::move(fn));
     return *this;
 }
 
-Tween& Tween::OnKill(std::function<void()> fn) {
+Tween& Tween::WhenKilled(std::function<void()> fn) {
     if (Record()) World()->SetCallback(index_, Callback::Kill, std::move(fn));
     return *this;
 }
@@ -259,27 +259,27 @@ TweenSequence& TweenSequence::Insert(float atSeconds, const Tween& tween) {
     return *this;
 }
 
-TweenSequence& TweenSequence::AppendInterval(float seconds) {
+TweenSequence& TweenSequence::AddGap(float seconds) {
     if (Record()) World()->AddInterval(index_, false, seconds);
     return *this;
 }
 
-TweenSequence& TweenSequence::PrependInterval(float seconds) {
+TweenSequence& TweenSequence::PrefixGap(float seconds) {
     if (Record()) World()->AddInterval(index_, true, seconds);
     return *this;
 }
 
-TweenSequence& TweenSequence::AppendCallback(std::function<void()> fn) {
+TweenSequence& TweenSequence::AddCall(std::function<void()> fn) {
     if (Record()) World()->AddToSequence(index_, Place::Append, 0, td::SeqItem::kNoChild, 0, std::move(fn));
     return *this;
 }
 
-TweenSequence& TweenSequence::PrependCallback(std::function<void()> fn) {
+TweenSequence& TweenSequence::PrefixCall(std::function<void()> fn) {
     if (Record()) World()->AddToSequence(index_, Place::Prepend, 0, td::SeqItem::kNoChild, 0, std::move(fn));
     return *this;
 }
 
-TweenSequence& TweenSequence::InsertCallback(float atSeconds, std::function<void()> fn) {
+TweenSequence& TweenSequence::CallAt(float atSeconds, std::function<void()> fn) {
     if (Record())
         World()->AddToSequence(index_, Place::Insert, atSeconds, td::SeqItem::kNoChild, 0, std::move(fn));
     return *this;

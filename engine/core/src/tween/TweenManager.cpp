@@ -16,7 +16,7 @@ TweenManager::~TweenManager() {
     if (current_ == this) current_ = nullptr;
 }
 
-void TweenManager::Update(float scaledDt, float unscaledDt) { world_->Update(scaledDt, unscaledDt); }
+void TweenManager::Update(float scaledDt, float realDt) { world_->Update(scaledDt, realDt); }
 
 Tween TweenManager::CreateValue(int size, const float* end, float duration,
                                 std::function<void(const float*)> set, std::function<void(float*)> get) {
@@ -58,7 +58,7 @@ int TweenManager::Kill(const void* idOrTarget, bool complete) {
     return world_->ForEachMatch(ByPointer(idOrTarget),
                                 [&](std::uint32_t i) { world_->Kill(i, complete, false); });
 }
-int TweenManager::KillAll(bool complete) {
+int TweenManager::KillEvery(bool complete) {
     return world_->ForEachMatch(Any(), [&](std::uint32_t i) { world_->Kill(i, complete, false); });
 }
 
@@ -90,22 +90,22 @@ int TweenManager::Restart(const void* idOrTarget) {
     return world_->ForEachMatch(ByPointer(idOrTarget), [&](std::uint32_t i) { world_->Restart(i, true); });
 }
 
-bool TweenManager::IsTweening(std::string_view id, bool alsoCheckPlaying) const {
+bool TweenManager::HasRunningTween(std::string_view id, bool alsoCheckPlaying) const {
     return world_->CountMatches(ByText(id), alsoCheckPlaying) > 0;
 }
-bool TweenManager::IsTweening(const void* idOrTarget, bool alsoCheckPlaying) const {
+bool TweenManager::HasRunningTween(const void* idOrTarget, bool alsoCheckPlaying) const {
     return world_->CountMatches(ByPointer(idOrTarget), alsoCheckPlaying) > 0;
 }
 
-int TweenManager::TotalPlayingFor(std::string_view id) const {
+int TweenManager::CountRunningFor(std::string_view id) const {
     return world_->CountMatches(ByText(id), true);
 }
-int TweenManager::TotalPlayingFor(const void* idOrTarget) const {
+int TweenManager::CountRunningFor(const void* idOrTarget) const {
     return world_->CountMatches(ByPointer(idOrTarget), true);
 }
 
 int TweenManager::TotalActive() const { return world_->CountMatches(Any(), false); }
-int TweenManager::TotalPlaying() const { return world_->CountMatches(Any(), true); }
+int TweenManager::CountRunning() const { return world_->CountMatches(Any(), true); }
 
 void TweenManager::SetDefaultEase(Ease ease) { world_->defaultEase = ease; }
 Ease TweenManager::DefaultEase() const { return world_->defaultEase; }
@@ -160,25 +160,25 @@ int Play(const void* idOrTarget) {
     TweenManager* m = Manager();
     return m ? m->Play(idOrTarget) : 0;
 }
-bool IsTweening(std::string_view id, bool alsoCheckPlaying) {
+bool HasRunningTween(std::string_view id, bool alsoCheckPlaying) {
     TweenManager* m = Manager();
-    return m && m->IsTweening(id, alsoCheckPlaying);
+    return m && m->HasRunningTween(id, alsoCheckPlaying);
 }
-bool IsTweening(const void* idOrTarget, bool alsoCheckPlaying) {
+bool HasRunningTween(const void* idOrTarget, bool alsoCheckPlaying) {
     TweenManager* m = Manager();
-    return m && m->IsTweening(idOrTarget, alsoCheckPlaying);
+    return m && m->HasRunningTween(idOrTarget, alsoCheckPlaying);
 }
-int TotalPlayingFor(std::string_view id) {
+int CountRunningFor(std::string_view id) {
     TweenManager* m = Manager();
-    return m ? m->TotalPlayingFor(id) : 0;
+    return m ? m->CountRunningFor(id) : 0;
 }
-int TotalPlayingFor(const void* idOrTarget) {
+int CountRunningFor(const void* idOrTarget) {
     TweenManager* m = Manager();
-    return m ? m->TotalPlayingFor(idOrTarget) : 0;
+    return m ? m->CountRunningFor(idOrTarget) : 0;
 }
-int KillAll(bool complete) {
+int KillEvery(bool complete) {
     TweenManager* m = Manager();
-    return m ? m->KillAll(complete) : 0;
+    return m ? m->KillEvery(complete) : 0;
 }
 
 }  // namespace tweens

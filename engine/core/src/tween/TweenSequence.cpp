@@ -26,7 +26,7 @@ void TweenWorld::Display(const TweenHot& h, int loop, double pos, bool done, int
 
 // The sequence's own timeline position for loop `loop` at `x` seconds into it.
 double TweenWorld::SeqTime(const TweenHot& h, int loop, double x) const {
-    double s = (h.loopType == LoopType::Yoyo && (loop & 1)) ? h.duration - x : x;
+    double s = (h.loopType == LoopType::PingPong && (loop & 1)) ? h.duration - x : x;
     if (h.ease != Ease::Linear && h.duration > 0)
         s = ease_detail::Evaluate(h.ease, static_cast<float>(s / h.duration), h.overshoot) * h.duration;
     return s;
@@ -56,7 +56,7 @@ bool TweenWorld::SequencePasses(std::uint32_t i, int oldLoop, double oldPos, boo
         fresh = false;
         ++l;
         p = 0;
-        if (h.loopType != LoopType::Yoyo) {
+        if (h.loopType != LoopType::PingPong) {
             if (!Pass(i, SeqTime(h, l - 1, h.duration), SeqTime(h, l, 0), false, false)) return false;
             fresh = true;
         }

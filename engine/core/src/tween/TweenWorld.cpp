@@ -115,7 +115,7 @@ double TweenWorld::FullDuration(const TweenHot& h) const {
 
 // --- the frame
 
-void TweenWorld::Update(float scaledDt, float unscaledDt) {
+void TweenWorld::Update(float scaledDt, float realDt) {
     if (updating_) {
         Log::Error("TweenManager::Update called from inside a tween callback; ignored");
         return;
@@ -123,7 +123,7 @@ void TweenWorld::Update(float scaledDt, float unscaledDt) {
     Scope scope(*this);
     updating_ = true;
     if (!(scaledDt > 0)) scaledDt = 0;
-    if (!(unscaledDt > 0)) unscaledDt = 0;
+    if (!(realDt > 0)) realDt = 0;
     // New tweens go to pending_ meanwhile, so running_ keeps its size during this loop.
     for (std::size_t k = 0; k < running_.size(); ++k) {
         std::uint32_t i = running_[k];
@@ -133,7 +133,7 @@ void TweenWorld::Update(float scaledDt, float unscaledDt) {
             Kill(i, false, true);
             continue;
         }
-        Advance(i, (h.flags & kUnscaled) ? unscaledDt : scaledDt);
+        Advance(i, (h.flags & kUnscaled) ? realDt : scaledDt);
     }
     updating_ = false;
 }
@@ -280,9 +280,9 @@ bool TweenWorld::Apply(std::uint32_t i) {
         loop = h.loop;
         r = static_cast<float>(h.pos * h.invDuration);
     }
-    if (h.loopType == LoopType::Yoyo && (loop & 1)) r = 1 - r;
+    if (h.loopType == LoopType::PingPong && (loop & 1)) r = 1 - r;
     float k = ease_detail::Evaluate(h.ease, r, h.overshoot);
-    if (h.loopType == LoopType::Incremental) k += static_cast<float>(loop);
+    if (h.loopType == LoopType::Accumulate) k += static_cast<float>(loop);
     float v[4];
     for (int d = 0; d < 4; ++d) v[d] = h.start[d] + h.change[d] * k;
     try {

@@ -110,7 +110,7 @@ public:
                               std::function<void(const float*)> set, std::function<void(float*)> get);
     std::uint32_t CreateSequence();
 
-    void Update(float scaledDt, float unscaledDt);
+    void Update(float scaledDt, float realDt);
 
     // Control on one record (index already validated by the caller).
     void Kill(std::uint32_t i, bool complete, bool silent);

@@ -62,7 +62,7 @@ void AudioPlayer::PlayDelayed(float seconds) {
 void AudioPlayer::Begin(double delay) {
     Stop();
     if (!clip_ || clip_->Length() <= 0) return;
-    if (!IsActiveAndEnabled()) {
+    if (!IsLiveAndEnabled()) {
         Log::Warning("audio: \"" + clip_->Name() + "\" not played: its player on '" + Name() +
                      "' is inactive or disabled");
         return;
@@ -94,7 +94,7 @@ double AudioPlayer::PlaybackTime() const {
 void AudioPlayer::Update() {
     if (state_ == State::Stopped || EnginePaused()) return;
     if (Time::frameCount() == callFrame_) return;  // this frame's time went by before the call
-    elapsed_ += Time::unscaledDeltaTime();
+    elapsed_ += Time::realDeltaTime();
 
     if (state_ == State::Waiting) {
         if (elapsed_ + kTimeSlack < delay_) return;
@@ -116,13 +116,13 @@ void AudioPlayer::Update() {
     elapsed_ = 0;
 }
 
-void AudioPlayer::OnDisable() { Stop(); }
+void AudioPlayer::OnDeactivate() { Stop(); }
 
-void AudioPlayer::OnApplicationPause(bool paused) {
+void AudioPlayer::OnPauseChange(bool paused) {
     if (auto* system = system_.Get()) system->PauseChannel(channel_, paused);
 }
 
-void AudioPlayer::OnDestroy() {
+void AudioPlayer::OnTeardown() {
     Stop();
     ReleaseChannel();
 }

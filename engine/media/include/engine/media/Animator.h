@@ -35,8 +35,8 @@ public:
     bool IsPlaying() const { return tween_.IsPlaying(); }
 
     void Update() override;
-    void OnDisable() override;
-    void OnDestroy() override;
+    void OnDeactivate() override;
+    void OnTeardown() override;
 
 private:
     std::vector<std::pair<std::string, Clip>> clips_;

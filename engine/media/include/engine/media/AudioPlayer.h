@@ -54,9 +54,9 @@ public:
 
 protected:
     void Update() override;
-    void OnDisable() override;
-    void OnApplicationPause(bool paused) override;
-    void OnDestroy() override;
+    void OnDeactivate() override;
+    void OnPauseChange(bool paused) override;
+    void OnTeardown() override;
 
 private:
     enum class State { Stopped, Waiting, Playing };

@@ -1,5 +1,5 @@
 #pragma once
-// Orthographic camera: looks down -z at its object's position; `orthographicSize` is half the
+// Orthographic camera: looks down -z at its object's position; `viewHalfHeight` is half the
 // view's height in world units. Screen points are game-view pixels, origin bottom-left, y up;
 // their z is the distance in front of the camera.
 #include "engine/Component.h"
@@ -8,16 +8,16 @@
 
 namespace engine {
 
-enum class CameraClearFlags { SolidColor, Nothing };
+enum class ClearMode { SolidColor, Nothing };
 
 class Camera : public Component {
 public:
-    float orthographicSize = 5.68f;
+    float viewHalfHeight = 5.68f;
     Color backgroundColor = Color::FromBytes(0x1e, 0x22, 0x3a);
-    CameraClearFlags clearFlags = CameraClearFlags::SolidColor;
-    float nearClipPlane = 0.3f;
+    ClearMode clearMode = ClearMode::SolidColor;
+    float nearPlane = 0.3f;
     float depth = 0;                  // cameras draw in ascending depth
-    unsigned cullingMask = 0xffffffffu;  // bit n: objects on layer n are drawn
+    unsigned visibleLayers = 0xffffffffu;  // bit n: objects on layer n are drawn
 
     // The camera tagged "MainCamera", else the first active one; none without a camera.
     static Camera* Main();
@@ -25,9 +25,9 @@ public:
     // Game-view size the conversions use: the current window's, else the reference screen.
     static Vec2 ViewSize();
     float Aspect() const;
-    float PixelsPerUnit() const;  // screen pixels per world unit
-    Vec3 WorldToScreenPoint(Vec3 world) const;
-    Vec3 ScreenToWorldPoint(Vec3 screen) const;
+    float PixelDensity() const;  // screen pixels per world unit
+    Vec3 ScreenFromWorld(Vec3 world) const;
+    Vec3 WorldFromScreen(Vec3 screen) const;
     // World units to screen pixels as an affine map (for drawing).
     Affine WorldToScreenMatrix() const;
     // The world rectangle the camera sees.

@@ -1,6 +1,6 @@
 #pragma once
 // The drawing surface of the game view. Coordinates are screen pixels of the game view with the
-// origin at its bottom-left corner and y up (the same space as Camera::WorldToScreenPoint and
+// origin at its bottom-left corner and y up (the same space as Camera::ScreenFromWorld and
 // the pointer). Renderers and, later, the UI toolkit draw through this; SDL stays inside.
 #include <memory>
 #include <optional>
@@ -54,7 +54,7 @@ public:
     void Flush();
 
     // The picture drawn so far this frame.
-    Image ReadPixels() const;
+    Image ReadBack() const;
 
 private:
     friend class Window;

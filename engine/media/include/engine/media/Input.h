@@ -5,7 +5,7 @@
 // UI first: the UI toolkit registers a hit test; a press it claims belongs to the UI until it is
 // released, and gameplay's view (Input::GetPointer*, collider messages) does not see it.
 // Pointer over colliders: a hit tester (the physics layer registers one) names the object under
-// a world point; the pointer then sends these messages to that object (SceneObject::SendMessage):
+// a world point; the pointer then sends these messages to that object (SceneObject::NotifyObject):
 //   "OnMouseEnter", "OnMouseOver" (each frame), "OnMouseExit"      while it hovers,
 //   "OnMouseDown", "OnMouseDrag" (each frame held), "OnMouseUp", "OnMouseUpAsButton"  to the object pressed.
 // A touch hovers only while the finger is down.
@@ -19,7 +19,7 @@ namespace engine {
 
 class SceneObject;
 
-enum class KeyCode {
+enum class KeyId {
     None,
     Escape,  // also the phone's back key
     Return, Space, Backspace, Tab, Delete, Insert, Home, End, PageUp, PageDown,
@@ -40,7 +40,7 @@ struct PointerState {
     bool up = false;       // released this frame
     bool fromTouch = false;
     Vec2 position{};       // game-view pixels, origin bottom-left, y up
-    Vec2 pressPosition{};
+    Vec2 pressPoint{};
     Vec2 delta{};          // moved since the last frame
 };
 
@@ -60,14 +60,14 @@ public:
     PointerState GamePointer() const;
     bool PointerClaimedByUi() const { return uiClaimed_; }
 
-    bool GetKey(KeyCode k) const;
-    bool GetKeyDown(KeyCode k) const;
-    bool GetKeyUp(KeyCode k) const;
-    bool GetMouseButton(MouseButton b) const;
-    bool GetMouseButtonDown(MouseButton b) const;
-    bool GetMouseButtonUp(MouseButton b) const;
+    bool GetKey(KeyId k) const;
+    bool KeyPressed(KeyId k) const;
+    bool KeyReleased(KeyId k) const;
+    bool MouseHeld(MouseButton b) const;
+    bool MousePressed(MouseButton b) const;
+    bool MouseReleased(MouseButton b) const;
     Vec2 MousePosition() const { return mousePosition_; }
-    Vec2 MouseScrollDelta() const { return scroll_; }
+    Vec2 WheelDelta() const { return scroll_; }
     int TouchCount() const;
 
     bool MultiTouchEnabled() const { return multiTouch_; }
@@ -80,7 +80,7 @@ public:
 
     // --- fed by the window's event pump (and by tests that fake a device)
     void BeginFrame();  // clears this frame's down/up flags
-    void OnKey(KeyCode k, bool pressed);
+    void OnKey(KeyId k, bool pressed);
     void OnMouseButton(MouseButton b, bool pressed, Vec2 position);
     void OnMouseMove(Vec2 position);
     void OnMouseWheel(Vec2 delta) { scroll_ += delta; }
@@ -121,12 +121,12 @@ public:
     static bool GetPointer();  // held
     static Vec2 PointerPosition();
     static bool BackKeyReleased();  // Escape or the phone's back key, released this frame
-    static bool GetKey(KeyCode k);
-    static bool GetKeyDown(KeyCode k);
-    static bool GetKeyUp(KeyCode k);
-    static bool GetMouseButton(MouseButton b);
-    static bool GetMouseButtonDown(MouseButton b);
-    static bool GetMouseButtonUp(MouseButton b);
+    static bool GetKey(KeyId k);
+    static bool KeyPressed(KeyId k);
+    static bool KeyReleased(KeyId k);
+    static bool MouseHeld(MouseButton b);
+    static bool MousePressed(MouseButton b);
+    static bool MouseReleased(MouseButton b);
     static Vec2 MousePosition();
     static int TouchCount();
     static bool MultiTouchEnabled();

@@ -24,14 +24,14 @@ struct ParticleBurstSettings {
     Color startColor = Color::White();
     float endAlpha = 0;
     std::string sprite = "fx_particle";
-    bool playOnEnable = true;
-    bool useUnscaledTime = false;
+    bool playOnActivate = true;
+    bool useRealTime = false;
 };
 
-class ParticleSystem : public Renderer {
+class ParticleEmitter : public Renderer {
 public:
-    ParticleSystem() = default;
-    explicit ParticleSystem(ParticleBurstSettings settings) : settings_(std::move(settings)) {}
+    ParticleEmitter() = default;
+    explicit ParticleEmitter(ParticleBurstSettings settings) : settings_(std::move(settings)) {}
 
     ParticleBurstSettings& Settings() { return settings_; }
     const ParticleBurstSettings& Settings() const { return settings_; }
@@ -47,8 +47,8 @@ public:
     // Moves the particles on by dt seconds (Update does this with the frame's time).
     void Simulate(float dt);
 
-    void OnEnable() override;
-    void OnDisable() override;
+    void OnActivate() override;
+    void OnDeactivate() override;
     void Update() override;
     void Render(Graphics& graphics, const Camera& camera) override;
 

@@ -1,6 +1,6 @@
 #pragma once
 // What the cameras draw: renderers sorted back to front by sorting layer, then sorting order;
-// equal keys keep the hierarchy's order (depth first, sibling order). A SortingGroup on an
+// equal keys keep the hierarchy's order (depth first, sibling order). A DrawGroup on an
 // object makes its subtree one unit that sorts by the group's key among its neighbours, while
 // the renderers inside sort among themselves.
 #include <string>
@@ -16,7 +16,7 @@ class Graphics;
 
 // The ordered list of sorting layer names; "Default" is always there (first unless placed).
 // Renderers on an unknown layer draw with "Default".
-class SortingLayers {
+class DrawLayers {
 public:
     static void SetLayers(std::vector<std::string> namesBackToFront);
     static const std::vector<std::string>& Layers();
@@ -25,9 +25,9 @@ public:
 
 class Renderer : public Component {
 public:
-    const std::string& SortingLayerName() const { return sortingLayer_; }
-    void SetSortingLayerName(std::string name) { sortingLayer_ = std::move(name); }
-    int SortingOrder() const { return sortingOrder_; }
+    const std::string& DrawLayerName() const { return sortingLayer_; }
+    void SetDrawLayerName(std::string name) { sortingLayer_ = std::move(name); }
+    int DrawOrder() const { return sortingOrder_; }
     void SetSortingOrder(int order) { sortingOrder_ = order; }
 
     // Draws through the camera; called only when the renderer is active and enabled.
@@ -38,11 +38,11 @@ private:
     int sortingOrder_ = 0;
 };
 
-class SortingGroup : public Component {
+class DrawGroup : public Component {
 public:
-    const std::string& SortingLayerName() const { return sortingLayer_; }
-    void SetSortingLayerName(std::string name) { sortingLayer_ = std::move(name); }
-    int SortingOrder() const { return sortingOrder_; }
+    const std::string& DrawLayerName() const { return sortingLayer_; }
+    void SetDrawLayerName(std::string name) { sortingLayer_ = std::move(name); }
+    int DrawOrder() const { return sortingOrder_; }
     void SetSortingOrder(int order) { sortingOrder_ = order; }
 
 private:

@@ -6,7 +6,7 @@
 
 namespace engine {
 
-class ScreenCapture {
+class FrameGrab {
 public:
     // Saves the frame as PNG at the end of this frame; false without a window.
     static bool CaptureScreenshot(const std::string& path);

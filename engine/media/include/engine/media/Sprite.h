@@ -4,7 +4,7 @@
 // width/height; its world size is that divided by its pixels per unit.
 //
 // Per-sprite pivot and pixels per unit come from "Sprites/sprites.txt":
-//     # name      pivotX pivotY [pixelsPerUnit]
+//     # name      pivotX pivotY [pixelDensity]
 //     obj_shooter 0.5    0.0    100
 // Names not listed use pivot (0.5, 0.5) and 100 pixels per unit.
 #include <cstdint>
@@ -19,7 +19,7 @@ namespace engine {
 
 struct SpriteInfo {
     Vec2 pivot{0.5f, 0.5f};        // 0..1 of the sprite's size, from its bottom-left corner
-    float pixelsPerUnit = 100.0f;  // source pixels per world unit
+    float pixelDensity = 100.0f;  // source pixels per world unit
 };
 
 class Sprite {
@@ -31,9 +31,9 @@ public:
     const std::string& Svg() const { return svg_; }
     Vec2 PixelSize() const { return pixelSize_; }
     Vec2 Pivot() const { return info_.pivot; }
-    float PixelsPerUnit() const { return info_.pixelsPerUnit; }
+    float PixelDensity() const { return info_.pixelDensity; }
     // Size in world units at scale 1.
-    Vec2 WorldSize() const { return pixelSize_ / info_.pixelsPerUnit; }
+    Vec2 WorldSize() const { return pixelSize_ / info_.pixelDensity; }
     // The rectangle the sprite covers around its pivot, in world units at scale 1.
     Rect LocalBounds() const;
     // Unique for the life of the process: the key of the drawn-texture caches.

@@ -13,7 +13,7 @@
 
 namespace engine {
 
-enum class TextAnchor {
+enum class BoxAlign {
     UpperLeft, UpperCenter, UpperRight,
     MiddleLeft, MiddleCenter, MiddleRight,
     LowerLeft, LowerCenter, LowerRight,
@@ -23,12 +23,12 @@ struct TextSettings {
     std::string font = "SystemFont";  // resource name under "Fonts"
     float fontSize = 30;
     Color color = Color::White();
-    TextAnchor alignment = TextAnchor::MiddleCenter;
+    BoxAlign alignment = BoxAlign::MiddleCenter;
     float lineSpacing = 1.0f;  // times the font's line height
     bool richText = true;
     bool wrap = false;      // break lines that are wider than the box
     Vec2 boxSize{0, 0};     // the layout box; a zero side is unbounded
-    bool bestFit = false;   // the largest size in [minSize, maxSize] that fits the box
+    bool shrinkToFit = false;   // the largest size in [minSize, maxSize] that fits the box
     float minSize = 10;
     float maxSize = 40;
 };
@@ -76,10 +76,10 @@ public:
 
 // A text in the world (block life numbers, the ball count, score effects). 100 text units are
 // one world unit at scale 1, the same as sprites' pixels.
-class TextMesh : public Renderer {
+class WorldText : public Renderer {
 public:
-    TextMesh() = default;
-    explicit TextMesh(std::string text) : text_(std::move(text)) {}
+    WorldText() = default;
+    explicit WorldText(std::string text) : text_(std::move(text)) {}
 
     const std::string& Text() const { return text_; }
     void SetText(std::string text) { text_ = std::move(text); }

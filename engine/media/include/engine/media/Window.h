@@ -24,8 +24,8 @@ enum class WindowMode {
 
 struct WindowOptions {
     std::string title = "Tarnwhistle";
-    int referenceWidth = 640;  // the picture's shape and the headless size
-    int referenceHeight = 1136;
+    int designWidth = 640;  // the picture's shape and the headless size
+    int designHeight = 1136;
     WindowMode mode = WindowMode::Auto;
     bool vsync = true;
     bool resizable = true;

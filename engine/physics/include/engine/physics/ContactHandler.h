@@ -8,15 +8,15 @@
 
 namespace engine {
 
-class Collider2D;
-class Rigidbody2D;
+class Hitbox;
+class PhysicsBody;
 class SceneObject;
 
-struct Collision2D {
-    Handle<Collider2D> collider;       // the other side's collider
-    Handle<Collider2D> otherCollider;  // this side's own collider (a quarter of a block, say)
-    Handle<Rigidbody2D> rigidbody;     // the other side's rigidbody, if it has one
-    Handle<SceneObject> gameObject;    // the other side's object
+struct ContactInfo {
+    Handle<Hitbox> collider;       // the other side's collider
+    Handle<Hitbox> otherHitbox;  // this side's own collider (a quarter of a block, say)
+    Handle<PhysicsBody> rigidbody;     // the other side's rigidbody, if it has one
+    Handle<SceneObject> hitObject;    // the other side's object
     Vec2 point{};                      // on the solid's surface
     Vec2 normal{};                     // from the other side towards this side
 };
@@ -24,9 +24,9 @@ struct Collision2D {
 class ContactHandler {
 public:
     virtual ~ContactHandler() = default;
-    virtual void OnCollisionEnter2D(const Collision2D& /*collision*/) {}
+    virtual void OnContact(const ContactInfo& /*collision*/) {}
     // `other`: the collider that entered this trigger, or the trigger this ball entered.
-    virtual void OnTriggerEnter2D(Collider2D& /*other*/) {}
+    virtual void OnOverlap(Hitbox& /*other*/) {}
 };
 
 }  // namespace engine

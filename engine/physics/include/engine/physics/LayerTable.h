@@ -18,22 +18,22 @@ public:
     // Existing index of `name`, or the first free layer, now named `name`; -1 when full or empty.
     int Add(std::string_view name);
     // -1 for an unknown name.
-    int NameToLayer(std::string_view name) const;
+    int LayerIndex(std::string_view name) const;
     // Empty for an unnamed or out-of-range layer.
-    std::string LayerToName(int layer) const;
+    std::string LayerName(int layer) const;
     // Mask of the named layers; unknown names are left out.
-    LayerMask GetMask(std::initializer_list<std::string_view> names) const;
+    LayerBits MaskOf(std::initializer_list<std::string_view> names) const;
 
     // Every pair collides until told otherwise; the matrix is symmetric.
-    void IgnoreLayerCollision(int a, int b, bool ignore = true);
-    bool GetIgnoreLayerCollision(int a, int b) const;
+    void IgnoreLayerPair(int a, int b, bool ignore = true);
+    bool IsLayerPairIgnored(int a, int b) const;
     // The layers that `layer` collides with.
-    LayerMask CollisionMask(int layer) const;
-    void SetCollisionMask(int layer, LayerMask mask);
+    LayerBits CollisionMask(int layer) const;
+    void SetCollisionMask(int layer, LayerBits mask);
 
 private:
     std::array<std::string, kMaxLayers> names_;
-    std::array<LayerMask, kMaxLayers> matrix_;
+    std::array<LayerBits, kMaxLayers> matrix_;
 };
 
 }  // namespace engine

@@ -29,9 +29,9 @@ struct ColliderId {
 
 // ---------------------------------------------------------------- layers
 constexpr int kMaxLayers = 32;
-using LayerMask = std::uint32_t;
-constexpr LayerMask kAllLayers = 0xFFFFFFFFu;
-constexpr LayerMask LayerBit(int layer) { return layer >= 0 && layer < kMaxLayers ? 1u << layer : 0u; }
+using LayerBits = std::uint32_t;
+constexpr LayerBits kAllLayers = 0xFFFFFFFFu;
+constexpr LayerBits LayerBit(int layer) { return layer >= 0 && layer < kMaxLayers ? 1u << layer : 0u; }
 
 // ---------------------------------------------------------------- shapes
 enum class ShapeType : std::uint8_t { Circle, Polygon };
@@ -100,7 +100,7 @@ struct CastHit {
 // One contact-enter or trigger-enter of a ball, reported after the step that made it.
 struct ContactEvent {
     BodyId ball;
-    ColliderId ballCollider;
+    ColliderId ballHitbox;
     BodyId body;          // the body the ball touched
     ColliderId collider;  // the collider the ball touched
     Vec2 point{};         // on the collider's surface

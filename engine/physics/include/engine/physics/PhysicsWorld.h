@@ -27,7 +27,7 @@ struct WorldData;
 }
 
 struct QueryFilter {
-    LayerMask mask = kAllLayers;
+    LayerBits mask = kAllLayers;
     bool hitTriggers = true;
     ColliderId ignore{};  // e.g. the caster's own collider
 };
@@ -93,16 +93,16 @@ public:
     // --- queries (triggers included unless the filter says otherwise)
     // First collider the circle touches moving from `origin` along `direction` over `distance`;
     // a collider overlapping the circle at the start is hit at distance 0.
-    std::optional<CastHit> CircleCast(Vec2 origin, float radius, Vec2 direction, float distance,
+    std::optional<CastHit> CastCircle(Vec2 origin, float radius, Vec2 direction, float distance,
                                       const QueryFilter& filter = {}) const;
     // Every collider touched, each once, nearest first (ties by collider slot).
-    void CircleCastAll(Vec2 origin, float radius, Vec2 direction, float distance, std::vector<CastHit>& out,
+    void CastCircleAll(Vec2 origin, float radius, Vec2 direction, float distance, std::vector<CastHit>& out,
                        const QueryFilter& filter = {}) const;
-    std::vector<CastHit> CircleCastAll(Vec2 origin, float radius, Vec2 direction, float distance,
+    std::vector<CastHit> CastCircleAll(Vec2 origin, float radius, Vec2 direction, float distance,
                                        const QueryFilter& filter = {}) const;
     // Colliders overlapping the circle (touching counts), in slot order.
-    std::optional<ColliderId> OverlapCircle(Vec2 center, float radius, const QueryFilter& filter = {}) const;
-    void OverlapCircleAll(Vec2 center, float radius, std::vector<ColliderId>& out,
+    std::optional<ColliderId> FindInCircle(Vec2 center, float radius, const QueryFilter& filter = {}) const;
+    void FindAllInCircle(Vec2 center, float radius, std::vector<ColliderId>& out,
                           const QueryFilter& filter = {}) const;
 
 private:

@@ -1,14 +1,14 @@
 #pragma once
 // Canvases: the drawing surfaces of UI trees. A root canvas sizes its own rectangle to the
 // screen (divided by its scale factor) and decides where its tree is drawn:
-//   ScreenSpaceOverlay  drawn over everything after the cameras, by sort order; world = screen pixels
-//   ScreenSpaceCamera   placed in front of `worldCamera` and drawn after that camera's sprites
+//   Overlay  drawn over everything after the cameras, by sort order; world = screen pixels
+//   CameraView   placed in front of `worldCamera` and drawn after that camera's sprites
 //                       (cameras by depth, then sort order); its elements have world positions
 //                       in that camera's world. Without a camera it behaves as an overlay.
-// A nested canvas with overrideSorting draws its subtree as its own layer at its sort order.
+// A nested canvas with ownDrawOrder draws its subtree as its own layer at its sort order.
 #include "engine/Handle.h"
 #include "engine/Math.h"
-#include "engine/ui/UIBehaviour.h"
+#include "engine/ui/UiComponent.h"
 
 namespace engine {
 class Camera;
@@ -17,19 +17,19 @@ struct Affine;
 
 namespace engine::ui {
 
-enum class RenderMode { ScreenSpaceOverlay, ScreenSpaceCamera };
+enum class CanvasMode { Overlay, CameraView };
 
-class Canvas : public UIBehaviour {
+class Canvas : public UiComponent {
 public:
-    RenderMode renderMode() const { return renderMode_; }
-    void SetRenderMode(RenderMode mode);
+    CanvasMode canvasMode() const { return renderMode_; }
+    void SetCanvasMode(CanvasMode mode);
     Camera* worldCamera() const { return camera_.Get(); }
-    void SetWorldCamera(Camera* camera);
-    int sortingOrder() const { return sortingOrder_; }
+    void SetCanvasCamera(Camera* camera);
+    int drawOrder() const { return sortingOrder_; }
     void SetSortingOrder(int order) { sortingOrder_ = order; }
     // Nested canvases only: draw and hit-test as a layer of its own.
-    bool overrideSorting() const { return overrideSorting_; }
-    void SetOverrideSorting(bool v) { overrideSorting_ = v; }
+    bool ownDrawOrder() const { return overrideSorting_; }
+    void SetOwnDrawOrder(bool v) { overrideSorting_ = v; }
     float planeDistance = 100;
 
     bool isRootCanvas() const;
@@ -38,9 +38,9 @@ public:
     float scaleFactor() const { return scaleFactor_; }
     void SetScaleFactor(float s);
     // The sort order used between layers: a nested canvas without override uses its root's.
-    int EffectiveSortingOrder() const;
+    int EffectiveDrawOrder() const;
     // The camera its elements are seen through (none for overlay).
-    Camera* EventCamera() const;
+    Camera* PointerCamera() const;
 
     // The canvas rectangle on screen in game-view pixels.
     Rect pixelRect() const;
@@ -55,12 +55,12 @@ public:
     // Creation order, the tie-break between equal sort orders.
     int Serial() const { return serial_; }
 
-    void Awake() override;
-    void OnEnable() override;
-    void OnDisable() override;
+    void OnCreate() override;
+    void OnActivate() override;
+    void OnDeactivate() override;
 
 private:
-    RenderMode renderMode_ = RenderMode::ScreenSpaceOverlay;
+    CanvasMode renderMode_ = CanvasMode::Overlay;
     Handle<Camera> camera_;
     int sortingOrder_ = 0;
     bool overrideSorting_ = false;
@@ -70,39 +70,39 @@ private:
 
 // Scales a root canvas to the screen: with a reference resolution of 640 x 1136 and match 0
 // the canvas is always 640 units wide; match 1 keeps 1136 units of height; between blends.
-class CanvasScaler : public UIBehaviour {
+class CanvasFit : public UiComponent {
 public:
-    enum class ScaleMode { ConstantPixelSize, ScaleWithScreenSize };
-    ScaleMode uiScaleMode = ScaleMode::ScaleWithScreenSize;
-    Vec2 referenceResolution{640, 1136};
-    float matchWidthOrHeight = 0;  // 0 width, 1 height
-    float scaleFactor = 1;         // ConstantPixelSize
+    enum class ScaleRule { FixedPixels, FollowScreen };
+    ScaleRule scaleRule = ScaleRule::FollowScreen;
+    Vec2 designSize{640, 1136};
+    float widthHeightBlend = 0;  // 0 width, 1 height
+    float scaleFactor = 1;         // FixedPixels
 
     // The scale factor for a screen of this size.
     float ScaleFor(Vec2 screenSize) const;
-    void OnEnable() override;
+    void OnActivate() override;
 };
 
 // Alpha and interactivity for a subtree. Groups multiply alpha down the tree; an
-// ignoreParentGroups group starts afresh.
-class CanvasGroup : public UIBehaviour {
+// ignoreOuterGroups group starts afresh.
+class FadeGroup : public UiComponent {
 public:
     float alpha() const { return alpha_; }
     void SetAlpha(float a);
     bool interactable() const { return interactable_; }
     void SetInteractable(bool v);
-    bool blocksRaycasts() const { return blocksRaycasts_; }
-    void SetBlocksRaycasts(bool v);
-    bool ignoreParentGroups() const { return ignoreParentGroups_; }
-    void SetIgnoreParentGroups(bool v);
+    bool catchesPointer() const { return blocksRaycasts_; }
+    void SetCatchesPointer(bool v);
+    bool ignoreOuterGroups() const { return ignoreParentGroups_; }
+    void SetIgnoreOuterGroups(bool v);
 
     // What the groups at and above `obj` allow.
     static float GroupAlpha(const SceneObject* obj);
     static bool GroupsAllowInteraction(const SceneObject* obj);
-    static bool GroupsBlockRaycasts(const SceneObject* obj);
+    static bool GroupsCatchPointer(const SceneObject* obj);
 
-    void OnEnable() override { Changed(); }
-    void OnDisable() override { Changed(); }
+    void OnActivate() override { Changed(); }
+    void OnDeactivate() override { Changed(); }
 
 private:
     void Changed();

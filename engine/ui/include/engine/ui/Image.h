@@ -1,7 +1,7 @@
 #pragma once
 // An image: a sprite (or a plain colour without one) stretched over its rectangle, sliced for
 // panels and buttons (the corners keep their size, edges and centre stretch), or filled part
-// way (a progress bar); preserveAspect fits the sprite's shape inside the rectangle.
+// way (a progress bar); keepAspect fits the sprite's shape inside the rectangle.
 //
 // Slice borders are sprite pixels: left, bottom, right, top. They come from SetBorder, else from
 // the sprite's entry in the resource "Sprites/slices.txt" ("name left bottom right top" lines).
@@ -9,7 +9,7 @@
 #include <string>
 
 #include "engine/media/Sprite.h"
-#include "engine/ui/Graphic.h"
+#include "engine/ui/Visual.h"
 
 namespace engine::ui {
 
@@ -26,10 +26,10 @@ public:
     static void Clear();
 };
 
-class Image : public Graphic {
+class Image : public Visual {
 public:
     enum class Type { Simple, Sliced, Filled };
-    enum class FillMethod { Horizontal, Vertical };
+    enum class FillStyle { Horizontal, Vertical };
     // Origins: Horizontal 0 left, 1 right; Vertical 0 bottom, 1 top.
 
     const SpritePtr& sprite() const { return sprite_; }
@@ -38,19 +38,19 @@ public:
     bool SetSprite(std::string_view name);
     Type type() const { return type_; }
     void SetType(Type t) { type_ = t; SetLayoutDirty(); }
-    bool preserveAspect = false;
+    bool keepAspect = false;
     bool fillCenter = true;
-    FillMethod fillMethod = FillMethod::Horizontal;
-    int fillOrigin = 0;
+    FillStyle fillStyle = FillStyle::Horizontal;
+    int fillStart = 0;
     float fillAmount() const { return fillAmount_; }
-    void SetFillAmount(float f) { fillAmount_ = math::Clamp01(f); }
+    void SetFillAmount(float f) { fillAmount_ = math::ClampUnit(f); }
     // Canvas units per sprite pixel divide by this (bigger: thinner borders).
-    float pixelsPerUnitMultiplier = 1;
+    float sliceScale = 1;
     void SetBorder(SpriteBorder b) { border_ = b; hasBorder_ = true; }
     SpriteBorder border() const;
 
     // Sizes the rectangle to the sprite's own size.
-    void SetNativeSize();
+    void SizeToSprite();
     // The sprite's size in canvas units (0 without a sprite).
     Vec2 SpriteSize() const;
 
@@ -61,7 +61,7 @@ public:
     float flexibleWidth() const override { return -1; }
     float flexibleHeight() const override { return -1; }
 
-    // The rectangle the sprite covers in local space (smaller than rect() with preserveAspect).
+    // The rectangle the sprite covers in local space (smaller than rect() with keepAspect).
     Rect DrawRect() const;
 
 protected:

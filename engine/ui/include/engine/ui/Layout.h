@@ -5,21 +5,21 @@
 // vertical axis, so widths are known when heights (a wrapping text, a flexible grid) are asked.
 //
 // Marking an element dirty finds its layout root: the highest ancestor chain of layout groups
-// above it. The rebuild queue (CanvasUpdateRegistry) runs the marked roots in the layout phase of
-// the frame, or at once in ForceUpdateCanvases / LayoutRebuilder::ForceRebuildLayoutImmediate.
+// above it. The rebuild queue (CanvasRebuildQueue) runs the marked roots in the layout phase of
+// the frame, or at once in FlushCanvases / LayoutPass::RelayoutNow.
 #include <memory>
 #include <vector>
 
 #include "engine/Handle.h"
-#include "engine/ui/UIBehaviour.h"
+#include "engine/ui/UiComponent.h"
 
 namespace engine::ui {
 
 class RectTransform;
 
-class ILayoutElement {
+class LayoutSizeSource {
 public:
-    virtual ~ILayoutElement() = default;
+    virtual ~LayoutSizeSource() = default;
     virtual void CalculateLayoutInputHorizontal() {}
     virtual void CalculateLayoutInputVertical() {}
     // Negative: no opinion.
@@ -32,26 +32,26 @@ public:
     virtual int layoutPriority() const { return 0; }
 };
 
-class ILayoutController {
+class LayoutDriver {
 public:
-    virtual ~ILayoutController() = default;
+    virtual ~LayoutDriver() = default;
     virtual void SetLayoutHorizontal() = 0;
     virtual void SetLayoutVertical() = 0;
 };
 // A controller of its children (layout groups).
-class ILayoutGroup : public ILayoutController {};
+class LayoutGroupDriver : public LayoutDriver {};
 // A controller of its own rectangle (size fitters, aspect fitters).
-class ILayoutSelfController : public ILayoutController {};
+class LayoutSelfDriver : public LayoutDriver {};
 // Tells the layout groups to leave this element alone.
-class ILayoutIgnorer {
+class LayoutOptOut {
 public:
-    virtual ~ILayoutIgnorer() = default;
+    virtual ~LayoutOptOut() = default;
     virtual bool ignoreLayout() const = 0;
 };
 
 // Sizes set by hand; each value wins over the sizes other elements on the object report when
 // it is set (>= 0) and its priority is higher.
-class LayoutElement : public UIBehaviour, public ILayoutElement, public ILayoutIgnorer {
+class LayoutHints : public UiComponent, public LayoutSizeSource, public LayoutOptOut {
 public:
     bool ignoreLayout() const override { return ignore_; }
     void SetIgnoreLayout(bool v) { ignore_ = v; SetDirty(); }
@@ -70,8 +70,8 @@ public:
     void SetFlexibleHeight(float v) { flexibleHeight_ = v; SetDirty(); }
     void SetLayoutPriority(int v) { priority_ = v; SetDirty(); }
 
-    void OnEnable() override { SetDirty(); }
-    void OnDisable() override { SetDirty(); }
+    void OnActivate() override { SetDirty(); }
+    void OnDeactivate() override { SetDirty(); }
 
 private:
     void SetDirty();
@@ -81,33 +81,33 @@ private:
     int priority_ = 1;
 };
 
-// Reads the combined layout sizes of an element (all its enabled ILayoutElement components).
-class LayoutUtility {
+// Reads the combined layout sizes of an element (all its enabled LayoutSizeSource components).
+class LayoutQuery {
 public:
-    static float GetMinSize(const RectTransform* rect, int axis);
-    static float GetPreferredSize(const RectTransform* rect, int axis);
-    static float GetFlexibleSize(const RectTransform* rect, int axis);
-    static float GetMinWidth(const RectTransform* r) { return GetMinSize(r, 0); }
-    static float GetMinHeight(const RectTransform* r) { return GetMinSize(r, 1); }
-    static float GetPreferredWidth(const RectTransform* r) { return GetPreferredSize(r, 0); }
-    static float GetPreferredHeight(const RectTransform* r) { return GetPreferredSize(r, 1); }
-    static float GetFlexibleWidth(const RectTransform* r) { return GetFlexibleSize(r, 0); }
-    static float GetFlexibleHeight(const RectTransform* r) { return GetFlexibleSize(r, 1); }
+    static float MinOnAxis(const RectTransform* rect, int axis);
+    static float PreferredOnAxis(const RectTransform* rect, int axis);
+    static float FlexibleOnAxis(const RectTransform* rect, int axis);
+    static float MinWidthOf(const RectTransform* r) { return MinOnAxis(r, 0); }
+    static float MinHeightOf(const RectTransform* r) { return MinOnAxis(r, 1); }
+    static float PreferredWidthOf(const RectTransform* r) { return PreferredOnAxis(r, 0); }
+    static float PreferredHeightOf(const RectTransform* r) { return PreferredOnAxis(r, 1); }
+    static float FlexibleWidthOf(const RectTransform* r) { return FlexibleOnAxis(r, 0); }
+    static float FlexibleHeightOf(const RectTransform* r) { return FlexibleOnAxis(r, 1); }
     // The winning value of one property; `fallback` when nothing has an opinion.
-    using Property = float (ILayoutElement::*)() const;
+    using Property = float (LayoutSizeSource::*)() const;
     static float GetLayoutProperty(const RectTransform* rect, Property property, float fallback);
     // An element the groups lay out: active, with a rect transform, not ignoring layout.
     static bool TakesPartInLayout(const SceneObject* obj);
 };
 
 // Phases of a canvas update, in order.
-enum class CanvasUpdate { Prelayout, Layout, PostLayout, PreRender, LatePreRender };
+enum class CanvasPass { Prelayout, Layout, PostLayout, PreRender, LatePreRender };
 
 // Something that takes part in the canvas update passes.
-class ICanvasElement {
+class CanvasRebuildable {
 public:
-    virtual ~ICanvasElement() = default;
-    virtual void Rebuild(CanvasUpdate phase) = 0;
+    virtual ~CanvasRebuildable() = default;
+    virtual void Rebuild(CanvasPass phase) = 0;
     virtual void LayoutComplete() {}
     virtual void GraphicUpdateComplete() {}
     // Where the element sits: shallower elements update first.
@@ -115,34 +115,34 @@ public:
 };
 
 // Rebuilds of layout roots.
-class LayoutRebuilder {
+class LayoutPass {
 public:
     // Queues the layout root of `rect` for the next layout pass.
-    static void MarkLayoutForRebuild(RectTransform* rect);
+    static void QueueRelayout(RectTransform* rect);
     // Runs the layout of `layoutRoot`'s subtree now (no root search).
-    static void ForceRebuildLayoutImmediate(RectTransform* layoutRoot);
-    // The layout root `MarkLayoutForRebuild` would queue; none when nothing controls it.
+    static void RelayoutNow(RectTransform* layoutRoot);
+    // The layout root `QueueRelayout` would queue; none when nothing controls it.
     static RectTransform* FindLayoutRoot(RectTransform* rect);
 };
 
 // The rebuild queue: the layout pass (pre-layout, layout, post-layout) then the graphic pass.
 // One per engine (it lives in the UI system).
-class CanvasUpdateRegistry {
+class CanvasRebuildQueue {
 public:
     // Each returns false when the element is already queued.
-    bool RegisterLayoutRebuild(ICanvasElement* element, std::shared_ptr<LifeToken> token);
-    bool RegisterGraphicRebuild(ICanvasElement* element, std::shared_ptr<LifeToken> token);
-    // Queues a layout root (what LayoutRebuilder::MarkLayoutForRebuild calls).
+    bool EnqueueLayout(CanvasRebuildable* element, std::shared_ptr<LifeToken> token);
+    bool QueueRedraw(CanvasRebuildable* element, std::shared_ptr<LifeToken> token);
+    // Queues a layout root (what LayoutPass::QueueRelayout calls).
     void QueueLayoutRoot(RectTransform* root);
-    bool IsRebuildingLayout() const { return rebuildingLayout_; }
-    bool IsRebuildingGraphics() const { return rebuildingGraphics_; }
+    bool IsLayingOut() const { return rebuildingLayout_; }
+    bool IsRedrawing() const { return rebuildingGraphics_; }
     // Runs every queued pass now. Elements queued while it runs are taken in the same update.
-    void PerformUpdate();
+    void RunCanvasPasses();
     int QueuedLayoutCount() const { return static_cast<int>(layout_.size() + roots_.size()); }
 
 private:
     struct Entry {
-        ICanvasElement* element;
+        CanvasRebuildable* element;
         std::shared_ptr<LifeToken> token;
         bool Alive() const { return token && token->alive; }
     };
@@ -154,6 +154,6 @@ private:
 
 // Runs the layout pass and the graphic pass of every canvas now (a scroll view that must measure
 // content laid out this frame, a test).
-void ForceUpdateCanvases();
+void FlushCanvases();
 
 }  // namespace engine::ui

@@ -5,7 +5,7 @@
 // the row a child gets min size, then toward its preferred size as room allows, then a share of
 // the remaining room by its flexible size; across it, the inner size clamped between its min and
 // (flexible > 0 ? all : preferred). Without control of a child's size the child keeps its size and
-// is only placed. Children that fit without flexibility are aligned by childAlignment.
+// is only placed. Children that fit without flexibility are aligned by childAlign.
 //
 // A group notices a change of its active children by itself (checked once a frame) and marks
 // itself for rebuild; a change of a child's size that the group reads marks it through the child.
@@ -17,18 +17,18 @@
 
 namespace engine::ui {
 
-struct RectOffset {
+struct EdgeInsets {
     float left = 0, right = 0, top = 0, bottom = 0;
     float horizontal() const { return left + right; }
     float vertical() const { return top + bottom; }
 };
 
-class LayoutGroup : public UIBehaviour, public ILayoutElement, public ILayoutGroup {
+class LayoutGroup : public UiComponent, public LayoutSizeSource, public LayoutGroupDriver {
 public:
-    const RectOffset& padding() const { return padding_; }
-    void SetPadding(RectOffset p) { padding_ = p; SetDirty(); }
-    TextAnchor childAlignment() const { return childAlignment_; }
-    void SetChildAlignment(TextAnchor a) { childAlignment_ = a; SetDirty(); }
+    const EdgeInsets& padding() const { return padding_; }
+    void SetPadding(EdgeInsets p) { padding_ = p; SetDirty(); }
+    BoxAlign childAlign() const { return childAlignment_; }
+    void SetChildAlign(BoxAlign a) { childAlignment_ = a; SetDirty(); }
 
     void CalculateLayoutInputHorizontal() override;
     float minWidth() const override { return totalMin_[0]; }
@@ -44,21 +44,21 @@ public:
     // Marks the group dirty when its laid-out children changed since the last check.
     void CheckChildren();
 
-    void OnEnable() override;
-    void OnDisable() override;
-    void OnRectTransformDimensionsChange() override { SetDirty(); }
+    void OnActivate() override;
+    void OnDeactivate() override;
+    void OnRectResized() override { SetDirty(); }
 
 protected:
-    float GetStartOffset(int axis, float requiredSpaceWithoutPadding) const;
-    float GetAlignmentOnAxis(int axis) const;
-    void SetLayoutInputForAxis(float totalMin, float totalPreferred, float totalFlexible, int axis);
+    float LeadingOffset(int axis, float requiredSpaceWithoutPadding) const;
+    float AlignFraction(int axis) const;
+    void StoreAxisSizes(float totalMin, float totalPreferred, float totalFlexible, int axis);
     // Pins the child to the top-left corner and places it `pos` from there along `axis`.
-    static void SetChildAlongAxis(RectTransform* child, int axis, float pos);
-    static void SetChildAlongAxis(RectTransform* child, int axis, float pos, float size);
+    static void PlaceChildOnAxis(RectTransform* child, int axis, float pos);
+    static void PlaceChildOnAxis(RectTransform* child, int axis, float pos, float size);
     std::vector<SceneObject*> CurrentChildren() const;
 
-    RectOffset padding_;
-    TextAnchor childAlignment_ = TextAnchor::UpperLeft;
+    EdgeInsets padding_;
+    BoxAlign childAlignment_ = BoxAlign::UpperLeft;
     std::vector<RectTransform*> rectChildren_;  // valid during one rebuild
 
 private:
@@ -66,18 +66,18 @@ private:
     std::vector<int> childSignature_;
 };
 
-class HorizontalOrVerticalLayoutGroup : public LayoutGroup {
+class LineLayout : public LayoutGroup {
 public:
     float spacing() const { return spacing_; }
     void SetSpacing(float s) { spacing_ = s; SetDirty(); }
-    bool childControlWidth = false, childControlHeight = false;
-    bool childForceExpandWidth = true, childForceExpandHeight = true;
-    bool childScaleWidth = false, childScaleHeight = false;  // use the child's scaled size
+    bool sizeChildWidth = false, sizeChildHeight = false;
+    bool stretchChildWidth = true, stretchChildHeight = true;
+    bool useChildScaleX = false, useChildScaleY = false;  // use the child's scaled size
     bool reverseArrangement = false;
 
 protected:
-    void CalcAlongAxis(int axis, bool isVertical);
-    void SetChildrenAlongAxis(int axis, bool isVertical);
+    void MeasureOnAxis(int axis, bool isVertical);
+    void PlaceChildrenOnAxis(int axis, bool isVertical);
 
 private:
     void GetChildSizes(RectTransform* child, int axis, bool controlSize, bool forceExpand, float& min,
@@ -85,24 +85,24 @@ private:
     float spacing_ = 0;
 };
 
-class HorizontalLayoutGroup : public HorizontalOrVerticalLayoutGroup {
+class RowLayout : public LineLayout {
 public:
     void CalculateLayoutInputHorizontal() override;
-    void CalculateLayoutInputVertical() override { CalcAlongAxis(1, false); }
-    void SetLayoutHorizontal() override { SetChildrenAlongAxis(0, false); }
-    void SetLayoutVertical() override { SetChildrenAlongAxis(1, false); }
+    void CalculateLayoutInputVertical() override { MeasureOnAxis(1, false); }
+    void SetLayoutHorizontal() override { PlaceChildrenOnAxis(0, false); }
+    void SetLayoutVertical() override { PlaceChildrenOnAxis(1, false); }
 };
 
-class VerticalLayoutGroup : public HorizontalOrVerticalLayoutGroup {
+class ColumnLayout : public LineLayout {
 public:
     void CalculateLayoutInputHorizontal() override;
-    void CalculateLayoutInputVertical() override { CalcAlongAxis(1, true); }
-    void SetLayoutHorizontal() override { SetChildrenAlongAxis(0, true); }
-    void SetLayoutVertical() override { SetChildrenAlongAxis(1, true); }
+    void CalculateLayoutInputVertical() override { MeasureOnAxis(1, true); }
+    void SetLayoutHorizontal() override { PlaceChildrenOnAxis(0, true); }
+    void SetLayoutVertical() override { PlaceChildrenOnAxis(1, true); }
 };
 
 // Children in cells of one size, filled row by row (or column by column) from a corner.
-class GridLayoutGroup : public LayoutGroup {
+class GridLayout : public LayoutGroup {
 public:
     enum class Corner { UpperLeft, UpperRight, LowerLeft, LowerRight };
     enum class StartAxis { Horizontal, Vertical };
@@ -123,11 +123,11 @@ public:
 
     void CalculateLayoutInputHorizontal() override;
     void CalculateLayoutInputVertical() override;
-    void SetLayoutHorizontal() override { SetCellsAlongAxis(0); }
-    void SetLayoutVertical() override { SetCellsAlongAxis(1); }
+    void SetLayoutHorizontal() override { PlaceCellsOnAxis(0); }
+    void SetLayoutVertical() override { PlaceCellsOnAxis(1); }
 
 private:
-    void SetCellsAlongAxis(int axis);
+    void PlaceCellsOnAxis(int axis);
     Vec2 cellSize_{100, 100};
     Vec2 spacing_{0, 0};
     Corner startCorner_ = Corner::UpperLeft;
@@ -137,7 +137,7 @@ private:
 };
 
 // Sizes its own element to its min or preferred layout size (the children's, through a group).
-class ContentSizeFitter : public UIBehaviour, public ILayoutSelfController {
+class FitToContent : public UiComponent, public LayoutSelfDriver {
 public:
     enum class FitMode { Unconstrained, MinSize, PreferredSize };
     FitMode horizontalFit() const { return horizontal_; }
@@ -147,9 +147,9 @@ public:
 
     void SetLayoutHorizontal() override { Fit(0); }
     void SetLayoutVertical() override { Fit(1); }
-    void OnEnable() override { SetDirty(); }
-    void OnDisable() override { SetDirty(); }
-    void OnRectTransformDimensionsChange() override { SetDirty(); }
+    void OnActivate() override { SetDirty(); }
+    void OnDeactivate() override { SetDirty(); }
+    void OnRectResized() override { SetDirty(); }
 
 private:
     void Fit(int axis);

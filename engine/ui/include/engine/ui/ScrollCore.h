@@ -1,12 +1,12 @@
 #pragma once
-// The movement of a touch scroll view, shared by the standard ScrollRect and by lists that
+// The movement of a touch scroll view, shared by the standard ScrollView and by lists that
 // recycle their rows: the content follows the finger, glides on with inertia after release,
 // springs back (or stops) at the edges, and answers the wheel. Every move of the content goes
 // through SetContentAnchoredPosition, which measures the boxes again and lets the host add and
 // remove rows (Host::UpdateItems).
 //
 // Boxes are axis-aligned (centre, size) in the viewport's local space, y up; positions are the
-// content's anchored position; velocities are content units per second.
+// content's anchor offset; velocities are content units per second.
 #include "engine/Math.h"
 #include "engine/ui/EventData.h"
 
@@ -66,8 +66,8 @@ public:
     const Bounds& viewBounds() const { return viewBounds_; }
     const Bounds& contentBounds() const { return contentBounds_; }
     Vec2 prevPosition() const { return prevPosition_; }
-    Vec2 contentStartPosition() const { return contentStartPosition_; }
-    Vec2 pointerStartLocalCursor() const { return pointerStartLocalCursor_; }
+    Vec2 dragStartContent() const { return contentStartPosition_; }
+    Vec2 dragStartPointer() const { return pointerStartLocalCursor_; }
 
     // --- measuring and moving
     void UpdateBounds(bool updateItems = false);
@@ -87,18 +87,18 @@ public:
     bool ChangedSincePrev() const;
 
     // --- pointer (only the left button counts)
-    void OnInitializePotentialDrag(PointerEventData& e);
-    void OnBeginDrag(PointerEventData& e);
-    void OnDrag(PointerEventData& e);
-    void OnEndDrag(PointerEventData& e);
-    void OnScroll(PointerEventData& e);
+    void OnInitializePotentialDrag(PointerInfo& e);
+    void OnBeginDrag(PointerInfo& e);
+    void OnDrag(PointerInfo& e);
+    void OnEndDrag(PointerInfo& e);
+    void OnScroll(PointerInfo& e);
 
-    // The movement step of one frame (call from LateUpdate with the unscaled frame time).
+    // The movement step of one frame (call from AfterUpdate with the unscaled frame time).
     // Returns the edge offset it used (what the scrollbars shorten by).
     Vec2 Step(float dt);
 
     // A critically damped spring toward `target` that settles in about `smoothTime`.
-    static float SmoothDamp(float current, float target, float& velocity, float smoothTime, float maxSpeed, float dt);
+    static float SpringToward(float current, float target, float& velocity, float smoothTime, float maxSpeed, float dt);
 
 private:
     Host& host_;

@@ -2,16 +2,16 @@
 // A scrollbar: a handle of `size` (0..1 of the track) at `value` (0..1) along the track. Dragging
 // the handle or pressing the track moves the value; scroll views listen to onValueChanged.
 #include "engine/ui/RectTransform.h"
-#include "engine/ui/Selectable.h"
+#include "engine/ui/Pressable.h"
 
 namespace engine::ui {
 
 enum class ScrollbarDirection { LeftToRight, RightToLeft, BottomToTop, TopToBottom };
 
-class Scrollbar : public Selectable,
-                  public IBeginDragHandler,
-                  public IDragHandler,
-                  public IInitializePotentialDragHandler {
+class Scrollbar : public Pressable,
+                  public DragStartReceiver,
+                  public DragReceiver,
+                  public DragArmReceiver {
 public:
     RectTransform* handleRect() const { return handle_.Get(); }
     void SetHandleRect(RectTransform* r) { handle_ = Handle<RectTransform>(r); UpdateVisuals(); }
@@ -19,26 +19,26 @@ public:
 
     float value() const;
     void SetValue(float v) { Set(v, true); }
-    void SetValueWithoutNotify(float v) { Set(v, false); }
+    void SetValueQuietly(float v) { Set(v, false); }
     float size() const { return size_; }
-    void SetSize(float s) { size_ = math::Clamp01(s); UpdateVisuals(); }
+    void SetSize(float s) { size_ = math::ClampUnit(s); UpdateVisuals(); }
     int numberOfSteps() const { return steps_; }
     void SetNumberOfSteps(int n) { steps_ = n; Set(value_, true); }
     Event<float>& onValueChanged() { return onValueChanged_; }
 
-    void OnPointerDown(PointerEventData& e) override;
-    void OnBeginDrag(PointerEventData& e) override;
-    void OnDrag(PointerEventData& e) override;
-    void OnInitializePotentialDrag(PointerEventData& e) override { e.useDragThreshold = false; }
-    void OnEnable() override;
-    void OnRectTransformDimensionsChange() override { UpdateVisuals(); }
+    void OnPress(PointerInfo& e) override;
+    void OnBeginDrag(PointerInfo& e) override;
+    void OnDrag(PointerInfo& e) override;
+    void OnInitializePotentialDrag(PointerInfo& e) override { e.dragThresholdOn = false; }
+    void OnActivate() override;
+    void OnRectResized() override { UpdateVisuals(); }
 
 private:
     int AxisIndex() const { return direction == ScrollbarDirection::LeftToRight || direction == ScrollbarDirection::RightToLeft ? 0 : 1; }
     bool Reversed() const { return direction == ScrollbarDirection::RightToLeft || direction == ScrollbarDirection::TopToBottom; }
     void Set(float v, bool notify);
     void UpdateVisuals();
-    void UpdateDrag(PointerEventData& e);
+    void UpdateDrag(PointerInfo& e);
     RectTransform* Container() const;
     Handle<RectTransform> handle_;
     float value_ = 0, size_ = 0.2f;

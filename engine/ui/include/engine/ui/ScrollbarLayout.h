@@ -1,5 +1,5 @@
 #pragma once
-// The scrollbars of a scroll view, shared by the standard ScrollRect and the recycling lists: one
+// The scrollbars of a scroll view, shared by the standard ScrollView and the recycling lists: one
 // bar per axis (0 horizontal, 1 vertical) that drives the view while the owner is enabled, hides
 // itself when nothing needs scrolling (AutoHide), and with AutoHideAndExpandViewport gives its room
 // to the viewport while hidden. The owner keeps the policy and says how long and where the bars are.

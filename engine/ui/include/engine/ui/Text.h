@@ -6,11 +6,11 @@
 #include <string>
 
 #include "engine/media/Text.h"
-#include "engine/ui/Graphic.h"
+#include "engine/ui/Visual.h"
 
 namespace engine::ui {
 
-class Text : public Graphic {
+class Text : public Visual {
 public:
     Text() = default;
     explicit Text(std::string text) : text_(std::move(text)) {}
@@ -21,19 +21,19 @@ public:
     void SetFont(std::string font) { settings_.font = std::move(font); SetLayoutDirty(); }
     float fontSize() const { return settings_.fontSize; }
     void SetFontSize(float s) { settings_.fontSize = s; SetLayoutDirty(); }
-    TextAnchor alignment() const { return settings_.alignment; }
-    void SetAlignment(TextAnchor a) { settings_.alignment = a; }
+    BoxAlign alignment() const { return settings_.alignment; }
+    void SetAlignment(BoxAlign a) { settings_.alignment = a; }
     float lineSpacing() const { return settings_.lineSpacing; }
     void SetLineSpacing(float s) { settings_.lineSpacing = s; SetLayoutDirty(); }
-    bool supportRichText() const { return settings_.richText; }
+    bool markupOn() const { return settings_.richText; }
     void SetRichText(bool v) { settings_.richText = v; SetLayoutDirty(); }
     // Wrap lines wider than the rectangle (horizontal overflow off).
     bool wrap() const { return settings_.wrap; }
     void SetWrap(bool v) { settings_.wrap = v; SetLayoutDirty(); }
-    bool resizeTextForBestFit() const { return settings_.bestFit; }
-    void SetBestFit(bool on, float minSize = 10, float maxSize = 40);
-    float resizeTextMinSize() const { return settings_.minSize; }
-    float resizeTextMaxSize() const { return settings_.maxSize; }
+    bool shrinkToFitOn() const { return settings_.shrinkToFit; }
+    void SetShrinkToFit(bool on, float minSize = 10, float maxSize = 40);
+    float shrinkMinSize() const { return settings_.minSize; }
+    float shrinkMaxSize() const { return settings_.maxSize; }
 
     // The layout the text gets in its rectangle now (the best fit's size, the lines).
     TextLayout CurrentLayout() const;

@@ -1,52 +1,52 @@
 #pragma once
 // A toggle: a click flips isOn and raises onValueChanged; its graphic (the check mark) fades in
-// while on. In a ToggleGroup at most one is on; switching the last one off needs allowSwitchOff.
+// while on. In a ToggleSet at most one is on; switching the last one off needs allowNoneOn.
 #include <vector>
 
-#include "engine/ui/Selectable.h"
+#include "engine/ui/Pressable.h"
 
 namespace engine::ui {
 
-class ToggleGroup;
+class ToggleSet;
 
-class Toggle : public Selectable, public IPointerClickHandler {
+class Toggle : public Pressable, public TapReceiver {
 public:
-    enum class ToggleTransition { None, Fade };
+    enum class CheckFade { None, Fade };
 
     bool isOn() const { return isOn_; }
-    void SetIsOn(bool on);
-    void SetIsOnWithoutNotify(bool on);
+    void SetOn(bool on);
+    void SetOnQuietly(bool on);
     Event<bool>& onValueChanged() { return onValueChanged_; }
 
-    ToggleTransition toggleTransition = ToggleTransition::Fade;
-    Graphic* graphic() const { return graphic_.Get(); }
-    void SetGraphic(Graphic* g);
-    ToggleGroup* group() const { return group_.Get(); }
-    void SetGroup(ToggleGroup* g);
+    CheckFade checkFade = CheckFade::Fade;
+    Visual* graphic() const { return graphic_.Get(); }
+    void SetVisual(Visual* g);
+    ToggleSet* group() const { return group_.Get(); }
+    void SetGroup(ToggleSet* g);
 
-    void OnPointerClick(PointerEventData& e) override;
-    void OnEnable() override;
-    void OnDisable() override;
+    void OnTap(PointerInfo& e) override;
+    void OnActivate() override;
+    void OnDeactivate() override;
 
 private:
-    friend class ToggleGroup;
+    friend class ToggleSet;
     void Set(bool on, bool notify);
     void PlayEffect(bool instant);
     bool isOn_ = true;
-    Handle<Graphic> graphic_;
-    Handle<ToggleGroup> group_;
+    Handle<Visual> graphic_;
+    Handle<ToggleSet> group_;
     Event<bool> onValueChanged_;
 };
 
-class ToggleGroup : public UIBehaviour {
+class ToggleSet : public UiComponent {
 public:
-    bool allowSwitchOff = false;
-    void NotifyToggleOn(Toggle* toggle, bool notify = true);
+    bool allowNoneOn = false;
+    void ToggleTurnedOn(Toggle* toggle, bool notify = true);
     void Register(Toggle* t);
     void Unregister(Toggle* t);
-    bool AnyTogglesOn() const;
-    void SetAllTogglesOff(bool notify = true);
-    std::vector<Toggle*> ActiveToggles() const;
+    bool AnyOn() const;
+    void TurnAllOff(bool notify = true);
+    std::vector<Toggle*> TogglesOn() const;
 
 private:
     std::vector<Handle<Toggle>> toggles_;

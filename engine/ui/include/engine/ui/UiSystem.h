@@ -17,7 +17,7 @@
 #include "engine/Component.h"
 #include "engine/Handle.h"
 #include "engine/Math.h"
-#include "engine/ui/EventSystem.h"
+#include "engine/ui/InputRouter.h"
 #include "engine/ui/Layout.h"
 
 namespace engine {
@@ -27,7 +27,7 @@ class Graphics;
 namespace engine::ui {
 
 class Canvas;
-class Graphic;
+class Visual;
 class LayoutGroup;
 
 class UiSystem : public Component {
@@ -37,8 +37,8 @@ public:
     // The existing one, without making it.
     static UiSystem* Find();
 
-    EventSystem& Events() { return events_; }
-    CanvasUpdateRegistry& Registry() { return registry_; }
+    InputRouter& Events() { return events_; }
+    CanvasRebuildQueue& Registry() { return registry_; }
 
     // Canvases that are enabled on active objects, in creation order.
     std::vector<Canvas*> Canvases() const;
@@ -47,29 +47,29 @@ public:
     int NextCanvasSerial() { return ++canvasSerial_; }
 
     // The layout phase's work, now: root canvases fitted, fades stepped, the rebuild queue run.
-    void UpdateCanvases();
+    void RefreshCanvases();
     // Draws every canvas layer (the Render phase).
     void DrawCanvases(Graphics& graphics);
     // Draws one canvas layer: its tree without the nested layers; `visibility` updates the
     // graphics' visible flags and hooks.
     void DrawLayer(Canvas* layer, Graphics& graphics, bool visibility = true);
     // Graphics of one layer in draw order with their group alpha (what raycasts and draws walk).
-    struct LayerGraphic {
-        Graphic* graphic;
+    struct LayerVisual {
+        Visual* graphic;
         float alpha;
         std::optional<Rect> clip;
-        bool blocksRaycasts;
+        bool catchesPointer;
     };
-    void CollectLayer(Canvas* layer, std::vector<LayerGraphic>& out) const;
+    void CollectLayer(Canvas* layer, std::vector<LayerVisual>& out) const;
 
     // --- bookkeeping used by the toolkit's components
     void AddCanvas(Canvas* c);
     void RemoveCanvas(Canvas* c);
-    void AddFading(Graphic* g);
+    void AddFading(Visual* g);
     void AddLayoutGroup(LayoutGroup* g);
 
-    void Awake() override;
-    void OnDestroy() override;
+    void OnCreate() override;
+    void OnTeardown() override;
 
 private:
     void RegisterSystems();
@@ -78,10 +78,10 @@ private:
     void LayoutPhase();
     void RenderPhase();
 
-    EventSystem events_;
-    CanvasUpdateRegistry registry_;
+    InputRouter events_;
+    CanvasRebuildQueue registry_;
     std::vector<Handle<Canvas>> canvases_;
-    std::vector<Handle<Graphic>> fading_;
+    std::vector<Handle<Visual>> fading_;
     std::vector<Handle<LayoutGroup>> groups_;
     int canvasSerial_ = 0;
     int inputId_ = 0, layoutId_ = 0, renderId_ = 0;

@@ -1,6 +1,6 @@
 #pragma once
-// Tweens of UI rectangles on the engine's tween manager: anchored position, anchored x or y,
-// size delta, and a layout element's preferred size. Each tween targets the rect transform (or
+// Tweens of UI rectangles on the engine's tween manager: anchor offset, anchor offset x or y,
+// extra size, and a layout hint's preferred size. Each tween targets the rect transform (or
 // layout element), so TweenManager::Kill(rect) stops them, and dies silently with it.
 #include "engine/Tween.h"
 #include "engine/ui/Layout.h"
@@ -8,42 +8,42 @@
 
 namespace engine::ui::tweens {
 
-inline Tween DOAnchorPos(RectTransform* rt, Vec2 end, float duration) {
+inline Tween TweenAnchorOffset(RectTransform* rt, Vec2 end, float duration) {
     if (!rt) return {};
     Handle<RectTransform> h(rt);
-    return engine::tweens::To([h] { return h ? h->anchoredPosition() : Vec2{}; },
-                              [h](Vec2 v) { if (h) h->SetAnchoredPosition(v); }, end, duration)
+    return engine::tweens::To([h] { return h ? h->anchorOffset() : Vec2{}; },
+                              [h](Vec2 v) { if (h) h->SetAnchorOffset(v); }, end, duration)
         .SetTarget(rt)
         .SetLink(rt);
 }
-inline Tween DOAnchorPosX(RectTransform* rt, float end, float duration) {
+inline Tween TweenAnchorOffsetX(RectTransform* rt, float end, float duration) {
     if (!rt) return {};
     Handle<RectTransform> h(rt);
-    return engine::tweens::To([h] { return h ? h->anchoredPosition().x : 0.0f; },
-                              [h](float v) { if (h) h->SetAnchoredX(v); }, end, duration)
+    return engine::tweens::To([h] { return h ? h->anchorOffset().x : 0.0f; },
+                              [h](float v) { if (h) h->SetAnchorOffsetX(v); }, end, duration)
         .SetTarget(rt)
         .SetLink(rt);
 }
-inline Tween DOAnchorPosY(RectTransform* rt, float end, float duration) {
+inline Tween TweenAnchorOffsetY(RectTransform* rt, float end, float duration) {
     if (!rt) return {};
     Handle<RectTransform> h(rt);
-    return engine::tweens::To([h] { return h ? h->anchoredPosition().y : 0.0f; },
-                              [h](float v) { if (h) h->SetAnchoredY(v); }, end, duration)
+    return engine::tweens::To([h] { return h ? h->anchorOffset().y : 0.0f; },
+                              [h](float v) { if (h) h->SetAnchorOffsetY(v); }, end, duration)
         .SetTarget(rt)
         .SetLink(rt);
 }
-inline Tween DOSizeDelta(RectTransform* rt, Vec2 end, float duration) {
+inline Tween TweenExtraSize(RectTransform* rt, Vec2 end, float duration) {
     if (!rt) return {};
     Handle<RectTransform> h(rt);
-    return engine::tweens::To([h] { return h ? h->sizeDelta() : Vec2{}; },
-                              [h](Vec2 v) { if (h) h->SetSizeDelta(v); }, end, duration)
+    return engine::tweens::To([h] { return h ? h->extraSize() : Vec2{}; },
+                              [h](Vec2 v) { if (h) h->SetExtraSize(v); }, end, duration)
         .SetTarget(rt)
         .SetLink(rt);
 }
 // Preferred width and height of a layout element together (unset values start from 0).
-inline Tween DOPreferredSize(LayoutElement* le, Vec2 end, float duration) {
+inline Tween TweenPreferredSize(LayoutHints* le, Vec2 end, float duration) {
     if (!le) return {};
-    Handle<LayoutElement> h(le);
+    Handle<LayoutHints> h(le);
     return engine::tweens::To(
                [h] { return h ? Vec2{std::max(0.0f, h->preferredWidth()), std::max(0.0f, h->preferredHeight())} : Vec2{}; },
                [h](Vec2 v) {

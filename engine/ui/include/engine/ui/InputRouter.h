@@ -29,18 +29,18 @@ struct PointerInput {
     Vec2 scrollDelta{};
 };
 
-class EventSystem {
+class InputRouter {
 public:
-    EventSystem();
+    InputRouter();
 
     // The event system of the running UI (made with the UI system on first use).
-    static EventSystem* current();
+    static InputRouter* current();
 
     // Pixels the pointer must move before a press becomes a drag; by default half a centimetre
     // of the screen (Screen::dpi). A value >= 0 overrides it.
     float dragThreshold() const;
     void SetDragThreshold(float pixels) { dragThresholdOverride_ = pixels; }
-    static bool ShouldStartDrag(Vec2 pressPos, Vec2 currentPos, float threshold, bool useDragThreshold);
+    static bool ShouldStartDrag(Vec2 pressPos, Vec2 currentPos, float threshold, bool dragThresholdOn);
 
     // Where the pointer comes from: the window's input unless replaced (tests fake a finger).
     void SetPointerSource(std::function<PointerInput()> source) { source_ = std::move(source); }
@@ -49,11 +49,11 @@ public:
     void Tick();
 
     // Every UI hit under a screen point, top first.
-    std::vector<RaycastResult> RaycastAll(Vec2 screenPoint) const;
+    std::vector<PointerHit> CastRayAll(Vec2 screenPoint) const;
     // The object on top under a screen point, or none.
     SceneObject* ObjectUnderPoint(Vec2 screenPoint) const;
-    bool IsPointerOverGameObject() const;
-    const PointerEventData& pointerData() const { return pointer_; }
+    bool PointerOverUi() const;
+    const PointerInfo& pointerData() const { return pointer_; }
     // Forgets the press and hover state (a scene change, focus lost).
     void Reset();
 
@@ -63,15 +63,15 @@ public:
     bool Click(SceneObject* target);
     // One event of `kind` on `target`; true when a handler took it.
     bool Send(SceneObject* target, EventKind kind);
-    PointerEventData MakeEventData(SceneObject* target) const;
+    PointerInfo NewPointerInfo(SceneObject* target) const;
 
 private:
-    void ProcessPress(PointerEventData& e, bool pressed, bool released);
-    void ProcessMove(PointerEventData& e);
-    void ProcessDrag(PointerEventData& e);
-    void HandleEnterExit(PointerEventData& e, SceneObject* newEnter);
+    void ProcessPress(PointerInfo& e, bool pressed, bool released);
+    void ProcessMove(PointerInfo& e);
+    void ProcessDrag(PointerInfo& e);
+    void HandleEnterExit(PointerInfo& e, SceneObject* newEnter);
 
-    PointerEventData pointer_;
+    PointerInfo pointer_;
     bool wasHeld_ = false;
     bool hasPosition_ = false;
     float dragThresholdOverride_ = -1;

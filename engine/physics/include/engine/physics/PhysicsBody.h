@@ -8,11 +8,11 @@
 
 namespace engine {
 
-class Physics2D;
+class PhysicsQueries;
 
-class Rigidbody2D : public Component {
+class PhysicsBody : public Component {
 public:
-    explicit Rigidbody2D(BodyType type = BodyType::Dynamic) : type_(type) {}
+    explicit PhysicsBody(BodyType type = BodyType::Dynamic) : type_(type) {}
 
     BodyType GetBodyType() const { return type_; }
     void SetBodyType(BodyType type);
@@ -26,12 +26,12 @@ public:
     // Engine-internal.
     BodyId Body() const { return body_; }
 
-    void OnEnable() override;
-    void OnDisable() override;
-    void OnDestroy() override;
+    void OnActivate() override;
+    void OnDeactivate() override;
+    void OnTeardown() override;
 
 private:
-    friend class Physics2D;
+    friend class PhysicsQueries;
     void Release();
 
     BodyType type_;

@@ -8,23 +8,23 @@ namespace engine::ui {
 class RectTransform;
 class Canvas;
 
-class UIBehaviour : public Component {
+class UiComponent : public Component {
 public:
     // Active object and enabled component.
-    bool IsActive() const { return IsActiveAndEnabled(); }
+    bool IsActive() const { return IsLiveAndEnabled(); }
     // The rect transform of this object (looked up once).
     RectTransform* rectTransform() const;
     // The nearest canvas at or above this object.
     Canvas* GetCanvas() const;
 
     // The object's rectangle changed size (or pivot).
-    virtual void OnRectTransformDimensionsChange() {}
+    virtual void OnRectResized() {}
     // A canvas group at or above this object changed (interactable, blocks raycasts, alpha).
-    virtual void OnCanvasGroupChanged() {}
+    virtual void OnFadeGroupChanged() {}
     // The visibility hooks: the object's graphic starts or stops being drawn on screen (active,
     // not fully transparent, and inside the screen and its masks).
-    virtual void OnBecameVisible() {}
-    virtual void OnBecameInvisible() {}
+    virtual void OnShownOnScreen() {}
+    virtual void OnHiddenFromScreen() {}
 
 private:
     mutable Handle<RectTransform> rect_;

@@ -1,4 +1,4 @@
-#include "engine/ui/Graphic.h"
+#include "engine/ui/Visual.h"
 
 #include "engine/Engine.h"
 #include "engine/ui/Canvas.h"
@@ -8,7 +8,7 @@
 
 namespace engine::ui {
 
-void Graphic::CrossFadeColor(Color target, float duration, bool ignoreTimeScale, bool useAlpha, bool useRGB) {
+void Visual::FadeColorTo(Color target, float duration, bool onRealClock, bool useAlpha, bool useRGB) {
     Color to = target;
     if (!useRGB) to.r = tint_.r, to.g = tint_.g, to.b = tint_.b;
     if (!useAlpha) to.a = tint_.a;
@@ -21,83 +21,83 @@ void Graphic::CrossFadeColor(Color target, float duration, bool ignoreTimeScale,
     fadeTo_ = to;
     fadeElapsed_ = 0;
     fadeDuration_ = duration;
-    fadeUnscaled_ = ignoreTimeScale;
+    fadeUnscaled_ = onRealClock;
     if (auto* ui = UiSystem::Get()) ui->AddFading(this);
 }
 
-void Graphic::CrossFadeAlpha(float alpha, float duration, bool ignoreTimeScale) {
-    CrossFadeColor(Color(1, 1, 1, alpha), duration, ignoreTimeScale, true, false);
+void Visual::FadeAlphaTo(float alpha, float duration, bool onRealClock) {
+    FadeColorTo(Color(1, 1, 1, alpha), duration, onRealClock, true, false);
 }
 
-void Graphic::StepFade(float scaledDt, float unscaledDt) {
+void Visual::StepFade(float scaledDt, float realDt) {
     if (fadeDuration_ <= 0) return;
-    fadeElapsed_ += fadeUnscaled_ ? unscaledDt : scaledDt;
-    float t = math::Clamp01(fadeElapsed_ / fadeDuration_);
+    fadeElapsed_ += fadeUnscaled_ ? realDt : scaledDt;
+    float t = math::ClampUnit(fadeElapsed_ / fadeDuration_);
     tint_ = Color::Lerp(fadeFrom_, fadeTo_, t);
     if (t >= 1) fadeDuration_ = 0;
 }
 
-Color Graphic::DrawColor(float groupAlpha) const {
+Color Visual::DrawColor(float groupAlpha) const {
     return {color_.r * tint_.r, color_.g * tint_.g, color_.b * tint_.b, color_.a * tint_.a * groupAlpha};
 }
 
-bool Graphic::Raycast(Vec2 screenPoint, const Camera* eventCamera) const {
+bool Visual::CastRay(Vec2 screenPoint, const Camera* eventCamera) const {
     auto* rt = rectTransform();
     return rt && rt->ContainsScreenPoint(screenPoint, eventCamera);
 }
 
-void Graphic::SetLayoutDirty() {
-    if (!GetObject() || !GetObject()->ActiveInHierarchy()) return;
-    LayoutRebuilder::MarkLayoutForRebuild(rectTransform());
+void Visual::SetLayoutDirty() {
+    if (!GetObject() || !GetObject()->IsLive()) return;
+    LayoutPass::QueueRelayout(rectTransform());
 }
 
-void Graphic::OnDisable() {
+void Visual::OnDeactivate() {
     SetVisible(false);
     // The parent's layout loses this element.
     if (SceneObject* p = GetObject()->Parent())
-        if (auto* prt = p->GetComponent<RectTransform>()) LayoutRebuilder::MarkLayoutForRebuild(prt);
+        if (auto* prt = p->Attached<RectTransform>()) LayoutPass::QueueRelayout(prt);
 }
 
-void Graphic::SetVisible(bool visible) {
+void Visual::SetVisible(bool visible) {
     if (visible == visible_) return;
     visible_ = visible;
-    Handle<Graphic> alive(this);
-    for (auto* b : GetObject()->GetComponents<UIBehaviour>()) {
+    Handle<Visual> alive(this);
+    for (auto* b : GetObject()->AllAttached<UiComponent>()) {
         if (!alive) return;
-        Engine::Guard(visible ? "OnBecameVisible" : "OnBecameInvisible", b, [&] {
+        Engine::Guard(visible ? "OnShownOnScreen" : "OnHiddenFromScreen", b, [&] {
             if (visible)
-                b->OnBecameVisible();
+                b->OnShownOnScreen();
             else
-                b->OnBecameInvisible();
+                b->OnHiddenFromScreen();
         });
     }
 }
 
-Affine Graphic::LocalToScreen(const DrawContext& ctx, Vec2 offset) const {
+Affine Visual::LocalToScreen(const DrawContext& ctx, Vec2 offset) const {
     Affine m = ctx.worldToScreen * GetObject()->WorldMatrix();
     if (offset.x != 0 || offset.y != 0) m = m * Affine{1, 0, 0, 1, offset.x, offset.y};
     return m;
 }
 
-void Graphic::Render(const DrawContext& ctx) {
+void Visual::Render(const DrawContext& ctx) {
     if (!ctx.graphics || !rectTransform()) return;
     Color own{color_.r * tint_.r, color_.g * tint_.g, color_.b * tint_.b, color_.a * tint_.a};
     // Shadows first (under the graphic); copied, as drawing may run a subclass's code.
-    std::vector<Shadow*> shadows;
+    std::vector<DropShadow*> shadows;
     {
         detail::ComponentKinds scratch;
         for (auto& k : detail::KindsOf(GetObject(), scratch).All())
             if (k.shadow && k.shadow->IsEnabled()) shadows.push_back(k.shadow);
     }
-    for (Shadow* s : shadows) {
-        Color c = s->effectColor;
+    for (DropShadow* s : shadows) {
+        Color c = s->shadowColor;
         c.a *= (s->useGraphicAlpha ? own.a : 1.0f) * ctx.alpha;
-        if (c.a > 0.001f) DrawShape(ctx, c, s->effectDistance);
+        if (c.a > 0.001f) DrawShape(ctx, c, s->shadowOffset);
     }
     DrawShape(ctx, {own.r, own.g, own.b, own.a * ctx.alpha}, {});
 }
 
-Rect RectMask2D::ScreenClip() const {
+Rect RectClip::ScreenClip() const {
     auto* rt = rectTransform();
     if (!rt) return {};
     Rect r = rt->ScreenRect();

@@ -8,7 +8,7 @@
 #include "engine/Math.h"
 #include "engine/SceneObject.h"
 #include "engine/ui/Layout.h"
-#include "engine/ui/UIBehaviour.h"
+#include "engine/ui/UiComponent.h"
 
 namespace engine {
 class Camera;
@@ -25,32 +25,32 @@ struct DrawContext {
     std::optional<Rect> clip;     // masks above (screen pixels)
 };
 
-class Graphic : public UIBehaviour, public ILayoutElement, public ICanvasElement {
+class Visual : public UiComponent, public LayoutSizeSource, public CanvasRebuildable {
 public:
     Color color() const { return color_; }
     void SetColor(Color c) { color_ = c; }
     float alpha() const { return color_.a; }
     void SetAlpha(float a) { color_.a = a; }
-    bool raycastTarget() const { return raycastTarget_; }
-    void SetRaycastTarget(bool v) { raycastTarget_ = v; }
+    bool hitTarget() const { return raycastTarget_; }
+    void SetHitTarget(bool v) { raycastTarget_ = v; }
 
     // The transition tint (multiplies the colour); cross-fades move it.
     Color tint() const { return tint_; }
     void SetTint(Color c) { tint_ = c; fadeDuration_ = 0; }
-    // Fades the tint to `target` over `duration` seconds, on unscaled time when ignoreTimeScale.
+    // Fades the tint to `target` over `duration` seconds, on unscaled time when onRealClock.
     // useAlpha false keeps the current alpha of the tint; useRGB false keeps its colour.
-    void CrossFadeColor(Color target, float duration, bool ignoreTimeScale, bool useAlpha, bool useRGB = true);
-    void CrossFadeAlpha(float alpha, float duration, bool ignoreTimeScale);
+    void FadeColorTo(Color target, float duration, bool onRealClock, bool useAlpha, bool useRGB = true);
+    void FadeAlphaTo(float alpha, float duration, bool onRealClock);
     bool IsFading() const { return fadeDuration_ > 0; }
     // Advances a running cross-fade (the UI system calls it once a frame).
-    void StepFade(float scaledDt, float unscaledDt);
+    void StepFade(float scaledDt, float realDt);
 
     // The colour drawn: colour x tint x `groupAlpha`.
     Color DrawColor(float groupAlpha = 1) const;
     // The draw order this graphic had in the last pass over its canvas.
     int depth() const { return depth_; }
     // True when a point lands on this graphic (its rectangle; images may refine it).
-    virtual bool Raycast(Vec2 screenPoint, const Camera* eventCamera) const;
+    virtual bool CastRay(Vec2 screenPoint, const Camera* eventCamera) const;
 
     // Marks the layout of this element dirty (a new sprite or text changes its size).
     void SetLayoutDirty();
@@ -61,11 +61,11 @@ public:
     void SetVisible(bool visible);
     bool IsVisible() const { return visible_; }
 
-    void Rebuild(CanvasUpdate) override {}
+    void Rebuild(CanvasPass) override {}
     SceneObject* ElementObject() const override { return GetObject(); }
 
-    void OnEnable() override { SetLayoutDirty(); }
-    void OnDisable() override;
+    void OnActivate() override { SetLayoutDirty(); }
+    void OnDeactivate() override;
 
     // Internal: the draw order, set while a canvas is walked.
     void SetDepth(int d) { depth_ = d; }
@@ -87,16 +87,16 @@ private:
     int depth_ = 0;
 };
 
-// Draws a copy of the graphic on its object moved by `effectDistance`, in `effectColor`.
-class Shadow : public UIBehaviour {
+// Draws a copy of the graphic on its object moved by `shadowOffset`, in `shadowColor`.
+class DropShadow : public UiComponent {
 public:
-    Color effectColor = Color(0, 0, 0, 0.5f);
-    Vec2 effectDistance{1, -1};
+    Color shadowColor = Color(0, 0, 0, 0.5f);
+    Vec2 shadowOffset{1, -1};
     bool useGraphicAlpha = true;
 };
 
 // Clips the drawing of everything under it to its rectangle; points outside do not hit them.
-class RectMask2D : public UIBehaviour {
+class RectClip : public UiComponent {
 public:
     Vec2 padding{0, 0};  // inset of the clip on each side
     // The clip rectangle in screen pixels.
@@ -104,7 +104,7 @@ public:
 };
 
 // A graphic that draws nothing: a touch target (an invisible blocker, a drag area).
-class EmptyGraphic : public Graphic {
+class EmptyVisual : public Visual {
 protected:
     void DrawShape(const DrawContext&, Color, Vec2) override {}
 };

@@ -1,5 +1,5 @@
 #pragma once
-// The standard scroll view: a viewport (clipped by a RectMask2D), a content that moves inside it
+// The standard scroll view: a viewport (clipped by a RectClip), a content that moves inside it
 // (ScrollCore), optional scrollbars that follow and drive it and may hide themselves when nothing
 // needs scrolling, and onValueChanged with the normalised position, counted from the bottom-left
 // (vertical 1 = the top of the content showing).
@@ -9,24 +9,24 @@
 #include "engine/ui/Layout.h"
 #include "engine/ui/ScrollCore.h"
 #include "engine/ui/ScrollbarLayout.h"
-#include "engine/ui/UIBehaviour.h"
+#include "engine/ui/UiComponent.h"
 
 namespace engine::ui {
 
 class Scrollbar;
 
-class ScrollRect : public UIBehaviour,
+class ScrollView : public UiComponent,
                    public ScrollCore::Host,
-                   public ICanvasElement,
-                   public ILayoutElement,
-                   public ILayoutGroup,
-                   public IInitializePotentialDragHandler,
-                   public IBeginDragHandler,
-                   public IDragHandler,
-                   public IEndDragHandler,
-                   public IScrollHandler {
+                   public CanvasRebuildable,
+                   public LayoutSizeSource,
+                   public LayoutGroupDriver,
+                   public DragArmReceiver,
+                   public DragStartReceiver,
+                   public DragReceiver,
+                   public DragEndReceiver,
+                   public WheelReceiver {
 public:
-    ScrollRect()
+    ScrollView()
         : core_(*this), bars_(*this, core_, [this](int axis, float v) { SetNormalizedPosition(v, axis); }) {}
 
     ScrollCore& core() { return core_; }
@@ -78,22 +78,22 @@ public:
     void BeforeStep() override { bars_.UpdateVisibility(BarPolicy()); }
 
     // --- events
-    void OnInitializePotentialDrag(PointerEventData& e) override { core_.OnInitializePotentialDrag(e); }
-    void OnBeginDrag(PointerEventData& e) override { core_.OnBeginDrag(e); }
-    void OnDrag(PointerEventData& e) override { core_.OnDrag(e); }
-    void OnEndDrag(PointerEventData& e) override { core_.OnEndDrag(e); }
-    void OnScroll(PointerEventData& e) override { core_.OnScroll(e); }
+    void OnInitializePotentialDrag(PointerInfo& e) override { core_.OnInitializePotentialDrag(e); }
+    void OnBeginDrag(PointerInfo& e) override { core_.OnBeginDrag(e); }
+    void OnDrag(PointerInfo& e) override { core_.OnDrag(e); }
+    void OnEndDrag(PointerInfo& e) override { core_.OnEndDrag(e); }
+    void OnScroll(PointerInfo& e) override { core_.OnScroll(e); }
 
     // --- layout
-    void Rebuild(CanvasUpdate phase) override;
+    void Rebuild(CanvasPass phase) override;
     SceneObject* ElementObject() const override { return GetObject(); }
     void SetLayoutHorizontal() override { bars_.ExpandViewport(BarPolicy()); }
     void SetLayoutVertical() override { bars_.SpanBars(BarPolicy()); }
 
-    void OnEnable() override;
-    void OnDisable() override;
-    void LateUpdate() override;
-    void OnRectTransformDimensionsChange() override { SetDirty(); }
+    void OnActivate() override;
+    void OnDeactivate() override;
+    void AfterUpdate() override;
+    void OnRectResized() override { SetDirty(); }
 
 private:
     void SetNormalizedPosition(float value, int axis);

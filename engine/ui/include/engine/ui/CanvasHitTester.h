@@ -8,18 +8,18 @@
 
 #include "engine/Math.h"
 #include "engine/ui/EventData.h"
-#include "engine/ui/UIBehaviour.h"
+#include "engine/ui/UiComponent.h"
 
 namespace engine::ui {
 
-class GraphicRaycaster : public UIBehaviour {
+class CanvasHitTester : public UiComponent {
 public:
     // Hidden faces (turned away from the viewer) do not count.
     bool ignoreReversedGraphics = true;
 
     Camera* eventCamera() const;
     // Appends this canvas's hits under `screenPoint`.
-    void Raycast(Vec2 screenPoint, std::vector<RaycastResult>& out);
+    void CastRay(Vec2 screenPoint, std::vector<PointerHit>& out);
 };
 
 }  // namespace engine::ui

@@ -1,6 +1,6 @@
 #pragma once
 // Colliders of scene objects. Each follows its object's world transform (position, z rotation,
-// scale) at every physics step and takes the object's layer. On a dynamic Rigidbody2D's
+// scale) at every physics step and takes the object's layer. On a dynamic PhysicsBody's
 // object, a circle collider is that ball's circle; everywhere else a collider is a fixed or
 // code-moved shape.
 #include <vector>
@@ -10,17 +10,17 @@
 
 namespace engine {
 
-class Physics2D;
-class Rigidbody2D;
+class PhysicsQueries;
+class PhysicsBody;
 
-class Collider2D : public Component {
+class Hitbox : public Component {
 public:
     bool IsTrigger() const { return isTrigger_; }
     void SetTrigger(bool isTrigger);
     Vec2 Offset() const { return offset_; }
     void SetOffset(Vec2 offset);
-    // The Rigidbody2D on this object or the nearest parent, if any.
-    Rigidbody2D* AttachedRigidbody() const;
+    // The PhysicsBody on this object or the nearest parent, if any.
+    PhysicsBody* OwnerBody() const;
 
     // The shape in the object's own frame, offset included.
     virtual Shape LocalShape() const = 0;
@@ -28,15 +28,15 @@ public:
     // Engine-internal.
     ColliderId Id() const { return id_; }
 
-    void OnEnable() override;
-    void OnDisable() override;
-    void OnDestroy() override;
+    void OnActivate() override;
+    void OnDeactivate() override;
+    void OnTeardown() override;
 
 protected:
     void ShapeChanged() { shapeDirty_ = true; }
 
 private:
-    friend class Physics2D;
+    friend class PhysicsQueries;
     void Release();
 
     bool isTrigger_ = false;
@@ -47,9 +47,9 @@ private:
     BodyId attachedTo_{};  // the body the collider sits on (own or a ball's)
 };
 
-class BoxCollider2D : public Collider2D {
+class BoxHitbox : public Hitbox {
 public:
-    explicit BoxCollider2D(Vec2 size = {1, 1}) : size_(size) {}
+    explicit BoxHitbox(Vec2 size = {1, 1}) : size_(size) {}
     Vec2 Size() const { return size_; }
     void SetSize(Vec2 size) {
         size_ = size;
@@ -61,9 +61,9 @@ private:
     Vec2 size_;
 };
 
-class CircleCollider2D : public Collider2D {
+class CircleHitbox : public Hitbox {
 public:
-    explicit CircleCollider2D(float radius = 0.5f) : radius_(radius) {}
+    explicit CircleHitbox(float radius = 0.5f) : radius_(radius) {}
     float Radius() const { return radius_; }
     void SetRadius(float radius) {
         radius_ = radius;
@@ -76,9 +76,9 @@ private:
 };
 
 // A convex outline; a concave one collides as its convex hull.
-class PolygonCollider2D : public Collider2D {
+class PolygonHitbox : public Hitbox {
 public:
-    explicit PolygonCollider2D(std::vector<Vec2> points = {}) : points_(std::move(points)) {}
+    explicit PolygonHitbox(std::vector<Vec2> points = {}) : points_(std::move(points)) {}
     const std::vector<Vec2>& Points() const { return points_; }
     void SetPoints(std::vector<Vec2> points) {
         points_ = std::move(points);
@@ -91,9 +91,9 @@ private:
 };
 
 // A right triangle filling half of a size.x by size.y box; the right angle sits at `corner`.
-class TriangleCollider2D : public Collider2D {
+class TriangleHitbox : public Hitbox {
 public:
-    explicit TriangleCollider2D(Vec2 size = {1, 1}, TriangleCorner corner = TriangleCorner::LeftDown)
+    explicit TriangleHitbox(Vec2 size = {1, 1}, TriangleCorner corner = TriangleCorner::LeftDown)
         : size_(size), corner_(corner) {}
     Vec2 Size() const { return size_; }
     TriangleCorner Corner() const { return corner_; }

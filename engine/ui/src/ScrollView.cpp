@@ -1,4 +1,4 @@
-#include "engine/ui/ScrollRect.h"
+#include "engine/ui/ScrollView.h"
 
 #include <cmath>
 
@@ -13,49 +13,49 @@ namespace {
 float Get(Vec2 v, int axis) { return axis == 0 ? v.x : v.y; }
 }  // namespace
 
-RectTransform* ScrollRect::viewRect() const {
+RectTransform* ScrollView::viewRect() const {
     if (auto* v = viewport_.Get()) return v;
     return rectTransform();
 }
 
-void ScrollRect::SetContent(RectTransform* c) { content_ = Handle<RectTransform>(c); }
+void ScrollView::SetContent(RectTransform* c) { content_ = Handle<RectTransform>(c); }
 
-void ScrollRect::SetViewport(RectTransform* v) {
+void ScrollView::SetViewport(RectTransform* v) {
     viewport_ = Handle<RectTransform>(v);
     SetDirtyCaching();
 }
 
-void ScrollRect::OnEnable() {
+void ScrollView::OnActivate() {
     bars_.Listen();
     SetDirtyCaching();
 }
 
-void ScrollRect::OnDisable() {
+void ScrollView::OnDeactivate() {
     bars_.StopListening();
     hasRebuiltLayout_ = false;
     core_.StopMovement();
     SetDirty();
 }
 
-void ScrollRect::SetDirty() {
+void ScrollView::SetDirty() {
     if (!IsActive()) return;
-    LayoutRebuilder::MarkLayoutForRebuild(rectTransform());
+    LayoutPass::QueueRelayout(rectTransform());
 }
 
-void ScrollRect::SetDirtyCaching() {
+void ScrollView::SetDirtyCaching() {
     if (!IsActive()) return;
-    if (auto* ui = UiSystem::Get()) ui->Registry().RegisterLayoutRebuild(this, Token());
+    if (auto* ui = UiSystem::Get()) ui->Registry().EnqueueLayout(this, Token());
     SetDirty();
 }
 
-void ScrollRect::EnsureLayoutHasRebuilt() {
+void ScrollView::EnsureLayoutHasRebuilt() {
     auto* ui = UiSystem::Get();
-    if (!hasRebuiltLayout_ && ui && !ui->Registry().IsRebuildingLayout()) ForceUpdateCanvases();
+    if (!hasRebuiltLayout_ && ui && !ui->Registry().IsLayingOut()) FlushCanvases();
 }
 
-void ScrollRect::Rebuild(CanvasUpdate phase) {
-    if (phase == CanvasUpdate::Prelayout) bars_.Measure(GetObject(), viewport(), BarPolicy());
-    if (phase == CanvasUpdate::PostLayout) {
+void ScrollView::Rebuild(CanvasPass phase) {
+    if (phase == CanvasPass::Prelayout) bars_.Measure(GetObject(), viewport(), BarPolicy());
+    if (phase == CanvasPass::PostLayout) {
         core_.UpdateBounds(false);
         UpdateScrollbars({});
         core_.UpdatePrevData();
@@ -63,7 +63,7 @@ void ScrollRect::Rebuild(CanvasUpdate phase) {
     }
 }
 
-float ScrollRect::horizontalNormalizedPosition() const {
+float ScrollView::horizontalNormalizedPosition() const {
     auto& core = const_cast<ScrollCore&>(core_);
     core.UpdateBounds(false);
     const Bounds &c = core.contentBounds(), &v = core.viewBounds();
@@ -71,7 +71,7 @@ float ScrollRect::horizontalNormalizedPosition() const {
     return (v.min().x - c.min().x) / (c.size.x - v.size.x);
 }
 
-float ScrollRect::verticalNormalizedPosition() const {
+float ScrollView::verticalNormalizedPosition() const {
     auto& core = const_cast<ScrollCore&>(core_);
     core.UpdateBounds(false);
     const Bounds &c = core.contentBounds(), &v = core.viewBounds();
@@ -79,40 +79,40 @@ float ScrollRect::verticalNormalizedPosition() const {
     return (v.min().y - c.min().y) / (c.size.y - v.size.y);
 }
 
-void ScrollRect::SetNormalizedPosition(float value, int axis) {
+void ScrollView::SetNormalizedPosition(float value, int axis) {
     RectTransform* c = content();
     if (!c) return;
     EnsureLayoutHasRebuilt();
     core_.UpdateBounds(false);
     float hidden = Get(core_.contentBounds().size, axis) - Get(core_.viewBounds().size, axis);
     float contentMin = Get(core_.viewBounds().min(), axis) - value * hidden;
-    Vec2 ap = c->anchoredPosition();
+    Vec2 ap = c->anchorOffset();
     float now = Get(ap, axis);
     float want = now + contentMin - Get(core_.contentBounds().min(), axis);
     if (std::fabs(now - want) <= 0.01f) return;
     (axis == 0 ? ap.x : ap.y) = want;
-    c->SetAnchoredPosition(ap);
+    c->SetAnchorOffset(ap);
     Vec2 vel = core_.velocity();
     (axis == 0 ? vel.x : vel.y) = 0;
     core_.SetVelocity(vel);
     core_.UpdateBounds(true);
 }
 
-void ScrollRect::UpdateScrollbars(Vec2 offset) {
+void ScrollView::UpdateScrollbars(Vec2 offset) {
     const Bounds &c = core_.contentBounds(), &v = core_.viewBounds();
     bars_.Show(
         [&](int axis) {
             float len = Get(c.size, axis);
-            return len > 0 ? math::Clamp01((Get(v.size, axis) - std::fabs(Get(offset, axis))) / len) : 1.0f;
+            return len > 0 ? math::ClampUnit((Get(v.size, axis) - std::fabs(Get(offset, axis))) / len) : 1.0f;
         },
         [this](int axis) { return axis == 0 ? horizontalNormalizedPosition() : verticalNormalizedPosition(); });
 }
 
-void ScrollRect::OnScrollChanged(Vec2 offset) {
+void ScrollView::OnScrollChanged(Vec2 offset) {
     UpdateScrollbars(offset);
     onValueChanged_.Invoke(normalizedPosition());
 }
 
-void ScrollRect::LateUpdate() { core_.Step(Time::unscaledDeltaTime()); }
+void ScrollView::AfterUpdate() { core_.Step(Time::realDeltaTime()); }
 
 }  // namespace engine::ui

@@ -14,7 +14,7 @@ class Button;
 class Toggle;
 class Slider;
 class Scrollbar;
-class ScrollRect;
+class ScrollView;
 
 struct ControlSprites {
     SpritePtr button{};      // sliced
@@ -23,10 +23,10 @@ struct ControlSprites {
     SpritePtr knob{};
 };
 
-class DefaultControls {
+class StandardControls {
 public:
     // A root canvas with a 640 x 1136 reference scaler and a raycaster.
-    static Canvas* CreateCanvas(std::string name, RenderMode mode = RenderMode::ScreenSpaceOverlay, int sortingOrder = 0,
+    static Canvas* CreateCanvas(std::string name, CanvasMode mode = CanvasMode::Overlay, int drawOrder = 0,
                                 Camera* camera = nullptr);
     static Image* CreateImage(std::string name, SceneObject* parent, SpritePtr sprite = nullptr,
                               Color color = Color::White());
@@ -39,9 +39,9 @@ public:
     // Slider with "Background", "Fill Area/Fill" and "Handle Slide Area/Handle".
     static Slider* CreateSlider(std::string name, SceneObject* parent, const ControlSprites& s = {});
     static Scrollbar* CreateScrollbar(std::string name, SceneObject* parent, bool vertical, const ControlSprites& s = {});
-    // "name" with "Viewport" (RectMask2D) and "Viewport/Content"; a vertical scroll view's content
+    // "name" with "Viewport" (RectClip) and "Viewport/Content"; a vertical scroll view's content
     // is anchored to the top, full width, with a vertical layout group sized by a fitter.
-    static ScrollRect* CreateScrollView(std::string name, SceneObject* parent, bool vertical = true,
+    static ScrollView* CreateScrollView(std::string name, SceneObject* parent, bool vertical = true,
                                         const ControlSprites& s = {});
 };
 

@@ -5,10 +5,10 @@
 
 namespace engine {
 
-class SpriteRenderer : public Renderer {
+class SpriteView : public Renderer {
 public:
-    SpriteRenderer() = default;
-    explicit SpriteRenderer(SpritePtr sprite) : sprite_(std::move(sprite)) {}
+    SpriteView() = default;
+    explicit SpriteView(SpritePtr sprite) : sprite_(std::move(sprite)) {}
 
     const SpritePtr& GetSprite() const { return sprite_; }
     void SetSprite(SpritePtr sprite) { sprite_ = std::move(sprite); }

@@ -1,0 +1,98 @@
+#pragma once
+// The physics service of a running engine: owns the world, steps it in each fixed step
+// (FramePhase::PhysicsStep), keeps the scene's PhysicsBody and Hitbox components in step
+// with it and delivers contacts to ContactHandler components. The static functions use the
+// current service (the last one made, until it goes); without one they log and return nothing.
+//
+// One physics step:
+//   1. SyncTransforms: bodies and colliders created, moved, turned, resized, switched on or off
+//      to match their components and objects; a ball whose object code moved is teleported;
+//   2. PhysicsWorld::Step(fixedStepSeconds);
+//   3. each ball's object is put where its body went (z kept);
+//   4. the step's contacts go to the handlers, in the world's order.
+#include <initializer_list>
+#include <limits>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/Handle.h"
+#include "engine/physics/ContactHandler.h"
+#include "engine/physics/PhysicsWorld.h"
+
+namespace engine {
+
+class Engine;
+class Hitbox;
+class PhysicsBody;
+class SceneObject;
+
+struct ShapeHit {
+    Handle<Hitbox> collider;
+    Vec2 point{};     // on the collider's surface
+    Vec2 centroid{};  // the cast circle's centre at the touch
+    Vec2 normal{};
+    float distance = 0;
+    float fraction = 0;
+    int layer = 0;
+    bool isTrigger = false;
+    explicit operator bool() const { return collider.Get() != nullptr; }
+    SceneObject* HitObject() const;
+};
+
+class PhysicsQueries {
+public:
+    explicit PhysicsQueries(Engine& engine);
+    ~PhysicsQueries();
+    PhysicsQueries(const PhysicsQueries&) = delete;
+    PhysicsQueries& operator=(const PhysicsQueries&) = delete;
+
+    static PhysicsQueries* Current() { return current_; }
+    PhysicsWorld& World() { return world_; }
+
+    // --- layers (of the current service)
+    static int AddLayer(std::string_view name);
+    static int LayerIndex(std::string_view name);
+    static std::string LayerName(int layer);
+    static LayerBits MaskOf(std::initializer_list<std::string_view> names);
+    static void IgnoreLayerPair(int a, int b, bool ignore = true);
+    static bool IsLayerPairIgnored(int a, int b);
+
+    // --- queries; whether they see triggers is a setting, on by default
+    static constexpr float kInfinity = std::numeric_limits<float>::infinity();
+    static ShapeHit CastCircle(Vec2 origin, float radius, Vec2 direction, float distance = kInfinity,
+                                   LayerBits mask = kAllLayers);
+    static std::vector<ShapeHit> CastCircleAll(Vec2 origin, float radius, Vec2 direction,
+                                                   float distance = kInfinity, LayerBits mask = kAllLayers);
+    static Hitbox* FindInCircle(Vec2 center, float radius, LayerBits mask = kAllLayers);
+    static std::vector<Hitbox*> FindAllInCircle(Vec2 center, float radius, LayerBits mask = kAllLayers);
+    static void SetQueriesSeeTriggers(bool hit);
+    static bool QueriesSeeTriggers();
+
+    // --- engine-internal
+    void Step(float dt);
+    void SyncTransforms();
+    void Register(PhysicsBody* body);
+    void Register(Hitbox* collider);
+    // The component behind a world collider, or null.
+    Hitbox* ColliderOf(ColliderId id) const;
+
+private:
+    void SyncBody(PhysicsBody& rb);
+    void SyncCollider(Hitbox& c);
+    void WriteBack();
+    void Deliver(const ContactEvent& e);
+    static ShapeHit ToHit(const PhysicsQueries& p, const CastHit& h);
+
+    static PhysicsQueries* current_;
+    PhysicsQueries* previous_ = nullptr;
+    Engine& engine_;
+    int systemId_ = 0;
+    bool hitTriggers_ = true;
+    PhysicsWorld world_;
+    std::vector<Handle<PhysicsBody>> bodies_;
+    std::vector<Handle<Hitbox>> colliders_;
+    std::vector<Handle<Hitbox>> byIndex_;  // world collider slot -> component
+};
+
+}  // namespace engine

@@ -1,0 +1,328 @@
+// The scene side of the physics: components mirrored into the world, contacts delivered back.
+#include "engine/physics/PhysicsQueries.h"
+
+#include <algorithm>
+
+#include "engine/Engine.h"
+#include "engine/Log.h"
+#include "engine/SceneObject.h"
+#include "engine/physics/Hitbox.h"
+#include "engine/physics/PhysicsBody.h"
+
+namespace engine {
+
+PhysicsQueries* PhysicsQueries::current_ = nullptr;
+
+namespace {
+
+struct Pose {
+    Vec2 position;
+    float angle;  // radians
+    Vec2 scale;
+};
+
+Pose PoseOf(const SceneObject& obj) {
+    const Vec3 p = obj.Position();
+    const Vec3 s = obj.WorldScale();
+    return {{p.x, p.y}, obj.Rotation() * math::kDeg2Rad, {s.x, s.y}};
+}
+
+BodyDef BodyAt(const Pose& pose, BodyType type) {
+    BodyDef def;
+    def.type = type;
+    def.position = pose.position;
+    def.angle = pose.angle;
+    def.scale = pose.scale;
+    return def;
+}
+
+PhysicsQueries* Service(const char* what) {
+    PhysicsQueries* p = PhysicsQueries::Current();
+    if (!p) Log::Error(std::string("PhysicsQueries::") + what + " without a physics service");
+    return p;
+}
+
+// The objects that hear about a collider's contacts: its own, and its rigidbody's if that differs.
+void Receivers(Hitbox& c, Handle<SceneObject> out[2]) {
+    out[0] = Handle<SceneObject>(c.GetObject());
+    out[1] = nullptr;
+    if (PhysicsBody* rb = c.OwnerBody(); rb && rb->GetObject() != c.GetObject())
+        out[1] = Handle<SceneObject>(rb->GetObject());
+}
+
+template <class F>
+void CallHandlers(const Handle<SceneObject>& target, const char* origin, F&& call) {
+    for (int i = 0;; ++i) {
+        SceneObject* obj = target.Get();
+        if (!obj || !obj->IsLive() || obj->IsDestroying() || i >= obj->ComponentCount()) return;
+        Component* comp = obj->AttachedAt(i);
+        if (!comp->IsEnabled()) continue;
+        auto* handler = dynamic_cast<ContactHandler*>(comp);
+        if (!handler) continue;
+        Engine::Guard(origin, comp, [&] { call(*handler); });
+    }
+}
+
+}  // namespace
+
+SceneObject* ShapeHit::HitObject() const {
+    Hitbox* c = collider.Get();
+    return c ? c->GetObject() : nullptr;
+}
+
+PhysicsQueries::PhysicsQueries(Engine& engine) : previous_(current_), engine_(engine) {
+    current_ = this;
+    for (const char* name : {"BG", "block"}) world_.Layers().Add(name);
+    world_.SetContactListener([this](const ContactEvent& e) { Deliver(e); });
+    systemId_ = engine_.AddSystem(FramePhase::PhysicsStep, [this] { Step(engine_.Time().fixedStepSeconds); });
+    // Components that woke before the service.
+    for (auto* rb : SceneObject::FindAllOfKind<PhysicsBody>()) Register(rb);
+    for (auto* c : SceneObject::FindAllOfKind<Hitbox>()) Register(c);
+}
+
+PhysicsQueries::~PhysicsQueries() {
+    engine_.RemoveSystem(systemId_);
+    for (auto& h : colliders_)
+        if (Hitbox* c = h.Get()) c->id_ = {}, c->ownBody_ = {}, c->attachedTo_ = {};
+    for (auto& h : bodies_)
+        if (PhysicsBody* rb = h.Get()) rb->body_ = {};
+    if (current_ == this) current_ = previous_;
+}
+
+// ---------------------------------------------------------------- layers
+
+int PhysicsQueries::AddLayer(std::string_view name) {
+    PhysicsQueries* p = Service("AddLayer");
+    return p ? p->world_.Layers().Add(name) : -1;
+}
+int PhysicsQueries::LayerIndex(std::string_view name) {
+    PhysicsQueries* p = Service("LayerIndex");
+    return p ? p->world_.Layers().LayerIndex(name) : -1;
+}
+std::string PhysicsQueries::LayerName(int layer) {
+    PhysicsQueries* p = Service("LayerName");
+    return p ? p->world_.Layers().LayerName(layer) : std::string();
+}
+LayerBits PhysicsQueries::MaskOf(std::initializer_list<std::string_view> names) {
+    PhysicsQueries* p = Service("MaskOf");
+    return p ? p->world_.Layers().MaskOf(names) : 0;
+}
+void PhysicsQueries::IgnoreLayerPair(int a, int b, bool ignore) {
+    if (PhysicsQueries* p = Service("IgnoreLayerPair")) p->world_.Layers().IgnoreLayerPair(a, b, ignore);
+}
+bool PhysicsQueries::IsLayerPairIgnored(int a, int b) {
+    PhysicsQueries* p = Service("IsLayerPairIgnored");
+    return p && p->world_.Layers().IsLayerPairIgnored(a, b);
+}
+
+// ---------------------------------------------------------------- registry and sync
+
+void PhysicsQueries::Register(PhysicsBody* rb) {
+    if (std::none_of(bodies_.begin(), bodies_.end(),
+                     [&](const Handle<PhysicsBody>& h) { return h.Get() == rb; }))
+        bodies_.emplace_back(rb);
+}
+
+void PhysicsQueries::Register(Hitbox* c) {
+    if (std::none_of(colliders_.begin(), colliders_.end(),
+                     [&](const Handle<Hitbox>& h) { return h.Get() == c; }))
+        colliders_.emplace_back(c);
+}
+
+Hitbox* PhysicsQueries::ColliderOf(ColliderId id) const {
+    if (id.IsNull() || id.index >= byIndex_.size()) return nullptr;
+    Hitbox* c = byIndex_[id.index].Get();
+    return c && c->id_ == id ? c : nullptr;
+}
+
+void PhysicsQueries::SyncBody(PhysicsBody& rb) {
+    SceneObject& obj = *rb.GetObject();
+    const Pose pose = PoseOf(obj);
+    if (rb.body_ && (!world_.IsValid(rb.body_) || world_.GetType(rb.body_) != rb.type_)) rb.Release();
+    if (!world_.IsValid(rb.body_)) {
+        BodyDef def = BodyAt(pose, rb.type_);
+        def.velocity = rb.velocity_;
+        def.enabled = rb.simulated_;
+        rb.body_ = world_.CreateBody(def);
+        rb.lastWritten_ = obj.Position();
+        return;
+    }
+    world_.SetEnabled(rb.body_, rb.simulated_);
+    // A ball's object moved by code since the last step (a tween, a teleport) moves the body.
+    const bool moved = rb.type_ != BodyType::Dynamic || !(obj.Position() == rb.lastWritten_);
+    world_.SetTransform(rb.body_, moved ? pose.position : world_.GetPosition(rb.body_), pose.angle,
+                        pose.scale);
+    rb.lastWritten_ = obj.Position();
+}
+
+void PhysicsQueries::SyncCollider(Hitbox& c) {
+    SceneObject& obj = *c.GetObject();
+    BodyId target;
+    PhysicsBody* rb = obj.Attached<PhysicsBody>();
+    const bool onBall =
+        rb && rb->IsLiveAndEnabled() && rb->type_ == BodyType::Dynamic && world_.IsValid(rb->body_);
+    if (onBall) {
+        if (world_.IsValid(c.ownBody_)) world_.DestroyBody(c.ownBody_);  // takes the collider with it
+        c.ownBody_ = {};
+        target = rb->body_;
+    } else {
+        const Pose pose = PoseOf(obj);
+        if (!world_.IsValid(c.ownBody_)) c.ownBody_ = world_.CreateBody(BodyAt(pose, BodyType::Kinematic));
+        world_.SetTransform(c.ownBody_, pose.position, pose.angle, pose.scale);
+        PhysicsBody* owner = c.OwnerBody();
+        world_.SetEnabled(c.ownBody_, !owner || owner->simulated_);
+        target = c.ownBody_;
+    }
+    if (world_.IsValid(c.id_) && !(c.attachedTo_ == target)) world_.DestroyCollider(c.id_);
+    if (!world_.IsValid(c.id_)) {
+        ColliderDef def;
+        def.shape = c.LocalShape();
+        def.layer = obj.Layer();
+        def.isTrigger = c.isTrigger_;
+        c.id_ = world_.CreateCollider(target, def);
+        c.attachedTo_ = target;
+        c.shapeDirty_ = false;
+        if (c.id_.index >= byIndex_.size()) byIndex_.resize(c.id_.index + 1);
+        byIndex_[c.id_.index] = Handle<Hitbox>(&c);
+        return;
+    }
+    if (c.shapeDirty_) {
+        world_.SetShape(c.id_, c.LocalShape());
+        c.shapeDirty_ = false;
+    }
+    world_.SetLayer(c.id_, obj.Layer());
+    world_.SetTrigger(c.id_, c.isTrigger_);
+}
+
+void PhysicsQueries::SyncTransforms() {
+    std::erase_if(bodies_, [](const Handle<PhysicsBody>& h) { return !h; });
+    std::erase_if(colliders_, [](const Handle<Hitbox>& h) { return !h; });
+    for (auto& h : bodies_)
+        if (PhysicsBody* rb = h.Get(); rb && rb->IsLiveAndEnabled()) SyncBody(*rb);
+    for (auto& h : colliders_)
+        if (Hitbox* c = h.Get(); c && c->IsLiveAndEnabled()) SyncCollider(*c);
+}
+
+void PhysicsQueries::WriteBack() {
+    for (auto& h : bodies_) {
+        PhysicsBody* rb = h.Get();
+        if (!rb || !rb->IsLiveAndEnabled() || rb->type_ != BodyType::Dynamic || !world_.IsValid(rb->body_))
+            continue;
+        SceneObject& obj = *rb->GetObject();
+        const Vec2 p = world_.GetPosition(rb->body_);
+        obj.SetPosition({p.x, p.y, obj.Position().z});
+        rb->lastWritten_ = obj.Position();
+    }
+}
+
+void PhysicsQueries::Step(float dt) {
+    SyncTransforms();
+    world_.Simulate(dt);
+    WriteBack();
+    world_.DispatchEvents();
+}
+
+// ---------------------------------------------------------------- contacts
+
+void PhysicsQueries::Deliver(const ContactEvent& e) {
+    Hitbox* ballHitbox = ColliderOf(e.ballHitbox);
+    Hitbox* shapeCollider = ColliderOf(e.collider);
+    if (!ballHitbox || !shapeCollider) return;
+    Handle<Hitbox> ball(ballHitbox), shape(shapeCollider);
+    Handle<SceneObject> ballSide[2], shapeSide[2];
+    Receivers(*ballHitbox, ballSide);
+    Receivers(*shapeCollider, shapeSide);
+
+    if (e.isTrigger) {
+        for (auto& target : ballSide)
+            CallHandlers(target, "OnOverlap", [&](ContactHandler& h) {
+                if (Hitbox* other = shape.Get()) h.OnOverlap(*other);
+            });
+        for (auto& target : shapeSide)
+            CallHandlers(target, "OnOverlap", [&](ContactHandler& h) {
+                if (Hitbox* other = ball.Get()) h.OnOverlap(*other);
+            });
+        return;
+    }
+    auto collision = [&](const Handle<Hitbox>& own, const Handle<Hitbox>& other, Vec2 normal) {
+        ContactInfo c;
+        c.collider = other;
+        c.otherHitbox = own;
+        if (Hitbox* o = other.Get()) {
+            c.rigidbody = Handle<PhysicsBody>(o->OwnerBody());
+            c.hitObject = Handle<SceneObject>(o->GetObject());
+        }
+        c.point = e.point;
+        c.normal = normal;
+        return c;
+    };
+    for (auto& target : ballSide)
+        CallHandlers(target, "OnContact",
+                     [&](ContactHandler& h) { h.OnContact(collision(ball, shape, e.normal)); });
+    for (auto& target : shapeSide)
+        CallHandlers(target, "OnContact",
+                     [&](ContactHandler& h) { h.OnContact(collision(shape, ball, -e.normal)); });
+}
+
+// ---------------------------------------------------------------- queries
+
+ShapeHit PhysicsQueries::ToHit(const PhysicsQueries& p, const CastHit& h) {
+    ShapeHit out;
+    out.collider = Handle<Hitbox>(p.ColliderOf(h.collider));
+    out.point = h.point;
+    out.centroid = h.centroid;
+    out.normal = h.normal;
+    out.distance = h.distance;
+    out.fraction = h.fraction;
+    out.layer = h.layer;
+    out.isTrigger = h.isTrigger;
+    return out;
+}
+
+ShapeHit PhysicsQueries::CastCircle(Vec2 origin, float radius, Vec2 direction, float distance,
+                                   LayerBits mask) {
+    // The first hit that belongs to a component: all hits, nearest first, and the first such.
+    for (auto& hit : CastCircleAll(origin, radius, direction, distance, mask)) return hit;
+    return {};
+}
+
+std::vector<ShapeHit> PhysicsQueries::CastCircleAll(Vec2 origin, float radius, Vec2 direction, float distance,
+                                                   LayerBits mask) {
+    std::vector<ShapeHit> out;
+    PhysicsQueries* p = Service("CastCircleAll");
+    if (!p) return out;
+    p->SyncTransforms();
+    QueryFilter filter{mask, p->hitTriggers_, {}};
+    for (const CastHit& h : p->world_.CastCircleAll(origin, radius, direction, distance, filter)) {
+        ShapeHit hit = ToHit(*p, h);
+        if (hit) out.push_back(hit);
+    }
+    return out;
+}
+
+Hitbox* PhysicsQueries::FindInCircle(Vec2 center, float radius, LayerBits mask) {
+    auto all = FindAllInCircle(center, radius, mask);
+    return all.empty() ? nullptr : all[0];
+}
+
+std::vector<Hitbox*> PhysicsQueries::FindAllInCircle(Vec2 center, float radius, LayerBits mask) {
+    std::vector<Hitbox*> out;
+    PhysicsQueries* p = Service("FindAllInCircle");
+    if (!p) return out;
+    p->SyncTransforms();
+    std::vector<ColliderId> ids;
+    p->world_.FindAllInCircle(center, radius, ids, QueryFilter{mask, p->hitTriggers_, {}});
+    for (ColliderId id : ids)
+        if (Hitbox* c = p->ColliderOf(id)) out.push_back(c);
+    return out;
+}
+
+void PhysicsQueries::SetQueriesSeeTriggers(bool hit) {
+    if (PhysicsQueries* p = Service("SetQueriesSeeTriggers")) p->hitTriggers_ = hit;
+}
+bool PhysicsQueries::QueriesSeeTriggers() {
+    PhysicsQueries* p = PhysicsQueries::Current();
+    return p ? p->hitTriggers_ : true;
+}
+
+}  // namespace engine
