@@ -83,7 +83,7 @@ TEST_F(NetQuery, JoinsInOrderEnciphersAndEscapesTheBase64) {
 
 TEST_F(NetQuery, WithoutAKeyNothingIsEnciphered) {
     platform::Settings::Override("control_center.key", "");
-    EXPECT_FALSE(Encryptor::HasKey());
+    EXPECT_FALSE(Encryptor::HasEntry());
     EXPECT_EQ(QuorvaneQuery::GetParametar({{"a", "1"}}), "");
     EXPECT_TRUE(LogHas("QuorvaneQuery.GetParametar encrypt fail"));
     EXPECT_FALSE(LogHas(kKey));

@@ -38,9 +38,9 @@ void RotBlock::RotateBlock() {
     engine::Handle<RotBlock> self(this);
     engine::tweens::Virtual(0, 1, 1, [](float) {})
         .SetId(ROTATIONID)
-        .SetLink(GetObject())
+        .BindLifetime(GetObject())
         .Repeat(-1)
-        .OnUpdate([self, step] {
+        .WhenStepped([self, step] {
             RotBlock* b = self.Get();
             if (!b) return;
             const float d = step * engine::Time::fixedStepSeconds();

@@ -281,7 +281,7 @@ void RandomBombBullet::SetAim(CBlock* startBlock, CBlock* endBlock) {
     bullet->SetPosition(start);
     engine::Handle<RandomBombBullet> self(this);
     engine::tweens::Sequence()
-        .SetLink(bullet)
+        .BindLifetime(bullet)
         .Insert(0, engine::TweenScale(bullet, 1.1f, 0.2f))
         .Insert(0.1f, engine::TweenScale(bullet, 0.7f, 0.6f))
         .Insert(0, engine::TweenLocalMove(bullet, engine::Vec3{0, 0, 0}, 0.8f).WithEase(engine::Ease::InCubic))

@@ -140,7 +140,7 @@ void CBlock::DecreaseLife(int count) {
     const Vec3 s = t->LocalScale();
     engine::tweens::Sequence()
         .SetId(id)
-        .SetLink(t)
+        .BindLifetime(t)
         .AddGap(0.1f)
         .Append(engine::TweenScale(t, Vec3{s.x * 1.5f, s.y * 1.5f, s.z * 1.5f}, 0.25f))
         .Append(engine::TweenScale(t, s, 0.25f));
@@ -416,12 +416,12 @@ void CBlock::MoveSide() {
         engine::TweenLocalMoveX(o, cell * static_cast<float>(x) - gap, n * 0.7f).WithEase(engine::Ease::Linear);
     engine::tweens::Sequence()
         .SetId(MOVESIDEID)
-        .SetLink(o)
+        .BindLifetime(o)
         .Repeat(-1, engine::LoopType::Restart)
         .WithEase(engine::Ease::Linear)
         .Append(out)
         .Append(back)
-        .OnUpdate([self = engine::Handle<CBlock>(this)] {
+        .WhenStepped([self = engine::Handle<CBlock>(this)] {
             if (CBlock* b = self.Get()) b->TrackPatrolCell();
         });
 }
@@ -464,9 +464,9 @@ void CBlock::RotateBlock() {
     engine::SceneObject* o = GetObject();
     engine::tweens::Virtual(0, 1, 1, [](float) {})
         .SetId(ROTATIONID)
-        .SetLink(o)
+        .BindLifetime(o)
         .Repeat(-1)
-        .OnUpdate([h = engine::Handle<engine::SceneObject>(o), step] {
+        .WhenStepped([h = engine::Handle<engine::SceneObject>(o), step] {
             engine::SceneObject* obj = h.Get();
             if (!obj) return;
             Vec3 e = obj->LocalAngles();

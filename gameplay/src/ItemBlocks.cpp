@@ -38,7 +38,7 @@ void Pulse(CBlock& block) {
     const engine::Vec3 s = o->LocalScale();
     engine::tweens::Sequence()
         .SetId(id)
-        .SetLink(o)
+        .BindLifetime(o)
         .Append(engine::TweenScale(o, engine::Vec3{s.x * 1.2f, s.y * 1.2f, s.z * 1.2f}, 0.1f))
         .Append(engine::TweenScale(o, s, 0.1f));
 }

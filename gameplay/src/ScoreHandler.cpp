@@ -93,7 +93,7 @@ void ScoreHandler::StarAnimation(int i) {
     GameSound::Play("star");
     engine::tweens::Sequence()
         .SetId(static_cast<const void*>(icon))
-        .SetLink(icon)
+        .BindLifetime(icon)
         .Append(engine::TweenScale(icon, 1.5f, 0.1f))
         .Append(engine::TweenScale(icon, 1.0f, 0.1f));
 }

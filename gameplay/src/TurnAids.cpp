@@ -120,7 +120,7 @@ void FastForwardHandler::ShowImage() {
     if (!i) return;
     engine::tweens::Sequence()
         .SetId("fastforward")
-        .SetLink(i)
+        .BindLifetime(i)
         .Append(engine::TweenColor(i, engine::Color{1, 1, 1, 0.8f}, 0.2f))
         .Append(engine::TweenColor(i, engine::Color{1, 1, 1, 0}, 0.2f))
         .Repeat(2, engine::LoopType::PingPong);

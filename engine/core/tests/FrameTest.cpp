@@ -256,7 +256,7 @@ TEST_F(FrameTest, ScaledTimeFreezesAtZeroButRealTimeRuns) {
 namespace {
 
 engine::Routine MoveAndMark(engine::SceneObject* obj, std::int64_t& doneFrame) {
-    co_await engine::WaitForCompletion(engine::TweenLocalMove(obj, engine::Vec3{1, 0, 0}, 0.5f));
+    co_await engine::UntilTweenDone(engine::TweenLocalMove(obj, engine::Vec3{1, 0, 0}, 0.5f));
     doneFrame = engine::Time::frameCount();
 }
 

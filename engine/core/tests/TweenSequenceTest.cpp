@@ -41,7 +41,7 @@ TEST_F(TweenSequenceTest, AppendedTweensStartFromWhereThePreviousEnded) {
     // The popup pop: grow past the size, settle under it, then come to rest.
     float scale = 0.5f;
     TweenSequence s = tm.Sequence();
-    s.Append(Float(scale, 1.02f, 0.12f).WithEase(Ease::OutQuart).OnStart(Mark("shown")))
+    s.Append(Float(scale, 1.02f, 0.12f).WithEase(Ease::OutQuart).WhenStarted(Mark("shown")))
         .Append(Float(scale, 0.99f, 0.08f).WithEase(Ease::OutQuart))
         .Append(tm.To([&] { return scale; }, [&](float x) { scale = x; }, 1.0f, 0.05f))
         .AddCall(Mark("done"))
@@ -76,14 +76,14 @@ TEST_F(TweenSequenceTest, FinishedOrUnreachedEntriesLeaveTheirValueAlone) {
 TEST_F(TweenSequenceTest, PlacementAndCallbackFrames) {
     float a = 0, b = 0, c = 0;
     TweenSequence s = tm.Sequence();
-    s.Append(Float(a, 1, 0.5f).OnStart(Mark("a start")).WhenDone(Mark("a end")))    // [0, 0.5]
-        .Join(Float(b, 1, 0.25f).OnStart(Mark("b start")).WhenDone(Mark("b end")))  // [0, 0.25]
+    s.Append(Float(a, 1, 0.5f).WhenStarted(Mark("a start")).WhenDone(Mark("a end")))    // [0, 0.5]
+        .Join(Float(b, 1, 0.25f).WhenStarted(Mark("b start")).WhenDone(Mark("b end")))  // [0, 0.25]
         .AddGap(0.25f)                                                        // length 0.75
         .AddCall(Mark("end callback"))                                         // 0.75
-        .Insert(0.1f, Float(c, 1, 0.1f).OnStart(Mark("c start")).WhenDone(Mark("c end")))
+        .Insert(0.1f, Float(c, 1, 0.1f).WhenStarted(Mark("c start")).WhenDone(Mark("c end")))
         .CallAt(0.3f, Mark("0.3 callback"))
         .PrefixGap(0.5f)  // everything 0.5 s later
-        .OnStart(Mark("seq start"))
+        .WhenStarted(Mark("seq start"))
         .WhenDone(Mark("seq end"));
     EXPECT_NEAR(s.Duration(), 1.25f, 1e-6);
     Frames(100);
@@ -104,8 +104,8 @@ TEST_F(TweenSequenceTest, PlacementAndCallbackFrames) {
 TEST_F(TweenSequenceTest, PrependPutsATweenFirst) {
     float a = 0, b = 0;
     TweenSequence s = tm.Sequence();
-    s.Append(Float(a, 1, 0.5f).OnStart(Mark("a")));
-    s.Prepend(Float(b, 1, 0.25f).OnStart(Mark("b")));
+    s.Append(Float(a, 1, 0.5f).WhenStarted(Mark("a")));
+    s.Prepend(Float(b, 1, 0.25f).WhenStarted(Mark("b")));
     Frames(30);
     EXPECT_EQ(events, (Events{{"b", 1}, {"a", 15}}));
     EXPECT_NEAR(a, (30 * kDt - 0.25f) / 0.5f, 1e-3);
@@ -171,7 +171,7 @@ TEST_F(TweenSequenceTest, CallbackOnlySequenceRunsOnTheFirstUpdate) {
 TEST_F(TweenSequenceTest, EndlessEmptySequenceUpdatesEveryFrame) {
     float angle = 0;
     TweenSequence s = tm.Sequence();
-    s.Repeat(-1).OnUpdate([&] { angle -= 150 * 0.02f; });
+    s.Repeat(-1).WhenStepped([&] { angle -= 150 * 0.02f; });
     Frames(10);
     EXPECT_NEAR(angle, -30, 1e-4);
     EXPECT_TRUE(s.IsActive());
@@ -220,7 +220,7 @@ TEST_F(TweenSequenceTest, KillingTheSequenceFromItsOwnCallbackStopsIt) {
     float a = 0;
     bool started = false;
     TweenSequence s = tm.Sequence();
-    s.AddGap(0.1f).AddCall([&] { s.Kill(); }).Append(Float(a, 1, 1).OnStart([&] {
+    s.AddGap(0.1f).AddCall([&] { s.Kill(); }).Append(Float(a, 1, 1).WhenStarted([&] {
         started = true;
     }));
     Frames(30);
@@ -232,7 +232,7 @@ TEST_F(TweenSequenceTest, KillingTheSequenceFromItsOwnCallbackStopsIt) {
 TEST_F(TweenSequenceTest, DelayAndLateEntries) {
     float a = 0, b = 0;
     TweenSequence s = tm.Sequence();
-    s.Append(Float(a, 1, 0.5f).OnStart(Mark("a"))).SetDelay(0.5f);
+    s.Append(Float(a, 1, 0.5f).WhenStarted(Mark("a"))).SetDelay(0.5f);
     Frames(31);
     s.Append(Float(b, 1, 0.5f));  // too late: the sequence has started; the tween runs on its own
     EXPECT_NEAR(s.Duration(), 0.5f, 1e-6);

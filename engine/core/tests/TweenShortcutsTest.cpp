@@ -111,11 +111,11 @@ TEST_F(TweenShortcutsTest, FadeMovesOnlyAlpha) {
 
 TEST_F(TweenShortcutsTest, WaitForCompletionEndsWithTheTween) {
     Tween t = TweenMove(obj.get(), {1, 0, 0}, 2 * kDt);
-    ConditionAwaiter wait = WaitForCompletion(t);
+    ConditionAwaiter wait = UntilTweenDone(t);
     EXPECT_FALSE(wait.done());
     Frames(2);
     EXPECT_TRUE(wait.done());
-    ConditionAwaiter none = WaitForCompletion(Tween());
+    ConditionAwaiter none = UntilTweenDone(Tween());
     EXPECT_TRUE(none.done());
 }
 

@@ -118,7 +118,7 @@ TEST_F(TweenTest, DelayWaitsAndTheStartValueIsReadWhenItEnds) {
 TEST_F(TweenTest, ZeroDurationCompletesOnFirstUpdate) {
     float v = 0;
     std::vector<std::string> log;
-    Float(v, 3, 0).OnStart([&] { log.push_back("start"); }).WhenDone([&] { log.push_back("complete"); });
+    Float(v, 3, 0).WhenStarted([&] { log.push_back("start"); }).WhenDone([&] { log.push_back("complete"); });
     EXPECT_EQ(v, 0);
     Frames(1);
     EXPECT_EQ(v, 3);
@@ -369,8 +369,8 @@ TEST_F(TweenTest, CallbackOrder) {
     std::vector<std::string> log;
     Float(v, 1, 2 * kDt)
         .Repeat(2)
-        .OnStart([&] { log.push_back("start"); })
-        .OnUpdate([&] { log.push_back("update"); })
+        .WhenStarted([&] { log.push_back("start"); })
+        .WhenStepped([&] { log.push_back("update"); })
         .WhenLoopDone([&] { log.push_back("step"); })
         .WhenDone([&] { log.push_back("complete"); })
         .WhenKilled([&] { log.push_back("kill"); });
@@ -385,13 +385,13 @@ TEST_F(TweenTest, KillingAndCreatingInsideCallbacks) {
     bool bKilled = false;
     Tween tb;
     Tween tc;
-    Tween ta = Float(a, 1, 1).WithEase(Ease::Linear).OnUpdate([&] {
+    Tween ta = Float(a, 1, 1).WithEase(Ease::Linear).WhenStepped([&] {
         tb.Kill();  // created after `a`, so it would update later in this frame
         if (!tc) tc = Float(c, 1, 1).WithEase(Ease::Linear);
     });
     tb = tm.To([&] { return b; }, [&](float x) { b = x, ++bSets; }, 1, 1).WhenKilled([&] { bKilled = true; });
     Tween td = Float(d, 1, 1);
-    td.OnUpdate([&] { td.Kill(); });  // kills itself from its own callback
+    td.WhenStepped([&] { td.Kill(); });  // kills itself from its own callback
     Frames(1);
     EXPECT_EQ(bSets, 0);
     EXPECT_TRUE(bKilled);
@@ -406,7 +406,7 @@ TEST_F(TweenTest, KillingAndCreatingInsideCallbacks) {
 TEST_F(TweenTest, CompletingAndKillingAllFromCallbacks) {
     float a = 0, b = 0, c = 0;
     Float(b, 1, 10).SetId("slow");
-    Float(a, 1, 1).OnStart([&] { tm.Complete("slow"); }).WhenDone([&] { tm.KillEvery(); });
+    Float(a, 1, 1).WhenStarted([&] { tm.Complete("slow"); }).WhenDone([&] { tm.KillEvery(); });
     Frames(1);
     EXPECT_EQ(b, 1);
     Tween late = Float(c, 1, 1);
@@ -420,7 +420,7 @@ TEST_F(TweenTest, CompletingAndKillingAllFromCallbacks) {
 TEST_F(TweenTest, UpdateFromInsideACallbackIsRefused) {
     float v = 0;
     int updates = 0;
-    Float(v, 1, 1).OnUpdate([&] {
+    Float(v, 1, 1).WhenStepped([&] {
         ++updates;
         tm.Update(kDt, kDt);
     });
@@ -442,7 +442,7 @@ TEST_F(TweenTest, ThrowingSetterIsLoggedAndKillsOnlyItsTween) {
 TEST_F(TweenTest, ThrowingCallbackIsLoggedAndTheTweenGoesOn) {
     float v = 0;
     bool completed = false;
-    Float(v, 1, 2 * kDt).SetId("cb").OnUpdate([] { throw std::runtime_error("oops"); }).WhenDone([&] {
+    Float(v, 1, 2 * kDt).SetId("cb").WhenStepped([] { throw std::runtime_error("oops"); }).WhenDone([&] {
         completed = true;
     });
     Frames(2);
@@ -470,7 +470,7 @@ TEST_F(TweenTest, LinkedTweenDiesSilentlyWithItsOwner) {
                         ++raw->sets;
                     },
                     1, 1)
-                  .SetLink(raw)
+                  .BindLifetime(raw)
                   .WhenDone([&] { ++callbacks; })
                   .WhenKilled([&] { ++callbacks; });
     Frames(2);
@@ -488,8 +488,8 @@ TEST_F(TweenTest, LinkCheckedBeforeTheStart) {
     bool started = false;
     tm.To([raw] { return raw->value; }, [raw](float v) { raw->value = v; }, 1, 1)
         .SetDelay(0.1f)
-        .SetLink(raw)
-        .OnStart([&] { started = true; });
+        .BindLifetime(raw)
+        .WhenStarted([&] { started = true; });
     owner.reset();
     Frames(10);
     EXPECT_FALSE(started);

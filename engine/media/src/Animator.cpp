@@ -44,7 +44,7 @@ void Animator::Play(std::string_view name) {
         current_ = n;
         if (clip && GetObject()) {
             tween_ = clip(*GetObject());
-            tween_.SetLink(GetObject()->Token());
+            tween_.BindLifetime(GetObject()->Token());
         }
         return;
     }

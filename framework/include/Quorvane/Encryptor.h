@@ -35,7 +35,7 @@ public:
     // The length of a UTF-8 text in UTF-16 code units.
     static std::size_t Utf16Length(std::string_view utf8);
     // True when the configured key is usable (says nothing about its value).
-    static bool HasKey();
+    static bool HasEntry();
 };
 
 }  // namespace Quorvane

@@ -208,7 +208,7 @@ std::optional<std::string> Encryptor::Decrypt(std::string_view text, std::string
     return Decrypt(text, *key, *key, error);
 }
 
-bool Encryptor::HasKey() { return ConfiguredKey(nullptr).has_value(); }
+bool Encryptor::HasEntry() { return ConfiguredKey(nullptr).has_value(); }
 
 std::string Encryptor::EncodeWithKey(std::string_view text, std::string_view key) {
     if (key.empty()) return {};

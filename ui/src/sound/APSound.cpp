@@ -166,7 +166,7 @@ void APSound::FadeAndStop(AudioPlayer* player, float volume, bool stop) {
     engine::Handle<AudioPlayer> h(player);
     auto t = tweens->To([h] { return h ? h->Volume() : 0.0f; }, [h](float v) { if (h) h->SetVolume(v); }, volume,
                         kFadeSeconds)
-                 .SetLink(player)
+                 .BindLifetime(player)
                  .SetRealClock(true);
     if (stop) t.WhenDone([h] { if (h) h->Stop(); });
 }

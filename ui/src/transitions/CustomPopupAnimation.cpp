@@ -66,7 +66,7 @@ void CustomPopupAnimation::AnimateShow(std::function<void()> onComplete) {
         t->SetLive(false);
         t->SetLocalPosition(originalPos);
     }
-    TweenSequence seq = tweens->Sequence().SetId(static_cast<const void*>(this)).SetLink(this);
+    TweenSequence seq = tweens->Sequence().SetId(static_cast<const void*>(this)).BindLifetime(this);
     if (ui::Image* c = curtain.Get()) {
         c->GetObject()->SetLive(true);
         Color from = originalBackgroundColor;
@@ -75,13 +75,13 @@ void CustomPopupAnimation::AnimateShow(std::function<void()> onComplete) {
         Handle<ui::Image> ch(c);
         TweenColor([ch] { return ch ? ch->color() : Color(); }, [ch](Color v) { if (ch) ch->SetColor(v); },
                 originalBackgroundColor, bgAniTime)
-            .SetLink(c);
+            .BindLifetime(c);
         if (isWaitBgAni) seq.AddGap(bgAniTime);
     }
     if (t) {
         Handle<SceneObject> th(t);
         Vec3 s = originalScale;
-        seq.Append(TweenScale(t, Vec3{s.x * 1.02f, s.y * 1.02f, s.z}, 0.12f).WithEase(Ease::OutQuart).OnStart([th] {
+        seq.Append(TweenScale(t, Vec3{s.x * 1.02f, s.y * 1.02f, s.z}, 0.12f).WithEase(Ease::OutQuart).WhenStarted([th] {
             if (th) th->SetLive(true);
         }));
         seq.Append(TweenScale(t, Vec3{s.x * 0.99f, s.y * 0.99f, s.z}, 0.08f).WithEase(Ease::OutQuart));
@@ -104,7 +104,7 @@ void CustomPopupAnimation::AnimateClose(std::function<void()> onComplete) {
     Handle<CustomPopupAnimation> self(this);
     tweens->Sequence()
         .SetId(static_cast<const void*>(this))
-        .SetLink(this)
+        .BindLifetime(this)
         .AddCall([self, onComplete] {
             if (self) self->Complete(onComplete);
         })

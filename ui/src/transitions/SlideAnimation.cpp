@@ -39,14 +39,14 @@ Routine SlideAnimation::AnimationIn() {
     ui::RectTransform* root = _root.Get();
     if (!root) co_return;
     root->SetAnchorOffset(GetTargetPosition(_inDirection));
-    co_await WaitForCompletion(ui::tweens::TweenAnchorOffset(root, {0, 0}, _inDuration).WithEase(_inEaseType));
+    co_await UntilTweenDone(ui::tweens::TweenAnchorOffset(root, {0, 0}, _inDuration).WithEase(_inEaseType));
 }
 
 Routine SlideAnimation::AnimationOut() {
     ui::RectTransform* root = _root.Get();
     if (!root) co_return;
     root->SetAnchorOffset({0, 0});
-    co_await WaitForCompletion(
+    co_await UntilTweenDone(
         ui::tweens::TweenAnchorOffset(root, GetTargetPosition(_outDirection), _outDuration).WithEase(_outEaseType));
 }
 

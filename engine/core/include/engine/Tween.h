@@ -12,7 +12,7 @@
 // them in one loop per frame (Update). Tween and TweenSequence are small handles that turn inert
 // once their tween is gone (completed with auto-kill, killed, or the manager destroyed).
 //
-// Time: a tween starts (reads its start value through the getter, fires OnStart) in the first
+// Time: a tween starts (reads its start value through the getter, fires WhenStarted) in the first
 // update that reaches the end of its delay; a duration of 0 completes in that same update.
 // Scaled tweens advance by the scaled frame delta, so time scale 0 freezes them; unscaled ones
 // (SetRealClock(true)) advance by the real frame delta.
@@ -21,7 +21,7 @@
 // its record is released after the outermost update or call returns; a tween created during
 // Update gets its first update in the next frame. Whatever a callback, getter or setter throws is
 // logged with engine::Log::Exception ("tween <id>"); a throwing getter or setter kills its tween.
-// A tween linked to a life token (SetLink) is killed silently, without any callback or setter,
+// A tween linked to a life token (BindLifetime) is killed silently, without any callback or setter,
 // as soon as the token reads dead.
 //
 // Single-threaded: one manager is used from the main thread only.
@@ -118,10 +118,10 @@ public:
     Tween& SetByOffset(bool relative = true);  // the end value is an offset from the start value
     Tween& SetRotateMode(RotateMode mode);
     // The tween dies silently with the object that owns `token`.
-    Tween& SetLink(std::shared_ptr<LifeToken> token);
+    Tween& BindLifetime(std::shared_ptr<LifeToken> token);
     template <class U, class = decltype(std::declval<const U*>()->Token())>
-    Tween& SetLink(const U* object) {
-        return SetLink(object ? object->Token() : std::shared_ptr<LifeToken>());
+    Tween& BindLifetime(const U* object) {
+        return BindLifetime(object ? object->Token() : std::shared_ptr<LifeToken>());
     }
     // Turns the tween around: the value jumps to the given end value now (offset from the current
     // value when `relative`) and the tween runs back to the current value. Only before it starts.
@@ -129,8 +129,8 @@ public:
 
     // Callbacks, in the order they fire within one update: start (once), update, step complete
     // (each finished loop), complete, kill (also when killed without completing).
-    Tween& OnStart(std::function<void()> fn);
-    Tween& OnUpdate(std::function<void()> fn);
+    Tween& WhenStarted(std::function<void()> fn);
+    Tween& WhenStepped(std::function<void()> fn);
     Tween& WhenLoopDone(std::function<void()> fn);
     Tween& WhenDone(std::function<void()> fn);
     Tween& WhenKilled(std::function<void()> fn);
@@ -184,15 +184,15 @@ public:
     TweenSequence& SetTarget(const void* target) { return Self(Tween::SetTarget(target)); }
     TweenSequence& SetRealClock(bool unscaled) { return Self(Tween::SetRealClock(unscaled)); }
     TweenSequence& SetDisposeWhenDone(bool autoKill) { return Self(Tween::SetDisposeWhenDone(autoKill)); }
-    TweenSequence& SetLink(std::shared_ptr<LifeToken> token) {
-        return Self(Tween::SetLink(std::move(token)));
+    TweenSequence& BindLifetime(std::shared_ptr<LifeToken> token) {
+        return Self(Tween::BindLifetime(std::move(token)));
     }
     template <class U, class = decltype(std::declval<const U*>()->Token())>
-    TweenSequence& SetLink(const U* object) {
-        return Self(Tween::SetLink(object));
+    TweenSequence& BindLifetime(const U* object) {
+        return Self(Tween::BindLifetime(object));
     }
-    TweenSequence& OnStart(std::function<void()> fn) { return Self(Tween::OnStart(std::move(fn))); }
-    TweenSequence& OnUpdate(std::function<void()> fn) { return Self(Tween::OnUpdate(std::move(fn))); }
+    TweenSequence& WhenStarted(std::function<void()> fn) { return Self(Tween::WhenStarted(std::move(fn))); }
+    TweenSequence& WhenStepped(std::function<void()> fn) { return Self(Tween::WhenStepped(std::move(fn))); }
     TweenSequence& WhenLoopDone(std::function<void()> fn) {
         return Self(Tween::WhenLoopDone(std::move(fn)));
     }

@@ -5,7 +5,7 @@
 //
 //   TweenScale(target, 1.05f, 0.5f).Repeat(-1, LoopType::PingPong);
 //   TweenLocalRotate(obj, {0, 0, -360}, 2, RotateMode::FastBeyond360).WithEase(Ease::Linear);
-//   co_await WaitForCompletion(TweenMove(coin, end, 1.2f).WithEase(Ease::OutCubic));
+//   co_await UntilTweenDone(TweenMove(coin, end, 1.2f).WithEase(Ease::OutCubic));
 //
 // They are templates over the object type so they bind by member name:
 //   GetPosition/SetPosition, GetLocalPosition/SetLocalPosition, GetLocalScale/SetLocalScale,
@@ -26,7 +26,7 @@ namespace tween_detail {
 template <class T>
 Tween Bind(T* obj, Tween t) {
     t.SetTarget(obj);
-    if constexpr (requires { obj->Token(); }) t.SetLink(obj->Token());
+    if constexpr (requires { obj->Token(); }) t.BindLifetime(obj->Token());
     return t;
 }
 }  // namespace tween_detail
@@ -166,8 +166,8 @@ Tween TweenFade(T* obj, float alpha, float duration) {
                                           [obj](Color c) { obj->SetColor(c); }, alpha, duration));
 }
 
-// For routines: co_await WaitForCompletion(t) resumes once `t` has completed or been killed.
-inline ConditionAwaiter WaitForCompletion(Tween t) {
+// For routines: co_await UntilTweenDone(t) resumes once `t` has completed or been killed.
+inline ConditionAwaiter UntilTweenDone(Tween t) {
     return ConditionAwaiter{[t] { return !t.IsActive() || t.IsComplete(); }};
 }
 

@@ -160,7 +160,7 @@ Tween& Tween::SetRotateMode(RotateMode mode) {
     return *this;
 }
 
-Tween& Tween::SetLink(std::shared_ptr<LifeToken> token) {
+Tween& Tween::BindLifetime(std::shared_ptr<LifeToken> token) {
     if (TweenHot* h = Record()) h->link = std::move(token);
     return *this;
 }
@@ -170,12 +170,12 @@ Tween& Tween::From(bool relative) {
     return *this;
 }
 
-Tween& Tween::OnStart(std::function<void()> fn) {
+Tween& Tween::WhenStarted(std::function<void()> fn) {
     if (Record()) World()->SetCallback(index_, Callback::Start, std::move(fn));
     return *this;
 }
 
-Tween& Tween::OnUpdate(std::function<void()> fn) {
+Tween& Tween::WhenStepped(std::function<void()> fn) {
     if (Record()) World()->SetCallback(index_, Callback::Update, std::move(fn));
     return *this;
 }

@@ -20,7 +20,7 @@ enum Flag : std::uint32_t {
     kAlive = 1u << 0,    // the record is in use
     kKilled = 1u << 1,   // killed, release pending
     kPlaying = 1u << 2,  // not paused (a complete tween is not playing)
-    kStarted = 1u << 3,  // delay over, start value read, OnStart fired
+    kStarted = 1u << 3,  // delay over, start value read, WhenStarted fired
     kDone = 1u << 4,     // complete
     kUnscaled = 1u << 5,
     kAutoKill = 1u << 6,

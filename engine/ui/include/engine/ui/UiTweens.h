@@ -14,7 +14,7 @@ inline Tween TweenAnchorOffset(RectTransform* rt, Vec2 end, float duration) {
     return engine::tweens::To([h] { return h ? h->anchorOffset() : Vec2{}; },
                               [h](Vec2 v) { if (h) h->SetAnchorOffset(v); }, end, duration)
         .SetTarget(rt)
-        .SetLink(rt);
+        .BindLifetime(rt);
 }
 inline Tween TweenAnchorOffsetX(RectTransform* rt, float end, float duration) {
     if (!rt) return {};
@@ -22,7 +22,7 @@ inline Tween TweenAnchorOffsetX(RectTransform* rt, float end, float duration) {
     return engine::tweens::To([h] { return h ? h->anchorOffset().x : 0.0f; },
                               [h](float v) { if (h) h->SetAnchorOffsetX(v); }, end, duration)
         .SetTarget(rt)
-        .SetLink(rt);
+        .BindLifetime(rt);
 }
 inline Tween TweenAnchorOffsetY(RectTransform* rt, float end, float duration) {
     if (!rt) return {};
@@ -30,7 +30,7 @@ inline Tween TweenAnchorOffsetY(RectTransform* rt, float end, float duration) {
     return engine::tweens::To([h] { return h ? h->anchorOffset().y : 0.0f; },
                               [h](float v) { if (h) h->SetAnchorOffsetY(v); }, end, duration)
         .SetTarget(rt)
-        .SetLink(rt);
+        .BindLifetime(rt);
 }
 inline Tween TweenExtraSize(RectTransform* rt, Vec2 end, float duration) {
     if (!rt) return {};
@@ -38,7 +38,7 @@ inline Tween TweenExtraSize(RectTransform* rt, Vec2 end, float duration) {
     return engine::tweens::To([h] { return h ? h->extraSize() : Vec2{}; },
                               [h](Vec2 v) { if (h) h->SetExtraSize(v); }, end, duration)
         .SetTarget(rt)
-        .SetLink(rt);
+        .BindLifetime(rt);
 }
 // Preferred width and height of a layout element together (unset values start from 0).
 inline Tween TweenPreferredSize(LayoutHints* le, Vec2 end, float duration) {
@@ -53,7 +53,7 @@ inline Tween TweenPreferredSize(LayoutHints* le, Vec2 end, float duration) {
                },
                end, duration)
         .SetTarget(le)
-        .SetLink(le);
+        .BindLifetime(le);
 }
 
 }  // namespace engine::ui::tweens
