@@ -203,6 +203,42 @@ TEST_F(TaskManagerTest, ManagedRoutinesStepPerPhysicsStepAndPause) {
     EXPECT_EQ(r->Component()->ManagedCount(), 0u);
 }
 
+TEST_F(TaskManagerTest, ManagedRoutinesStartedDuringAStepRunFromTheNextStepOn) {
+    // A step that starts many more routines grows the list far past its storage while it is
+    // being stepped; each started routine notes the physics step of its first step.
+    TaskRunner* r = TaskRunner::Instance();
+    constexpr int kChildren = 64;
+    std::vector<int> childSteps(kChildren, 0);
+    std::vector<std::int64_t> firstStep(kChildren, -1);
+    int parentSteps = 0;
+    std::int64_t startedInStep = -1;
+    auto child = [&](int i) -> Tasks::Enumerator {
+        const auto k = static_cast<std::size_t>(i);
+        firstStep[k] = eng->Time().fixedStepCount;
+        for (int n = 0; n < 3; ++n) {
+            ++childSteps[k];
+            co_yield Tasks::NextStep;
+        }
+    };
+    auto parent = [&]() -> Tasks::Enumerator {
+        ++parentSteps;
+        startedInStep = eng->Time().fixedStepCount;
+        for (int i = 0; i < kChildren; ++i) r->RunManaged(child(i));
+        co_yield Tasks::NextStep;
+        ++parentSteps;
+    };
+    r->RunManaged(parent());
+    eng->RunFrames(30);
+    ASSERT_GE(startedInStep, 0);
+    EXPECT_EQ(parentSteps, 2);
+    for (int i = 0; i < kChildren; ++i) {
+        const auto k = static_cast<std::size_t>(i);
+        EXPECT_EQ(childSteps[k], 3) << i;
+        EXPECT_EQ(firstStep[k], startedInStep + 1) << i;  // the next physics step, not this one
+    }
+    EXPECT_EQ(r->Component()->ManagedCount(), 0u);
+}
+
 TEST_F(TaskManagerTest, RunSyncIgnoresWaitsAndStopEndsStartedRoutines) {
     TaskRunner* r = TaskRunner::Instance();
     int steps = 0;

@@ -47,6 +47,9 @@ public:
     void Copy(engine::Vec3 velocity);
     void MoveToUp();
     void MoveToEndPoint(engine::Vec3 pos, std::function<void(engine::SceneObject*)> callback);
+    // A running slide goes to pos instead, with its own callback, a fresh 0.3 s from where the ball
+    // is; a slide already heading there goes on. A ball not sliding slides there without callback.
+    void RedirectSlide(engine::Vec3 pos);
     void Stop();
     void StopInPlace();
     void Pause();
@@ -58,12 +61,14 @@ public:
     void OnContact(const engine::ContactInfo& collision) override;
 
 private:
-    engine::Routine CoMoveToEndPoint(engine::Vec3 pos, std::function<void(engine::SceneObject*)> callback);
+    engine::Routine CoMoveToEndPoint(engine::Vec3 pos);
     void StopSlide();
     void SetVelocity(engine::Vec2 v);
 
     bool isMove = false;
     engine::RoutineHandle routine;
+    std::function<void(engine::SceneObject*)> slideCallback_;  // of the running slide
+    engine::Vec3 slideTarget_{};
     int nothingCollisionCount = 0;
     engine::Vec3 curDir{};
 };

@@ -3,7 +3,10 @@
 // square around it; RandomBombBlock fires up to five projectiles at random blocks to clear. A
 // removal by another effect sets them off as well, so explosions chain; a block reached twice in
 // one chain is removed once.
+#include <cstdint>
+
 #include "CBlock.h"
+#include "engine/Tween.h"
 
 namespace engine {
 class SceneObject;
@@ -57,4 +60,10 @@ public:
 
     void SetAim(CBlock* startBlock, CBlock* endBlock);
     static float CalcAngle(engine::Vec3 from, engine::Vec3 to);
+    // Back in the pool before it landed (the level was released): the flight ends, nothing lands.
+    void OnDeactivate() override;
+
+private:
+    engine::Tween flight_;
+    std::uint64_t levelSerial_ = 0;  // the level that fired it
 };

@@ -3,6 +3,7 @@
 // power-ball gauge. A paid booster's handler keeps its button's look (lock, price or owned count,
 // free mark, tutorial arrow, glow) and its armed state; the presses themselves are the
 // GameManager's (OnClickHammer ...), which pays with an owned item first, then with coins.
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -180,6 +181,8 @@ public:
     void ReleaseBoosterBallEffect();
     void ReleaseBooster();
     void UsePreBooster();
+    // The gauge's fill (and its sounds) stops where it is: the level is left.
+    void StopGauge();
 
 private:
     engine::Routine CoFill();
@@ -196,6 +199,7 @@ private:
     int queueCount = 0;
     bool hasVideoBooster = false;
     engine::RoutineHandle fillRoutine;
+    std::uint64_t videoLevelSerial_ = 0;  // the level whose video is showing
     bool useVideoBooster = false;
     bool isRetry = false;
     float fill = 0;

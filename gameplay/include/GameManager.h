@@ -7,6 +7,7 @@
 // One turn: shot start -> launcher (one ball every three physics steps) -> returns -> CoStopBall
 // (reset counters, release per-turn boosters, add picked-up balls, descent) -> 0.5 s -> board
 // check (once no animation holds the turn) -> CAN_INPUT, an extra descent, or the level's end.
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <string>
@@ -17,7 +18,9 @@
 #include "Quorvane/Singleton.h"
 #include "data/Contracts.h"
 #include "engine/Handle.h"
+#include "engine/Log.h"
 #include "engine/Math.h"
+#include "engine/SceneObject.h"
 #include "engine/Routine.h"
 
 namespace engine {
@@ -120,6 +123,8 @@ public:
     int BaseBallCount() const { return baseBallCount; }
     bool IsLaunching() const { return static_cast<bool>(moveBallRoutine); }
     bool IsTurnEnding() const { return stopBallActive_; }
+    // Turn ends (end-of-turn routines started) since the level began.
+    int TurnEndCount() const { return turnEndCount_; }
 
     STATE State() const { return state; }
     // Stores the state, then the button bar follows it.
@@ -138,7 +143,17 @@ public:
 
     // --- level life cycle and turn flow
     void Init(Data::LevelData& levelData);
+    // Ends the level: everything it started (routines, projectiles, blasts and other effects,
+    // slides, the boosters' effects) ends here and gives its pooled objects back.
     void Release();
+    // A pooled effect for the level in play (none, with the pool's error line, for an unknown
+    // name). Release gives back every one still out, its tweens ended, so nothing of one level
+    // plays on into the next.
+    static engine::SceneObject* TakeEffect(const std::string& name);
+    template <class T>
+    static T* TakeEffect(const std::string& name);
+    // Changes at every Release: work that outlives its level recognises it is stale.
+    std::uint64_t LevelSerial() const { return levelSerial_; }
     void PlayGameStart();
     void SetUndoData();
     // The shot start of both inputs: state MOVE_BALL and the launcher along dir.
@@ -220,7 +235,8 @@ private:
     engine::Routine CoCheckGameState(float delay);
     engine::Routine CoMoveBlocksByHammer();
     void StartStopBall();
-    void OnReturnedBall(engine::SceneObject* g, bool requireNoCopies);
+    void TryEndTurn();
+    void OnReturnedBall(engine::SceneObject* g);
     Ball* NewBall(engine::Vec3 worldPos, bool local);
     float CamSize() const;
     void TouchAim();
@@ -257,6 +273,10 @@ private:
     engine::RoutineHandle moveBallRoutine;
     engine::RoutineHandle stopBallRoutine;
     bool stopBallActive_ = false;
+    int turnEndCount_ = 0;
+    std::uint64_t levelSerial_ = 0;
+    std::vector<engine::Handle<engine::SceneObject>> levelEffects_;  // pooled effects taken
+    bool volleyOpen_ = false;  // from a shot until its turn end starts
     int turnLockCount_ = 0;
     bool pointerInside_ = false;
     bool thunderCheckPending_ = false;
@@ -265,3 +285,12 @@ private:
 
     static engine::Handle<GameManager> current_;
 };
+
+template <class T>
+T* GameManager::TakeEffect(const std::string& name) {
+    engine::SceneObject* o = TakeEffect(name);
+    if (!o) return nullptr;
+    T* c = o->Attached<T>();
+    if (!c) engine::Log::Error(name + " Component is NULL!");
+    return c;
+}

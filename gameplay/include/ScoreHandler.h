@@ -43,6 +43,8 @@ public:
     void UpdateScore(engine::Vec3 position);
     void Reset() { removeBlockCount = 0; }
     void SkipUpdateScore();
+    // The bar's animation stops where it is: the level is left.
+    void StopBar();
     void SetUndoData() { prevScore = currentScore; }
     void Undo();
     // Points of the n-th block destroyed in a turn.

@@ -43,6 +43,7 @@ void Ball::SetVelocity(Vec2 v) {
 void Ball::StopSlide() {
     if (routine) StopRoutine(routine);
     routine = {};
+    slideCallback_ = nullptr;
     engine::tweens::Kill(GetObject());
 }
 
@@ -116,13 +117,27 @@ void Ball::MoveToUp() {
 
 void Ball::MoveToEndPoint(Vec3 pos, std::function<void(engine::SceneObject*)> callback) {
     StopSlide();
-    routine = StartRoutine(CoMoveToEndPoint(pos, std::move(callback)));
+    slideCallback_ = std::move(callback);
+    slideTarget_ = pos;
+    routine = StartRoutine(CoMoveToEndPoint(pos));
 }
 
-engine::Routine Ball::CoMoveToEndPoint(Vec3 pos, std::function<void(engine::SceneObject*)> callback) {
+void Ball::RedirectSlide(Vec3 pos) {
+    if (!routine) {
+        MoveToEndPoint(pos, nullptr);
+        return;
+    }
+    if ((slideTarget_ - pos).Length() < 1e-5f) return;
+    std::function<void(engine::SceneObject*)> callback = std::move(slideCallback_);
+    MoveToEndPoint(pos, std::move(callback));
+}
+
+engine::Routine Ball::CoMoveToEndPoint(Vec3 pos) {
     engine::TweenMove(GetObject(), pos, 0.3f);
     co_await engine::Sleep(0.31f);
     routine = {};
+    std::function<void(engine::SceneObject*)> callback = std::move(slideCallback_);
+    slideCallback_ = nullptr;
     if (callback) callback(GetObject());
 }
 

@@ -36,8 +36,7 @@ int SparkIndex(TileType t) {
 }
 
 void Effect(const char* name, engine::Vec3 at, float angle) {
-    auto* pool = Quorvane::ObjectPoolManager::Instance();
-    if (engine::SceneObject* fx = pool ? pool->GetObject(name) : nullptr) {
+    if (engine::SceneObject* fx = GameManager::TakeEffect(name)) {
         fx->SetPosition(at);
         fx->SetLocalAngles({0, 0, angle});
     }
@@ -247,14 +246,13 @@ void RandomBombBlock::RemoveRandomBlock() {
         std::erase_if(candidates,
                       [](CBlock* b) { return b->TT() == TileType::RANDOMBOMB || b->TT() == TileType::BOMB; });
     if (!candidates.empty()) GameSound::Play("firecracker");
-    auto* pool = Quorvane::ObjectPoolManager::Instance();
     while (removeBlockCount > 0 && !candidates.empty()) {
         const std::size_t pick =
             std::uniform_int_distribution<std::size_t>(0, candidates.size() - 1)(Random());
         CBlock* target = candidates[pick];
         candidates.erase(candidates.begin() + static_cast<std::ptrdiff_t>(pick));
         removeBlockCount -= 1;
-        auto* bullet = pool ? pool->GetObject<RandomBombBullet>("RandomAim") : nullptr;
+        auto* bullet = GameManager::TakeEffect<RandomBombBullet>("RandomAim");
         if (!bullet) continue;
         bullet->GetObject()->SetPosition(target->GetObject()->Position());
         target->IsWillRemove = true;
@@ -264,6 +262,12 @@ void RandomBombBlock::RemoveRandomBlock() {
 }
 
 // ---------------------------------------------------------------- RandomBombBullet
+
+void RandomBombBullet::OnDeactivate() {
+    if (flight_) flight_.Kill();
+    flight_ = {};
+    cblock = {};
+}
 
 float RandomBombBullet::CalcAngle(engine::Vec3 from, engine::Vec3 to) {
     const float dx = to.x - from.x, dy = to.y - from.y;
@@ -280,7 +284,10 @@ void RandomBombBullet::SetAim(CBlock* startBlock, CBlock* endBlock) {
     bullet->SetLocalAngles({0, 0, CalcAngle(start, endBlock->GetObject()->Position())});
     bullet->SetPosition(start);
     engine::Handle<RandomBombBullet> self(this);
-    engine::tweens::Sequence()
+    GameManager* gm = GameManager::Current();
+    levelSerial_ = gm ? gm->LevelSerial() : 0;
+    flight_ = engine::tweens::Sequence()
+        .SetTarget(this)
         .BindLifetime(bullet)
         .Insert(0, engine::TweenScale(bullet, 1.1f, 0.2f))
         .Insert(0.1f, engine::TweenScale(bullet, 0.7f, 0.6f))
@@ -288,8 +295,11 @@ void RandomBombBullet::SetAim(CBlock* startBlock, CBlock* endBlock) {
         .WhenDone([self] {
             RandomBombBullet* b = self.Get();
             if (!b) return;
+            b->flight_ = {};
+            GameManager* manager = GameManager::Current();
+            const bool sameLevel = manager && manager->LevelSerial() == b->levelSerial_;
             // A target already removed by a blast or a sweep is not removed (nor scored) again.
-            if (CBlock* target = b->cblock.Get(); target && !target->IsRemove()) {
+            if (CBlock* target = b->cblock.Get(); sameLevel && target && !target->IsRemove()) {
                 target->CreateBlockCrashEffect(target);
                 target->RemoveBlock();
             }

@@ -114,8 +114,7 @@ void GameManager::RemoveLowerLine() {
             b->CreateBlockCrashEffect(b);
             b->RemoveBlock();
         }
-    auto* pool = Quorvane::ObjectPoolManager::Instance();
-    if (engine::SceneObject* fx = pool ? pool->GetObject("HammerLine") : nullptr) {
+    if (engine::SceneObject* fx = GameManager::TakeEffect("HammerLine")) {
         fx->SetPosition(at);
         fx->SetLocalAngles({0, 0, 0});
     }
@@ -137,7 +136,6 @@ void GameManager::OnClickThunder() {
     ThunderHandler* h = thunderHandler.Get();
     if (!h || h->IsAnimation()) return;
     if (!PressBooster(h, false, true)) return;
-    auto* pool = Quorvane::ObjectPoolManager::Instance();
     const std::vector<engine::Handle<CBlock>> list(removeBlocks);
     for (auto it = list.rbegin(); it != list.rend(); ++it) {
         CBlock* b = it->Get();
@@ -147,7 +145,7 @@ void GameManager::OnClickThunder() {
         b->DecreaseLife(d);
         // The number shows only where the thunder did damage and the block still stands.
         if (b->IsRemove() || b->Life() >= before) continue;
-        if (auto* fx = pool ? pool->GetObject<ScoreEffect>("ScoreEffect") : nullptr)
+        if (auto* fx = GameManager::TakeEffect<ScoreEffect>("ScoreEffect"))
             fx->ThunderShow(b->Life() - before, b->GetObject()->Position(), 0.5f);
     }
     GameSound::Play("thunder", true);

@@ -271,7 +271,11 @@ engine::Routine ThunderHandler::CoHideParticle() {
     particleRoutine = {};
 }
 
-void ThunderHandler::Release() { SetLive(particle, false); }
+void ThunderHandler::Release() {
+    if (particleRoutine) StopRoutine(particleRoutine);
+    particleRoutine = {};
+    SetLive(particle, false);
+}
 
 void DoubleBallHandler::Init(int currentLevel) {
     IsUse = false;
@@ -376,6 +380,12 @@ engine::Routine BoosterHandler::CoFill() {
     fillRoutine = {};
 }
 
+void BoosterHandler::StopGauge() {
+    if (fillRoutine) StopRoutine(fillRoutine);
+    fillRoutine = {};
+    queueCount = 0;
+}
+
 void BoosterHandler::ArmBallEffect() {
     PlaceAtFirstBall(boosterBallParticle);
     ReskinBalls();
@@ -388,6 +398,7 @@ void BoosterHandler::OnClickBooster() {
         if (hasVideoBooster && IsVideoOfferShown()) {
             Boosters::LogEvent("BoosterVideoShow", {"1"});
             Quorvane::Platform::SetRecoverPoint("boostervideo");
+            videoLevelSerial_ = gm->LevelSerial();
             engine::Handle<BoosterHandler> self(this);
             auto onClose = [self](bool rewarded) {
                 if (BoosterHandler* b = self.Get()) b->OnVideoClosed(rewarded);
@@ -413,6 +424,9 @@ void BoosterHandler::OnClickBooster() {
 
 void BoosterHandler::OnVideoClosed(bool rewarded) {
     if (!rewarded) return;
+    // A video that closes after its level was left rewards nothing in the next one.
+    GameManager* gm = GameManager::Current();
+    if (gm && gm->LevelSerial() != videoLevelSerial_) return;
     Boosters::LogEvent("BoosterVideoComplete", {"1"});
     useBooster = true;
     ArmBallEffect();

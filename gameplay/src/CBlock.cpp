@@ -233,9 +233,8 @@ void CBlock::Crosslaser() {
         t->HitBlock();
     }
     GameSound::Play("line");
-    auto* pool = Quorvane::ObjectPoolManager::Instance();
     for (float angle : {0.0f, 90.0f})
-        if (engine::SceneObject* line = pool ? pool->GetObject("ItemLine") : nullptr) {
+        if (engine::SceneObject* line = GameManager::TakeEffect("ItemLine")) {
             line->SetPosition(WorldPosition());
             line->SetLocalAngles({0, 0, angle});
         }
@@ -243,8 +242,7 @@ void CBlock::Crosslaser() {
 
 void CBlock::CreateBlockCrashEffect(CBlock* cb) {
     if (!cb || cb->bgIndex <= 0) return;
-    auto* pool = Quorvane::ObjectPoolManager::Instance();
-    auto* fx = pool ? pool->GetObject<BlockCrashEffect>("BlockCrash") : nullptr;
+    auto* fx = GameManager::TakeEffect<BlockCrashEffect>("BlockCrash");
     if (!fx) return;
     fx->SetColor(cb->bgIndex);
     fx->GetObject()->SetPosition(cb->WorldPosition());
@@ -491,7 +489,9 @@ void CBlock::KillAnimation() {
     const std::string id = std::to_string(GetObject()->InstanceId());
     engine::tweens::Kill(id + "_move");
     engine::tweens::Kill(id + "_fade");
-    engine::tweens::Kill(id + "_thunder");
+    // The pulses end at their own end, so the next use of a pooled block keeps its sizes.
+    engine::tweens::Kill(id + "_thunder", true);
+    engine::tweens::Kill(id + "_copyball", true);
 }
 
 void CBlock::SetTextSize(float blockScale) {

@@ -16,6 +16,7 @@
 #include "engine/Log.h"
 #include "engine/SceneObject.h"
 #include "engine/Time.h"
+#include "engine/TweenShortcuts.h"
 #include "engine/media/Camera.h"
 #include "engine/physics/Hitbox.h"
 
@@ -87,6 +88,8 @@ void GameManager::Init(Data::LevelData& levelData) {
     if (stopBallRoutine) StopRoutine(stopBallRoutine);
     moveBallRoutine = stopBallRoutine = {};
     stopBallActive_ = false;
+    volleyOpen_ = false;
+    turnEndCount_ = 0;
 
     width = levelData.width;
     height = levelData.height;
@@ -204,26 +207,71 @@ Ball* GameManager::NewBall(Vec3 pos, bool local) {
     return ball;
 }
 
+namespace {
+
+// Ends every tween of a pooled object's tree (they would play on, or land, in the next level):
+// the tweens of its objects and of their components, found by the target the tween names.
+void EndTweens(engine::SceneObject* o) {
+    if (!o) return;
+    engine::tweens::Kill(static_cast<const void*>(o));
+    for (int i = 0; i < o->ComponentCount(); ++i) {
+        engine::Component* c = o->AttachedAt(i);
+        engine::tweens::Kill(static_cast<const void*>(c));
+        if (const void* most = dynamic_cast<const void*>(c); most != c) engine::tweens::Kill(most);
+    }
+    for (int i = 0; i < o->ChildCount(); ++i) EndTweens(o->GetChild(i));
+}
+
+void GiveBack(engine::SceneObject* o) {
+    if (!o) return;
+    EndTweens(o);
+    Quorvane::ObjectPoolManager::Release(o);
+}
+
+}  // namespace
+
+engine::SceneObject* GameManager::TakeEffect(const std::string& name) {
+    auto* pool = Quorvane::ObjectPoolManager::Instance();
+    engine::SceneObject* o = pool ? pool->GetObject(name) : nullptr;
+    GameManager* gm = Current();
+    if (!o || !gm) return o;
+    auto& list = gm->levelEffects_;
+    // Effects go back to the pool on their own within seconds: forget those now and then.
+    if (list.size() >= 256)
+        std::erase_if(list, [](const engine::Handle<engine::SceneObject>& h) { return !h || !h->IsLiveSelf(); });
+    list.emplace_back(o);
+    return o;
+}
+
 void GameManager::Release() {
     OnRelease.Invoke();
+    ++levelSerial_;
     if (auto* t = tutorialHandler.Get()) t->Release();
     engine::Time::setTimeScale(1);
     StopAllRoutines();
     moveBallRoutine = stopBallRoutine = {};
     stopBallActive_ = false;
+    volleyOpen_ = false;
     turnLockCount_ = 0;
     thunderCheckPending_ = false;
+    // Projectiles in flight, blasts, crash and score effects: back to the pool before they land.
+    for (auto& h : levelEffects_)
+        if (engine::SceneObject* o = h.Get(); o && o->IsLiveSelf()) GiveBack(o);
+    levelEffects_.clear();
+    if (auto* h = thunderHandler.Get()) h->Release();
+    if (auto* h = boosterHandler.Get()) h->StopGauge();
+    if (auto* h = scoreHandler.Get()) h->StopBar();
     for (auto& item : ballItems)
-        if (BallItem* b = item.Get()) Quorvane::ObjectPoolManager::Release(b->GetObject());
+        if (BallItem* b = item.Get()) GiveBack(b->GetObject());
     for (auto& h : blocks)
         if (CBlock* b = h.Get()) {
             b->KillAnimation();
-            Quorvane::ObjectPoolManager::Release(b->GetObject());
+            GiveBack(b->GetObject());
         }
     for (auto& h : ballList)
-        if (Ball* b = h.Get()) Quorvane::ObjectPoolManager::Release(b->GetObject());
+        if (Ball* b = h.Get()) GiveBack(b->GetObject());
     for (auto& h : copyBallList)
-        if (Ball* b = h.Get()) Quorvane::ObjectPoolManager::Release(b->GetObject());
+        if (Ball* b = h.Get()) GiveBack(b->GetObject());
     if (auto* w = warningHandler.Get()) w->Close();
     if (auto* g = guideLine.Get()) g->Release();
     removeBlocks.clear();
@@ -255,6 +303,7 @@ void GameManager::Shoot(Vec3 dir) {
     SetState(STATE::MOVE_BALL);
     hasEndPoint = false;
     SetUndoData();
+    volleyOpen_ = true;
     moveBallRoutine = StartRoutine(CoMoveBall(dir));
     if (auto* g = guideLine.Get()) g->Release();
 }
@@ -286,12 +335,21 @@ engine::Routine GameManager::CoMoveBall(Vec3 dir) {
     if (auto* bh = boosterHandler.Get()) bh->ReleaseBoosterBallEffect();
     moveBallRoutine = {};
     // Every launched ball may already be home: the turn ends once the launcher is done.
-    if (moveballCount <= 0 && copyBallList.empty()) StartStopBall();
+    TryEndTurn();
+}
+
+void GameManager::TryEndTurn() {
+    // One end per volley, once the launcher is done, every counted ball is home and the last copy
+    // ball is gone, whichever of them comes last (a return, a slide's end, a copy's removal).
+    if (!volleyOpen_ || moveBallRoutine || moveballCount > 0 || !copyBallList.empty()) return;
+    StartStopBall();
 }
 
 void GameManager::StartStopBall() {
     if (stopBallRoutine || stopBallActive_ || moveBallRoutine) return;
+    volleyOpen_ = false;
     stopBallActive_ = true;
+    ++turnEndCount_;
     stopBallRoutine = StartRoutine(CoStopBall());
 }
 
@@ -303,14 +361,14 @@ void GameManager::StopBall(engine::SceneObject* g, bool isAll) {
         StopCopyBall(g, isAll);
 }
 
-void GameManager::OnReturnedBall(engine::SceneObject* g, bool requireNoCopies) {
+void GameManager::OnReturnedBall(engine::SceneObject* g) {
     moveballCount -= 1;
     returnedballCount += 1;
     if (returnedballCount > 2)
         if (auto it = balls.find(g); it != balls.end())
             if (Ball* b = it->second.Get()) b->SetVisible(false);
     UpdateBallCount(returnedballCount, 0);
-    if (moveballCount <= 0 && (!requireNoCopies || copyBallList.empty())) StartStopBall();
+    TryEndTurn();
 }
 
 void GameManager::StopBasicBall(engine::SceneObject* g, bool isAll) {
@@ -321,7 +379,7 @@ void GameManager::StopBasicBall(engine::SceneObject* g, bool isAll) {
     if (isAll) {
         ball->StopInPlace();
         ball->MoveToEndPoint(endPoint, [self](engine::SceneObject* o) {
-            if (GameManager* gm = self.Get()) gm->OnReturnedBall(o, false);
+            if (GameManager* gm = self.Get()) gm->OnReturnedBall(o);
         });
         return;
     }
@@ -329,7 +387,7 @@ void GameManager::StopBasicBall(engine::SceneObject* g, bool isAll) {
     if (hasEndPoint) {
         ball->Stop();
         ball->MoveToEndPoint(endPoint, [self](engine::SceneObject* o) {
-            if (GameManager* gm = self.Get()) gm->OnReturnedBall(o, true);
+            if (GameManager* gm = self.Get()) gm->OnReturnedBall(o);
         });
         return;
     }
@@ -342,7 +400,7 @@ void GameManager::StopBasicBall(engine::SceneObject* g, bool isAll) {
     hasEndPoint = true;
     UpdateBallCount(returnedballCount, 0);
     if (auto* sh = shooterHandler.Get()) sh->Init(endPoint);
-    if (moveballCount <= 0 && copyBallList.empty()) StartStopBall();
+    TryEndTurn();
 }
 
 void GameManager::StopCopyBall(engine::SceneObject* g, bool isAll) {
@@ -355,12 +413,10 @@ void GameManager::StopCopyBall(engine::SceneObject* g, bool isAll) {
         ball->MoveToEndPoint(endPoint, [self](engine::SceneObject* o) {
             if (GameManager* gm = self.Get()) gm->RemoveCopyBall(o);
         });
-        if (moveballCount <= 0) StartStopBall();
         return;
     }
     ball->Stop();
     RemoveCopyBall(g);
-    if (moveballCount <= 0 && copyBallList.empty()) StartStopBall();
 }
 
 void GameManager::RemoveCopyBall(engine::SceneObject* ball) {
@@ -368,6 +424,8 @@ void GameManager::RemoveCopyBall(engine::SceneObject* ball) {
     std::erase_if(copyBallList,
                   [ball](const engine::Handle<Ball>& h) { return !h || h->GetObject() == ball; });
     Quorvane::ObjectPoolManager::Release(ball);
+    // The last copy ball may be what the turn waits for (the counted balls are already home).
+    TryEndTurn();
 }
 
 void GameManager::StopAllBall() {
@@ -379,17 +437,25 @@ void GameManager::StopAllBall() {
     if (auto* s = stopBallHandler.Get()) s->Stop();
     if (moveBallRoutine) StopRoutine(moveBallRoutine);
     moveBallRoutine = {};
+    // Balls already sliding home keep their callbacks but head for the current end point: after an
+    // undo that is the point of the shot, not the first return.
     for (auto& h : std::vector<engine::Handle<Ball>>(ballList)) {
         Ball* b = h.Get();
         if (!b) continue;
         if (b->IsMove())
             StopBall(b->GetObject(), true);
-        else if (!b->IsSliding())  // a ball already sliding home keeps its callback
-            b->MoveToEndPoint(endPoint, nullptr);
+        else
+            b->RedirectSlide(endPoint);
     }
-    for (auto it = copyBallList.rbegin(); it != copyBallList.rend(); ++it)
-        if (Ball* b = it->Get(); b && b->IsMove()) StopBall(b->GetObject(), true);
-    if (moveballCount <= 0 && copyBallList.empty()) StartStopBall();
+    for (auto& h : std::vector<engine::Handle<Ball>>(copyBallList.rbegin(), copyBallList.rend())) {
+        Ball* b = h.Get();
+        if (!b) continue;
+        if (b->IsMove())
+            StopBall(b->GetObject(), true);
+        else if (b->IsSliding())
+            b->RedirectSlide(endPoint);
+    }
+    TryEndTurn();
 }
 
 // ---------------------------------------------------------------- end of the turn

@@ -44,8 +44,7 @@ void Pulse(CBlock& block) {
 }
 
 void LineEffect(engine::Vec3 at, float angle) {
-    auto* pool = Quorvane::ObjectPoolManager::Instance();
-    if (engine::SceneObject* fx = pool ? pool->GetObject("ItemLine") : nullptr) {
+    if (engine::SceneObject* fx = GameManager::TakeEffect("ItemLine")) {
         fx->SetPosition(at);
         fx->SetLocalAngles({0, 0, angle});
     }
@@ -216,8 +215,7 @@ void BallAddBlock::OnTrigger(engine::Hitbox& other) {
     const engine::Vec3 at = WorldPosition();
     for (int i = 0; i < n; ++i) gm->CreateBallItem(at);
     gm->RemoveBlock(this);
-    auto* pool = Quorvane::ObjectPoolManager::Instance();
-    if (engine::SceneObject* fx = pool ? pool->GetObject("BallAddGet") : nullptr) fx->SetPosition(at);
+    if (engine::SceneObject* fx = GameManager::TakeEffect("BallAddGet")) fx->SetPosition(at);
 }
 
 // ---------------------------------------------------------------- portals
@@ -312,8 +310,7 @@ void BoosterBlock::OnTrigger(engine::Hitbox& other) {
     isRemove = true;
     GameSound::Play("powerget");
     if (gm->boosterHandler) gm->boosterHandler->UpdateGauge();
-    auto* pool = Quorvane::ObjectPoolManager::Instance();
-    if (auto* item = pool ? pool->GetObject<BoosterItem>("BoosterItemGet") : nullptr)
+    if (auto* item = GameManager::TakeEffect<BoosterItem>("BoosterItemGet"))
         item->Init(WorldPosition());
     gm->RemoveBlock(this);
 }

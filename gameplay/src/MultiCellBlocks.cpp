@@ -173,9 +173,8 @@ void TxTBlock::HitBlock() {
     isRemove = true;
     GameManager* gm = GameManager::Current();
     if (gm && gm->scoreHandler) gm->scoreHandler->UpdateScore(WorldPosition());
-    auto* pool = Quorvane::ObjectPoolManager::Instance();
     for (int q = 1; q <= 3; ++q) {
-        auto* fx = pool ? pool->GetObject<BlockCrashEffect>("BlockCrash") : nullptr;
+        auto* fx = GameManager::TakeEffect<BlockCrashEffect>("BlockCrash");
         if (!fx) continue;
         fx->SetColor(bgIndex);
         if (spriteRenderers[q]) fx->GetObject()->SetPosition(spriteRenderers[q]->GetObject()->Position());

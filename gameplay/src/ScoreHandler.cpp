@@ -69,9 +69,8 @@ engine::SceneObject* ScoreHandler::Praise() const { return go.Get(); }
 
 void ScoreHandler::UpdateScore(Vec3 position) {
     removeBlockCount += 1;
-    auto* pool = Quorvane::ObjectPoolManager::Instance();
     if ((removeBlockCount == 5 || removeBlockCount == 17) && (!go || !go->IsLiveSelf()))
-        if (auto* p = pool ? pool->GetObject<PraisePhrase>("GoodText") : nullptr) {
+        if (auto* p = GameManager::TakeEffect<PraisePhrase>("GoodText")) {
             go = engine::Handle<engine::SceneObject>(p->GetObject());
             p->Show(removeBlockCount);
             p->GetObject()->SetLocalPosition({0, 0.45f, 10});
@@ -79,7 +78,7 @@ void ScoreHandler::UpdateScore(Vec3 position) {
     const int points = PointsFor(removeBlockCount);
     currentScore += points;
     if (auto* t = score.Get()) t->SetText(std::to_string(currentScore));
-    if (auto* fx = pool ? pool->GetObject<ScoreEffect>("ScoreEffect") : nullptr)
+    if (auto* fx = GameManager::TakeEffect<ScoreEffect>("ScoreEffect"))
         fx->Show(points, position, 0);
     scoreQueue.push_back(currentScore);
     if (scoreQueue.size() == 1 && !routine && GetObject()->IsLive())
@@ -125,6 +124,12 @@ engine::Routine ScoreHandler::CoBar() {
         co_await engine::NextFrame();
     }
     routine = {};
+}
+
+void ScoreHandler::StopBar() {
+    if (routine) StopRoutine(routine);
+    routine = {};
+    scoreQueue.clear();
 }
 
 void ScoreHandler::SkipUpdateScore() {

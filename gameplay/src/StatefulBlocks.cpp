@@ -25,8 +25,7 @@ void BandSprite(engine::SpriteView* r, int index) {
 }
 
 void PoolEffect(const char* name, engine::Vec3 at) {
-    auto* pool = Quorvane::ObjectPoolManager::Instance();
-    if (engine::SceneObject* fx = pool ? pool->GetObject(name) : nullptr) fx->SetPosition(at);
+    if (engine::SceneObject* fx = GameManager::TakeEffect(name)) fx->SetPosition(at);
 }
 
 void SetLive(engine::SceneObject* o, bool on) {

@@ -1,6 +1,7 @@
 // The turn on the manual clock: volley, returns, end of turn, descent, board check and outcomes.
 #include <cmath>
 
+#include "Boosters.h"
 #include "PlayFieldFixture.h"
 #include "ScoreHandler.h"
 #include "TurnAids.h"
@@ -142,6 +143,133 @@ TEST_F(PlayFieldTest, StopAllBallGathersTheVolleyAndOutsideAVolleyDoesNothing) {
         EXPECT_FALSE(h->IsMove());
         EXPECT_NEAR(h->GetObject()->Position().x, gm->EndPoint().x, 1e-3f);
     }
+}
+
+// The ways a volley stops, at the moments of a volley with copy balls: each ends the turn exactly
+// once, with every ball at rest at the point the next volley launches from (after an undo the
+// point of the shot).
+TEST_F(PlayFieldTest, EveryWayAVolleyWithCopiesStopsEndsTheTurnOnceWithEveryBallHome) {
+    enum class Moment { FirstBallBack, BallsSliding, OnlyCopiesFlying };
+    enum class How { StopButton, Undo, AllClear };
+    struct Case {
+        Moment moment;
+        How how;
+        const char* name;
+    };
+    const Case cases[] = {
+        {Moment::FirstBallBack, How::StopButton, "first ball back, stop"},
+        {Moment::FirstBallBack, How::Undo, "first ball back, undo"},
+        {Moment::FirstBallBack, How::AllClear, "first ball back, all-clear"},
+        {Moment::BallsSliding, How::StopButton, "balls sliding, stop"},
+        {Moment::BallsSliding, How::Undo, "balls sliding, undo"},
+        {Moment::BallsSliding, How::AllClear, "balls sliding, all-clear"},
+        {Moment::OnlyCopiesFlying, How::StopButton, "only copies flying, stop"},
+        {Moment::OnlyCopiesFlying, How::Undo, "only copies flying, undo (refused: no counted ball out)"},
+        {Moment::OnlyCopiesFlying, How::AllClear, "only copies flying, all-clear"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // An all-clear block over columns 0 to 2 and rows 5 to 7, and a block that keeps the level going.
+        std::vector<std::vector<T>> rows(8);
+        rows[5] = {{TileType::ALLBOMB, 999}, _, _, _, _, _, _, {TileType::NORMAL, 999}};
+        Start(rows, 3);
+        results.clear();
+        Quorvane::Wallet::Gain("coin", 200, "test");
+        const engine::Vec3 shot = gm->EndPoint();
+        ShootDegrees(60);
+        RunUntil([&] { return !gm->IsLaunching(); });
+        std::vector<Ball*> balls;
+        for (auto& h : gm->BallList()) balls.push_back(h.Get());
+        ASSERT_EQ(balls.size(), 3u);
+        for (Ball* b : balls) ASSERT_TRUE(b->IsMove());
+        for (Ball* b : balls) gm->CreateCopyBall(b->GetObject());
+        ASSERT_EQ(gm->CopyBallList().size(), 3u);
+
+        gm->StopBall(balls[0]->GetObject(), false);  // the first ball back fixes the end point
+        if (c.moment != Moment::FirstBallBack) {
+            gm->StopBall(balls[1]->GetObject(), false);
+            gm->StopBall(balls[2]->GetObject(), false);
+            Frames(c.moment == Moment::BallsSliding ? 5 : 25);
+        }
+        if (c.moment == Moment::BallsSliding) {
+            ASSERT_TRUE(balls[1]->IsSliding());
+        }
+        if (c.moment == Moment::OnlyCopiesFlying) {
+            ASSERT_EQ(gm->MoveBallCount(), 0);
+        }
+        ASSERT_EQ(gm->CopyBallList().size(), 3u);
+        for (auto& h : gm->CopyBallList()) ASSERT_TRUE(h->IsMove());
+        const engine::Vec3 firstBack = gm->EndPoint();
+        ASSERT_GT(std::fabs(firstBack.x - shot.x), 0.05f);
+
+        switch (c.how) {
+            case How::StopButton:
+                ASSERT_NE(gm->State(), S::STOPBALL);  // the button acts only then
+                gm->StopAllBall();
+                break;
+            case How::Undo: gm->OnClickUndo(); break;
+            case How::AllClear: Find(0, 5)->RemoveBlock(); break;
+        }
+        const bool undone = c.how == How::Undo && c.moment != Moment::OnlyCopiesFlying;
+        EXPECT_EQ(gm->State() == S::UNDO, undone);
+        RunUntil([&] { return gm->State() == S::CAN_INPUT || Ended(); });
+        Frames(120);  // a late second end would show now
+
+        EXPECT_EQ(gm->TurnEndCount(), 1);
+        EXPECT_EQ(gm->State(), c.how == How::AllClear ? S::GAMECLEAR : S::CAN_INPUT);
+        EXPECT_EQ(results.size(), c.how == How::AllClear ? 1u : 0u);
+        EXPECT_TRUE(gm->CopyBallList().empty());
+        const engine::Vec3 home = undone ? shot : firstBack;
+        EXPECT_NEAR(gm->EndPoint().x, home.x, 1e-4f);
+        ASSERT_EQ(gm->BallList().size(), 3u);
+        for (auto& h : gm->BallList()) {
+            EXPECT_FALSE(h->IsMove());
+            EXPECT_FALSE(h->IsSliding());
+            EXPECT_NEAR(h->GetObject()->Position().x, home.x, 1e-3f);
+            EXPECT_NEAR(h->GetObject()->Position().y, home.y, 1e-3f);
+        }
+        if (c.how != How::AllClear) {  // the next volley launches from there
+            ShootDegrees(60);
+            EXPECT_EQ(gm->State(), S::MOVE_BALL);
+        }
+    }
+}
+
+TEST_F(PlayFieldTest, WhatALevelStartedEndsWithReleaseAndNeverTouchesTheNext) {
+    std::vector<T> bombRow(9, T{TileType::NORMAL, 9});
+    bombRow[0] = {TileType::RANDOMBOMB, 9};
+    std::vector<T> blastRow(9, T{TileType::NORMAL, 9});
+    blastRow[4] = {TileType::BOMB, 9};
+    Start({{}, bombRow, {}, blastRow, {{TileType::NORMAL, 9}}}, 1);
+    Quorvane::Wallet::Gain("thunder", 1, "test");
+    gm->OnClickThunder();  // numbers shown after 0.5 s, the effect for 1.1 s, a board check after 1.1 s
+    ASSERT_TRUE(gm->thunderHandler->IsAnimation());
+    Find(0, 1)->RemoveBlock();  // five projectiles, landing after 0.8 s
+    Find(4, 3)->RemoveBlock();  // a blast
+    gm->scoreHandler->UpdateScore({0, 0, 0});
+    Frames(5);
+
+    gm->Release();
+    auto* pool = Quorvane::ObjectPoolManager::Instance();
+    for (const char* name : {"RandomAim", "BombLine", "BlockCrash", "ScoreEffect", "GoodText"})
+        EXPECT_EQ(pool->FreeCount(name), pool->CopyCount(name)) << name << " still out after Release";
+    EXPECT_FALSE(gm->thunderHandler->IsAnimation());
+
+    int removedAfter = 0;
+    const int id = gm->OnBlockRemoved.Add([&](CBlock&) { ++removedAfter; });
+    gm->Init(*level_);  // the same level again: its blocks are the pooled blocks of the last one
+    Frames(150);
+    gm->OnBlockRemoved.Remove(id);
+    EXPECT_EQ(removedAfter, 0);
+    EXPECT_EQ(gm->leftRemoveBlockCount(), gm->totalRemoveBlockCount);
+    for (auto& h : gm->RemoveBlocks()) {
+        EXPECT_FALSE(h->IsRemove()) << h->Index;
+        EXPECT_FALSE(h->IsWillRemove) << h->Index;
+    }
+    EXPECT_EQ(gm->scoreHandler->CurrentScore(), 0);
+    EXPECT_EQ(gm->State(), S::CAN_INPUT);
+    EXPECT_FALSE(gm->TurnLock());
+    EXPECT_TRUE(results.empty());
 }
 
 TEST_F(PlayFieldTest, DescentWarningAndGameOverByRow) {

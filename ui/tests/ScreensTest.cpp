@@ -2,6 +2,7 @@
 #include "UiFrameworkTestUtil.h"
 #include "Zozid/CustomPopupAnimation.h"
 #include "Zozid/FadeTransition.h"
+#include "Zozid/SlideAnimation.h"
 #include "engine/Log.h"
 #include "engine/ui/Image.h"
 
@@ -209,6 +210,44 @@ TEST_F(ScreensTest, AnimatedPopupIsBusyWhileItPops) {
     EXPECT_FALSE(store->IsPlayingAnimation());
     EXPECT_FALSE(store->GetObject()->IsLiveSelf());
     EXPECT_TRUE(APPopupManager::Stack().empty());
+}
+
+TEST_F(ScreensTest, APopupShownAgainDuringItsSlideOutEndsThatCloseFirst) {
+    APPageManager::Change("MainPage");
+    SceneObject* rootObj = ui::CreateElement("Root", store->GetObject());
+    auto* slide = store->GetObject()->Attach<SlideAnimation>();
+    slide->_root = Handle<ui::RectTransform>(rootObj->Attached<ui::RectTransform>());
+    slide->_inDirection = slide->_outDirection = SlideAnimation::DIRECTION::DOWN;
+
+    Lines answers;
+    APPopupManager::Show("StorePopup", main, [&](const std::any& r) { answers.push_back("first:" + ResultText(r)); });
+    Frame(40);  // open
+    ASSERT_FALSE(store->IsPlayingAnimation());
+    journal.Take();
+    store->Hide("close");
+    Frame(10);  // halfway down
+    ASSERT_TRUE(store->IsPlayingAnimation());
+    APPopupManager::Show("StorePopup", main, [&](const std::any& r) { answers.push_back("second:" + ResultText(r)); });
+    // The old showing has ended with its own answer before the new one starts.
+    EXPECT_EQ(answers, (Lines{"first:close"}));
+    EXPECT_EQ(APPopupManager::Stack(), (std::vector<APPopupHandler*>{store}));
+    EXPECT_EQ(APPopupManager::CurrentPopup(), store);
+    Frame(60);  // the old slide-out is over; the new showing stays
+    EXPECT_EQ(answers, (Lines{"first:close"}));
+    EXPECT_TRUE(store->GetObject()->IsLiveSelf());
+    EXPECT_FALSE(store->IsPlayingAnimation());
+    EXPECT_NEAR(rootObj->Attached<ui::RectTransform>()->anchorOffset().y, 0.0f, 1e-3f);
+    EXPECT_EQ(APPopupManager::CurrentPopup(), store);
+
+    ReleaseBackKey();  // reaches the popup, not the page under it
+    Frame(60);
+    EXPECT_EQ(answers, (Lines{"first:close", "second:back"}));
+    EXPECT_FALSE(store->GetObject()->IsLiveSelf());
+    EXPECT_TRUE(APPopupManager::Stack().empty());
+    EXPECT_EQ(APPopupManager::CurrentPopup(), nullptr);
+    EXPECT_EQ(journal.Take(), (Lines{"StorePopup.WillLeave", "StorePopup.DidLeave", "StorePopup.WillEnter()",
+                                     "StorePopup.DidEnter()", "StorePopup.BackKey", "StorePopup.WillLeave",
+                                     "StorePopup.DidLeave"}));
 }
 
 TEST_F(ScreensTest, OverlaysShowOverThePageWithoutAStack) {

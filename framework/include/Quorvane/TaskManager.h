@@ -8,7 +8,8 @@
 //
 // Everything runs on one persistent scene object "TaskRunner" (made on first use, kept across scene
 // loads). The queue is drained completely, in order, once per frame; actions queued during a drain
-// run in that drain. Managed routines (Tasks::Enumerator) step once per physics step.
+// run in that drain. Managed routines (Tasks::Enumerator) step once per physics step; one started
+// during a step (also by a managed routine) runs from the next step on.
 #include <deque>
 #include <functional>
 #include <memory>
@@ -57,7 +58,8 @@ public:
     bool paused = false;
 
     std::size_t QueuedCount() const;
-    std::size_t ManagedCount() const { return _enumerators.size(); }
+    // Managed routines, also while a physics step is stepping them.
+    std::size_t ManagedCount() const { return _enumerators.size() + (stepping_ ? stepping_->size() : 0); }
 
     void OnCreate() override { paused = false; }
     void Update() override;       // drains the queue
@@ -71,6 +73,7 @@ private:
         Tasks::Enumerator run;
     };
     std::vector<Managed> _enumerators;
+    const std::vector<Managed>* stepping_ = nullptr;  // the list a physics step is stepping, or none
 };
 
 class TaskRunner {

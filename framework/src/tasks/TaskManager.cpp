@@ -103,12 +103,16 @@ void TaskRunnerComponent::Update() {
 
 void TaskRunnerComponent::OnFixedStep() {
     if (paused) return;
-    // Routines added by a step start at the next physics step.
-    const std::size_t n = _enumerators.size();
-    std::vector<bool> ended(n, false);
-    for (std::size_t i = 0; i < n; ++i) {
+    // The list being stepped is taken out of _enumerators, so a step that starts another managed
+    // routine appends to an empty list instead of growing (and moving) the one it runs from; the
+    // routines it started join after this step and run from the next one on.
+    std::vector<Managed> stepping = std::move(_enumerators);
+    _enumerators.clear();
+    stepping_ = &stepping;
+    std::vector<bool> ended(stepping.size(), false);
+    for (std::size_t i = 0; i < stepping.size(); ++i) {
         try {
-            ended[i] = !_enumerators[i].run.MoveNext();
+            ended[i] = !stepping[i].run.MoveNext();
         } catch (const std::exception& e) {
             engine::Log::Exception("managed routine", e.what());
             ended[i] = true;
@@ -117,12 +121,13 @@ void TaskRunnerComponent::OnFixedStep() {
             ended[i] = true;
         }
     }
-    std::size_t i = 0;
-    std::erase_if(_enumerators, [&](const Managed&) {
-        bool drop = i < n && ended[i];
-        ++i;
-        return drop;
-    });
+    stepping_ = nullptr;
+    std::vector<Managed> kept;
+    kept.reserve(stepping.size() + _enumerators.size());
+    for (std::size_t i = 0; i < stepping.size(); ++i)
+        if (!ended[i]) kept.push_back(std::move(stepping[i]));
+    for (auto& m : _enumerators) kept.push_back(std::move(m));
+    _enumerators = std::move(kept);
 }
 
 // ---------------------------------------------------------------- runner

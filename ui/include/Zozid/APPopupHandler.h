@@ -6,7 +6,9 @@
 // Hide: OnWillLeave, the out-animation, OnDidLeave, the close callback with the result, then the
 // popup's object is switched off. Without an animation both complete inside the call.
 // A showing closes once: a second Hide (also during the out-animation) does nothing. A Hide during
-// the show (from an enter hook, or while the in-animation plays) ends the show and closes.
+// the show (from an enter hook, or while the in-animation plays) ends the show and closes. A Show
+// during the out-animation ends that close at once (OnDidLeave, its callback with its own result)
+// before the new showing starts.
 #include <any>
 #include <cstdint>
 #include <string>
@@ -40,6 +42,10 @@ public:
     void Hide(const char* result) { Hide(std::any(std::string(result))); }
     void Hide(std::any result);
 
+    // A close still running (its out-animation) ends now: OnDidLeave, then the close callback of
+    // that showing with its result. Nothing otherwise.
+    void EndClose();
+
     // True while the in- or out-animation runs.
     bool IsPlayingAnimation() const { return isPlayingAnimation_; }
     // Between Show and the start of its close.
@@ -64,13 +70,16 @@ protected:
 private:
     enum class State { Hidden, Showing, Open, Closing };
     engine::Routine ShowRoutine(std::uint64_t serial);
-    engine::Routine CloseRoutine(std::uint64_t serial, std::any result);
+    engine::Routine CloseRoutine(std::uint64_t serial);
+    void FinishClose(std::uint64_t serial);
     bool StillShowing(std::uint64_t serial) const { return serial == serial_ && state_ == State::Showing; }
 
     State state_ = State::Hidden;
     std::uint64_t serial_ = 0;  // one per showing
     bool isPlayingAnimation_ = false;
     engine::RoutineHandle showRoutine_;
+    engine::RoutineHandle closeRoutine_;
+    std::any closeResult_;  // the answer of the showing that is closing
     mutable engine::Handle<engine::ui::Canvas> _canvas;
     mutable engine::Handle<engine::Component> animationComponent_;
     mutable IPopupAnimation* _animation = nullptr;  // valid while animationComponent_ is

@@ -27,6 +27,8 @@ IPopupAnimation* APPopupHandler::Animation() const {
 }
 
 void APPopupHandler::Show(std::any param, CloseCallback closeCallback) {
+    // Shown again while its close still runs: that showing ends first, with its own answer.
+    EndClose();
     _param = std::move(param);
     _closeCallback = std::move(closeCallback);
     if (state_ == State::Showing && showRoutine_) StopRoutine(showRoutine_);
@@ -63,10 +65,16 @@ void APPopupHandler::Hide(std::any result) {
     showRoutine_ = {};
     isPlayingAnimation_ = false;
     state_ = State::Closing;
-    StartRoutine(CloseRoutine(serial_, std::move(result)));
+    closeResult_ = std::move(result);
+    closeRoutine_ = {};
+    const std::uint64_t serial = serial_;
+    engine::RoutineHandle started = StartRoutine(CloseRoutine(serial));
+    // A close without animation has already finished inside the call (and its callback may have
+    // begun another showing).
+    if (serial == serial_ && state_ == State::Closing) closeRoutine_ = started;
 }
 
-engine::Routine APPopupHandler::CloseRoutine(std::uint64_t serial, std::any result) {
+engine::Routine APPopupHandler::CloseRoutine(std::uint64_t serial) {
     OnWillLeave();
     if (IPopupAnimation* animation = Animation()) {
         isPlayingAnimation_ = true;
@@ -75,10 +83,25 @@ engine::Routine APPopupHandler::CloseRoutine(std::uint64_t serial, std::any resu
     } else {
         GetObject()->SetLive(false);
     }
+    closeRoutine_ = {};
+    FinishClose(serial);
+}
+
+void APPopupHandler::EndClose() {
+    if (state_ != State::Closing) return;
+    if (closeRoutine_) StopRoutine(closeRoutine_);
+    closeRoutine_ = {};
+    isPlayingAnimation_ = false;
+    FinishClose(serial_);
+}
+
+void APPopupHandler::FinishClose(std::uint64_t serial) {
     OnDidLeave();
     state_ = State::Hidden;
     CloseCallback callback = std::move(_closeCallback);
     _closeCallback = nullptr;
+    std::any result = std::move(closeResult_);
+    closeResult_.reset();
     if (callback) callback(result);
     // The callback may have shown this popup again; that showing keeps it on.
     if (serial == serial_ && state_ == State::Hidden) GetObject()->SetLive(false);

@@ -43,6 +43,9 @@ bool APPopupManager::Show(const std::string& name, engine::Camera* camera, std::
         engine::Log::Error("APPopupManager.Show no popup named '" + name + "'.");
         return false;
     }
+    // A showing still closing ends first with its own answer, so its entry is gone and its
+    // opener has heard back before this showing goes on the stack.
+    popup->EndClose();
     _currentPopup = engine::Handle<APPopupHandler>(popup);
     if (engine::ui::Canvas* canvas = popup->PopupCanvas()) canvas->SetCanvasCamera(camera);
     // Shown again while open: the new showing takes its place on top.

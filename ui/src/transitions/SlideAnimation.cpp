@@ -38,6 +38,7 @@ Vec2 SlideAnimation::GetTargetPosition(DIRECTION direction) const {
 Routine SlideAnimation::AnimationIn() {
     ui::RectTransform* root = _root.Get();
     if (!root) co_return;
+    engine::tweens::Kill(static_cast<const void*>(root));  // a slide still running (an ended close)
     root->SetAnchorOffset(GetTargetPosition(_inDirection));
     co_await UntilTweenDone(ui::tweens::TweenAnchorOffset(root, {0, 0}, _inDuration).WithEase(_inEaseType));
 }
@@ -45,6 +46,7 @@ Routine SlideAnimation::AnimationIn() {
 Routine SlideAnimation::AnimationOut() {
     ui::RectTransform* root = _root.Get();
     if (!root) co_return;
+    engine::tweens::Kill(static_cast<const void*>(root));
     root->SetAnchorOffset({0, 0});
     co_await UntilTweenDone(
         ui::tweens::TweenAnchorOffset(root, GetTargetPosition(_outDirection), _outDuration).WithEase(_outEaseType));
