@@ -208,7 +208,13 @@ private:
 };
 
 // The pooled "BoosterItemGet": shown where an item was taken; its template returns it to the pool.
+// The effect where a booster item was taken; it stays 2 s and goes back to the pool.
 class BoosterItem : public engine::Component {
 public:
+    static constexpr float kLifetime = 2.0f;
     void Init(engine::Vec3 worldPosition);
+    void OnActivate() override;
+
+private:
+    engine::Routine ReturnLater();
 };

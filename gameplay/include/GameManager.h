@@ -169,8 +169,11 @@ public:
     void UpdateBallCount(int count, int bonusCount);
     void CheckGameState(float delay);
     void Revival(int count);
+    // The level held: the game clock stops (time scale 0), so its routines' timed waits, its
+    // tweens and the physics stand still; resume gives back the time scale it had.
     void OnPuaseGame();
     void OnResumeGame();
+    bool IsPaused() const;
 
     // --- board and block factory
     CBlock* CreateBlock(int index, Data::TileData& tileData, bool isClear);
@@ -279,6 +282,8 @@ private:
     bool volleyOpen_ = false;  // from a shot until its turn end starts
     int turnLockCount_ = 0;
     bool pointerInside_ = false;
+    bool paused_ = false;
+    float pausedTimeScale_ = 1;
     bool thunderCheckPending_ = false;
     std::function<bool(int)> levelClearedQuery_;
     engine::Handle<Data::GameData> gameDataOverride_;

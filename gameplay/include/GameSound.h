@@ -15,6 +15,8 @@ public:
     virtual ~IGameSound() = default;
     // skipIfPlaying: nothing happens while the same clip still plays ("without overlap").
     virtual void Play(const std::string& name, float volume, bool loop, bool skipIfPlaying) = 0;
+    // The clip starts `delay` seconds after the call; it counts as playing from the call on.
+    virtual void PlayDelayed(float delay, const std::string& name, float volume, bool loop, bool skipIfPlaying) = 0;
     virtual bool IsPlaying(const std::string& name) const = 0;
 };
 
@@ -23,10 +25,12 @@ public:
 class EngineGameSound : public IGameSound {
 public:
     void Play(const std::string& name, float volume, bool loop, bool skipIfPlaying) override;
+    void PlayDelayed(float delay, const std::string& name, float volume, bool loop, bool skipIfPlaying) override;
     bool IsPlaying(const std::string& name) const override;
 
 private:
     engine::SceneObject* Host();
+    void Start(float delay, const std::string& name, float volume, bool loop, bool skipIfPlaying);
     engine::Handle<engine::SceneObject> host_;
 };
 
@@ -34,6 +38,8 @@ class GameSound {
 public:
     static void Play(const std::string& name, bool skipIfPlaying = false, float volume = 1,
                      bool loop = false);
+    static void PlayDelayed(float delay, const std::string& name, bool skipIfPlaying = false, float volume = 1,
+                            bool loop = false);
     static bool IsPlaying(const std::string& name);
     // Replaces the player (none: back to the engine default).
     static void SetPlayer(std::shared_ptr<IGameSound> player);

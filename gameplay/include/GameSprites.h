@@ -10,4 +10,7 @@ namespace GameSprites {
 inline engine::SpritePtr Get(std::string_view name) { return engine::Sprites::Get(name); }
 // "{0}" in `pattern` replaced by the number: Format("obj_brick_{0}", 3) is "obj_brick_3".
 std::string Format(std::string_view pattern, int value);
+// The chosen ball skin: the sprite stored under "SELECT_BALL_NAME" when the registry has it, else
+// the default "obj_ball" (a skin of a newer data file, or a stale choice, still shows a ball).
+std::string BallSkin();
 }  // namespace GameSprites

@@ -16,6 +16,10 @@ class Camera;
 class SceneObject;
 class SpriteView;
 }  // namespace engine
+namespace engine::ui {
+class Visual;
+class Slider;
+}  // namespace engine::ui
 
 class CBlock;
 
@@ -85,12 +89,16 @@ public:
 class JoystickHandler : public engine::Component {
 public:
     engine::Handle<engine::SceneObject> touchArea;
-    engine::Handle<engine::SpriteView> handleImage;
+    engine::Handle<engine::ui::Visual> handleImage;
     engine::Handle<engine::SceneObject> btnStopBall, btnHammer, btnLaser, btnAddBall, btnUndo, btnThunder;
-    // The slider: its value is the launch angle in degrees.
+    // The slider: its value is the launch angle in degrees. The fields mirror the UI slider when
+    // one is set (its range comes from sliderMin and sliderMax).
+    engine::Handle<engine::ui::Slider> slider;
     float sliderMin = 10, sliderMax = 170;
     float sliderValue = 90;
     bool sliderInteractable = true;
+    // Takes the UI slider: its range, the middle value, and its value-changed event.
+    void SetSlider(engine::ui::Slider* s);
     // Local y of a button in the bar, and the offset of a button slid out of view.
     float buttonShownY = 0;
     float buttonHiddenOffset = -3;
@@ -110,6 +118,8 @@ public:
     void OnSliderChangeValue(float value);
 
 private:
+    void SetInteractable(bool on);
     bool isClickSlider = false;
     bool isUse = false;
+    int valueListener_ = 0;
 };

@@ -82,6 +82,9 @@ public:
     void HideTutorial();
     void NextTutorial();
     void OnEscape();
+    // The play page's back key: while a tutorial runs and is not hidden by a shot it goes to
+    // OnEscape and true comes back (the page does nothing more with it); otherwise false.
+    bool HandleBackKey();
     void OnClickOK();
     void OnClickBooster();
     void CheckBooster2Tutorial();

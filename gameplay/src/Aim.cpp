@@ -73,7 +73,7 @@ void GameManager::TouchAim() {
         return;
     }
     pointerInside_ = !pointer.up;
-    if ((joystickHandler && joystickHandler->IsUse()) || state != STATE::CAN_INPUT) return;
+    if ((joystickHandler && joystickHandler->IsUse()) || state != STATE::CAN_INPUT || IsPaused()) return;
     if (tutorialHandler && tutorialHandler->BlocksBoard()) return;
     const Vec3 dir = GetDirection({world.x, world.y, 0});
     if (pointer.up) {
@@ -91,14 +91,14 @@ void GameManager::TouchAim() {
 }
 
 void GameManager::MoveAsJoystick(float degree) {
-    if (state != STATE::CAN_INPUT) return;
+    if (state != STATE::CAN_INPUT || IsPaused()) return;
     const float r = degree * engine::math::kDeg2Rad;
     if (auto* g = guideLine.Get()) g->Release();
     DrawGuide(endPoint, {std::cos(r), std::sin(r), 0});
 }
 
 void GameManager::MoveAsJoystickUp(float degree) {
-    if (state == STATE::CAN_INPUT) {
+    if (state == STATE::CAN_INPUT && !IsPaused()) {
         const float r = degree * engine::math::kDeg2Rad;
         Shoot({std::cos(r), std::sin(r), 0});
     }

@@ -24,12 +24,6 @@ std::mt19937& Random() {
     return rng;
 }
 
-std::string SkinName() {
-    auto* prefs = engine::Preferences::Current();
-    std::string name = prefs ? prefs->TextValue("SELECT_BALL_NAME", "obj_ball") : "obj_ball";
-    return name.empty() ? "obj_ball" : name;
-}
-
 }  // namespace
 
 // ---------------------------------------------------------------- Ball
@@ -70,7 +64,7 @@ void Ball::SetSprite() {
     else if (gm && gm->laserBallHandler && gm->laserBallHandler->UseLaser())
         spriteRenderer->SetSprite("obj_ball_laser");
     else
-        spriteRenderer->SetSprite(SkinName());
+        spriteRenderer->SetSprite(GameSprites::BallSkin());
 }
 
 void Ball::SetVisible(bool isVisible) {

@@ -412,7 +412,7 @@ void BoosterHandler::OnClickBooster() {
         if (auto* t = gm->tutorialHandler.Get()) t->Tutorial_Booster();
         return;
     }
-    GameSound::Player().Play("poweruse", 1, false, false);
+    GameSound::PlayDelayed(0.7f, "poweruse");
     hasBooster = false;
     useBooster = true;
     currentCount = 0;
@@ -480,3 +480,10 @@ void BoosterHandler::Undo() {
 }
 
 void BoosterItem::Init(engine::Vec3 worldPosition) { GetObject()->SetPosition(worldPosition); }
+
+void BoosterItem::OnActivate() { StartRoutine(ReturnLater()); }
+
+engine::Routine BoosterItem::ReturnLater() {
+    co_await engine::Sleep(kLifetime);
+    Quorvane::ObjectPoolManager::Release(GetObject());
+}

@@ -12,6 +12,7 @@
 #include "ScoreHandler.h"
 #include "TurnAids.h"
 #include "engine/Log.h"
+#include "engine/Preferences.h"
 #include "engine/SceneObject.h"
 #include "engine/Time.h"
 #include "engine/TweenShortcuts.h"
@@ -29,6 +30,13 @@ std::string Format(std::string_view pattern, int value) {
     const auto at = out.find("{0}");
     if (at != std::string::npos) out.replace(at, 3, std::to_string(value));
     return out;
+}
+
+std::string BallSkin() {
+    auto* prefs = engine::Preferences::Current();
+    const std::string name = prefs ? prefs->TextValue("SELECT_BALL_NAME", "obj_ball") : "obj_ball";
+    if (name.empty() || name == "obj_ball" || !engine::Sprites::Get(name)) return "obj_ball";
+    return name;
 }
 }  // namespace GameSprites
 

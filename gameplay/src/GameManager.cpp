@@ -640,7 +640,14 @@ void GameManager::OnPuaseGame() {
         if (Ball* b = h.Get()) b->Pause();
     if (auto* s = stopBallHandler.Get()) s->Pause();
     if (auto* f = fastForwardHandler.Get()) f->isPause = true;
+    // A second pause keeps the scale of the first; one that something else has set since (a level
+    // released and started anew) is taken afresh.
+    if (!paused_ || engine::Time::timeScale() != 0) pausedTimeScale_ = engine::Time::timeScale();
+    paused_ = true;
+    engine::Time::setTimeScale(0);
 }
+
+bool GameManager::IsPaused() const { return paused_ && engine::Time::timeScale() == 0; }
 
 void GameManager::OnResumeGame() {
     for (auto& h : ballList)
@@ -649,6 +656,9 @@ void GameManager::OnResumeGame() {
         if (Ball* b = h.Get()) b->Resume();
     if (auto* s = stopBallHandler.Get()) s->Resume();
     if (auto* f = fastForwardHandler.Get()) f->isPause = false;
+    if (!paused_) return;
+    paused_ = false;
+    if (engine::Time::timeScale() == 0) engine::Time::setTimeScale(pausedTimeScale_);
 }
 
 // ---------------------------------------------------------------- booster helpers

@@ -15,6 +15,15 @@ engine::SceneObject* EngineGameSound::Host() {
 }
 
 void EngineGameSound::Play(const std::string& name, float volume, bool loop, bool skipIfPlaying) {
+    Start(0, name, volume, loop, skipIfPlaying);
+}
+
+void EngineGameSound::PlayDelayed(float delay, const std::string& name, float volume, bool loop,
+                                  bool skipIfPlaying) {
+    Start(delay, name, volume, loop, skipIfPlaying);
+}
+
+void EngineGameSound::Start(float delay, const std::string& name, float volume, bool loop, bool skipIfPlaying) {
     engine::AudioSystem* audio = engine::AudioSystem::Current();
     engine::SceneObject* host = Host();
     if (!audio || !host) return;
@@ -30,7 +39,10 @@ void EngineGameSound::Play(const std::string& name, float volume, bool loop, boo
     if (skipIfPlaying && player->IsPlaying()) return;
     player->SetVolume(volume);
     player->SetLoop(loop);
-    player->Play();
+    if (delay > 0)
+        player->PlayDelayed(delay);
+    else
+        player->Play();
 }
 
 bool EngineGameSound::IsPlaying(const std::string& name) const {
@@ -50,6 +62,10 @@ void GameSound::SetPlayer(std::shared_ptr<IGameSound> player) { player_ = std::m
 
 void GameSound::Play(const std::string& name, bool skipIfPlaying, float volume, bool loop) {
     Player().Play(name, volume, loop, skipIfPlaying);
+}
+
+void GameSound::PlayDelayed(float delay, const std::string& name, bool skipIfPlaying, float volume, bool loop) {
+    Player().PlayDelayed(delay, name, volume, loop, skipIfPlaying);
 }
 
 bool GameSound::IsPlaying(const std::string& name) { return Player().IsPlaying(name); }

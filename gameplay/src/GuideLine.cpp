@@ -14,6 +14,8 @@
 #include "engine/media/Camera.h"
 #include "engine/media/SpriteView.h"
 #include "engine/physics/Hitbox.h"
+#include "engine/ui/Visual.h"
+#include "engine/ui/Slider.h"
 
 using engine::Vec2;
 using engine::Vec3;
@@ -43,10 +45,7 @@ void Guide::SetImage(bool isBall) {
     IsBall = isBall;
     if (!spriteRenderer) return;
     if (isBall) {
-        auto* prefs = engine::Preferences::Current();
-        std::string skin = prefs ? prefs->TextValue("SELECT_BALL_NAME", "obj_ball") : "obj_ball";
-        spriteRenderer->SetSprite(PowerArmed() ? std::string("obj_ball_power")
-                                               : (skin.empty() ? "obj_ball" : skin));
+        spriteRenderer->SetSprite(PowerArmed() ? std::string("obj_ball_power") : GameSprites::BallSkin());
         spriteRenderer->SetSortingOrder(-1);
     } else {
         spriteRenderer->SetSprite("obj_guide");
@@ -309,9 +308,28 @@ void ShooterHandler::Hide() {
 
 // ---------------------------------------------------------------- slider and button bar
 
+void JoystickHandler::SetSlider(engine::ui::Slider* s) {
+    if (auto* old = slider.Get()) old->onValueChanged().RemoveListener(valueListener_);
+    slider = engine::Handle<engine::ui::Slider>(s);
+    if (!s) return;
+    s->SetMinValue(sliderMin);
+    s->SetMaxValue(sliderMax);
+    sliderValue = (sliderMin + sliderMax) / 2;
+    s->SetValueQuietly(sliderValue);
+    valueListener_ = s->onValueChanged().AddListener(
+        [h = engine::Handle<JoystickHandler>(this)](float v) {
+            if (JoystickHandler* j = h.Get()) j->OnSliderChangeValue(v);
+        });
+}
+
+void JoystickHandler::SetInteractable(bool on) {
+    sliderInteractable = on;
+    if (auto* s = slider.Get()) s->SetInteractable(on);
+}
+
 void JoystickHandler::Init() {
     isClickSlider = isUse = false;
-    sliderInteractable = true;
+    SetInteractable(true);
     SetJoystick(static_cast<int>(GameManager::STATE::CAN_INPUT));
 }
 
@@ -320,14 +338,18 @@ void JoystickHandler::SetJoystick(int state) {
     if (auto* h = handleImage.Get())
         h->SetColor(canInput ? engine::Color::White() : engine::Color{0.5f, 0.5f, 0.5f, 1});
     if (auto* t = touchArea.Get()) t->SetLive(canInput);
-    sliderInteractable = canInput;
+    // A slider held through the shot keeps its press to the release.
+    if (!isUse) SetInteractable(canInput);
     const bool flying = state == static_cast<int>(GameManager::STATE::MOVE_BALL);
     for (auto* b : {btnHammer.Get(), btnLaser.Get(), btnAddBall.Get(), btnThunder.Get()})
         flying ? FadeOut(b) : FadeIn(b);
     for (auto* b : {btnStopBall.Get(), btnUndo.Get()}) flying ? FadeIn(b) : FadeOut(b);
 }
 
-void JoystickHandler::Reset() { sliderValue = (sliderMin + sliderMax) / 2; }
+void JoystickHandler::Reset() {
+    sliderValue = (sliderMin + sliderMax) / 2;
+    if (auto* s = slider.Get()) s->SetValueQuietly(sliderValue);
+}
 
 void JoystickHandler::FadeIn(engine::SceneObject* button) {
     if (!button) return;
@@ -354,7 +376,7 @@ void JoystickHandler::OnSliderChangeValue(float value) {
 
 void JoystickHandler::OnSliderPointerExit() {
     isClickSlider = false;
-    sliderInteractable = false;
+    SetInteractable(false);
     if (GameManager* gm = GameManager::Current()) gm->JoystickExit();
 }
 
@@ -362,7 +384,7 @@ void JoystickHandler::OnSliderPointerEnter() {
     if (!isUse) return;
     isClickSlider = true;
     if (GameManager* gm = GameManager::Current()) gm->MoveAsJoystick(sliderValue);
-    sliderInteractable = true;
+    SetInteractable(true);
 }
 
 void JoystickHandler::OnSliderPointerUp() {
@@ -374,4 +396,5 @@ void JoystickHandler::OnSliderPointerUp() {
         if (gm) gm->JoystickExit();  // a cancelled shot still gives touch aiming back
     }
     isClickSlider = isUse = false;
+    if (gm) SetInteractable(gm->State() == GameManager::STATE::CAN_INPUT);
 }

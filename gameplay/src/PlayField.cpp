@@ -29,6 +29,14 @@
 #include "engine/media/Text.h"
 #include "engine/physics/Hitbox.h"
 #include "engine/physics/PhysicsQueries.h"
+#include "engine/ui/Canvas.h"
+#include "engine/ui/StandardControls.h"
+#include "engine/ui/EventData.h"
+#include "engine/ui/CanvasHitTester.h"
+#include "engine/ui/Image.h"
+#include "engine/ui/RectTransform.h"
+#include "engine/ui/Slider.h"
+#include "BoosterTutorialPopups.h"
 
 using engine::Color;
 using engine::SceneObject;
@@ -123,6 +131,32 @@ public:
     }
 };
 
+// The aim slider's pointer events, passed to the slider control. Enter and exit count only while
+// the slider is held: a mouse that merely passes over it changes nothing.
+class SliderEvents : public engine::Component,
+                     public engine::ui::PressReceiver,
+                     public engine::ui::LiftReceiver,
+                     public engine::ui::HoverInReceiver,
+                     public engine::ui::HoverOutReceiver {
+public:
+    engine::Handle<JoystickHandler> joystick;
+    engine::Handle<engine::ui::Slider> slider;
+    void OnPress(engine::ui::PointerInfo& e) override {
+        engine::ui::Slider* s = slider.Get();
+        if (e.button != engine::ui::InputButton::Left || !s || !s->IsInteractable()) return;
+        if (JoystickHandler* j = joystick.Get()) j->OnSliderPointerDown();
+    }
+    void OnLift(engine::ui::PointerInfo&) override {
+        if (JoystickHandler* j = joystick.Get(); j && j->IsUse()) j->OnSliderPointerUp();
+    }
+    void OnHoverIn(engine::ui::PointerInfo&) override {
+        if (JoystickHandler* j = joystick.Get(); j && j->IsUse()) j->OnSliderPointerEnter();
+    }
+    void OnHoverOut(engine::ui::PointerInfo&) override {
+        if (JoystickHandler* j = joystick.Get(); j && j->IsUse()) j->OnSliderPointerExit();
+    }
+};
+
 SceneObject* Make(const char* name, SceneObject* parent = nullptr, Vec3 pos = {}) {
     SceneObject* o = SceneObject::Create(name, parent);
     o->SetLocalPosition(pos);
@@ -190,6 +224,7 @@ GameManager* Build(const Layout& L) {
     engine::DrawLayers::SetLayers({"Background", "Default", "Effect", "UI"});
     EnsureServices();
     RegisterTemplates(eng->ObjectTemplates());
+    BoosterTutorialPopups::EnsureRegistered();
     auto* pool = Quorvane::ObjectPoolManager::Instance();
     if (!pool) return nullptr;
     for (auto& name : TemplateNames()) pool->AddTemplate(name);
@@ -362,6 +397,44 @@ GameManager* Build(const Layout& L) {
     joystick->btnUndo = engine::Handle<SceneObject>(bUndo);
     joystick->btnStopBall = engine::Handle<SceneObject>(bStop);
     gm->joystickHandler = engine::Handle<JoystickHandler>(joystick);
+
+    // The aim slider under the button bar, on a canvas of the play camera laid out by height
+    // (100 canvas units are one world unit, as the field's art is).
+    {
+        namespace ui = engine::ui;
+        ui::Canvas* canvas = ui::StandardControls::CreateCanvas("AimSliderCanvas", ui::CanvasMode::CameraView,
+                                                               5, cam);
+        canvas->GetObject()->Attached<ui::CanvasFit>()->widthHeightBlend = 1;
+        SceneObject* root = ui::CreateElement("AimSlider", canvas->GetObject());
+        auto* rt = ui::RectTransform::Of(root);
+        rt->SetAnchors({0.5f, 0}, {0.5f, 0});
+        rt->SetExtraSize({500, 100});
+        rt->SetAnchorOffset({0, (L.cameraSize + L.bottomWallTop - 2.45f) * 100});
+        // A clear face as big as the control: the finger need not find the thin track.
+        root->Attach<ui::Image>()->SetColor({1, 1, 1, 0});
+        auto* events = root->Attach<SliderEvents>();
+        ui::Image* track = ui::StandardControls::CreateImage("Background", root);
+        track->SetSprite("slider_track");
+        track->SetHitTarget(false);
+        ui::RectTransform::Of(track->GetObject())->SetExtraSize({480, 44});
+        SceneObject* area = ui::CreateElement("Handle Slide Area", root);
+        ui::RectTransform::Of(area)->Stretch({30, 0}, {30, 0});
+        ui::Image* handle = ui::StandardControls::CreateImage("Handle", area);
+        handle->SetSprite("slider_handle");
+        handle->SetHitTarget(false);
+        auto* handleRt = ui::RectTransform::Of(handle->GetObject());
+        handleRt->SetAnchors({0, 0.5f}, {0, 0.5f});
+        handleRt->SetExtraSize({84, 84});
+        auto* slider = root->Attach<ui::Slider>();
+        slider->transition = ui::Pressable::Transition::None;  // the turn state greys the handle
+        // The angle grows to the left: the handle leans the way the shot goes.
+        slider->direction = ui::SliderDirection::RightToLeft;
+        slider->SetHandleRect(handleRt);
+        events->joystick = engine::Handle<JoystickHandler>(joystick);
+        events->slider = engine::Handle<ui::Slider>(slider);
+        joystick->handleImage = engine::Handle<ui::Visual>(handle);
+        joystick->SetSlider(slider);
+    }
 
     // Each paid booster's button: glow (child 0), icon (child 1), then lock, price, owned count,
     // free mark, tutorial arrow and lock message.

@@ -65,6 +65,7 @@ engine::WorldText* LifeText(SceneObject& parent, Vec3 pos = {}, float size = 22)
 class PooledEffect : public engine::Component {
 public:
     float lifetime = 0.8f;
+    bool returnsToPool = true;  // false: another component of the effect gives it back
     Vec3 growTo{1, 1, 1};  // the sprites' scale at the end, times their start scale
     std::vector<engine::ParticleEmitter*> particles;
     std::vector<SpriteView*> sprites;
@@ -88,7 +89,7 @@ private:
                 .WithEase(engine::Ease::OutQuad);
         }
         co_await engine::Sleep(lifetime);
-        Quorvane::ObjectPoolManager::Release(GetObject());
+        if (returnsToPool) Quorvane::ObjectPoolManager::Release(GetObject());
     }
     std::map<engine::SceneObject*, Vec3> start_;
 };
@@ -119,13 +120,14 @@ engine::ParticleEmitter* Burst(SceneObject& root, Color colour, int count, const
     return p;
 }
 
-void Effect(SceneObject& root, float lifetime, std::vector<engine::ParticleEmitter*> ps,
-            std::vector<SpriteView*> sprites, Vec3 grow = {1, 1, 1}) {
+PooledEffect* Effect(SceneObject& root, float lifetime, std::vector<engine::ParticleEmitter*> ps,
+                     std::vector<SpriteView*> sprites, Vec3 grow = {1, 1, 1}) {
     auto* e = root.Attach<PooledEffect>();
     e->lifetime = lifetime;
     e->particles = std::move(ps);
     e->sprites = std::move(sprites);
     e->growTo = grow;
+    return e;
 }
 
 // --- blocks
@@ -436,7 +438,9 @@ std::vector<Entry> Entries() {
     e.push_back({"BoosterItemGet", [](SceneObject& r) {
                      r.Attach<BoosterItem>();
                      SpriteView* s = Sprite(r, "icon", "item_booster", 0, {}, 1, "Effect");
-                     Effect(r, 0.9f, {Burst(r, Hex(0xffb020), 12, "fx_star", 0.1f, 3)}, {s}, {1.8f, 1.8f, 1});
+                     // The burst fades in 0.9 s; the item's own routine gives the effect back.
+                     Effect(r, 0.9f, {Burst(r, Hex(0xffb020), 12, "fx_star", 0.1f, 3)}, {s}, {1.8f, 1.8f, 1})
+                         ->returnsToPool = false;
                  }});
     e.push_back({"RandomAim", [](SceneObject& r) {
                      auto* b = r.Attach<RandomBombBullet>();

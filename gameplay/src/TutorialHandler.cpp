@@ -317,6 +317,12 @@ void TutorialHandler::OnClickBooster() {
     closedFrame_ = engine::Time::frameCount();
 }
 
+bool TutorialHandler::HandleBackKey() {
+    if (!IsTutorial || IsHide) return false;
+    OnEscape();
+    return true;
+}
+
 void TutorialHandler::OnEscape() {
     if (IsActive(boosterTutorial2)) return;
     if (!curInfo) {

@@ -432,6 +432,14 @@ TEST_F(BoostersTest, GaugeFillsAndArmsThePowerBall) {
     EXPECT_TRUE(bh->UseBooster());
     EXPECT_EQ(bh->CurrentCount(), 0);
     EXPECT_EQ(bh->Fill(), 0);
+    // "poweruse" is asked for with its delay and sounds 0.7 s of game time later, not at the tap.
+    ASSERT_EQ(sound_->delayed.size(), 1u);
+    EXPECT_EQ(sound_->delayed[0].first, "poweruse");
+    EXPECT_FLOAT_EQ(sound_->delayed[0].second, 0.7f);
+    EXPECT_EQ(sound_->Count("poweruse"), 0);
+    Frames(36);  // 0.6 s
+    EXPECT_EQ(sound_->Count("poweruse"), 0);
+    Frames(8);
     EXPECT_EQ(sound_->Count("poweruse"), 1);
 }
 

@@ -31,17 +31,37 @@
 #include "engine/media/Window.h"
 #include "engine/physics/PhysicsQueries.h"
 
-// Remembers every sound asked for.
+// Remembers every sound asked for; a delayed one counts once its delay has passed on the game clock.
 class RecordingSound : public IGameSound {
 public:
     std::vector<std::string> played;
+    // Each delayed request: the clip and its delay.
+    std::vector<std::pair<std::string, float>> delayed;
     void Play(const std::string& name, float, bool, bool) override { played.push_back(name); }
+    void PlayDelayed(float delay, const std::string& name, float, bool, bool) override {
+        delayed.emplace_back(name, delay);
+        pending_.push_back({name, engine::Time::time() + delay});
+    }
+    // Moves the delayed clips whose time has come into `played`.
+    void Step() {
+        const float now = engine::Time::time();
+        for (auto it = pending_.begin(); it != pending_.end();)
+            if (it->second <= now + 1e-4f) {
+                played.push_back(it->first);
+                it = pending_.erase(it);
+            } else {
+                ++it;
+            }
+    }
     bool IsPlaying(const std::string&) const override { return false; }
     int Count(const std::string& name) const {
         int n = 0;
         for (auto& p : played) n += p == name;
         return n;
     }
+
+private:
+    std::vector<std::pair<std::string, float>> pending_;
 };
 
 // One tile: kind and life (patrol and turning optional).
@@ -118,13 +138,18 @@ protected:
         gm->Init(*level_);
         engine_->RunFrames(1);
     }
-    void Frames(int n) { engine_->RunFrames(n); }
+    void Frames(int n) {
+        for (int i = 0; i < n; ++i) {
+            engine_->RunFrames(1);
+            sound_->Step();
+        }
+    }
     // Steps frames until the predicate holds (or the limit); returns the frames run.
     template <class P>
     int RunUntil(P pred, int limit = 60 * 60) {
         int n = 0;
         while (!pred() && n < limit) {
-            engine_->RunFrames(1);
+            Frames(1);
             ++n;
         }
         return n;

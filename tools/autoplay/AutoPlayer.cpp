@@ -38,6 +38,7 @@ using STATE = GameManager::STATE;
 class SilentSound : public IGameSound {
 public:
     void Play(const std::string&, float, bool, bool) override {}
+    void PlayDelayed(float, const std::string&, float, bool, bool) override {}
     bool IsPlaying(const std::string&) const override { return false; }
 };
 
