@@ -426,7 +426,7 @@ GameManager* Build(const Layout& L) {
         handleRt->SetAnchors({0, 0.5f}, {0, 0.5f});
         handleRt->SetExtraSize({84, 84});
         auto* slider = root->Attach<ui::Slider>();
-        slider->transition = ui::Pressable::Transition::None;  // the turn state greys the handle
+        slider->transition = ui::Pressable::StateLook::None;  // the turn state greys the handle
         // The angle grows to the left: the handle leans the way the shot goes.
         slider->direction = ui::SliderDirection::RightToLeft;
         slider->SetHandleRect(handleRt);
