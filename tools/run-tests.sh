@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Sets up, builds and runs every test; under CI also runs them under ASan/UBSan.
+# Sets up, builds and runs every test; under CI also runs them under ASan/UBSan, builds and tests
+# with clang, and runs each fuzz target briefly.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash tools/setup.sh
@@ -12,4 +13,14 @@ if [ "${CI:-}" = "true" ] || [ "${SANITIZE:-}" = "1" ]; then
   # cannot attribute; the sanitizer pass is for memory errors and undefined behaviour.
   (cd build-asan && ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1 \
      ctest --output-on-failure -j"$(nproc)" --timeout 600)
+  # The phone's toolchain is clang: every target builds with Debian's clang-16 too, and the tests
+  # run there as well.
+  BUILD_DIR=build-clang CMAKE_ARGS="-DCMAKE_CXX_COMPILER=clang++-16 -DCMAKE_C_COMPILER=clang-16" bash tools/build.sh
+  (cd build-clang && ctest --output-on-failure -j"$(nproc)" --timeout 300)
+  # The input readers' fuzz targets (clang-16: clang-14 cannot instrument the coroutines), a short
+  # run of each on its seeds; a crash or a sanitizer report fails the run.
+  BUILD_DIR=build-fuzz BUILD_TARGET=fuzzers \
+    CMAKE_ARGS="-DCMAKE_CXX_COMPILER=clang++-16 -DCMAKE_C_COMPILER=clang-16 -DTARNWHISTLE_FUZZ=ON -DTARNWHISTLE_BENCH=OFF" \
+    bash tools/build.sh
+  bash tools/run-fuzz.sh build-fuzz "${FUZZ_SECONDS:-25}"
 fi

@@ -12,6 +12,7 @@
 
 #include "data/DataBuilder.h"
 #include "data/JsonForm.h"
+#include "data/LevelBounds.h"
 
 namespace {
 
@@ -26,25 +27,6 @@ std::string Seconds(Clock::time_point since) {
 
 void EnsureStore() {
     if (!JsonFileSystem::HasVaileFileSystem()) JsonFileSystem::SetFileSystem(std::make_shared<ResourceFileSystem>());
-}
-
-// A level the board cannot lay out (it would divide by its width or read past its tiles) keeps
-// its place in the list, so that the indices hold, but loses its tiles.
-void RefuseUnplayableLevels(Data::Root& root) {
-    if (!root.pack) return;
-    for (std::size_t i = 0; i < root.pack->levels.size(); ++i) {
-        Data::LevelData* level = root.pack->levels[i].get();
-        if (!level) continue;
-        std::string reason;
-        const std::size_t tiles = level->tiles ? level->tiles->size() : 0;
-        if (level->width <= 0) reason = "width " + std::to_string(level->width);
-        else if (tiles < static_cast<std::size_t>(level->width))
-            reason = std::to_string(tiles) + " tiles for a width of " + std::to_string(level->width);
-        if (reason.empty()) continue;
-        engine::Log::Error("DataContainer.LoadBinary refuses level " + std::to_string(i + 1) + ": " + reason);
-        level->tiles.reset();
-        level->width = 9;
-    }
 }
 
 }  // namespace
@@ -120,7 +102,7 @@ std::unique_ptr<T> DataContainer<T>::LoadBinary() {
         std::string error;
         root = ::Data::DataBuilder::Deserialize<T>(std::span<const std::uint8_t>(*bytes), &error);
         if (!root) engine::Log::Error("DataContainer.LoadBinary " + name + " does not decode: " + error);
-        else RefuseUnplayableLevels(*root);
+        else ::Data::LevelBounds::RefuseOutOfBounds(*root, "DataContainer.LoadBinary");
     }
     engine::Log::Info(TypeName() + "." + postfix.value_or("") + " Binary Loading done - " + Seconds(start));
     return root;
@@ -200,7 +182,7 @@ bool DataContainer<T>::LoadBinaryFromFile(const std::string& path) {
         loadFailed = false;
         return false;
     }
-    RefuseUnplayableLevels(*root);
+    ::Data::LevelBounds::RefuseOutOfBounds(*root, "DataContainer.LoadBinary");
     instance = std::move(root);
     loadFailed = false;
     return true;

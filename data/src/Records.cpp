@@ -4,6 +4,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include <cstdint>
+#include <optional>
+
 #include "data/Contracts.h"
 
 namespace Data {
@@ -26,6 +29,20 @@ bool ParseObject(std::string_view text, json& out, std::string& error) {
     return true;
 }
 
+// A JSON integer that fits 32 bits. (Comparing the JSON value with a bound would read a large
+// unsigned number as negative.)
+std::optional<int> Int32(const json& v) {
+    if (v.is_number_unsigned()) {
+        const auto u = v.get<std::uint64_t>();
+        if (u > static_cast<std::uint64_t>(INT32_MAX)) return std::nullopt;
+        return static_cast<int>(u);
+    }
+    if (!v.is_number_integer()) return std::nullopt;
+    const auto i = v.get<std::int64_t>();
+    if (i < INT32_MIN || i > INT32_MAX) return std::nullopt;
+    return static_cast<int>(i);
+}
+
 void WrongMember(const char* type, const char* member) {
     engine::Log::Warning(std::string("ContextHolder.LoadContext ") + type + "." + member +
                          " has the wrong type; keeping its default");
@@ -41,7 +58,7 @@ void ReadBool(const json& j, const char* type, const char* name, bool& member) {
 void ReadInt(const json& j, const char* type, const char* name, int& member) {
     auto it = j.find(name);
     if (it == j.end()) return;
-    if (it->is_number_integer() && *it >= INT32_MIN && *it <= INT32_MAX) member = it->get<int>();
+    if (auto value = Int32(*it)) member = *value;
     else WrongMember(type, name);
 }
 
@@ -79,11 +96,12 @@ bool SaveData::Record::FromJson(std::string_view text, Record& out, std::string&
         bool ok = it->is_array();
         if (ok)
             for (const json& v : *it) {
-                if (!v.is_number_integer() || v < INT32_MIN || v > INT32_MAX) {
+                auto value = Int32(v);
+                if (!value) {
                     ok = false;
                     break;
                 }
-                list.push_back(v.get<int>());
+                list.push_back(*value);
             }
         if (ok) out.coinAddBlockIndex = std::move(list);
         else if (!it->is_null()) WrongMember(TypeName, "coinAddBlockIndex");

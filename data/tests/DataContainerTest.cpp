@@ -1,8 +1,11 @@
 // The data container: loading the built-in file once, reloads, data sets and bad files.
+#include <climits>
 #include <fstream>
+#include <functional>
 
 #include "TestStore.h"
 #include "data/DataBuilder.h"
+#include "data/LevelBounds.h"
 
 namespace {
 
@@ -137,6 +140,80 @@ TEST_F(Container, LevelsTheBoardCannotLayOutAreRefused) {
     }
     EXPECT_EQ(CountInLog("refuses level"), 4);
     EXPECT_EQ(CountInLog("refuses level 2: width 0"), 1);
+}
+
+TEST_F(Container, LevelsBeyondTheBoundsAreRefusedByName) {
+    using Bounds = Data::LevelBounds;
+    struct Case {
+        const char* what;
+        std::function<void(Data::LevelData&)> change;
+        std::string reason;  // empty: the level is kept
+    };
+    const std::vector<Case> cases = {
+        {"a sane level", [](Data::LevelData&) {}, ""},
+        {"every size at its bound",
+         [](Data::LevelData& l) {
+             l.width = Bounds::kMaxWidth;
+             l.visibleHeight = Bounds::kMaxVisibleHeight;
+             l.height = Bounds::kMaxHeight;
+             l.ballCount = Bounds::kMaxBallCount;
+             l.tiles->resize(Bounds::kMaxTiles);
+         },
+         ""},
+        {"a visible height that overflows the cell count", [](Data::LevelData& l) { l.visibleHeight = INT_MAX; },
+         "visibleHeight 2147483647 is outside 1 to 32"},
+        {"a visible height of gigabytes", [](Data::LevelData& l) { l.visibleHeight = 1 << 28; },
+         "visibleHeight 268435456 is outside"},
+        {"no visible rows", [](Data::LevelData& l) { l.visibleHeight = -4; }, "visibleHeight -4 is outside"},
+        {"a huge width", [](Data::LevelData& l) { l.width = INT_MAX; }, "width 2147483647 is outside 1 to 16"},
+        {"a negative height", [](Data::LevelData& l) { l.height = -1; }, "height -1 is outside 0 to 1000"},
+        {"a huge height", [](Data::LevelData& l) { l.height = INT_MAX; }, "height 2147483647 is outside"},
+        {"a huge ball count", [](Data::LevelData& l) { l.ballCount = INT_MAX; },
+         "ballCount 2147483647 is outside 0 to 1000"},
+        {"a negative ball count", [](Data::LevelData& l) { l.ballCount = -5; }, "ballCount -5 is outside"},
+        {"too many tiles", [](Data::LevelData& l) { l.tiles->resize(Bounds::kMaxTiles + 1); },
+         "10001 tiles, more than 10000"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Root::ResetForTests();
+        Data::Root root;
+        root.pack = std::make_unique<Data::PackData>();
+        for (int i = 0; i < 3; ++i) {
+            auto level = std::make_unique<Data::LevelData>();
+            level->key = "LevelData.B." + std::to_string(i + 1);
+            level->index = i;
+            level->height = 2;
+            level->ballCount = 5;
+            level->tiles = std::vector<Data::TileData>(18, Data::TileData(0, 3, 0, 0));
+            root.pack->levels.push_back(std::move(level));
+        }
+        c.change(*root.pack->levels[1]);
+        WriteResource("Data.Root.bin", Data::DataBuilder::Serialize(root, {.writeZeros = true}));
+        engine::Log::ClearRecent();
+        auto data = Root::Data();
+        ASSERT_TRUE(data);
+        const auto& levels = data->pack->levels;
+        ASSERT_EQ(levels.size(), 3u);  // every level keeps its place
+        EXPECT_EQ(levels[0]->tiles->size(), 18u);
+        EXPECT_EQ(levels[2]->tiles->size(), 18u);
+        const Data::LevelData& level = *levels[1];
+        if (c.reason.empty()) {
+            EXPECT_EQ(CountInLog("refuses level"), 0);
+            EXPECT_TRUE(level.tiles.has_value());
+            continue;
+        }
+        EXPECT_EQ(CountInLog("refuses level"), 1);
+        EXPECT_EQ(CountInLog("DataContainer.LoadBinary refuses level 2 (LevelData.B.2): " + c.reason), 1)
+            << engine::Log::Recent(5);
+        EXPECT_FALSE(level.tiles.has_value());
+        // What the board reads of a refused level lies inside the bounds.
+        EXPECT_EQ(Bounds::Problem(level), "0 tiles for a width of " + std::to_string(level.width));
+        EXPECT_GE(level.ballCount, 0);
+        EXPECT_LE(level.ballCount, Bounds::kMaxBallCount);
+        EXPECT_EQ(level.index, 1);
+        EXPECT_EQ(level.key, std::optional<std::string>("LevelData.B.2"));
+    }
 }
 
 TEST_F(Container, AuthoringFormsRoundTrip) {

@@ -79,6 +79,7 @@ protected:
         ControlCenter::ResetForTests();
         Quorvane::ControlCenterEnvironment env;
         env.isEU = [this] { return eu; };
+        env.isReachable = [this] { return reachable; };
         env.setUserLv = [this](int lv) { levels.push_back(lv); };
         env.appID = [] { return "app7"; };
         env.storeType = [] { return "GoogleStore"; };
@@ -101,7 +102,7 @@ protected:
         };
         env.cloudCopy = [this](const std::string& id) { order.push_back("cloud:" + id); };
         env.firebaseFinished = [] { return true; };
-        env.firebaseUsable = [] { return false; };
+        env.firebaseUsable = [this] { return firebaseUsable; };
         ControlCenter::SetEnvironment(env);
         platform::Settings::Override(ControlCenter::kAddressSetting, server.Address());
         QuorvaneRequest::SetTimeouts(5, 15);
@@ -126,6 +127,8 @@ protected:
 
     StandIn server;
     bool eu = false;
+    bool firebaseUsable = false;
+    bool reachable = true;
     std::vector<int> levels;
     std::vector<Grant> grants;
     std::vector<std::string> order;
@@ -244,6 +247,85 @@ TEST_F(NetControlCenter, EuDeviceSendsNothingAndGetsTheDefaultLevel) {
     EXPECT_EQ(server.hits, 0);
     EXPECT_EQ(levels, std::vector<int>{1024});
     EXPECT_TRUE(LogHas("ControlCenter.GetControlCenterInfo set default profile for eu"));
+}
+
+TEST_F(NetControlCenter, EveryDeviceTakesPushMessagesFromTheFirstUse) {
+    platform::FakeFirebase firebase;
+    platform::Firebase::SetCurrent(&firebase);
+    firebaseUsable = true;
+    struct Case {
+        const char* what;
+        bool eu, reachable;
+        int hits;
+    };
+    const std::vector<Case> cases = {
+        {"outside the EU", false, true, 1}, {"an EU device", true, true, 0}, {"no network", false, false, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ControlCenter::ResetForTests();
+        plugin_.alerts.clear();
+        server.hits = 0;
+        eu = c.eu;
+        reachable = c.reachable;
+        server.reply = R"({"userLv":1024})";
+        Exchange();
+        EXPECT_EQ(server.hits, c.hits);
+        platform::PushMessage push;
+        push.notification = platform::PushNotification{"Hello", "World"};
+        std::thread([&] { firebase.CloudMessaging().DeliverMessage(push); }).join();
+        Frames(1);
+        ASSERT_EQ(plugin_.alerts.size(), 1u);
+        EXPECT_EQ(plugin_.alerts[0].title, "Hello");
+        plugin_.CancelAlert();
+        Frames(1);
+    }
+    ControlCenter::ResetForTests();  // unsubscribes before the Firebase goes
+    platform::Firebase::SetCurrent(nullptr);
+}
+
+TEST_F(NetControlCenter, UserLvMustBeAWhole32BitInteger) {
+    struct Case {
+        const char* userLv;            // the JSON value in the reply
+        std::optional<int> level;      // the level set, none when the reply is refused
+    };
+    const std::vector<Case> cases = {
+        {"536871936", 536871936},
+        {"\"1024\"", 1024},
+        {"-1", -1},  // in range: the profile turns it into 1024 with its own error line
+        {"2147483647", 2147483647},
+        {"-2147483648", INT_MIN},
+        {"2147483648", std::nullopt},
+        {"-2147483649", std::nullopt},
+        {"4294967295", std::nullopt},
+        {"18446744073709551615", std::nullopt},
+        {"\"18446744073709551615\"", std::nullopt},
+        {"\"12abc\"", std::nullopt},
+        {"\" 12\"", std::nullopt},
+        {"\"12 \"", std::nullopt},
+        {"\"\"", std::nullopt},
+        {"\"0x10\"", std::nullopt},
+        {"12.5", std::nullopt},
+        {"1e3", std::nullopt},
+        {"true", std::nullopt},
+        {"[1024]", std::nullopt},
+        {"{}", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.userLv);
+        engine::Log::ClearRecent();
+        levels.clear();
+        auto data = ControlCenter::ParseControlCenterInfo(std::string(R"({"userLv":)") + c.userLv + "}");
+        ASSERT_EQ(data.has_value(), c.level.has_value());
+        if (data) {
+            EXPECT_EQ(data->userLv, *c.level);
+        } else {
+            EXPECT_TRUE(LogHas("ControlCenter.ParseControlCenterInfo - JsonDeserializationException - "));
+        }
+        // Through the client: a refused reply leaves the level as it was.
+        server.reply = std::string(R"({"userLv":)") + c.userLv + "}";
+        Exchange();
+        EXPECT_EQ(levels, c.level ? std::vector<int>{*c.level} : std::vector<int>{});
+    }
 }
 
 TEST_F(NetControlCenter, NoAddressFailsAtOnceWithoutTellingTheAddressOrKey) {

@@ -1,4 +1,7 @@
+#include <set>
+
 #include "FrameworkFixture.h"
+#include "Quorvane/FreeSlots.h"
 #include "Quorvane/ObjectPoolManager.h"
 #include "Quorvane/SpriteManager.h"
 #include "engine/Scene.h"
@@ -35,6 +38,89 @@ TEST_F(ObjectPoolTest, FreeCopiesAreReusedOldestFirst) {
     b->SetLive(false);  // switched off by its owner: free again
     EXPECT_EQ(pool->GetObject("Ball"), b);
     EXPECT_EQ(pool->CopyCount("Ball"), 2u);
+}
+
+// However a copy is switched off or on (by the pool, by its owner, under a switched-off parent),
+// and whatever is destroyed, the pool hands out what the plain rule says: the oldest copy whose own
+// active flag is off, else a new one.
+TEST_F(ObjectPoolTest, TheOldestFreeCopyWhateverSwitchedItOff) {
+    std::vector<engine::Handle<engine::SceneObject>> made;  // every copy, in the order made
+    auto* board = engine::SceneObject::Create("Board");
+    board->SetLive(false);
+    auto expected = [&]() -> engine::SceneObject* {
+        for (auto& h : made)
+            if (h && !h->IsDestroying() && !h->IsLiveSelf()) return h.Get();
+        return nullptr;
+    };
+    std::uint32_t seed = 12345;
+    auto next = [&](std::uint32_t n) {
+        seed = seed * 1664525u + 1013904223u;
+        return (seed >> 8) % n;
+    };
+    for (int step = 0; step < 3000; ++step) {
+        SCOPED_TRACE(step);
+        engine::SceneObject* some = made.empty() ? nullptr : made[next(static_cast<std::uint32_t>(made.size()))].Get();
+        switch (next(8)) {
+            case 0:
+            case 1:
+            case 2: {
+                engine::SceneObject* want = expected();
+                engine::SceneObject* got = pool->GetObject("Ball");
+                ASSERT_TRUE(got);
+                if (want) EXPECT_EQ(got, want);
+                else made.emplace_back(got);
+                EXPECT_TRUE(got->IsLiveSelf());
+                break;
+            }
+            case 3:
+                if (some) ObjectPoolManager::Release(some);
+                break;
+            case 4:
+                if (some) some->SetLive(false);  // by its owner
+                break;
+            case 5:
+                if (some) some->SetLive(true);  // taken back by its owner, without the pool
+                break;
+            case 6:
+                // Under a switched-off parent: its flag changes while no component hears of it.
+                if (some) {
+                    some->SetParent(some->Parent() ? nullptr : board);
+                    some->SetLive(!some->IsLiveSelf());
+                }
+                break;
+            case 7:
+                if (some && next(10) == 0) engine::SceneObject::DestroyNow(some);
+                break;
+        }
+    }
+    EXPECT_GT(made.size(), 20u);
+}
+
+TEST(FreeSlots, LowestMemberAcrossEveryLevel) {
+    Quorvane::FreeSlots slots;
+    std::set<std::size_t> model;
+    EXPECT_EQ(slots.Lowest(), Quorvane::FreeSlots::npos);
+    std::uint64_t seed = 99;
+    for (int step = 0; step < 200000; ++step) {
+        seed = seed * 6364136223846793005ull + 1442695040888963407ull;
+        // Mostly small indices, now and then one far up, so the set grows a level at a time.
+        const std::size_t range = (seed >> 60) == 0 ? 300000 : 5000;
+        const std::size_t i = static_cast<std::size_t>((seed >> 20) % range);
+        if ((seed >> 40) % 3 == 0) {
+            slots.Reset(i);
+            model.erase(i);
+        } else {
+            slots.Set(i);
+            model.insert(i);
+        }
+        ASSERT_EQ(slots.Has(i), model.count(i) == 1);
+        ASSERT_EQ(slots.Lowest(), model.empty() ? Quorvane::FreeSlots::npos : *model.begin()) << step;
+    }
+    while (!model.empty()) {
+        slots.Reset(*model.begin());
+        model.erase(model.begin());
+        ASSERT_EQ(slots.Lowest(), model.empty() ? Quorvane::FreeSlots::npos : *model.begin());
+    }
 }
 
 TEST_F(ObjectPoolTest, UnknownNamesAndMissingComponents) {

@@ -84,6 +84,44 @@ TEST_F(WalletTest, LoadRaisesOneEventPerStoredPairAndDropsBadPairs) {
     EXPECT_EQ(loadings, 1);
 }
 
+TEST_F(WalletTest, BadStoredTextGivesShortWarningsAndTheWalletStarts) {
+    const std::string deep = std::string(100000, '[') + std::string(100000, ']');
+    std::string deepObject;
+    for (int i = 0; i < 100000; ++i) deepObject += "{\"a\":";
+    deepObject += "1" + std::string(100000, '}');
+    std::string manyGhosts = "[\"coin\", 7";
+    for (int i = 0; i < 5000; ++i) manyGhosts += ", \"ghost" + std::to_string(i) + "\", 1";
+    manyGhosts += "]";
+    struct Case {
+        const char* what;
+        std::string text;
+        int coins;            // the coin count after the load
+        std::string warning;  // a line the log must hold
+    };
+    const std::vector<Case> cases = {
+        {"a count nested 100000 deep", "[\"coin\", 7, \"hammer\", " + deep + "]", 7,
+         "count of hammer is not a number: an array of 1 elements"},
+        {"an object nested 100000 deep", deepObject, 100, "Error loading wallet_inventory"},
+        {"an unclosed nesting", std::string(100000, '['), 100, "Error loading wallet_inventory"},
+        {"a huge text as the count", "[\"coin\", \"" + std::string(1 << 20, 'x') + "\"]", 100,
+         "count of coin is not a number: \"xxxxxxxx"},
+        {"a huge id", "[\"" + std::string(1 << 20, 'y') + "\", 1, \"coin\", 5]", 5, "ItemID Not Found : yyyyyyyy"},
+        {"thousands of unknown ids", manyGhosts, 7, "Wallet.Load dropped 4990 more pairs"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        engine::Log::ClearRecent();
+        prefs->StoreText("wallet_inventory", c.text);
+        WalletInstance wallet(std::make_shared<Catalogue>(TestCatalogue()));
+        EXPECT_TRUE(wallet.Load());
+        EXPECT_EQ(wallet.GetItemCount("coin"), c.coins);
+        EXPECT_TRUE(LogHas(c.warning));
+        const std::string log = engine::Log::Recent(100000);
+        EXPECT_LT(log.size(), 4000u) << "the warnings are of bounded size";
+        EXPECT_EQ(LogCount("ItemID Not Found"), c.text == manyGhosts ? 10u : c.warning.find("ItemID") != std::string::npos);
+    }
+}
+
 TEST_F(WalletTest, GainUseAndTheirReports) {
     StartWallet();
     analytics->events.clear();

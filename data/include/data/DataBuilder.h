@@ -38,8 +38,14 @@ public:
     };
 
     // The message bytes of `object` (no length prefix). T is one of the ten contracts.
+    // Two overloads rather than a default argument: WriteOptions' member initializer is not
+    // usable inside this class, which clang rejects.
     template <class T>
-    static std::string Serialize(const T& object, WriteOptions options = {});
+    static std::string Serialize(const T& object, WriteOptions options);
+    template <class T>
+    static std::string Serialize(const T& object) {
+        return Serialize(object, WriteOptions{});
+    }
 
     // Reads one message of T from the whole of `bytes`. On failure: none, and `error` (when given)
     // says what and where.

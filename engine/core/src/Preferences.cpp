@@ -141,7 +141,7 @@ struct Preferences::Db {
             why = Error();
             return Classify(rc);
         }
-        if (OpenFailure f = Load(values, why); f != OpenFailure::None) return f;
+        if (OpenFailure f = Load(values, why, path); f != OpenFailure::None) return f;
 
         rc =
             sqlite3_prepare_v2(db,
@@ -191,54 +191,94 @@ struct Preferences::Db {
         return false;
     }
 
-    OpenFailure Load(std::map<std::string, Value>& values, std::string& why) {
+    // Reads every row. A row that cannot be read as one of our values (an unknown kind, an integer
+    // outside 32 bits, a value of the wrong storage class) is left out with a warning, and stays in
+    // the file untouched until the game writes that key again; the rest of the store is kept.
+    // Only SQLite failing to read the table counts as a damaged file.
+    OpenFailure Load(std::map<std::string, Value>& values, std::string& why, const std::string& path) {
         sqlite3_stmt* stmt = nullptr;
         int rc = sqlite3_prepare_v2(db, "SELECT key, kind, value FROM prefs", -1, &stmt, nullptr);
-        OpenFailure failure = OpenFailure::None;
+        std::size_t unreadable = 0;
+        std::string firstUnreadable;
         if (rc == SQLITE_OK) rc = sqlite3_step(stmt);
         for (; rc == SQLITE_ROW; rc = sqlite3_step(stmt)) {
             const unsigned char* keyText = sqlite3_column_text(stmt, 0);
             std::string key(
                 reinterpret_cast<const char*>(keyText ? keyText : reinterpret_cast<const unsigned char*>("")),
                 static_cast<std::size_t>(sqlite3_column_bytes(stmt, 0)));
-            switch (sqlite3_column_int(stmt, 1)) {
-                case kInt: {
-                    sqlite3_int64 v = sqlite3_column_int64(stmt, 2);
-                    if (v < std::numeric_limits<int>::min() || v > std::numeric_limits<int>::max()) {
-                        why = "integer out of range under key \"" + key + "\"";
-                        failure = OpenFailure::Damaged;
-                    }
-                    values[key] = static_cast<int>(v);
-                    break;
-                }
-                case kFloat:
-                    // SQLite stores NaN as NULL.
-                    values[key] = sqlite3_column_type(stmt, 2) == SQLITE_NULL
-                                      ? std::numeric_limits<float>::quiet_NaN()
-                                      : static_cast<float>(sqlite3_column_double(stmt, 2));
-                    break;
-                case kString: {
-                    const unsigned char* text = sqlite3_column_text(stmt, 2);
-                    std::size_t size = static_cast<std::size_t>(sqlite3_column_bytes(stmt, 2));
-                    values[key] =
-                        text ? std::string(reinterpret_cast<const char*>(text), size) : std::string();
-                    break;
-                }
-                default:
-                    why = "unknown value kind under key \"" + key + "\"";
-                    failure = OpenFailure::Damaged;
-                    break;
+            std::string problem;
+            if (std::optional<Value> value = ReadValue(stmt, problem)) {
+                values[key] = std::move(*value);
+                continue;
             }
-            if (failure != OpenFailure::None) break;
+            if (++unreadable == 1) firstUnreadable = problem + " under key " + Quoted(key);
         }
-        if (failure == OpenFailure::None && rc != SQLITE_DONE) {
+        OpenFailure failure = OpenFailure::None;
+        if (rc != SQLITE_DONE) {
             why = Error();
             failure = Classify(rc == SQLITE_OK ? SQLITE_ERROR : rc);
             if (failure == OpenFailure::None) failure = OpenFailure::Damaged;
         }
         sqlite3_finalize(stmt);
-        if (failure != OpenFailure::None) values.clear();
-        return failure;
+        if (failure != OpenFailure::None) {
+            values.clear();
+            return failure;
+        }
+        if (unreadable > 0)
+            Log::Warning("preferences: " + std::to_string(unreadable) + " entr" + (unreadable == 1 ? "y" : "ies") +
+                         " of " + path + " cannot be read and " + (unreadable == 1 ? "is" : "are") +
+                         " left out (the first: " + firstUnreadable + "); every other value is kept");
+        return OpenFailure::None;
+    }
+
+    // The value of the current row, or none with `problem` saying why it cannot be read.
+    static std::optional<Value> ReadValue(sqlite3_stmt* stmt, std::string& problem) {
+        if (sqlite3_column_type(stmt, 1) != SQLITE_INTEGER) {
+            problem = "a value kind that is not a number";
+            return std::nullopt;
+        }
+        const sqlite3_int64 kind = sqlite3_column_int64(stmt, 1);
+        const int type = sqlite3_column_type(stmt, 2);
+        switch (kind) {
+            case kInt: {
+                if (type != SQLITE_INTEGER) {
+                    problem = "an integer that is not stored as one";
+                    return std::nullopt;
+                }
+                const sqlite3_int64 v = sqlite3_column_int64(stmt, 2);
+                if (v < std::numeric_limits<int>::min() || v > std::numeric_limits<int>::max()) {
+                    problem = "an integer out of range (" + std::to_string(v) + ")";
+                    return std::nullopt;
+                }
+                return Value(static_cast<int>(v));
+            }
+            case kFloat:
+                // SQLite stores NaN as NULL.
+                if (type == SQLITE_NULL) return Value(std::numeric_limits<float>::quiet_NaN());
+                if (type != SQLITE_FLOAT && type != SQLITE_INTEGER) {
+                    problem = "a float that is not stored as a number";
+                    return std::nullopt;
+                }
+                return Value(static_cast<float>(sqlite3_column_double(stmt, 2)));
+            case kString: {
+                if (type == SQLITE_NULL) return Value(std::string());
+                const unsigned char* text = sqlite3_column_text(stmt, 2);
+                const std::size_t size = static_cast<std::size_t>(sqlite3_column_bytes(stmt, 2));
+                return Value(text ? std::string(reinterpret_cast<const char*>(text), size) : std::string());
+            }
+            default:
+                problem = "an unknown value kind (" + std::to_string(kind) + ")";
+                return std::nullopt;
+        }
+    }
+
+    // A key for a log line: quoted, cut short, control characters shown as '?'.
+    static std::string Quoted(const std::string& key) {
+        constexpr std::size_t kLongest = 64;
+        std::string shown = key.substr(0, kLongest);
+        for (char& c : shown)
+            if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) c = '?';
+        return "\"" + shown + (key.size() > kLongest ? "...\"" : "\"");
     }
 
     bool Write(bool clearAll, const std::map<std::string, std::optional<Value>>& changes, std::string& why) {

@@ -68,6 +68,7 @@ SceneObject* SceneObject::Root() {
 void SceneObject::SetLive(bool active) {
     if (liveSelf_ == active) return;
     liveSelf_ = active;
+    if (liveFlagWatcher_) liveFlagWatcher_->LiveFlagChanged(*this);
     UpdateLive(parent_ ? parent_->live_ : true);
 }
 

@@ -347,6 +347,67 @@ TEST_F(PreferencesTest, DamagedFileIsMovedAsideAndAFreshStoreOpens) {
     }
 }
 
+TEST_F(PreferencesTest, AnUnreadableEntryIsLeftOutAndEveryOtherValueKept) {
+    struct Case {
+        const char* what;
+        const char* row;  // the values of (key, kind, value) written into the table by hand
+        const char* problem;
+    };
+    const Case cases[] = {
+        {"an unknown kind", "'bad', 7, 1", "unknown value kind (7)"},
+        {"a kind wider than 32 bits", "'bad', 4294967296, 1", "unknown value kind (4294967296)"},
+        {"a kind that is text", "'bad', 'int', 1", "value kind that is not a number"},
+        {"an integer out of range", "'bad', 0, 2147483648", "integer out of range (2147483648)"},
+        {"a negative integer out of range", "'bad', 0, -2147483649", "integer out of range"},
+        {"an integer stored as text", "'bad', 0, 'five'", "integer that is not stored as one"},
+        {"a float stored as a blob", "'bad', 1, x'00ff'", "float that is not stored as a number"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+        {
+            Preferences p(path_);
+            p.StoreText("UUID", "player-1_GUID");
+            p.StoreText("wallet_inventory", "[\"coin\", 250]");
+            p.StoreInt("count", 3);
+            p.StoreFloat("volume", 0.5f);
+            ASSERT_TRUE(p.Save());
+        }
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(path_.c_str(), &db), SQLITE_OK);
+        const std::string sql = std::string("INSERT INTO prefs(key, kind, value) VALUES(") + c.row + ")";
+        ASSERT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+        sqlite3_close(db);
+        Log::ClearRecent();
+        {
+            Preferences p(path_);
+            EXPECT_TRUE(p.IsPersistent());
+            EXPECT_EQ(p.TextValue("UUID"), "player-1_GUID");
+            EXPECT_EQ(p.TextValue("wallet_inventory"), "[\"coin\", 250]");
+            EXPECT_EQ(p.IntValue("count"), 3);
+            EXPECT_EQ(p.FloatValue("volume"), 0.5f);
+            EXPECT_FALSE(p.HasEntry("bad"));
+            const std::string log = Log::Recent();
+            EXPECT_NE(log.find("[warning] preferences: 1 entry of " + path_ + " cannot be read"), std::string::npos)
+                << log;
+            EXPECT_NE(log.find(c.problem), std::string::npos) << log;
+            EXPECT_NE(log.find("\"bad\""), std::string::npos) << log;
+            EXPECT_EQ(log.find("[error]"), std::string::npos) << log;
+            EXPECT_TRUE(AsideFiles().empty());
+            // The game may write the key again; the new value replaces the unreadable one.
+            p.StoreInt("bad", 9);
+            p.StoreInt("count", 4);
+        }
+        Log::ClearRecent();
+        Preferences reopened(path_);
+        EXPECT_EQ(reopened.IntValue("bad"), 9);
+        EXPECT_EQ(reopened.IntValue("count"), 4);
+        EXPECT_EQ(reopened.TextValue("UUID"), "player-1_GUID");
+        EXPECT_EQ(Log::Recent().find("cannot be read"), std::string::npos);
+    }
+}
+
 TEST_F(PreferencesTest, UnreachableFileKeepsValuesInMemoryAndReportsFailedSaves) {
     WriteBytes((dir_ / "file").string(), "a file where a folder should be");
     const std::string path = (dir_ / "file" / "preferences.sqlite").string();

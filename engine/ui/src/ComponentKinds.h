@@ -37,9 +37,10 @@ public:
     bool Matches(const SceneObject* o) const {
         int n = o->ComponentCount();
         if (n != static_cast<int>(kinds_.size())) return false;
-        for (int i = 0; i < n; ++i)
-            if (kinds_[i].component != o->AttachedAt(i) || kinds_[i].type != &typeid(*kinds_[i].component))
-                return false;
+        for (int i = 0; i < n; ++i) {
+            const Component* c = o->AttachedAt(i);  // the live one: the kept pointer may be stale
+            if (kinds_[i].component != c || kinds_[i].type != &typeid(*c)) return false;
+        }
         return true;
     }
     void Sort(const SceneObject* o) {

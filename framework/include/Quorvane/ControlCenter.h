@@ -2,7 +2,8 @@
 // The control-center client: at every start and return to the app it asks the publisher's service
 // for this device's user level and gift or notice messages. Each message is shown as a native alert;
 // its OK grants the item through the wallet and marks the message used (preference <idx> = 1).
-// Push messages take the same road. EU devices send nothing.
+// Push messages take the same road. The first call sets the client up and subscribes to push
+// messages on every device; EU devices send no request.
 //
 // The service's base address is the setting "control_center.address" ("https://host[/base]");
 // without it a request fails at once, like any failed request: no messages, the level unchanged.

@@ -1,19 +1,23 @@
 #pragma once
 // The pool of the play field's short-lived objects: copies of named engine templates
 // (Engine::ObjectTemplates()), handed out switched on and given back by switching them off.
-// Pooled objects are deactivated, never destroyed; a copy whose own active flag is off is free.
+// Pooled objects are deactivated, never destroyed; a copy whose own live flag is off is free.
 #include <string>
 #include <unordered_map>
 #include <vector>
 
+#include "Quorvane/FreeSlots.h"
 #include "Quorvane/Singleton.h"
 #include "engine/Routine.h"
 
 namespace Quorvane {
 
-class ObjectPoolManager : public Zozid::Singleton<ObjectPoolManager> {
+// A copy's own live flag reaches the pool through the engine's active-flag watcher, so taking
+// the oldest free copy and giving one back cost the same whatever the number of copies.
+class ObjectPoolManager : public Zozid::Singleton<ObjectPoolManager>, private engine::LiveFlagWatcher {
 public:
     ObjectPoolManager() = default;
+    ~ObjectPoolManager() override;
     // The template names of the scene data; registered when the pool wakes.
     explicit ObjectPoolManager(std::vector<std::string> templateNames) : objects(std::move(templateNames)) {}
 
@@ -39,10 +43,21 @@ public:
     std::vector<std::string> objects;
 
 private:
+    // Every copy of one template in the order made; the free ones by their place in that order.
+    struct Copies {
+        std::vector<engine::Handle<engine::SceneObject>> list;
+        FreeSlots free;
+    };
+    struct Place {
+        Copies* copies;
+        std::size_t index;
+    };
     engine::SceneObject* MakeCopy(const std::string& name);
     engine::Routine PreLoadRoutine(std::string name, int count);
+    void LiveFlagChanged(engine::SceneObject& obj) override;
     std::unordered_map<std::string, std::string> dicObjects;  // template name -> engine template name
-    std::unordered_map<std::string, std::vector<engine::Handle<engine::SceneObject>>> pool;
+    std::unordered_map<std::string, Copies> pool;
+    std::unordered_map<int, Place> places;  // a copy's instance id -> where it is kept
 };
 
 // Gives its own object back to the pool `removeTime` seconds of game time after it was switched on.

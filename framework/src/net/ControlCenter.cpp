@@ -73,6 +73,35 @@ std::optional<int> ParseAmount(const std::string& text, std::string* error) {
     return value;
 }
 
+// The reader's message quotes the token it failed on, which a bad reply may make huge.
+std::string Clip(std::string text) {
+    constexpr std::size_t kLongest = 200;
+    if (text.size() > kLongest) text = text.substr(0, kLongest) + "...";
+    return text;
+}
+
+// The user level of a reply: a JSON integer, or a text of decimal digits with an optional minus,
+// in 32 bits. Anything else (a fraction, an exponent, blanks, trailing characters, a wider number,
+// which would otherwise wrap into another bit pattern) is none.
+std::optional<int> UserLv(const nlohmann::json& v) {
+    if (v.is_number_unsigned()) {
+        const auto u = v.get<std::uint64_t>();
+        if (u > static_cast<std::uint64_t>(INT_MAX)) return std::nullopt;
+        return static_cast<int>(u);
+    }
+    if (v.is_number_integer()) {
+        const auto i = v.get<std::int64_t>();
+        if (i < INT_MIN || i > INT_MAX) return std::nullopt;
+        return static_cast<int>(i);
+    }
+    if (!v.is_string()) return std::nullopt;
+    const std::string& s = v.get_ref<const std::string&>();
+    int value = 0;
+    auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), value);
+    if (s.empty() || ec != std::errc() || end != s.data() + s.size()) return std::nullopt;
+    return value;
+}
+
 engine::Preferences* Prefs() {
     auto* p = engine::Preferences::Current();
     if (!p) Debugger::LogError("ControlCenter: no preference store");
@@ -171,6 +200,9 @@ bool ControlCenter::IsReservedIdx(const std::string& idx) {
 }
 
 void ControlCenter::GetControlCenterInfo() {
+    // The first use sets the client up whatever follows: an EU device or one without network
+    // sends no request, but still takes push messages.
+    SetUp();
     if (g.env.isReachable && !g.env.isReachable()) return;
     if (g.isDataDownLoading) {
         Debugger::Log("ControlCenter.GetControlCenterInfo isDataDownLoading");
@@ -181,7 +213,6 @@ void ControlCenter::GetControlCenterInfo() {
         Debugger::Log("ControlCenter.GetControlCenterInfo set default profile for eu");
         return;
     }
-    SetUp();
     std::string base = platform::Settings::Get(kAddressSetting, "");
     while (!base.empty() && base.back() == '/') base.pop_back();
     if (base.empty() || g.requestParam.empty()) {
@@ -200,7 +231,7 @@ std::optional<ControlCenter::Data> ControlCenter::ParseControlCenterInfo(const s
     try {
         j = nlohmann::json::parse(text);
     } catch (const nlohmann::json::exception& e) {
-        Debugger::LogError(std::string("ControlCenter.ParseControlCenterInfo - JsonDeserializationException - ") + e.what());
+        Debugger::LogError("ControlCenter.ParseControlCenterInfo - JsonDeserializationException - " + Clip(e.what()));
         return std::nullopt;
     }
     if (j.is_null()) {
@@ -212,13 +243,10 @@ std::optional<ControlCenter::Data> ControlCenter::ParseControlCenterInfo(const s
         if (!j.is_object()) throw std::runtime_error("the reply is not a JSON object");
         if (j.contains("protocolVer")) data.protocolVer = Text(j["protocolVer"]);
         if (j.contains("userLv") && !j["userLv"].is_null()) {
-            auto& lv = j["userLv"];
-            if (lv.is_number_integer() && lv.get<long long>() >= INT_MIN && lv.get<long long>() <= INT_MAX)
-                data.userLv = lv.get<int>();
-            else if (lv.is_string())
-                data.userLv = std::stoi(lv.get<std::string>());
-            else
-                throw std::runtime_error("userLv is not a 32-bit integer");
+            // Its bits switch the cheat and the test agent: only a whole 32-bit integer is taken.
+            auto lv = UserLv(j["userLv"]);
+            if (!lv) throw std::runtime_error("userLv is not a 32-bit integer");
+            data.userLv = *lv;
         }
         if (j.contains("message") && j["message"].is_array()) {
             data.message.emplace();
@@ -237,7 +265,7 @@ std::optional<ControlCenter::Data> ControlCenter::ParseControlCenterInfo(const s
             }
         }
     } catch (const std::exception& e) {
-        Debugger::LogError(std::string("ControlCenter.ParseControlCenterInfo - JsonDeserializationException - ") + e.what());
+        Debugger::LogError("ControlCenter.ParseControlCenterInfo - JsonDeserializationException - " + Clip(e.what()));
         return std::nullopt;
     }
     ValidateMessage(data);

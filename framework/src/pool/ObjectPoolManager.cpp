@@ -20,6 +20,13 @@ void ObjectPoolManager::AddTemplate(const std::string& name) {
     dicObjects[name] = name;
 }
 
+ObjectPoolManager::~ObjectPoolManager() {
+    // Copies may outlive the pool (they belong to the scene): none may call back into it.
+    for (auto& [name, copies] : pool)
+        for (auto& h : copies.list)
+            if (h) h->SetLiveFlagWatcher(nullptr);
+}
+
 engine::SceneObject* ObjectPoolManager::MakeCopy(const std::string& name) {
     auto it = dicObjects.find(name);
     if (it == dicObjects.end()) {
@@ -27,19 +34,40 @@ engine::SceneObject* ObjectPoolManager::MakeCopy(const std::string& name) {
         return nullptr;
     }
     engine::SceneObject* copy = engine::Engine::Current()->ObjectTemplates().Spawn(it->second);
-    if (copy) pool[name].emplace_back(copy);
+    if (!copy) return nullptr;
+    Copies& copies = pool[name];
+    const std::size_t index = copies.list.size();
+    copies.list.emplace_back(copy);
+    places[copy->InstanceId()] = Place{&copies, index};
+    copy->SetLiveFlagWatcher(this);
+    if (!copy->IsLiveSelf()) copies.free.Set(index);
     return copy;
+}
+
+void ObjectPoolManager::LiveFlagChanged(engine::SceneObject& obj) {
+    auto it = places.find(obj.InstanceId());
+    if (it == places.end()) return;
+    Copies& copies = *it->second.copies;
+    const std::size_t index = it->second.index;
+    if (copies.list[index].Get() != &obj) return;
+    if (obj.IsLiveSelf())
+        copies.free.Reset(index);
+    else
+        copies.free.Set(index);
 }
 
 engine::SceneObject* ObjectPoolManager::GetObject(const std::string& name) {
     // The oldest free copy first, so copies are reused in the order they were made.
     if (auto it = pool.find(name); it != pool.end()) {
-        std::erase_if(it->second, [](const engine::Handle<engine::SceneObject>& h) { return !h; });
-        for (auto& h : it->second)
-            if (!h->IsLiveSelf()) {
-                h->SetLive(true);
-                return h.Get();
+        Copies& copies = it->second;
+        for (std::size_t i = copies.free.Lowest(); i != FreeSlots::npos; i = copies.free.Lowest()) {
+            engine::SceneObject* copy = copies.list[i].Get();
+            if (copy && !copy->IsDestroying() && !copy->IsLiveSelf()) {
+                copy->SetLive(true);  // leaves the free set through the watcher
+                return copy;
             }
+            copies.free.Reset(i);  // destroyed with the scene it belonged to: never free again
+        }
     }
     engine::SceneObject* copy = MakeCopy(name);
     if (copy) copy->SetLive(true);
@@ -67,7 +95,7 @@ std::size_t ObjectPoolManager::CopyCount(const std::string& name) const {
     auto it = pool.find(name);
     if (it == pool.end()) return 0;
     std::size_t n = 0;
-    for (auto& h : it->second)
+    for (auto& h : it->second.list)
         if (h) ++n;
     return n;
 }
@@ -76,7 +104,7 @@ std::size_t ObjectPoolManager::FreeCount(const std::string& name) const {
     auto it = pool.find(name);
     if (it == pool.end()) return 0;
     std::size_t n = 0;
-    for (auto& h : it->second)
+    for (auto& h : it->second.list)
         if (h && !h->IsLiveSelf()) ++n;
     return n;
 }

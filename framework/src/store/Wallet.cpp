@@ -67,6 +67,33 @@ std::optional<int> StoredCount(const nlohmann::json& v) {
     return std::nullopt;
 }
 
+// A short account of a stored value for a warning. Bad stored text may be huge or nested tens of
+// thousands deep: writing it out (or copying it) would be as large, or recurse as deep.
+std::string Describe(const nlohmann::json& v) {
+    constexpr std::size_t kLongest = 48;
+    switch (v.type()) {
+        case nlohmann::json::value_t::array:
+            return "an array of " + std::to_string(v.size()) + " elements";
+        case nlohmann::json::value_t::object:
+            return "an object of " + std::to_string(v.size()) + " members";
+        case nlohmann::json::value_t::string: {
+            const std::string& text = v.get_ref<const std::string&>();
+            if (text.size() <= kLongest) return v.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+            return nlohmann::json(text.substr(0, kLongest)).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) +
+                   "... (" + std::to_string(text.size()) + " bytes)";
+        }
+        default:
+            return v.dump();  // a number, a boolean, null or a binary value: short
+    }
+}
+
+// An item id as it may appear in a warning: cut to a bounded length.
+std::string Clip(const std::string& id) {
+    constexpr std::size_t kLongest = 64;
+    if (id.size() <= kLongest) return id;
+    return id.substr(0, kLongest) + "... (" + std::to_string(id.size()) + " bytes)";
+}
+
 void Report(const char* kind, const std::string& id, int count, int total, const std::string& where) {
     IAnalytics* a = Context::ZELTH.Get();
     if (!a) return;
@@ -124,13 +151,20 @@ bool WalletInstance::Load() {
     if (doc.is_discarded() || !doc.is_array()) {
         engine::Log::Warning("Error loading wallet_inventory");
     } else {
+        // Each dropped pair is named up to a few; a text full of them gets one line for the rest.
+        constexpr std::size_t kNamedDrops = 10;
+        std::size_t dropped = 0;
+        auto drop = [&](const std::string& line) {
+            if (++dropped <= kNamedDrops) engine::Log::Warning(line);
+        };
         for (std::size_t i = 0; i + 1 < doc.size(); i += 2) {
-            const std::string id = doc[i].is_string() ? doc[i].get<std::string>() : std::string();
+            const nlohmann::json& storedId = doc[i];  // never copied: a copy recurses as deep as it is nested
+            const std::string id = storedId.is_string() ? storedId.get<std::string>() : std::string();
             std::optional<int> count = StoredCount(doc[i + 1]);
             if (!count) {
                 // One damaged pair must not cost the player the rest of the wallet.
-                engine::Log::Warning("Wallet.Load count of " + id + " is not a number: " + doc[i + 1].dump() +
-                                     ", the pair is dropped");
+                drop("Wallet.Load count of " + Clip(id) + " is not a number: " + Describe(doc[i + 1]) +
+                     ", the pair is dropped");
                 continue;
             }
             InventoryItemRef item = Find(id);
@@ -139,12 +173,14 @@ bool WalletInstance::Load() {
                 _items.push_back(item);
             }
             if (!item) {
-                engine::Log::Warning("Wallet.Load ItemID Not Found : " + id);
+                drop("Wallet.Load ItemID Not Found : " + Clip(id));
                 continue;
             }
             item->count = *count;
             Wallet::FireItemChangedEvent(*item, *count);
         }
+        if (dropped > kNamedDrops)
+            engine::Log::Warning("Wallet.Load dropped " + std::to_string(dropped - kNamedDrops) + " more pairs");
     }
     Wallet::FireLoadingDoneEvent();
     return _loaded;

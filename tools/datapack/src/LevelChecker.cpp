@@ -5,6 +5,8 @@
 #include <map>
 #include <set>
 
+#include "data/LevelBounds.h"
+
 namespace datapack {
 namespace {
 
@@ -208,11 +210,15 @@ std::vector<std::string> CheckLevel(const Data::LevelData& level, bool endsPack)
     if (width <= 0) fail("width " + std::to_string(width) + " must be above 0");
     if (height <= 0) fail("height " + std::to_string(height) + " must be above 0");
     if (visible <= 0) fail("visibleHeight " + std::to_string(visible) + " must be above 0");
+    // The game refuses a level beyond its bounds; a shipped one must lie inside them.
+    const std::string outside = Data::LevelBounds::Problem(level);
+    const bool inBounds = outside.empty();
+    if (!inBounds && width > 0 && height > 0 && visible > 0) fail(outside);
     const std::size_t tileCount = level.tiles ? level.tiles->size() : 0;
-    const bool laidOut = width > 0 && height > 0 && visible > 0 &&
-                         tileCount == static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
-    if (width > 0 && height > 0 && tileCount != static_cast<std::size_t>(width) * static_cast<std::size_t>(height))
-        fail(std::to_string(tileCount) + " tiles where width × height is " + std::to_string(width * height));
+    const std::size_t cells = static_cast<std::size_t>(std::max(width, 0)) * static_cast<std::size_t>(std::max(height, 0));
+    const bool laidOut = inBounds && width > 0 && height > 0 && visible > 0 && tileCount == cells;
+    if (width > 0 && height > 0 && tileCount != cells)
+        fail(std::to_string(tileCount) + " tiles where width × height is " + std::to_string(cells));
     if (level.ballCount < 1) fail("ballCount " + std::to_string(level.ballCount) + " must be at least 1");
 
     const bool starsZero = level.star1 == 0 && level.star2 == 0 && level.star3 == 0;

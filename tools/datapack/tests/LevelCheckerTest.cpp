@@ -167,6 +167,8 @@ TEST(LevelChecker, WholeFileRules) {
         {"a repeated key", [](Data::Root& r) { r.pack->levels[3]->key = r.pack->levels[2]->key; }, "4: the level repeats the key"},
         {"a wrong index", [](Data::Root& r) { r.pack->levels[5]->index = 9; }, "6: index 9 where 5 belongs"},
         {"a broken level names its number", [](Data::Root& r) { r.pack->levels[6]->ballCount = 0; }, "7: ballCount 0"},
+        {"a level beyond the game's bounds", [](Data::Root& r) { r.pack->levels[2]->ballCount = 5000; },
+         "3: ballCount 5000 is outside 0 to 1000"},
         {"star balls out of order", [](Data::Root& r) { r.starQuest->quests[1]->starCount = 5; }, "star balls must come in rising"},
         {"nine mission kinds", [](Data::Root& r) { r.mission->missions.pop_back(); }, "9 mission kinds instead of 10"},
         {"a task text without its target", [](Data::Root& r) { r.mission->missions[2].desc = "打破砖块"; }, "mission kind 2 has no task text"},

@@ -16,9 +16,10 @@ class Preferences {
 public:
     using Value = std::variant<int, float, std::string>;
 
-    // Opens (or creates) the store at `path`. A damaged file is moved aside ("<path>.corrupt-<time>")
-    // and a fresh store started. If the file cannot be used at all, the store works in memory only
-    // and Save returns false.
+    // Opens (or creates) the store at `path`. An entry that cannot be read (an unknown kind, an
+    // integer outside 32 bits) is left out with one warning and the rest is kept. A file that SQLite
+    // cannot read is damaged: it is moved aside ("<path>.corrupt-<time>") and a fresh store started.
+    // If the file cannot be used at all, the store works in memory only and Save returns false.
     explicit Preferences(std::string path);
     ~Preferences();  // saves
     Preferences(const Preferences&) = delete;

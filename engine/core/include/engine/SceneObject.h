@@ -28,6 +28,16 @@ struct Affine {
     Affine Inverse() const;
 };
 
+// Told each time an object's own live flag changes, before its components hear of it. An object
+// has at most one; the object pool keeps its list of free copies by it.
+class LiveFlagWatcher {
+public:
+    virtual void LiveFlagChanged(SceneObject& obj) = 0;
+
+protected:
+    ~LiveFlagWatcher() = default;
+};
+
 class SceneObject : public Tracked {
 public:
     // Creates an object in the active scene, or under `parent`. The scene or the parent owns it.
@@ -56,6 +66,8 @@ public:
     bool IsLiveSelf() const { return liveSelf_; }
     bool IsLive() const { return live_; }
     void SetLive(bool active);
+    // The watcher outlives its watching or clears it first; null to stop.
+    void SetLiveFlagWatcher(LiveFlagWatcher* watcher) { liveFlagWatcher_ = watcher; }
 
     // --- hierarchy
     SceneObject* Parent() const { return parent_; }
@@ -153,6 +165,7 @@ private:
     bool liveSelf_ = true;
     bool live_ = false;
     bool destroying_ = false;
+    LiveFlagWatcher* liveFlagWatcher_ = nullptr;
     Scene* scene_ = nullptr;  // the owning scene of a root; children ask their root
     SceneObject* parent_ = nullptr;
     std::vector<std::unique_ptr<SceneObject>> children_;

@@ -1,0 +1,3 @@
+#pragma once
+// The cipher key of the fuzz targets and their seeds: any 16 ASCII characters serve.
+inline constexpr const char* kFuzzKey = "fuzz-key-0123456";
