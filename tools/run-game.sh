@@ -3,5 +3,6 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash tools/setup.sh
-BUILD_DIR=build bash tools/build.sh
+# Only the game and its resources: no tests, no benchmarks.
+BUILD_DIR=build BUILD_TARGETS=tarnwhistle bash tools/build.sh
 exec ./build/app/tarnwhistle "$@"

@@ -1,13 +1,18 @@
 #!/usr/bin/env bash
-# Sets up, builds and runs every test; under CI also runs them under ASan/UBSan, builds and tests
-# with clang, and runs each fuzz target briefly.
+# Sets up, builds and runs every test. Under CI the build treats warnings as errors, the tests run
+# again under ASan/UBSan and with clang, the tests of the libraries with worker threads under TSan,
+# and each fuzz target runs briefly.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash tools/setup.sh
 export SDL_VIDEODRIVER="${SDL_VIDEODRIVER:-offscreen}" SDL_AUDIODRIVER="${SDL_AUDIODRIVER:-dummy}"
-BUILD_DIR=build bash tools/build.sh
+ci=0
+if [ "${CI:-}" = "true" ]; then ci=1; fi
+werror=OFF
+if [ "$ci" = 1 ] || [ "${WERROR:-}" = "1" ]; then werror=ON; fi
+BUILD_DIR=build CMAKE_ARGS="-DTARNWHISTLE_WERROR=$werror" bash tools/build.sh
 (cd build && ctest --output-on-failure -j"$(nproc)" --timeout 300)
-if [ "${CI:-}" = "true" ] || [ "${SANITIZE:-}" = "1" ]; then
+if [ "$ci" = 1 ] || [ "${SANITIZE:-}" = "1" ]; then
   BUILD_DIR=build-asan BUILD_TYPE=Debug CMAKE_ARGS="-DTARNWHISTLE_SANITIZE=ON -DTARNWHISTLE_BENCH=OFF" bash tools/build.sh
   # SDL's video and font back ends load system libraries whose one-time allocations LeakSanitizer
   # cannot attribute; the sanitizer pass is for memory errors and undefined behaviour.
@@ -23,4 +28,11 @@ if [ "${CI:-}" = "true" ] || [ "${SANITIZE:-}" = "1" ]; then
     CMAKE_ARGS="-DCMAKE_CXX_COMPILER=clang++-16 -DCMAKE_C_COMPILER=clang-16 -DTARNWHISTLE_FUZZ=ON -DTARNWHISTLE_BENCH=OFF" \
     bash tools/build.sh
   bash tools/run-fuzz.sh build-fuzz "${FUZZ_SECONDS:-25}"
+fi
+if [ "$ci" = 1 ] || [ "${TSAN:-}" = "1" ]; then
+  # The main-thread queue, the task runner, requests and the platform's own threads live in these.
+  BUILD_DIR=build-tsan CMAKE_ARGS="-DTARNWHISTLE_TSAN=ON -DTARNWHISTLE_BENCH=OFF" \
+    BUILD_TARGETS="engine_core_tests platform_tests framework_tests" bash tools/build.sh
+  (cd build-tsan && TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
+     ctest -R '^(engine\.core|platform|framework)\.' --output-on-failure -j"$(nproc)" --timeout 600)
 fi

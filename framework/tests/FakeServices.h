@@ -18,7 +18,7 @@ inline std::string Join(const std::string& name, const std::vector<std::string>&
 }
 
 struct FakeAnalytics : engine::Component, Quorvane::IAnalytics {
-    explicit FakeAnalytics(Log* journal = nullptr) : journal(journal) {}
+    explicit FakeAnalytics(Log* to = nullptr) : journal(to) {}
     Log* journal;
     Log events;
     void OnCreate() override {
@@ -40,7 +40,7 @@ struct FakeAnalytics : engine::Component, Quorvane::IAnalytics {
 };
 
 struct FakeAds : engine::Component, Quorvane::IAdManager {
-    explicit FakeAds(Log* journal = nullptr) : journal(journal) {}
+    explicit FakeAds(Log* to = nullptr) : journal(to) {}
     Log* journal;
     bool videoShown = false;
     Log shows;
@@ -56,7 +56,7 @@ struct FakeAds : engine::Component, Quorvane::IAdManager {
 };
 
 struct FakeAttribution : engine::Component, Quorvane::IAttribution {
-    explicit FakeAttribution(Log* journal = nullptr) : journal(journal) {}
+    explicit FakeAttribution(Log* to = nullptr) : journal(to) {}
     Log* journal;
     Log calls;
     void OnCreate() override {
@@ -81,13 +81,13 @@ struct FakeConsent : Quorvane::IAdConsent {
 };
 
 struct FakeCloud : Quorvane::ICloudWallet {
-    explicit FakeCloud(Log* journal) : journal(journal) {}
+    explicit FakeCloud(Log* to) : journal(to) {}
     Log* journal;
     void SaveWallet(const std::string& id) override { journal->push_back("cloud " + id); }
 };
 
 struct FakeBridge : Quorvane::INativeBridge {
-    explicit FakeBridge(Log* journal = nullptr) : journal(journal) {}
+    explicit FakeBridge(Log* to = nullptr) : journal(to) {}
     Log* journal;
     std::string bundle = "com.quorvane.tarnwhistle", version = "1.2.0", locale = "KR", adid = "ad-123";
     Log opened;

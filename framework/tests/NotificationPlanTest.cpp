@@ -192,3 +192,31 @@ TEST(NotificationText, UnescapesLikeARegularExpression) {
     EXPECT_EQ(APLNManager::Unescape(R"(\u12)"), "u12");
     EXPECT_EQ(APLNManager::Unescape("end\\"), "end\\");
 }
+
+TEST(AlarmRegistry, StoredDatesAreReadExactly) {
+    struct Case {
+        const char* date;
+        std::int64_t expected;  // 0: the date is lost, the slot kept
+    };
+    const Case cases[] = {
+        {"2024-05-02T11:00:00Z", 1714647600},
+        {"2024-05-02 11:00:00Z", 1714647600},
+        {"2024-05-02T11:00:00.250Z", 1714647600},
+        {"2024-02-29T00:00:00Z", 1709164800},
+        {"2024-02-30T11:00:00Z", 0},   // no 30 February
+        {"2023-02-29T11:00:00Z", 0},   // not a leap year
+        {"2024-05-+2T11:00:00Z", 0},   // a sign inside a field
+        {"2024-05-02T11:-1:00Z", 0},
+        {"2024-05-02T11:00:00.Z", 0},  // a point without digits
+        {"2024-05-02T11:00:00+01", 0},
+        {"2024-05-02", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.date);
+        const auto entries =
+            Alarm::FromJson(std::string(R"([{"index":3,"title":"T","msg":"M","date":")") + c.date + R"("}])");
+        ASSERT_EQ(entries.size(), 1u);
+        EXPECT_EQ(entries[0].index, 3);
+        EXPECT_EQ(entries[0].date, c.expected);
+    }
+}

@@ -5,6 +5,7 @@
 #include "Quorvane/Debugger.h"
 #include "Quorvane/Profile.h"
 #include "Quorvane/Services.h"
+#include "Quorvane/Utils.h"
 #include "engine/SceneObject.h"
 #include "engine/Time.h"
 
@@ -141,6 +142,19 @@ TEST_F(ProfileTest, InstallTimeReadsBackTheSameInstantInAnyZone) {
     Profile::ResetForTests();
     EXPECT_EQ(Profile::InstallTime(), clock.UtcNow().epochSeconds);
     EXPECT_TRUE(LogHas("Profile.InstallTime parse Error : yesterday"));
+
+    // Read exactly: a date the calendar lacks or a sign inside a field is not a stored time.
+    for (const char* bad : {"2024-02-30 10:00:00 GMT", "2023-02-29 10:00:00 GMT", "2024-06-+1 10:00:00 GMT",
+                            "2024-06-11 10:-1:00 GMT", "2024-06-11 24:00:00 GMT"}) {
+        SCOPED_TRACE(bad);
+        prefs->StoreText("InstallTime", Quorvane::UrlEscape(bad));
+        Profile::ResetForTests();
+        EXPECT_EQ(Profile::InstallTime(), clock.UtcNow().epochSeconds);
+        EXPECT_TRUE(LogHas(std::string("Profile.InstallTime parse Error : ") + bad));
+    }
+    prefs->StoreText("InstallTime", Quorvane::UrlEscape("2024-02-29 10:00:00 GMT"));
+    Profile::ResetForTests();
+    EXPECT_EQ(Profile::InstallTime(), 1709200800);
 }
 
 TEST_F(ProfileTest, FrameRateHistoryKeepsTheLast120) {

@@ -578,8 +578,8 @@ GameManager* Build(const Layout& L) {
             SceneObject* b = Make(name, host, {0, buttonY, 0});
             Sprite("back", art, b, {}, {1, 1}, 29, "UI");
             SceneObject* outline = Make("outline", b);
-            engine::WorldText* t = Text("text", words, b, {0, 0.03f, 0}, 28, 30);
-            OutlinedText::Decorate(outline, t, shade, 2.5f, true);
+            engine::WorldText* caption = Text("text", words, b, {0, 0.03f, 0}, 28, 30);
+            OutlinedText::Decorate(outline, caption, shade, 2.5f, true);
             auto* click = b->Attach<FieldButton>();
             click->size = buttonSize;
             return click;
@@ -591,7 +591,7 @@ GameManager* Build(const Layout& L) {
             Text("text", "", device, {0, panelY + 0.2f, 0}, 30, 29, "UI", panelText));
         auto* okClick = panelButton(device, "OK", "btn_green_wide", "OK", Color::FromBytes(0x1c, 0x6a, 0x2e));
         okClick->onClick = [h = engine::Handle<TutorialHandler>(th)] {
-            if (TutorialHandler* t = h.Get(); t && t->IsTutorial) t->OnClickOK();
+            if (TutorialHandler* handler = h.Get(); handler && handler->IsTutorial) handler->OnClickOK();
         };
         th->deviceBtnOK = engine::Handle<SceneObject>(okClick->GetObject());
         auto* aimThrough = device->Attach<AimThroughPanel>();
@@ -609,7 +609,7 @@ GameManager* Build(const Layout& L) {
         Text("text", "收集所有能量道具\n填满能量槽!", power, {0, panelY + 0.2f, 0}, 30, 29, "UI", panelText);
         auto* ok1Click = panelButton(power, "OK", "btn_green_wide", "OK", Color::FromBytes(0x1c, 0x6a, 0x2e));
         ok1Click->onClick = [h = engine::Handle<TutorialHandler>(th)] {
-            if (TutorialHandler* t = h.Get(); t && t->IsTutorial) t->OnClickOK();
+            if (TutorialHandler* handler = h.Get(); handler && handler->IsTutorial) handler->OnClickOK();
         };
         power->SetLive(false);
         th->boosterTutorial = engine::Handle<SceneObject>(power);
@@ -619,7 +619,7 @@ GameManager* Build(const Layout& L) {
         Text("text", "能量槽已满!\n点击使用能量球", power2, {0, panelY + 0.2f, 0}, 30, 29, "UI", panelText);
         auto* useClick = panelButton(power2, "Use", "btn_orange_wide", "使用", Color::FromBytes(0x8a, 0x3a, 0x06));
         useClick->onClick = [h = engine::Handle<TutorialHandler>(th)] {
-            if (TutorialHandler* t = h.Get(); t && t->IsTutorial) t->OnClickBooster();
+            if (TutorialHandler* handler = h.Get(); handler && handler->IsTutorial) handler->OnClickBooster();
         };
         power2->SetLive(false);
         th->boosterTutorial2 = engine::Handle<SceneObject>(power2);

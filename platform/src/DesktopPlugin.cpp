@@ -8,9 +8,9 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <random>
 #include <sstream>
 
+#include "engine/Ids.h"
 #include "engine/Log.h"
 #include "engine/Paths.h"
 
@@ -18,19 +18,6 @@ namespace platform {
 namespace {
 
 constexpr const char* kAdvertisingIdFile = "advertising_id";
-
-std::string NewUuid() {
-    std::random_device rd;
-    std::mt19937_64 gen((static_cast<std::uint64_t>(rd()) << 32) ^ rd());
-    std::uint64_t hi = gen(), lo = gen();
-    hi = (hi & 0xFFFFFFFFFFFF0FFFull) | 0x0000000000004000ull;  // version 4
-    lo = (lo & 0x3FFFFFFFFFFFFFFFull) | 0x8000000000000000ull;  // RFC 4122 variant
-    char buf[37];
-    std::snprintf(buf, sizeof buf, "%08x-%04x-%04x-%04x-%012llx", static_cast<unsigned>(hi >> 32),
-                  static_cast<unsigned>((hi >> 16) & 0xFFFF), static_cast<unsigned>(hi & 0xFFFF),
-                  static_cast<unsigned>(lo >> 48), static_cast<unsigned long long>(lo & 0xFFFFFFFFFFFFull));
-    return buf;
-}
 
 bool IsUuidText(const std::string& s) {
     if (s.size() != 36) return false;
@@ -286,7 +273,7 @@ std::string DesktopPlugin::AdvertisingId() {
         std::string id;
         if (in && std::getline(in, id) && IsUuidText(id)) return id;
     }
-    std::string id = NewUuid();
+    std::string id = engine::RandomUuid();
     std::ofstream out(file, std::ios::trunc);
     out << id << '\n';
     out.close();

@@ -4,6 +4,7 @@
 #include <fstream>
 #include <utility>
 
+#include "engine/DateStamp.h"
 #include "engine/Log.h"
 #include "engine/Paths.h"
 #include "engine/WallClock.h"
@@ -13,11 +14,7 @@ namespace platform {
 namespace {
 
 std::string Stamp() {
-    engine::DateTime t = engine::WallClock::Current().UtcNow().dateTime;
-    char buf[32];
-    std::snprintf(buf, sizeof buf, "%04d-%02d-%02dT%02d:%02d:%02d.%03dZ", t.year, t.month, t.day, t.hour, t.minute,
-                  t.second, t.millisecond);
-    return buf;
+    return engine::FormatStamp(engine::WallClock::Current().UtcNow().dateTime, engine::StampForm::IsoUtcMillis);
 }
 
 // One entry per line: line breaks inside a value would split it.

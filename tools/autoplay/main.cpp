@@ -3,6 +3,7 @@
 //   autoplay [--candidates K] [--max-turns N] [--jobs J] [--trace] [--resources DIR] FROM [TO]
 // With --jobs the levels are shared out over J worker processes (each forks its own look-ahead
 // copies as well). The exit code is 0 when every level played was cleared, 1 otherwise.
+#include <getopt.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -14,6 +15,7 @@
 
 #include "AutoPlayer.h"
 #include "datapack/LevelChecker.h"
+#include "toolargs/Args.h"
 
 namespace {
 
@@ -23,8 +25,8 @@ struct Record {
     char reason[16];
 };
 
-void Usage() {
-    std::fprintf(stderr, "usage: autoplay [--candidates K] [--max-turns N] [--jobs J] [--trace] [--resources DIR] FROM [TO]\n");
+void Usage(std::FILE* to) {
+    std::fprintf(to, "usage: autoplay [--candidates K] [--max-turns N] [--jobs J] [--trace] [--resources DIR] FROM [TO]\n");
 }
 
 Record ToRecord(const autoplay::LevelResult& r) {
@@ -69,29 +71,43 @@ int main(int argc, char** argv) {
     std::string resources;
     int jobs = 1;
     std::vector<int> range;
-    for (int i = 1; i < argc; ++i) {
-        const std::string a = argv[i];
-        auto value = [&](int& out) {
-            if (i + 1 >= argc) return false;
-            out = std::atoi(argv[++i]);
-            return true;
-        };
+    enum { kCandidates = 'c', kMaxTurns = 'm', kJobs = 'j', kTrace = 't', kResources = 'r', kHelp = 'h' };
+    static const option kOptions[] = {
+        {"candidates", required_argument, nullptr, kCandidates}, {"max-turns", required_argument, nullptr, kMaxTurns},
+        {"jobs", required_argument, nullptr, kJobs},             {"trace", no_argument, nullptr, kTrace},
+        {"resources", required_argument, nullptr, kResources},   {"help", no_argument, nullptr, kHelp},
+        {nullptr, 0, nullptr, 0}};
+    auto number = [](const char* what, std::int64_t min, std::int64_t max, int& out) {
+        std::int64_t v = 0;
+        if (!toolargs::ReadInt("autoplay", what, optarg, min, max, v)) return false;
+        out = static_cast<int>(v);
+        return true;
+    };
+    for (int c; (c = getopt_long(argc, argv, "h", kOptions, nullptr)) != -1;) {
         bool ok = true;
-        if (a == "--candidates") ok = value(options.candidates);
-        else if (a == "--max-turns") ok = value(options.maxTurns);
-        else if (a == "--jobs") ok = value(jobs);
-        else if (a == "--trace") options.trace = true;
-        else if (a == "--resources" && i + 1 < argc) resources = argv[++i];
-        else if (!a.empty() && a[0] != '-') range.push_back(std::atoi(a.c_str()));
-        else ok = false;
+        switch (c) {
+            case kCandidates: ok = number("--candidates", 1, 1000, options.candidates); break;
+            case kMaxTurns: ok = number("--max-turns", 1, 100000, options.maxTurns); break;
+            case kJobs: ok = number("--jobs", 1, 256, jobs); break;
+            case kTrace: options.trace = true; break;
+            case kResources: resources = optarg; break;
+            case kHelp: Usage(stdout); return 0;
+            default: ok = false;
+        }
         if (!ok) {
-            Usage();
-            return 2;
+            Usage(stderr);
+            return toolargs::kUsageError;
         }
     }
-    if (range.empty() || range.size() > 2 || range[0] < 1) {
-        Usage();
-        return 2;
+    for (int i = optind; i < argc; ++i) {
+        int n = 0;
+        optarg = argv[i];
+        if (!number(i == optind ? "FROM" : "TO", 1, 100000, n)) return toolargs::kUsageError;
+        range.push_back(n);
+    }
+    if (range.empty() || range.size() > 2) {
+        Usage(stderr);
+        return toolargs::kUsageError;
     }
     const int from = range[0], to = range.size() > 1 ? range[1] : range[0];
     jobs = std::clamp(jobs, 1, std::max(1, to - from + 1));

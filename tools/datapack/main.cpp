@@ -1,18 +1,27 @@
 // datapack: checks the level sources of one data set and packs them into the built-in data file.
 //   datapack <text folder of the set> <set name> <output .bin>
 // A broken level fails the build: every problem is printed as "level <n>: <reason>".
+#include <getopt.h>
+
 #include <cstdio>
 #include <string>
 
 #include "data/DataBuilder.h"
 #include "datapack/Packer.h"
+#include "toolargs/Args.h"
 
 int main(int argc, char** argv) {
-    if (argc != 4) {
-        std::fprintf(stderr, "usage: datapack <text folder> <data set> <output file>\n");
-        return 2;
+    static constexpr const char* kUsage = "usage: datapack <text folder> <data set> <output file>\n";
+    static const option kOptions[] = {{"help", no_argument, nullptr, 'h'}, {nullptr, 0, nullptr, 0}};
+    for (int c; (c = getopt_long(argc, argv, "h", kOptions, nullptr)) != -1;) {
+        std::fprintf(c == 'h' ? stdout : stderr, "%s", kUsage);
+        return c == 'h' ? 0 : toolargs::kUsageError;
     }
-    const std::string textDir = argv[1], set = argv[2], out = argv[3];
+    if (argc - optind != 3) {
+        std::fprintf(stderr, "%s", kUsage);
+        return toolargs::kUsageError;
+    }
+    const std::string textDir = argv[optind], set = argv[optind + 1], out = argv[optind + 2];
     datapack::PackResult result = datapack::BuildRoot(textDir, set);
     for (const datapack::Problem& p : result.problems) {
         if (p.level > 0) std::fprintf(stderr, "datapack: level %d: %s\n", p.level, p.reason.c_str());

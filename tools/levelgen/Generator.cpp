@@ -26,15 +26,15 @@ int Code(TileType t) { return static_cast<int>(t); }
 
 class Board {
 public:
-    Board(int height, std::mt19937& rng) : height_(height), cells_(static_cast<std::size_t>(kWidth * height), TileData(None, 0, 0, 0)), rng_(rng) {}
+    Board(int height, SeededRandom& rng) : height_(height), cells_(static_cast<std::size_t>(kWidth * height), TileData(None, 0, 0, 0)), rng_(rng) {}
 
     int Height() const { return height_; }
     TileData& At(int x, int y) { return cells_[static_cast<std::size_t>(x + y * kWidth)]; }
     bool Inside(int x, int y) const { return x >= 0 && x < kWidth && y >= 0 && y < height_; }
     std::vector<TileData>& Cells() { return cells_; }
 
-    int Random(int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng_); }
-    double Chance() { return std::uniform_real_distribution<double>(0, 1)(rng_); }
+    int Random(int lo, int hi) { return rng_.Int(lo, hi); }
+    double Chance() { return rng_.Chance(); }
 
     // Cells matching `pick` in rows lo..hi, shuffled; the mirror cell follows its partner so that
     // placements keep the board symmetric where they can.
@@ -43,7 +43,7 @@ public:
         for (int y = std::max(0, lo); y <= std::min(hi, height_ - 1); ++y)
             for (int x = 0; x <= kWidth / 2; ++x)
                 if (pick(At(x, y))) list.emplace_back(x, y);
-        std::shuffle(list.begin(), list.end(), rng_);
+        rng_.Shuffle(list);
         return list;
     }
 
@@ -88,7 +88,7 @@ public:
 private:
     int height_;
     std::vector<TileData> cells_;
-    std::mt19937& rng_;
+    SeededRandom& rng_;
 };
 
 bool IsNormal(const TileData& t) { return t.type == Normal && t.moveRange == 0 && t.rotDir == 0; }
@@ -322,11 +322,11 @@ LevelPlan PlanLevel(int number) {
     return plan;
 }
 
-std::optional<Data::LevelData> MakeLevel(const LevelPlan& plan, std::mt19937& rng) {
+std::optional<Data::LevelData> MakeLevel(const LevelPlan& plan, SeededRandom& rng) {
     const double h = plan.hardness;
     const bool intro = !plan.intro.empty();
-    int height = intro || plan.boosterLevel ? 9 + std::uniform_int_distribution<int>(0, 1)(rng)
-                                            : 8 + static_cast<int>(std::lround(h * 14)) + std::uniform_int_distribution<int>(-1, 1)(rng);
+    int height = intro || plan.boosterLevel ? 9 + rng.Int(0, 1)
+                                            : 8 + static_cast<int>(std::lround(h * 14)) + rng.Int(-1, 1);
     height = std::clamp(height, 8, 24);
     if (plan.number == 1) height = 8;
     Board b(height, rng);
@@ -378,7 +378,7 @@ std::optional<Data::LevelData> MakeLevel(const LevelPlan& plan, std::mt19937& rn
         for (const std::string& k : plan.recent)
             if (k != "NORMAL" && k != "BALLADD") pool.insert(pool.end(), 2, k);  // recent kinds come back often
         const int wanted = std::min<int>(static_cast<int>(plan.known.size()), 1 + static_cast<int>(h * 3.5) + b.Random(0, 1));
-        std::shuffle(pool.begin(), pool.end(), rng);
+        rng.Shuffle(pool);
         for (const std::string& k : pool)
             if (static_cast<int>(kinds.size()) < wanted && std::find(kinds.begin(), kinds.end(), k) == kinds.end() &&
                 !(k == "ALLBOMB" && b.Chance() < 0.6))

@@ -3,10 +3,11 @@
 // player already knows (plus the one the level brings in, shown plainly), lives scaled so that
 // the volley can clear every row before it reaches the bottom.
 #include <cstdint>
-#include <random>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "SeededRandom.h"
 #include "data/Contracts.h"
 
 namespace levelgen {
@@ -31,6 +32,6 @@ LevelPlan PlanLevel(int number);
 
 // One attempt; an empty result when the attempt came out unplayable (the caller tries again
 // with another random sequence).
-std::optional<Data::LevelData> MakeLevel(const LevelPlan& plan, std::mt19937& rng);
+std::optional<Data::LevelData> MakeLevel(const LevelPlan& plan, SeededRandom& rng);
 
 }  // namespace levelgen

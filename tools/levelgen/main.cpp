@@ -1,19 +1,23 @@
 // levelgen: writes the shipped level set and its pack titles, ball skins and mission kinds as the
 // authoring sources of one data set (the level editor's folder layout), from a seed.
 //   levelgen <text folder of the set> [seed] [level count]
-// The same seed always gives the same files; each level draws from its own random sequence, so
-// tuning one level's plan leaves the others as they were.
+// The same seed always gives the same files (the random numbers are our own formula, the same with
+// every standard library); each level draws from its own random sequence, so tuning one level's
+// plan leaves the others as they were.
+#include <getopt.h>
+
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <random>
 #include <string>
+#include <system_error>
 
 #include "Content.h"
 #include "Generator.h"
 #include "data/JsonForm.h"
 #include "datapack/LevelChecker.h"
 #include "datapack/Packer.h"
+#include "toolargs/Args.h"
 
 namespace {
 
@@ -25,29 +29,51 @@ bool WriteText(const std::filesystem::path& path, const std::string& text) {
     return static_cast<bool>(out);
 }
 
+constexpr const char* kUsage = "usage: levelgen <text folder> [seed] [level count]\n";
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc < 2 || argc > 4) {
-        std::fprintf(stderr, "usage: levelgen <text folder> [seed] [level count]\n");
-        return 2;
+    static const option kOptions[] = {{"help", no_argument, nullptr, 'h'}, {nullptr, 0, nullptr, 0}};
+    for (int c; (c = getopt_long(argc, argv, "h", kOptions, nullptr)) != -1;) {
+        if (c == 'h') {
+            std::printf("%s", kUsage);
+            return 0;
+        }
+        std::fprintf(stderr, "%s", kUsage);
+        return toolargs::kUsageError;
     }
-    const std::filesystem::path textDir = argv[1];
-    const std::uint32_t seed = argc > 2 ? static_cast<std::uint32_t>(std::stoul(argv[2])) : kShippedSeed;
-    const int count = argc > 3 ? std::stoi(argv[3]) : datapack::LevelsForPacks(levelgen::kPacks);
+    const int rest = argc - optind;
+    if (rest < 1 || rest > 3) {
+        std::fprintf(stderr, "%s", kUsage);
+        return toolargs::kUsageError;
+    }
+    const std::filesystem::path textDir = argv[optind];
+    std::int64_t seed = kShippedSeed;
+    std::int64_t count = datapack::LevelsForPacks(levelgen::kPacks);
+    if (rest > 1 && !toolargs::ReadInt("levelgen", "the seed", argv[optind + 1], 0, UINT32_MAX, seed))
+        return toolargs::kUsageError;
+    if (rest > 2 && !toolargs::ReadInt("levelgen", "the level count", argv[optind + 2], 1, 100000, count))
+        return toolargs::kUsageError;
     const std::filesystem::path levelDir = datapack::LevelFolder(textDir.string());
-    std::filesystem::create_directories(levelDir);
-    for (const auto& entry : std::filesystem::directory_iterator(levelDir))
-        if (entry.path().extension() == ".txt") std::filesystem::remove(entry.path());
+    std::error_code ec;
+    std::filesystem::create_directories(levelDir, ec);
+    if (!std::filesystem::is_directory(levelDir, ec)) {
+        std::fprintf(stderr, "levelgen: cannot create %s\n", levelDir.string().c_str());
+        return 1;
+    }
+    for (const auto& entry : std::filesystem::directory_iterator(levelDir, ec))
+        if (entry.path().extension() == ".txt") std::filesystem::remove(entry.path(), ec);
 
     Data::Root root;
     root.pack = std::make_unique<Data::PackData>();
     int attemptsTotal = 0;
-    for (int n = 1; n <= count; ++n) {
+    for (int n = 1; n <= static_cast<int>(count); ++n) {
         const levelgen::LevelPlan plan = levelgen::PlanLevel(n);
         std::optional<Data::LevelData> level;
         for (int attempt = 0; attempt < 2000 && !level; ++attempt, ++attemptsTotal) {
-            std::mt19937 rng(seed * 1000003u + static_cast<std::uint32_t>(n) * 7919u + static_cast<std::uint32_t>(attempt));
+            levelgen::SeededRandom rng(static_cast<std::uint32_t>(seed) * 1000003u + static_cast<std::uint32_t>(n) * 7919u +
+                                       static_cast<std::uint32_t>(attempt));
             level = levelgen::MakeLevel(plan, rng);
         }
         if (!level) {
@@ -76,6 +102,7 @@ int main(int argc, char** argv) {
     datapack::AssignKeys(root, "B");
     const auto problems = datapack::CheckRoot(root);
     for (const auto& p : problems) std::fprintf(stderr, "levelgen: level %d: %s\n", p.level, p.reason.c_str());
-    std::printf("levelgen: seed %u, %d levels (%d attempts), %zu problems\n", seed, count, attemptsTotal, problems.size());
+    std::printf("levelgen: seed %lld, %lld levels (%d attempts), %zu problems\n", static_cast<long long>(seed),
+                static_cast<long long>(count), attemptsTotal, problems.size());
     return problems.empty() ? 0 : 1;
 }

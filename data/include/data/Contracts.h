@@ -55,8 +55,8 @@ struct TileData {
     int rotDir = 0;     // 1 clockwise, -1 counter-clockwise, 0 none
 
     TileData() = default;
-    TileData(int type, int life, int moveRange, int rotDir)
-        : type(type), life(life), moveRange(moveRange), rotDir(rotDir) {}
+    TileData(int typeCode, int lives, int range, int turn)
+        : type(typeCode), life(lives), moveRange(range), rotDir(turn) {}
     bool operator==(const TileData&) const = default;
 };
 

@@ -3,7 +3,11 @@
 #include <chrono>
 #include <cstdio>
 #include <deque>
+#include <filesystem>
 #include <mutex>
+
+#include "engine/DateStamp.h"
+#include "engine/WallClock.h"
 
 namespace engine {
 namespace {
@@ -13,6 +17,8 @@ struct LogState {
     std::string path;
     std::FILE* file = nullptr;
     bool fileTried = false;
+    std::uintmax_t fileBytes = 0;  // the size of the open file
+    std::uintmax_t fileLimit = Log::kDefaultFileLimit;
     Log::Hook hook;
     LogLevel consoleLevel = LogLevel::Info;
     std::deque<std::string> recent;
@@ -28,12 +34,21 @@ std::string Timestamp() {
     auto now = system_clock::now();
     auto t = system_clock::to_time_t(now);
     int ms = static_cast<int>(duration_cast<milliseconds>(now.time_since_epoch()).count() % 1000);
-    std::tm tm{};
-    gmtime_r(&t, &tm);
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "%04d-%02d-%02dT%02d:%02d:%02d.%03dZ", tm.tm_year + 1900, tm.tm_mon + 1,
-                  tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec, ms);
-    return buf;
+    return FormatStamp(WallClock::ToUtc(t, ms), StampForm::IsoUtcMillis);
+}
+
+// Opens the log file for appending; a file already at its limit is moved to "<path>.1" first (the
+// one before that is dropped), so the log never takes more than twice its limit.
+void OpenFile(LogState& s) {
+    std::error_code ec;
+    std::uintmax_t size = std::filesystem::file_size(s.path, ec);
+    if (ec) size = 0;
+    if (size >= s.fileLimit) {
+        std::filesystem::rename(s.path, s.path + ".1", ec);
+        if (!ec) size = 0;
+    }
+    s.file = std::fopen(s.path.c_str(), "a");
+    s.fileBytes = size;
 }
 
 }  // namespace
@@ -67,11 +82,17 @@ void Log::Write(LogLevel level, std::string_view message) {
         if (level >= s.consoleLevel) std::fprintf(stderr, "%s\n", line.c_str());
         if (!s.file && !s.fileTried && !s.path.empty()) {
             s.fileTried = true;
-            s.file = std::fopen(s.path.c_str(), "a");
+            OpenFile(s);
         }
         if (s.file) {
             std::fprintf(s.file, "%s\n", line.c_str());
             std::fflush(s.file);
+            s.fileBytes += line.size() + 1;
+            if (s.fileBytes >= s.fileLimit) {  // full: start the next file with the next line
+                std::fclose(s.file);
+                s.file = nullptr;
+                s.fileTried = false;
+            }
         }
         s.recent.push_back(std::move(line));
         if (s.recent.size() > 500) s.recent.pop_front();
@@ -88,6 +109,12 @@ void Log::SetFile(const std::string& path) {
     s.file = nullptr;
     s.fileTried = false;
     s.path = path;
+}
+
+void Log::SetFileLimit(std::uintmax_t bytes) {
+    auto& s = State();
+    std::lock_guard lock(s.mutex);
+    s.fileLimit = bytes > 0 ? bytes : kDefaultFileLimit;
 }
 
 void Log::SetHook(Hook hook) {

@@ -10,8 +10,13 @@
 
 #include "engine/Log.h"
 
-#ifndef TW_DEFAULT_RESOURCE_DIR
-#define TW_DEFAULT_RESOURCE_DIR "resources"
+// Relative paths only, set by the build: from the executable's folder to the installed resources,
+// and from the top of a build tree to its assembled resources.
+#ifndef TW_RESOURCE_FROM_BIN
+#define TW_RESOURCE_FROM_BIN "../share/tarnwhistle"
+#endif
+#ifndef TW_RESOURCE_SUBDIR
+#define TW_RESOURCE_SUBDIR "share/tarnwhistle"
 #endif
 
 namespace engine {
@@ -25,6 +30,7 @@ std::string explicitDataDir;
 std::string resolvedDataDir;  // empty until first resolved
 bool dataDirCreated = false;
 std::string explicitResourceDir;
+std::string besideExecutable;  // resolved once; the executable does not move while it runs
 
 std::string Env(const char* name) {
     const char* value = std::getenv(name);
@@ -95,12 +101,31 @@ std::string Paths::LogFile() { return (fs::path(DataDir()) / "tarnwhistle.log").
 std::string Paths::PreferencesFile() { return (fs::path(DataDir()) / "preferences.sqlite").string(); }
 
 std::string Paths::ResourceDir() {
-    {
-        std::lock_guard lock(pathsMutex);
-        if (!explicitResourceDir.empty()) return explicitResourceDir;
-    }
+    std::lock_guard lock(pathsMutex);
+    if (!explicitResourceDir.empty()) return explicitResourceDir;
     std::string dir = Env("TARNWHISTLE_RESOURCES");
-    return dir.empty() ? std::string(TW_DEFAULT_RESOURCE_DIR) : dir;
+    if (!dir.empty()) return dir;
+    if (besideExecutable.empty()) {
+        std::error_code ec;
+        fs::path exe = fs::read_symlink("/proc/self/exe", ec);
+        besideExecutable = ResourceDirBeside(ec ? fs::current_path(ec).string() : exe.parent_path().string());
+    }
+    return besideExecutable;
+}
+
+std::string Paths::ResourceDirBeside(const std::string& executableDir) {
+    std::error_code ec;
+    const fs::path installed = (fs::path(executableDir) / TW_RESOURCE_FROM_BIN).lexically_normal();
+    if (fs::is_directory(installed, ec)) return installed.string();
+    // Inside a build tree, tools and tests sit at other depths than the game: the tree's top is the
+    // folder above them that holds CMakeCache.txt.
+    fs::path p = fs::path(executableDir).lexically_normal();
+    for (int up = 0; up < 4 && !p.empty(); ++up, p = p.parent_path()) {
+        if (fs::exists(p / "CMakeCache.txt", ec) && fs::is_directory(p / TW_RESOURCE_SUBDIR, ec))
+            return (p / TW_RESOURCE_SUBDIR).string();
+        if (p == p.root_path()) break;
+    }
+    return installed.string();  // missing: the resource loader's errors name where it looked
 }
 
 void Paths::SetResourceDir(const std::string& dir) {

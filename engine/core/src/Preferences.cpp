@@ -11,6 +11,7 @@
 #include <limits>
 #include <system_error>
 
+#include "engine/DateStamp.h"
 #include "engine/Log.h"
 #include "engine/Paths.h"
 
@@ -48,11 +49,7 @@ OpenFailure Classify(int rc) {
 
 std::string Stamp() {
     std::time_t t = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
-    std::tm tm{};
-    gmtime_r(&t, &tm);
-    char buf[32];
-    std::strftime(buf, sizeof buf, "%Y%m%d-%H%M%S", &tm);
-    return buf;
+    return FormatStamp(WallClock::ToUtc(t), StampForm::Compact);
 }
 
 bool Exists(const std::string& path) {

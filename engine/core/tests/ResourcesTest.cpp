@@ -166,11 +166,38 @@ TEST_F(PathsTest, DataDirPrecedenceAndCreation) {
 TEST_F(PathsTest, ResourceDirPrecedence) {
     SetVar("TARNWHISTLE_RESOURCES", nullptr);
     Paths::SetResourceDir("");
-    EXPECT_EQ(Paths::ResourceDir(), TW_DEFAULT_RESOURCE_DIR);
+    // This test runs from the build tree: the default is that tree's assembled resources.
+    EXPECT_TRUE(fs::equivalent(Paths::ResourceDir(), TW_DEFAULT_RESOURCE_DIR)) << Paths::ResourceDir();
     SetVar("TARNWHISTLE_RESOURCES", "/from/env");
     EXPECT_EQ(Paths::ResourceDir(), "/from/env");
     Paths::SetResourceDir("/from/option");
     EXPECT_EQ(Paths::ResourceDir(), "/from/option");
+}
+
+TEST_F(PathsTest, ResourceDirBesideTheExecutable) {
+    const fs::path b = base_;
+    auto dir = [](const fs::path& p) { fs::create_directories(p); };
+    dir(b / "prefix/bin");
+    dir(b / "prefix/share/tarnwhistle");
+    dir(b / "tree/app");
+    dir(b / "tree/tools/levelgen");
+    dir(b / "tree/share/tarnwhistle");
+    std::ofstream(b / "tree/CMakeCache.txt") << "";
+    dir(b / "loose/deep/bin");
+    dir(b / "loose/share/tarnwhistle");  // not a build tree: never walked up to
+    struct Case {
+        fs::path exeDir, expected;
+    };
+    const Case cases[] = {
+        {b / "prefix/bin", b / "prefix/share/tarnwhistle"},        // installed
+        {b / "tree/app", b / "tree/share/tarnwhistle"},            // the game in the build tree
+        {b / "tree/tools/levelgen", b / "tree/share/tarnwhistle"}, // a tool deeper in it
+        {b / "loose/deep/bin", b / "loose/deep/share/tarnwhistle"},  // missing: the installed place
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.exeDir.string());
+        EXPECT_EQ(fs::path(Paths::ResourceDirBeside(c.exeDir.string())), c.expected.lexically_normal());
+    }
 }
 
 }  // namespace

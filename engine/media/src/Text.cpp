@@ -5,6 +5,9 @@
 #include <map>
 #include <mutex>
 
+#include <linebreak.h>
+#include <utf8.h>
+
 #include "MediaInternal.h"
 #include "engine/Log.h"
 #include "engine/Resources.h"
@@ -83,19 +86,11 @@ TTF_Font* OpenFont(const std::string& name, int px) {
 
 namespace {
 
-// Decodes one UTF-8 sequence at s[i]; returns its length (1 for a stray byte).
-int Utf8Next(std::string_view s, std::size_t i, char32_t& cp) {
-    unsigned char c = static_cast<unsigned char>(s[i]);
-    int len = c < 0x80 ? 1 : (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xe ? 3 : (c >> 3) == 0x1e ? 4 : 1;
-    if (i + len > s.size()) len = 1;
-    cp = len == 1 ? c : c & (0xff >> (len + 1));
-    for (int k = 1; k < len; ++k) cp = (cp << 6) | (static_cast<unsigned char>(s[i + k]) & 0x3f);
-    return len;
-}
-
-bool IsCjk(char32_t cp) {
-    return (cp >= 0x2e80 && cp <= 0x9fff) || (cp >= 0xac00 && cp <= 0xd7af) || (cp >= 0xf900 && cp <= 0xfaff) ||
-           (cp >= 0xff00 && cp <= 0xffef) || (cp >= 0x20000 && cp <= 0x2fa1f);
+// The length of the character at s[i] of a well-formed text.
+std::size_t CharLength(std::string_view s, std::size_t i) {
+    auto it = s.begin() + static_cast<std::ptrdiff_t>(i);
+    utf8::unchecked::next(it);
+    return static_cast<std::size_t>(it - s.begin()) - i;
 }
 
 bool ParseHexColor(std::string_view v, Color& out) {
@@ -132,45 +127,52 @@ struct Piece {
     std::string text;
     int span;
     enum Kind { Word, Space, Break } kind;
+    bool glued = false;  // a Word the line may not break before (it follows without a break opportunity)
 };
 
-// Break opportunities: after spaces, around CJK characters, at '\n'.
+// Pieces between the break opportunities of the Unicode line-breaking rules (libunibreak): after
+// spaces, between most CJK characters, never before closing punctuation such as "。", "、" or "！"
+// and never after an opening one. The spans are joined first, so a coloured word is still one word.
 std::vector<Piece> Split(const std::vector<TextSpan>& spans) {
-    std::vector<Piece> out;
+    static std::once_flag tablesReady;
+    std::call_once(tablesReady, init_linebreak);
+    std::string all;
+    std::vector<int> spanAt;  // per byte of `all`
     for (int si = 0; si < static_cast<int>(spans.size()); ++si) {
-        std::string_view s = spans[si].text;
-        std::size_t i = 0;
-        while (i < s.size()) {
-            char32_t cp;
-            int len = Utf8Next(s, i, cp);
-            std::string ch(s.substr(i, len));
-            i += len;
-            if (cp == '\n') {
-                out.push_back({"", si, Piece::Break});
-            } else if (cp == ' ' || cp == '\t') {
-                if (!out.empty() && out.back().kind == Piece::Space && out.back().span == si)
-                    out.back().text += ' ';
-                else
-                    out.push_back({" ", si, Piece::Space});
-            } else if (cp == '\r') {
-            } else if (IsCjk(cp)) {
-                out.push_back({ch, si, Piece::Word});
-            } else {
-                bool join = !out.empty() && out.back().kind == Piece::Word && out.back().span == si;
-                if (join) {
-                    char32_t last;
-                    std::string_view lt = out.back().text;
-                    std::size_t j = lt.size() - 1;
-                    while (j > 0 && (static_cast<unsigned char>(lt[j]) & 0xc0) == 0x80) --j;
-                    Utf8Next(lt, j, last);
-                    join = !IsCjk(last);
-                }
-                if (join)
-                    out.back().text += ch;
-                else
-                    out.push_back({ch, si, Piece::Word});
-            }
+        const std::string& t = spans[si].text;
+        // A malformed sequence shows as one U+FFFD; what follows it is kept.
+        const std::string clean = utf8::is_valid(t.begin(), t.end()) ? t : utf8::replace_invalid(t);
+        all += clean;
+        spanAt.insert(spanAt.end(), clean.size(), si);
+    }
+    std::vector<char> breaks(all.size());
+    if (!all.empty())
+        set_linebreaks_utf8(reinterpret_cast<const utf8_t*>(all.data()), all.size(), "zh", breaks.data());
+
+    std::vector<Piece> out;
+    bool breakBefore = true;  // whether the rules allow a break before the next character
+    for (std::size_t i = 0; i < all.size();) {
+        const int si = spanAt[i];
+        const std::size_t len = CharLength(all, i);
+        const std::string_view ch(all.data() + i, len);
+        const bool mayBreakAfter = breaks[i + len - 1] != LINEBREAK_NOBREAK;
+        i += len;
+        if (ch == "\n") {
+            out.push_back({"", si, Piece::Break});
+        } else if (ch == " " || ch == "\t") {
+            if (!out.empty() && out.back().kind == Piece::Space && out.back().span == si)
+                out.back().text += ' ';
+            else
+                out.push_back({" ", si, Piece::Space});
+        } else if (ch == "\r") {
+            continue;  // keeps the break state of the character before it
+        } else if (!breakBefore && !out.empty() && out.back().kind == Piece::Word && out.back().span == si) {
+            out.back().text += ch;
+        } else {
+            const bool glued = !breakBefore && !out.empty() && out.back().kind != Piece::Break;
+            out.push_back({std::string(ch), si, Piece::Word, glued});
         }
+        breakBefore = mayBreakAfter;
     }
     return out;
 }
@@ -219,30 +221,60 @@ TextLayout LayoutAt(const TextSettings& settings, const std::vector<TextSpan>& s
             l.pieces.pop_back();
         }
     };
+    std::vector<float> widths(pieces.size(), 0.0f);
+    for (std::size_t k = 0; k < pieces.size(); ++k)
+        if (pieces[k].kind != Piece::Break) widths[k] = widthOf(pieces[k]);
+    // One past the last piece of the run that starts at `k` and has no break opportunity inside:
+    // the glued words after it, with the spaces before a glued word.
+    auto runEnd = [&](std::size_t k) {
+        std::size_t j = k + 1;
+        while (j < pieces.size()) {
+            std::size_t next = j;
+            while (next < pieces.size() && pieces[next].kind == Piece::Space) ++next;
+            if (next == pieces.size() || pieces[next].kind != Piece::Word || !pieces[next].glued) break;
+            j = next + 1;
+        }
+        return j;
+    };
+    std::size_t gluedLeft = 0;  // pieces of a run already known to fit, placed as they come
     for (std::size_t k = 0; k < pieces.size(); ++k) {
         Piece& p = pieces[k];
         if (p.kind == Piece::Break) {
             trimTrailing(lines.back());
             lines.emplace_back();
+            gluedLeft = 0;
             continue;
         }
-        float w = widthOf(p);
+        const float w = widths[k];
+        if (gluedLeft > 0) {
+            --gluedLeft;
+            lines.back().pieces.push_back(p);
+            lines.back().width += w;
+            continue;
+        }
         Line& line = lines.back();
-        if (wrap && p.kind == Piece::Word && line.width + w > boxW + 0.01f) {
-            bool lineHasWord = false;
-            for (auto& q : line.pieces) lineHasWord |= q.kind == Piece::Word;
-            if (lineHasWord) {
-                trimTrailing(line);
-                lines.emplace_back();
+        if (wrap && p.kind == Piece::Word) {
+            // A run moves to the next line as a whole; only a run wider than the box is split.
+            const std::size_t end = runEnd(k);
+            float runW = 0;
+            for (std::size_t j = k; j < end; ++j) runW += widths[j];
+            const bool runFitsABox = runW <= boxW + 0.01f;
+            if (line.width + runW > boxW + 0.01f && (runFitsABox || line.width + w > boxW + 0.01f)) {
+                bool lineHasWord = false;
+                for (auto& q : line.pieces) lineHasWord |= q.kind == Piece::Word;
+                if (lineHasWord) {
+                    trimTrailing(line);
+                    lines.emplace_back();
+                }
             }
+            if (runFitsABox) gluedLeft = end - k - 1;
             // A word wider than the whole box is cut between characters.
             if (w > boxW + 0.01f) {
                 std::string rest = p.text;
                 while (!rest.empty()) {
                     std::size_t take = 0, i = 0;
                     while (i < rest.size()) {
-                        char32_t cp;
-                        int len = Utf8Next(rest, i, cp);
+                        const std::size_t len = CharLength(rest, i);
                         if (take > 0 && lines.back().width + m.Width(rest.substr(0, i + len), spans[p.span].size) > boxW + 0.01f)
                             break;
                         i += len;

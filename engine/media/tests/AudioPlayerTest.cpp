@@ -40,7 +40,7 @@ protected:
 };
 
 INSTANTIATE_TEST_SUITE_P(Device, AudioPlayerTest, ::testing::Values(true, false),
-                         [](const auto& info) { return info.param ? "Open" : "None"; });
+                         [](const auto& c) { return c.param ? "Open" : "None"; });
 
 TEST_P(AudioPlayerTest, DeviceStateIsAsAsked) {
     // Under SDL's dummy driver the device opens; the option keeps it shut.

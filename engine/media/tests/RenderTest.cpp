@@ -1,6 +1,8 @@
 // Drawing: placement through the camera, draw order by layer, order and sorting group, flips,
 // text and particles as pixels read back from the offscreen renderer.
 #include <algorithm>
+#include <cctype>
+#include <string>
 #include <gtest/gtest.h>
 
 #include "MediaTestSupport.h"
@@ -85,7 +87,14 @@ INSTANTIATE_TEST_SUITE_P(Cases, DrawOrderTest, ::testing::Values(
     OrderCase{"negative orders", {"Default", "Default", "Default"}, {-1, -2, -3}, kRed},
     OrderCase{"layer beats order", {"Front", "Default", "Default"}, {-100, 50, 60}, kRed},
     OrderCase{"back layer under default", {"Default", "Back", "Back"}, {0, 99, 100}, kRed},
-    OrderCase{"unknown layer is Default", {"Nope", "Default", "Default"}, {3, 2, 1}, kRed}));
+    OrderCase{"unknown layer is Default", {"Nope", "Default", "Default"}, {3, 2, 1}, kRed}),
+    // Named by the case, so the test names are the same in every build.
+    [](const ::testing::TestParamInfo<OrderCase>& c) {
+        std::string name = c.param.name;
+        for (char& ch : name)
+            if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
+        return name;
+    });
 
 TEST_F(RenderTest, SortingGroupDrawsItsSubtreeAsOneUnit) {
     // Group at order 1 with children at orders 100 and -100; a loose renderer at order 2.

@@ -259,9 +259,9 @@ void Image::DrawSliced(const DrawContext& ctx, const Affine& m, const Rect& r, C
     // Upright, the pieces meet on whole pixels so no seam shows between them.
     bool upright = AxisAligned(m);
     float sxs[4], sys[4];
-    for (int k = 0; k < 4; ++k) {
-        sxs[k] = std::round(m.a * xs[k] + m.tx);
-        sys[k] = std::round(m.d * ys[k] + m.ty);
+    for (int n = 0; n < 4; ++n) {
+        sxs[n] = std::round(m.a * xs[n] + m.tx);
+        sys[n] = std::round(m.d * ys[n] + m.ty);
     }
     for (int j = 0; j < 3; ++j)
         for (int i = 0; i < 3; ++i) {

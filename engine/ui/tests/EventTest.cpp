@@ -55,27 +55,27 @@ TEST_F(EventTest, EventsBubbleToTheFirstHandlerAndEnterExitWalkTheHierarchy) {
     Image* outer = Panel("Outer", canvas->GetObject(), {100, 100, 300, 300});
     Image* inner = Panel("Inner", outer->GetObject(), {50, 50, 100, 100});
     Image* other = Panel("Other", canvas->GetObject(), {450, 100, 100, 100});
-    std::vector<std::string> log;
+    std::vector<std::string> seen;
     using K = EventKind;
-    Record(outer->GetObject(), log, {K::PointerEnter, K::PointerExit, K::PointerDown, K::PointerUp, K::PointerClick});
-    Record(inner->GetObject(), log, {K::PointerEnter, K::PointerExit});
-    Record(other->GetObject(), log, {K::PointerEnter, K::PointerExit});
+    Record(outer->GetObject(), seen, {K::PointerEnter, K::PointerExit, K::PointerDown, K::PointerUp, K::PointerClick});
+    Record(inner->GetObject(), seen, {K::PointerEnter, K::PointerExit});
+    Record(other->GetObject(), seen, {K::PointerEnter, K::PointerExit});
 
     Press({200, 200});  // on Inner: it has no down/up/click handler, Outer gets them
     Release();
-    EXPECT_EQ(log, (std::vector<std::string>{"Inner.hoverTarget", "Outer.hoverTarget", "Outer.pointerDown",
+    EXPECT_EQ(seen, (std::vector<std::string>{"Inner.hoverTarget", "Outer.hoverTarget", "Outer.pointerDown",
                                              "Outer.pointerUp", "Outer.pointerClick", "Inner.pointerExit",
                                              "Outer.pointerExit"}));
 
     // A mouse hovering from Inner to Outer leaves only Inner; then to Other leaves Outer.
-    log.clear();
+    seen.clear();
     finger = {true, false, {200, 200}, {}};
     Frame();
     finger.position = {120, 120};
     Frame();
     finger.position = {500, 150};
     Frame();
-    EXPECT_EQ(log, (std::vector<std::string>{"Inner.hoverTarget", "Outer.hoverTarget", "Inner.pointerExit",
+    EXPECT_EQ(seen, (std::vector<std::string>{"Inner.hoverTarget", "Outer.hoverTarget", "Inner.pointerExit",
                                              "Outer.pointerExit", "Other.hoverTarget"}));
 }
 
@@ -109,10 +109,10 @@ TEST_F(EventTest, ADragStartsOnlyPastTheThresholdAndThenCancelsTheClick) {
     Canvas* canvas = MakeCanvas("Canvas");
     Image* area = Panel("Area", canvas->GetObject(), {0, 0, 640, 1136});
     Image* tile = Panel("Tile", area->GetObject(), {200, 200, 200, 200});
-    std::vector<std::string> log;
+    std::vector<std::string> seen;
     using K = EventKind;
-    Record(area->GetObject(), log, {K::InitializePotentialDrag, K::BeginDrag, K::Drag, K::EndDrag});
-    Record(tile->GetObject(), log, {K::PointerClick, K::PointerUp});
+    Record(area->GetObject(), seen, {K::InitializePotentialDrag, K::BeginDrag, K::Drag, K::EndDrag});
+    Record(tile->GetObject(), seen, {K::PointerClick, K::PointerUp});
     auto& es = UiSystem::Get()->Events();
     es.SetDragThreshold(-1);
     // Half a centimetre at the default density of 160 dpi.
@@ -124,13 +124,13 @@ TEST_F(EventTest, ADragStartsOnlyPastTheThresholdAndThenCancelsTheClick) {
     Press({300, 300});
     MoveTo({330, 300}, 3);  // 30 pixels: still a press
     Release();
-    EXPECT_EQ(log, (std::vector<std::string>{"Area.initializePotentialDrag", "Tile.pointerUp", "Tile.pointerClick"}));
+    EXPECT_EQ(seen, (std::vector<std::string>{"Area.initializePotentialDrag", "Tile.pointerUp", "Tile.pointerClick"}));
 
-    log.clear();
+    seen.clear();
     Press({300, 300});
     MoveTo({300, 340}, 4);  // the fourth step passes the threshold
     Release();
-    EXPECT_EQ(log, (std::vector<std::string>{"Area.initializePotentialDrag", "Area.beginDrag", "Tile.pointerUp",
+    EXPECT_EQ(seen, (std::vector<std::string>{"Area.initializePotentialDrag", "Area.beginDrag", "Tile.pointerUp",
                                              "Area.drag", "Area.endDrag"}));
 }
 

@@ -94,7 +94,8 @@ public:
     int RegisterDays() const { return _registerDays; }
     const std::vector<APLNMessageData>& Messages() const { return _messages; }
 
-    // Backslash escapes as a regular-expression unescape resolves them (\n, \t, \uXXXX, ...).
+    // Backslash escapes as a regular-expression unescape resolves them (\n, \t, \uXXXX, ...); \u
+    // escapes are UTF-16 units, so a surrogate pair is one character and a lone surrogate is U+FFFD.
     static std::string Unescape(const std::string& text);
 
 private:

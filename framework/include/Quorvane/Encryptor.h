@@ -32,7 +32,8 @@ public:
 
     static std::string Base64Encode(std::string_view bytes);
     static std::optional<std::string> Base64Decode(std::string_view text);
-    // The length of a UTF-8 text in UTF-16 code units.
+    // The length of a UTF-8 text in UTF-16 code units (a malformed sequence counts as the one
+    // replacement character it stands for).
     static std::size_t Utf16Length(std::string_view utf8);
     // True when the configured key is usable (says nothing about its value).
     static bool HasEntry();

@@ -71,8 +71,8 @@ struct Catalogue {
 class PenwickContext : public engine::Component {
 public:
     PenwickContext() : catalogue_(std::make_shared<Catalogue>(Catalogue::Default())) {}
-    explicit PenwickContext(Catalogue catalogue, int storeType = 1)
-        : storeType(storeType), catalogue_(std::make_shared<Catalogue>(std::move(catalogue))) {}
+    explicit PenwickContext(Catalogue catalogue, int store = 1)
+        : storeType(store), catalogue_(std::make_shared<Catalogue>(std::move(catalogue))) {}
 
     const InventoryItem* GetInventoryItemByID(const std::string& id) const {
         return catalogue_->GetInventoryItemByID(id);

@@ -7,6 +7,7 @@
 #include "Quorvane/Debugger.h"
 #include "Quorvane/TaskManager.h"
 #include "Quorvane/Utils.h"
+#include "engine/DateStamp.h"
 #include "engine/Routine.h"
 #include "engine/Time.h"
 #include "engine/WallClock.h"
@@ -31,12 +32,7 @@ const std::vector<TraceListener::Filter> kFilters = {
 };
 
 std::string UtcStamp() {
-    engine::WallTime now = engine::WallClock::Current().UtcNow();
-    const engine::DateTime& d = now.dateTime;
-    char buf[40];
-    std::snprintf(buf, sizeof buf, "%04d-%02d-%02d %02d:%02d:%02d.%03d", d.year, d.month, d.day, d.hour, d.minute,
-                  d.second, d.millisecond);
-    return buf;
+    return engine::FormatStamp(engine::WallClock::Current().UtcNow().dateTime, engine::StampForm::DateTimeMillis);
 }
 
 [[noreturn]] void OnTerminate() {

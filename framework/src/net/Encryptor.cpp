@@ -1,7 +1,9 @@
 #include "Quorvane/Encryptor.h"
 
 #include <openssl/evp.h>
+#include <utf8.h>
 
+#include <iterator>
 #include <memory>
 #include <vector>
 
@@ -56,28 +58,21 @@ std::optional<std::string> Crypt(bool encrypt, std::string_view in, std::string_
     return out;
 }
 
-// False on a malformed UTF-8 sequence.
-bool ValidUtf8(std::string_view s) {
-    for (std::size_t i = 0; i < s.size();) {
-        auto b = static_cast<unsigned char>(s[i]);
-        int extra = b < 0x80 ? 0 : (b >> 5) == 0x6 ? 1 : (b >> 4) == 0xE ? 2 : (b >> 3) == 0x1E ? 3 : -1;
-        if (extra < 0 || i + static_cast<std::size_t>(extra) >= s.size()) return false;
-        for (int k = 1; k <= extra; ++k)
-            if ((static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80) return false;
-        i += static_cast<std::size_t>(extra) + 1;
-    }
-    return true;
-}
+// False on a malformed UTF-8 sequence: overlong forms, surrogates, code points past U+10FFFF and
+// cut-off sequences included.
+bool ValidUtf8(std::string_view s) { return utf8::is_valid(s.begin(), s.end()); }
 
 }  // namespace
 
 std::size_t Encryptor::Utf16Length(std::string_view s) {
-    std::size_t units = 0;
-    for (std::size_t i = 0; i < s.size(); ++i) {
-        auto b = static_cast<unsigned char>(s[i]);
-        if ((b & 0xC0) == 0x80) continue;  // continuation byte
-        units += (b >= 0xF0) ? 2 : 1;      // beyond the basic plane: a surrogate pair
+    // A malformed sequence counts as the one replacement character it stands for.
+    std::string valid;
+    if (!ValidUtf8(s)) {
+        utf8::replace_invalid(s.begin(), s.end(), std::back_inserter(valid));
+        s = valid;
     }
+    std::size_t units = 0;
+    for (auto it = s.begin(); it != s.end();) units += utf8::unchecked::next(it) > 0xFFFF ? 2 : 1;
     return units;
 }
 

@@ -1,6 +1,9 @@
 #include "Quorvane/APLNManager.h"
 
 #include <nlohmann/json.hpp>
+#include <utf8.h>
+
+#include <iterator>
 
 #include <random>
 
@@ -17,19 +20,6 @@ constexpr const char* kLastPushKey = "LAST_PUSH_MESSAGE";
 std::unique_ptr<APLNManager> g_instance;
 APLNRegistEvent g_onRegister;
 APLNUnregistEvent g_onUnregister;
-
-void AppendUtf8(std::string& out, unsigned cp) {
-    if (cp < 0x80) {
-        out += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-        out += static_cast<char>(0xC0 | (cp >> 6));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-        out += static_cast<char>(0xE0 | (cp >> 12));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    }
-}
 
 // The local date-time `days` calendar days after `from`'s date, at hour:minute:00.
 engine::DateTime DayAt(const engine::DateTime& from, int days, int hour, int minute) {
@@ -199,20 +189,37 @@ std::string APLNManager::Unescape(const std::string& text) {
             case 'e': out += '\x1B'; break;
             case 'u':
             case 'x': {
-                int digits = e == 'u' ? 4 : 2;
-                unsigned cp = 0;
-                bool ok = true;
-                for (int k = 1; ok && k <= digits; ++k) {
-                    int h = i + k < text.size() ? hex(text[i + k]) : -1;
-                    if (h < 0) ok = false;
-                    else cp = cp * 16 + static_cast<unsigned>(h);
-                }
-                if (ok) {
-                    AppendUtf8(out, cp);
-                    i += static_cast<std::size_t>(digits);
-                } else {
+                const std::size_t digits = e == 'u' ? 4 : 2;
+                // The code unit of the hex digits after position `at` (the escape letter), or -1.
+                auto unit = [&](std::size_t at) {
+                    long v = 0;
+                    for (std::size_t k = 1; k <= digits; ++k) {
+                        const int h = at + k < text.size() ? hex(text[at + k]) : -1;
+                        if (h < 0) return -1L;
+                        v = v * 16 + h;
+                    }
+                    return v;
+                };
+                long cp = unit(i);
+                if (cp < 0) {
                     out += e;  // not a full escape: the letter stays
+                    break;
                 }
+                i += digits;
+                // \u escapes are UTF-16 code units: a surrogate pair is one character (an emoji), a
+                // lone surrogate is no character at all.
+                if (e == 'u' && cp >= 0xD800 && cp <= 0xDBFF) {
+                    const long low = i + 2 < text.size() && text[i + 1] == '\\' && text[i + 2] == 'u' ? unit(i + 2) : -1;
+                    if (low >= 0xDC00 && low <= 0xDFFF) {
+                        cp = 0x10000 + ((cp - 0xD800) << 10) + (low - 0xDC00);
+                        i += 2 + digits;
+                    } else {
+                        cp = 0xFFFD;
+                    }
+                } else if (cp >= 0xD800 && cp <= 0xDFFF) {
+                    cp = 0xFFFD;
+                }
+                utf8::append(static_cast<std::uint32_t>(cp), std::back_inserter(out));
                 break;
             }
             default: out += e;  // any other escaped character stands for itself

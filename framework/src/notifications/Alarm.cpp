@@ -7,6 +7,7 @@
 #include <cstdio>
 
 #include "Quorvane/Debugger.h"
+#include "engine/DateStamp.h"
 #include "engine/Log.h"
 #include "engine/Preferences.h"
 #include "platform/LocalNotifications.h"
@@ -32,24 +33,25 @@ void Store() {
 }
 
 std::string FormatUtc(std::int64_t t) {
-    engine::DateTime d = engine::WallClock::ToUtc(t);
-    char buf[32];
-    std::snprintf(buf, sizeof buf, "%04d-%02d-%02dT%02d:%02d:%02dZ", d.year, d.month, d.day, d.hour, d.minute, d.second);
-    return buf;
+    return engine::FormatStamp(engine::WallClock::ToUtc(t), engine::StampForm::IsoUtc);
 }
 
 std::optional<std::int64_t> ParseDate(const std::string& s) {
-    engine::DateTime d;
-    char sep = 0;
-    int consumed = 0;
-    if (std::sscanf(s.c_str(), "%4d-%2d-%2d%c%2d:%2d:%2d%n", &d.year, &d.month, &d.day, &sep, &d.hour, &d.minute,
-                    &d.second, &consumed) != 7 ||
-        (sep != 'T' && sep != ' '))
-        return std::nullopt;
-    std::string rest = s.substr(static_cast<std::size_t>(consumed));
-    if (!rest.empty() && rest[0] == '.') rest.erase(0, rest.find_first_not_of("0123456789", 1));
-    if (rest == "Z") return engine::WallClock::FromUtc(d);
-    if (rest.empty()) return engine::WallClock::FromLocal(d);
+    // "yyyy-MM-dd HH:mm:ss" with a blank or "T", an optional fraction, then "Z" (UTC) or nothing (local).
+    constexpr std::size_t kHead = 19;
+    if (s.size() < kHead) return std::nullopt;
+    std::string head = s.substr(0, kHead);
+    if (head[10] == 'T') head[10] = ' ';
+    auto d = engine::ParseStamp(head, engine::StampForm::DateTime);
+    if (!d) return std::nullopt;
+    std::string rest = s.substr(kHead);
+    if (!rest.empty() && rest[0] == '.') {
+        const std::size_t digits = rest.find_first_not_of("0123456789", 1);
+        if (digits == 1) return std::nullopt;  // a point with no digits
+        rest.erase(0, digits);
+    }
+    if (rest == "Z") return engine::WallClock::FromUtc(*d);
+    if (rest.empty()) return engine::WallClock::FromLocal(*d);
     return std::nullopt;
 }
 
@@ -182,10 +184,7 @@ void Alarm::UnregisterInternal(int slot) {
 // ---------------------------------------------------------------- platform side
 
 std::string AlarmAndroid::DateText(std::int64_t date) {
-    engine::DateTime d = engine::WallClock::ToLocal(date);
-    char buf[32];
-    std::snprintf(buf, sizeof buf, "%04d-%02d-%02d %02d:%02d:%02d", d.year, d.month, d.day, d.hour, d.minute, d.second);
-    return buf;
+    return engine::FormatStamp(engine::WallClock::ToLocal(date), engine::StampForm::DateTime);
 }
 
 void AlarmAndroid::Register(int slot, const std::string& title, const std::string& message, std::int64_t date,

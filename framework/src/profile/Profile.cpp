@@ -4,6 +4,7 @@
 #include <numeric>
 
 #include "Quorvane/Debugger.h"
+#include "engine/DateStamp.h"
 #include "Quorvane/Platform.h"
 #include "Quorvane/Services.h"
 #include "Quorvane/Utils.h"
@@ -63,10 +64,7 @@ void StoreFloat(const std::string& key, float v, bool flush) {
 }
 
 std::string UtcDate() {
-    engine::DateTime d = engine::WallClock::Current().UtcNow().dateTime;
-    char buf[16];
-    std::snprintf(buf, sizeof buf, "%04d-%02d-%02d", d.year, d.month, d.day);
-    return buf;
+    return engine::FormatStamp(engine::WallClock::Current().UtcNow().dateTime, engine::StampForm::Date);
 }
 
 std::int64_t NowSeconds() { return engine::WallClock::Current().UtcNow().epochSeconds; }
@@ -77,16 +75,9 @@ std::string Bool(bool b) { return b ? "True" : "False"; }
 
 // "yyyy-MM-dd HH:mm:ss GMT", exactly.
 std::optional<std::int64_t> ParseInstallTime(const std::string& text) {
-    engine::DateTime d;
-    char gmt[4] = {};
-    int consumed = 0;
-    if (std::sscanf(text.c_str(), "%4d-%2d-%2d %2d:%2d:%2d %3c%n", &d.year, &d.month, &d.day, &d.hour, &d.minute,
-                    &d.second, gmt, &consumed) != 7 ||
-        consumed != static_cast<int>(text.size()) || std::string(gmt, 3) != "GMT" || text.size() != 23)
-        return std::nullopt;
-    if (d.month < 1 || d.month > 12 || d.day < 1 || d.day > 31 || d.hour > 23 || d.minute > 59 || d.second > 60)
-        return std::nullopt;
-    return engine::WallClock::FromUtc(d);
+    auto d = engine::ParseStamp(text, engine::StampForm::DateTimeGmt);
+    if (!d) return std::nullopt;
+    return engine::WallClock::FromUtc(*d);
 }
 
 }  // namespace
@@ -189,11 +180,7 @@ void Profile::SetInstallTime(std::int64_t epochSeconds) {
 }
 
 std::string Profile::InstallTimeStr() {
-    engine::DateTime d = engine::WallClock::ToUtc(InstallTime());
-    char buf[40];
-    std::snprintf(buf, sizeof buf, "%04d-%02d-%02d %02d:%02d:%02d GMT", d.year, d.month, d.day, d.hour, d.minute,
-                  d.second);
-    return UrlEscape(buf);
+    return UrlEscape(engine::FormatStamp(engine::WallClock::ToUtc(InstallTime()), engine::StampForm::DateTimeGmt));
 }
 
 std::string Profile::InstallVersion() {

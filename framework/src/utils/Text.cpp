@@ -1,24 +1,14 @@
 // Ids, URL escaping and the stored date texts.
 #include <cctype>
 #include <cstdio>
-#include <random>
 
 #include "Quorvane/Utils.h"
+#include "engine/DateStamp.h"
+#include "engine/Ids.h"
 
 namespace Quorvane {
 
-std::string NewGuid() {
-    std::random_device rd;
-    std::mt19937_64 gen((static_cast<std::uint64_t>(rd()) << 32) ^ rd());
-    std::uint64_t hi = gen(), lo = gen();
-    hi = (hi & 0xFFFFFFFFFFFF0FFFULL) | 0x0000000000004000ULL;  // version 4
-    lo = (lo & 0x3FFFFFFFFFFFFFFFULL) | 0x8000000000000000ULL;  // variant 1
-    char buf[40];
-    std::snprintf(buf, sizeof buf, "%08x-%04x-%04x-%04x-%012llx", static_cast<unsigned>(hi >> 32),
-                  static_cast<unsigned>((hi >> 16) & 0xFFFF), static_cast<unsigned>(hi & 0xFFFF),
-                  static_cast<unsigned>(lo >> 48), static_cast<unsigned long long>(lo & 0xFFFFFFFFFFFFULL));
-    return buf;
-}
+std::string NewGuid() { return engine::RandomUuid(); }
 
 std::string UrlEscape(std::string_view text) {
     static constexpr std::string_view kReserved = "@&;:<>=?'/\\!#%+$,{}|^[]`\"";
@@ -101,13 +91,7 @@ struct Cursor {
     }
 };
 
-bool Valid(const engine::DateTime& d) {
-    static constexpr int kDays[] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    if (d.year < 1 || d.month < 1 || d.month > 12 || d.day < 1 || d.day > kDays[d.month - 1]) return false;
-    bool leap = (d.year % 4 == 0 && d.year % 100 != 0) || d.year % 400 == 0;
-    if (d.month == 2 && d.day == 29 && !leap) return false;
-    return d.hour >= 0 && d.hour < 24 && d.minute >= 0 && d.minute < 60 && d.second >= 0 && d.second < 61;
-}
+bool Valid(const engine::DateTime& d) { return engine::IsRealDateTime(d); }
 
 // "H:mm[:ss[.fff]]"
 bool ParseTime(Cursor& c, engine::DateTime& d) {
@@ -200,11 +184,7 @@ std::optional<std::int64_t> ParseCulture(std::string_view text) {
 }  // namespace
 
 std::string Format(std::int64_t epochSeconds) {
-    engine::DateTime d = engine::WallClock::ToUtc(epochSeconds);
-    char buf[40];
-    std::snprintf(buf, sizeof buf, "%04d-%02d-%02dT%02d:%02d:%02dZ", d.year, d.month, d.day, d.hour, d.minute,
-                  d.second);
-    return buf;
+    return engine::FormatStamp(engine::WallClock::ToUtc(epochSeconds), engine::StampForm::IsoUtc);
 }
 
 std::optional<std::int64_t> Parse(std::string_view text) {

@@ -1,6 +1,7 @@
 #pragma once
 // Engine log: one line per message to stderr and to a log file in the data folder.
 // Thread-safe. The game's own logger hooks in through SetHook.
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -24,6 +25,10 @@ public:
 
     // The file is opened lazily on the first line after this call; empty path closes it.
     static void SetFile(const std::string& path);
+    // When the file reaches this size it becomes "<path>.1" (replacing the one before) and a new
+    // file starts, so a long session or many sessions never fill the disk. 0 restores the default.
+    static constexpr std::uintmax_t kDefaultFileLimit = 4u << 20;
+    static void SetFileLimit(std::uintmax_t bytes);
     // Replaces the hook; an empty hook removes it. The hook runs after the line is written.
     static void SetHook(Hook hook);
     // Lines below this level are not written to stderr (the file always gets them).

@@ -1,0 +1,15 @@
+#include "engine/Ids.h"
+
+#include <uuid/uuid.h>
+
+namespace engine {
+
+std::string RandomUuid() {
+    uuid_t id;
+    uuid_generate_random(id);
+    char text[37];
+    uuid_unparse_lower(id, text);
+    return text;
+}
+
+}  // namespace engine
