@@ -4,8 +4,10 @@
 #include <engine/Paths.h>
 #include <engine/Preferences.h>
 
+#include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <system_error>
 
 std::shared_ptr<IJsonFileSystem> JsonFileSystem::fsInterface;
 std::optional<std::string> ResourceFileSystem::subPath;
@@ -66,8 +68,41 @@ std::optional<std::string> ResourceFileSystem::Read(const std::string& path) {
     return text.str();
 }
 
-void ResourceFileSystem::Write(const std::string& path, const std::string&) {
-    engine::Log::Error("ResourceFileSystem.Write is not implemented while writing " + path);
+void ResourceFileSystem::Write(const std::string& path, const std::string& content) {
+    const std::string folder = engine::Paths::DataDir() + "/Data/text/" + subPath.value_or("");
+    const std::string file = folder + "/" + path + ".txt";
+    std::string error;
+    if (!engine::Paths::EnsureDir(std::filesystem::path(file).parent_path().string()) ||
+        !Data::WriteTextFile(file, content, error))
+        engine::Log::Error("ResourceFileSystem.Write cannot write " + file + (error.empty() ? "" : ": " + error));
+}
+
+bool Data::WriteTextFile(const std::string& path, const std::string& text, std::string& error) {
+    namespace fs = std::filesystem;
+    const fs::path target(path);
+    std::error_code ec;
+    if (!fs::is_directory(target.has_parent_path() ? target.parent_path() : fs::path("."), ec)) {
+        error = "the folder " + target.parent_path().string() + " does not exist";
+        return false;
+    }
+    const fs::path temp = target.string() + ".part";
+    {
+        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
+        out.write(text.data(), static_cast<std::streamsize>(text.size()));
+        out.close();
+        if (!out) {
+            fs::remove(temp, ec);
+            error = "cannot write " + temp.string();
+            return false;
+        }
+    }
+    fs::rename(temp, target, ec);
+    if (ec) {
+        fs::remove(temp, ec);
+        error = "cannot replace " + path + ": " + ec.message();
+        return false;
+    }
+    return true;
 }
 
 std::string ResourceFileSystem::LoadContext(const std::string& key) {

@@ -151,8 +151,27 @@ TEST_F(Records, DefaultStoreReadsTextFilesOfTheDataSetFolder) {
     ResourceFileSystem store;
     EXPECT_EQ(store.Read("Data.Root"), std::optional<std::string>("{\"x\":1}"));
     EXPECT_FALSE(store.Read("missing").has_value());
+    // Writing replaces the file whole; a folder not yet there is made.
     store.Write("Data.Root", "{}");
-    EXPECT_EQ(CountInLog("ResourceFileSystem.Write is not implemented while writing Data.Root"), 1);
+    EXPECT_EQ(store.Read("Data.Root"), std::optional<std::string>("{}"));
+    store.Write("levels/12", "{\"height\":3}");
+    EXPECT_EQ(store.Read("levels/12"), std::optional<std::string>("{\"height\":3}"));
+    EXPECT_FALSE(std::filesystem::exists(dir_ / "Data/text/B/Data.Root.txt.part"));
+    EXPECT_EQ(CountInLog("ResourceFileSystem.Write"), 0);
+}
+
+TEST_F(Records, TextFilesAreWrittenWholeOrNotAtAll) {
+    std::string error;
+    const auto file = dir_ / "level.txt";
+    ASSERT_TRUE(Data::WriteTextFile(file.string(), "first", error)) << error;
+    ASSERT_TRUE(Data::WriteTextFile(file.string(), "second", error)) << error;
+    std::ifstream in(file);
+    std::string text;
+    std::getline(in, text);
+    EXPECT_EQ(text, "second");
+    EXPECT_FALSE(Data::WriteTextFile((dir_ / "no/such/folder/x.txt").string(), "x", error));
+    EXPECT_NE(error.find("does not exist"), std::string::npos);
+    EXPECT_FALSE(std::filesystem::exists(dir_ / "no"));
 }
 
 TEST_F(Records, PoolListsLivingHoldersInOrder) {

@@ -18,6 +18,12 @@ public:
     virtual void SaveContext(const std::string& key, const std::string& content) = 0;
 };
 
+namespace Data {
+// Writes a whole text file through a temporary file beside it, so that a failed write leaves any
+// earlier file whole. The folder must exist. False, with the reason in `error`, on failure.
+bool WriteTextFile(const std::string& path, const std::string& text, std::string& error);
+}  // namespace Data
+
 class JsonFileSystem {
 public:
     static bool HasVaileFileSystem();
@@ -42,9 +48,10 @@ public:
     // The data set's text folder name (set by DataContainer<T>::SetPostfix).
     static std::optional<std::string> subPath;
 
-    // DataDir()/Data/text/<subPath>/<path>.txt
+    // DataDir()/Data/text/<subPath>/<path>.txt, both ways; a write makes the folder and replaces
+    // the file whole (a failed write logs and leaves the earlier file).
     std::optional<std::string> Read(const std::string& path) override;
-    void Write(const std::string& path, const std::string& content) override;  // not supported: logs
+    void Write(const std::string& path, const std::string& content) override;
     std::string LoadContext(const std::string& key) override;
     void SaveContext(const std::string& key, const std::string& content) override;  // no flush
 };

@@ -1,0 +1,346 @@
+// The editor scene as the designer gets it: the page manager with the edit page and the trial
+// play page, the minimap of real blocks, trial play in the progress sandbox, and a picture.
+#include <SDL.h>
+
+#include <map>
+
+#include "CBlock.h"
+#include "EditorFixture.h"
+#include "GameManager.h"
+#include "Quill/Editor.h"
+#include "Quill/EditorField.h"
+#include "Quill/ProgressSandbox.h"
+#include "Quill/TrialPlayPage.h"
+#include "Quorvane/ItemCatalogue.h"
+#include "Quorvane/Wallet.h"
+#include "Zozid/APPageManager.h"
+#include "engine/media/AudioSystem.h"
+#include "engine/media/Camera.h"
+#include "engine/media/Window.h"
+
+namespace {
+
+class MapStore : public IJsonFileSystem {
+public:
+    std::map<std::string, std::string> records;
+    std::optional<std::string> Read(const std::string&) override { return std::nullopt; }
+    void Write(const std::string&, const std::string&) override {}
+    std::string LoadContext(const std::string& key) override {
+        auto it = records.find(key);
+        return it == records.end() ? std::string() : it->second;
+    }
+    void SaveContext(const std::string& key, const std::string& content) override { records[key] = content; }
+};
+
+class EditorScene : public EditorTest {
+protected:
+    explicit EditorScene(bool withWindow = false) {
+        if (withWindow)
+            window_ = std::make_unique<engine::Window>(engine::WindowOptions{
+                .designWidth = 1280, .designHeight = 800, .mode = engine::WindowMode::Headless});
+        audio_ = std::make_unique<engine::AudioSystem>(engine::AudioOptions{.openDevice = false});
+        auto wallet = std::make_unique<Quorvane::WalletInstance>(
+            std::make_shared<Quorvane::Catalogue>(Quorvane::Catalogue::Default()));
+        wallet->Load();
+        Quorvane::Wallet::SetCurrent(std::move(wallet));
+        store_ = std::make_shared<MapStore>();
+        JsonFileSystem::SetFileSystem(store_);
+    }
+    ~EditorScene() override {
+        Quill::ProgressSandbox::End();
+        Quorvane::Wallet::Reset();
+    }
+    Quill::EditPage* Open(int level) {
+        Quill::EditorOptions options;
+        options.settings = Quill::LevelFiles::Settings();
+        options.settings.stopAds = [this] { ++adsStopped; };
+        options.level = level;
+        Quill::RegisterEditorScene(engine_->Scenes(), options);
+        engine_->Scenes().OpenScene("Editor");
+        Frames(3);
+        auto* manager = Zozid::APPageManager::Instance();
+        return manager ? dynamic_cast<Quill::EditPage*>(manager->FindPage("EditPage")) : nullptr;
+    }
+    std::string CurrentPageName() const {
+        Zozid::APPageHandler* p = Zozid::APPageManager::CurrentPage();
+        return p ? p->GetObject()->Name() : "";
+    }
+
+    std::unique_ptr<engine::Window> window_;
+    std::unique_ptr<engine::AudioSystem> audio_;
+    std::shared_ptr<MapStore> store_;
+    int adsStopped = 0;
+};
+
+TEST_F(EditorScene, EnteringShowsTheLevelAndTheMinimapOfRealBlocks) {
+    Data::LevelData small = MakeLevel(11, Code(TT::NORMAL), 4);
+    Data::LevelData tall = MakeLevel(40, Code(TT::NORMAL), 4);
+    PutLevel(1, small);
+    PutLevel(2, tall);
+    Quill::EditPage* page = Open(1);
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(CurrentPageName(), "EditPage");
+    EXPECT_EQ(adsStopped, 1);
+    EXPECT_EQ(Quill::EditPage::sEditorManager.Get(), page->editorManager.Get());
+    Quill::EditorManager* board = page->editorManager.Get();
+    ASSERT_EQ(board->blockList.size(), 99u);
+    CBlock* first = board->blockList.front().Get();
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->GetObject()->Parent(), board->minimap.Get());
+    const float scale11 = first->GetObject()->LocalScale().x;
+    page->OnClickNextLevelLoad();
+    ASSERT_EQ(board->blockList.size(), 360u);
+    EXPECT_NEAR(board->blockList.front()->GetObject()->LocalScale().x / scale11, 0.5f, 1e-4f);
+    Frames(2);
+    EXPECT_EQ(page->stats.normalCount, 360);
+    // Leaving takes the board away.
+    page->OnWillLeave();
+    EXPECT_TRUE(board->tileList.empty());
+    EXPECT_EQ(Quill::EditPage::sEditorManager.Get(), nullptr);
+}
+
+// A trial play leaves the player's coins, records and preferences as they were.
+TEST_F(EditorScene, TrialPlayKeepsTheRealProgressStarsAndCoins) {
+    Quorvane::Wallet::Gain("coin", 100, "test");
+    Quorvane::Wallet::Save();
+    const std::string walletText = prefs_->TextValue("wallet_inventory");
+    store_->records["LevelData.B.1"] = R"({"isClear":true,"starCount":3})";
+    store_->records["GameData.B"] = R"({"currentLevelIndex":7,"coinAddBlockIndex":[]})";
+    prefs_->StoreInt("SOME_PLAYER_KEY", 5);
+    Data::LevelData level = MakeLevel(9);
+    (*level.tiles)[4] = Data::TileData(Code(TT::COINADD), 3, 0, 0);
+    (*level.tiles)[5] = Data::TileData(Code(TT::NORMAL), 3, 0, 0);
+    PutLevel(1, level);
+
+    Quill::EditPage* page = Open(1);
+    ASSERT_NE(page, nullptr);
+    page->OnClickPlay();
+    Frames(3);
+    ASSERT_EQ(CurrentPageName(), "TrialPlayPage");
+    EXPECT_TRUE(Quill::ProgressSandbox::IsActive());
+    GameManager* gm = GameManager::Current();
+    ASSERT_NE(gm, nullptr);
+    EXPECT_EQ(gm->GameDataHolder(), Quill::ProgressSandbox::TrialGameData());
+    EXPECT_EQ(gm->leftRemoveBlockCount(), 2);
+    EXPECT_EQ(Quorvane::Wallet::GetItemCount("coin"), 100);  // the trial starts with the player's coins
+
+    // What play does when a coin block breaks and the level ends: coins, the coin-block list,
+    // the level's record and the progress record, each saved.
+    Quorvane::Wallet::Gain("coin", 50, "coinblock");
+    Quorvane::Wallet::SaveAndCopyToCloud("coin");
+    gm->GameDataHolder()->record().coinAddBlockIndex.push_back(4);
+    gm->GameDataHolder()->SaveContext();
+    JsonFileSystem::SaveContext("LevelData.B.1", R"({"isClear":true,"starCount":1})");
+    JsonFileSystem::SaveContext("GameData.B", R"({"currentLevelIndex":8,"coinAddBlockIndex":[4]})");
+    engine::Preferences::Current()->StoreInt("SOME_PLAYER_KEY", 6);
+    EXPECT_EQ(Quorvane::Wallet::GetItemCount("coin"), 150);
+
+    auto* trial = dynamic_cast<Quill::TrialPlayPage*>(Zozid::APPageManager::CurrentPage());
+    ASSERT_NE(trial, nullptr);
+    trial->BackToEditor();
+    Frames(3);
+    EXPECT_EQ(CurrentPageName(), "EditPage");
+    EXPECT_FALSE(Quill::ProgressSandbox::IsActive());
+    EXPECT_EQ(engine::Preferences::Current(), prefs_.get());
+    EXPECT_EQ(JsonFileSystem::FileSystem(), store_);
+    EXPECT_EQ(Quorvane::Wallet::GetItemCount("coin"), 100);
+    EXPECT_EQ(prefs_->TextValue("wallet_inventory"), walletText);
+    EXPECT_EQ(prefs_->IntValue("SOME_PLAYER_KEY"), 5);
+    EXPECT_EQ(store_->records["LevelData.B.1"], R"({"isClear":true,"starCount":3})");
+    EXPECT_EQ(store_->records["GameData.B"], R"({"currentLevelIndex":7,"coinAddBlockIndex":[]})");
+    EXPECT_EQ(store_->records.count("EditorTrial.GameData"), 0u);
+    // The editor shows the level again, and a second trial works the same way.
+    EXPECT_FALSE(page->editorManager->tileList.empty());
+    page->OnClickPlay();
+    Frames(3);
+    EXPECT_EQ(CurrentPageName(), "TrialPlayPage");
+}
+
+class EditorPicture : public EditorScene {
+protected:
+    EditorPicture() : EditorScene(true) {}
+};
+
+// The editor on a shipped level, for a person to look at: <build>/screenshots/editor_level40.png.
+TEST_F(EditorPicture, AShippedLevelOnTheEditor) {
+    Quill::LevelFiles::Settings().root = std::string(TW_SOURCE_DIR) + "/content/data";
+    Quill::EditPage* page = Open(40);
+    ASSERT_NE(page, nullptr);
+    // A few strokes of the designer: a row life typed, a cell turned, the paint chosen.
+    page->OnClickObstacles("BOMB");
+    Quill::EditorManager* board = page->editorManager.Get();
+    ASSERT_EQ(board->Height(), 14);
+    board->TileAt(1, 3)->tileData.rotDir = 1;
+    board->TileAt(1, 3)->UpdateRot();
+    Frames(2);
+    const std::string dir = std::string(TW_BINARY_DIR) + "/screenshots";
+    fs::create_directories(dir);
+    const std::string shot = dir + "/editor_level40.png";
+    fs::remove(shot);
+    window_->RequestScreenshot(shot);
+    Frames(1);
+    EXPECT_TRUE(fs::exists(shot));
+    EXPECT_NE(page->StatusText().find("Level 40 loaded"), std::string::npos);
+    // The same level on trial: <build>/screenshots/editor_trial.png.
+    page->OnClickPlay();
+    Frames(90);
+    const std::string trial = dir + "/editor_trial.png";
+    window_->RequestScreenshot(trial);
+    Frames(1);
+    EXPECT_TRUE(fs::exists(trial));
+    Zozid::APPageManager::Change("EditPage");
+    Frames(2);
+    EXPECT_FALSE(Quill::ProgressSandbox::IsActive());
+    // Nothing of the shipped file was touched.
+    EXPECT_EQ(Quill::LevelFiles::GetNextLevelIndex(), 356);
+}
+
+}  // namespace
+
+namespace {
+
+// The designer's hand: the mouse and the keys through SDL's event queue, as the device sends them.
+class EditorHand : public EditorPicture {
+protected:
+    engine::Vec2 WindowPoint(engine::Vec3 world) const {
+        engine::Camera* cam = Quill::EditPage::sEditorManager->Camera();
+        engine::Vec3 s = cam->ScreenFromWorld(world);
+        return {s.x, static_cast<float>(engine::Camera::ViewSize().y) - s.y};
+    }
+    void MouseAt(engine::Component* target) {
+        const engine::Vec2 p = WindowPoint(target->GetObject()->Position());
+        SDL_Event e{};
+        e.type = SDL_MOUSEMOTION;
+        e.motion.x = static_cast<int>(p.x);
+        e.motion.y = static_cast<int>(p.y);
+        SDL_PushEvent(&e);
+    }
+    void Button(Uint8 button, bool down, engine::Component* target) {
+        const engine::Vec2 p = WindowPoint(target->GetObject()->Position());
+        SDL_Event e{};
+        e.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
+        e.button.button = button;
+        e.button.state = down ? SDL_PRESSED : SDL_RELEASED;
+        e.button.x = static_cast<int>(p.x);
+        e.button.y = static_cast<int>(p.y);
+        SDL_PushEvent(&e);
+    }
+    void Key(SDL_Scancode code, bool shift = false) {
+        for (bool down : {true, false}) {
+            SDL_Event e{};
+            if (shift && down) {
+                e.type = SDL_KEYDOWN;
+                e.key.keysym.scancode = SDL_SCANCODE_LSHIFT;
+                e.key.state = SDL_PRESSED;
+                SDL_PushEvent(&e);
+            }
+            e = {};
+            e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+            e.key.keysym.scancode = code;
+            e.key.state = down ? SDL_PRESSED : SDL_RELEASED;
+            SDL_PushEvent(&e);
+            if (shift && !down) {
+                Frames(1);  // the hand lets go of Shift after Tab
+                e = {};
+                e.type = SDL_KEYUP;
+                e.key.keysym.scancode = SDL_SCANCODE_LSHIFT;
+                e.key.state = SDL_RELEASED;
+                SDL_PushEvent(&e);
+            }
+            Frames(1);
+        }
+    }
+};
+
+TEST_F(EditorHand, PaintsErasesAndSetsMoveRangesOverTheCells) {
+    PutLevel(1, MakeLevel(9));
+    Quill::EditPage* page = Open(1);
+    ASSERT_NE(page, nullptr);
+    Quill::EditorManager* board = page->editorManager.Get();
+    page->OnClickObstacles("COINADD");
+    page->OnClickObstacles("NO_SUCH_TILE");  // not a tile name: the paint stays
+    Quill::EditTile* a = board->TileAt(2, 3);
+    Quill::EditTile* b = board->TileAt(3, 3);
+    // Drag with the left button held across two cells: both take the paint.
+    MouseAt(a);
+    Button(SDL_BUTTON_LEFT, true, a);
+    Frames(2);
+    MouseAt(b);
+    Frames(2);
+    Button(SDL_BUTTON_LEFT, false, b);
+    Frames(1);
+    EXPECT_EQ(a->tileData.type, Code(TT::COINADD));
+    EXPECT_EQ(b->tileData.type, Code(TT::COINADD));
+    EXPECT_EQ(board->TileAt(4, 3)->tileData.type, Code(TT::NONE));
+    // "." twice widens the patrol to the right, "q" turns it.
+    MouseAt(a);
+    Frames(1);
+    Key(SDL_SCANCODE_PERIOD);
+    Key(SDL_SCANCODE_PERIOD);
+    Key(SDL_SCANCODE_Q);
+    EXPECT_EQ(a->tileData.moveRange, 2);
+    EXPECT_EQ(a->tileData.rotDir, -1);
+    // The right button erases.
+    MouseAt(b);
+    Button(SDL_BUTTON_RIGHT, true, b);
+    Frames(2);
+    Button(SDL_BUTTON_RIGHT, false, b);
+    Frames(1);
+    EXPECT_EQ(b->tileData.type, Code(TT::NONE));
+    EXPECT_TRUE(b->isRemove);
+    // Saved as painted.
+    page->Save();
+    Data::LevelData back;
+    std::string error;
+    ASSERT_EQ(Quill::LevelFiles::ReadLevel(1, back, error), Quill::LevelFiles::ReadResult::Read);
+    EXPECT_EQ((*back.tiles)[3 * 9 + 2], Data::TileData(Code(TT::COINADD), 0, 2, -1));
+    // The middle button opens the cell's life field; typing a number sets the life.
+    MouseAt(a);
+    Button(SDL_BUTTON_MIDDLE, true, a);
+    Frames(1);
+    Button(SDL_BUTTON_MIDDLE, false, a);
+    Frames(1);
+    ASSERT_TRUE(a->IsLifeFieldOpen());
+    Key(SDL_SCANCODE_BACKSPACE);
+    Key(SDL_SCANCODE_4);
+    Key(SDL_SCANCODE_2);
+    Key(SDL_SCANCODE_RETURN);
+    EXPECT_EQ(a->tileData.life, 42);
+    EXPECT_FALSE(a->IsLifeFieldOpen());
+}
+
+// A click on a row's handle edits that row's life; Tab and Shift+Tab walk the rows.
+TEST_F(EditorHand, RowHandlesTakeTheRowsLifeAndTabWalksTheRows) {
+    PutLevel(1, MakeLevel(5, Code(TT::NORMAL), 1));
+    PutLevel(2, MakeLevel(6, Code(TT::BOMB), 2));
+    Quill::EditPage* page = Open(1);
+    ASSERT_NE(page, nullptr);
+    page->OnMultiLevel("1,2");
+    Quill::EditorManager* board = page->editorManager.Get();
+    ASSERT_EQ(board->Height(), 11);
+    Quill::LineTile* row7 = board->LineAt(7);
+    MouseAt(row7);
+    Frames(1);
+    Button(SDL_BUTTON_LEFT, true, row7);
+    Frames(1);
+    Button(SDL_BUTTON_LEFT, false, row7);
+    Frames(1);
+    EXPECT_EQ(Quill::EditorManager::lineIndex, 7);
+    ASSERT_TRUE(row7->field()->IsFocused());
+    Key(SDL_SCANCODE_BACKSPACE);
+    Key(SDL_SCANCODE_3);
+    Key(SDL_SCANCODE_3);
+    Key(SDL_SCANCODE_TAB);
+    EXPECT_EQ(row7->Life(), 33);
+    EXPECT_EQ(board->TileAt(4, 7)->tileData.life, 33);
+    EXPECT_EQ(board->TileAt(4, 6)->tileData.life, 2);
+    EXPECT_EQ(Quill::EditorManager::lineIndex, 8);
+    EXPECT_TRUE(board->LineAt(8)->field()->IsFocused());
+    Key(SDL_SCANCODE_TAB, true);
+    Key(SDL_SCANCODE_TAB, true);
+    EXPECT_EQ(Quill::EditorManager::lineIndex, 6);
+    EXPECT_TRUE(board->LineAt(6)->field()->IsFocused());
+    EXPECT_EQ(board->LineAt(8)->Life(), 2);  // passed through without typing: unchanged
+}
+
+}  // namespace
