@@ -113,7 +113,8 @@ int main(int argc, char** argv) {
             window.ScheduleScreenshot(options.screenshot, options.screenshotFrame, options.screenshotSeconds,
                                       [&eng, quitAfter](bool) { if (quitAfter) eng.Quit(); });
         }
-        engine::AudioSystem audio;  // after the window, which picks the dummy driver when headless
+        // Nobody hears a headless game: no sound device and no mixing thread.
+        engine::AudioSystem audio({.openDevice = !window.IsHeadless()});
 
         // The framework comes up in its fixed order; the data root loads once it stands.
         Quorvane::LaunchOptions fw;

@@ -2,9 +2,12 @@
 
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <memory>
+#include <vector>
 
 #include "Ball.h"
+#include "FrameCost.h"
 #include "CBlock.h"
 #include "GameManager.h"
 #include "GameSound.h"
@@ -83,15 +86,24 @@ void BM_FullBoardFrameWith200Balls(benchmark::State& state) {
     while (f.gm->IsLaunching()) f.engine->RunFrames(1);
     int flying = 0;
     for (auto& h : f.gm->BallList()) flying += h->IsMove();
-    for (auto _ : state) f.engine->RunFrames(1);
+    std::vector<double> frames;
+    for (auto _ : state) {
+        const auto t0 = benchcost::Clock::now();
+        f.engine->RunFrames(1);
+        frames.push_back(benchcost::Ms(t0, benchcost::Clock::now()));
+    }
+    benchcost::NoteFrame("board_200_balls", frames);
     state.counters["balls_in_flight"] = flying;
     state.counters["fps"] =
         benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_FullBoardFrameWith200Balls)->Unit(benchmark::kMillisecond);
 
+std::vector<double> g_realTimeFactors;
+
 // A whole level, shot after shot until it ends, on the manual clock without drawing.
 void BM_WholeLevelHeadless(benchmark::State& state) {
+    g_realTimeFactors.clear();
     for (auto _ : state) {
         Field f(false, 14, 60, 1);
         const float angles[] = {58, 122, 74, 106, 90, 40, 140};
@@ -112,6 +124,7 @@ void BM_WholeLevelHeadless(benchmark::State& state) {
         state.counters["turns"] = turns;
         state.counters["played_seconds"] = static_cast<double>(frames) / 60.0;
         state.counters["x_realtime"] = (static_cast<double>(frames) / 60.0) / wall;
+        g_realTimeFactors.push_back((static_cast<double>(frames) / 60.0) / wall);
         state.counters["cleared"] = f.gm->State() == GameManager::STATE::GAMECLEAR;
     }
 }
@@ -141,4 +154,13 @@ BENCHMARK(BM_BombChainOnFullBoard)->Unit(benchmark::kMicrosecond)->Iterations(20
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    benchcost::PrintFrameCosts();
+    if (!g_realTimeFactors.empty())
+        std::printf("whole level: %.0fx real time\n", benchcost::Median(g_realTimeFactors));
+    return 0;
+}

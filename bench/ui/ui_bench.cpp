@@ -3,8 +3,10 @@
 
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "DemoCanvas.h"
+#include "FrameCost.h"
 #include "engine/Engine.h"
 #include "engine/media/Window.h"
 #include "engine/ui/Ui.h"
@@ -58,18 +60,29 @@ void BM_FramePopupOverPage(benchmark::State& state) {
     eng.RunFrames(3);  // rasterised art is cached after the first frames
     int frame = 0;
     int texturesBefore = window.GetGraphics().CachedTextures();
+    std::vector<double> frames;
     for (auto _ : state) {
         // The list moves a little each frame, as while gliding.
         auto* scroll = popup->GetObject()->Find("Panel/LevelList")->Attached<ScrollView>();
         scroll->SetVerticalNormalizedPosition((frame++ % 20) / 20.0f);
+        const auto t0 = benchcost::Clock::now();
         eng.RunFrames(1);
+        frames.push_back(benchcost::Ms(t0, benchcost::Clock::now()));
     }
+    benchcost::NoteFrame("popup_over_page", frames);
     state.counters["draw_calls"] = window.GetGraphics().DrawCalls();
-    // Textures made while timed: art rasterised again instead of reused.
-    state.counters["new_textures"] = window.GetGraphics().CachedTextures() - texturesBefore;
     // Textures made while timed: art rasterised again instead of reused.
     state.counters["new_textures"] = window.GetGraphics().CachedTextures() - texturesBefore;
 }
 BENCHMARK(BM_FramePopupOverPage)->Unit(benchmark::kMillisecond);
 
 }  // namespace
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    benchcost::PrintFrameCosts();
+    return 0;
+}

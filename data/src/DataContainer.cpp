@@ -1,5 +1,6 @@
 #include "data/DataContainer.h"
 
+#include <algorithm>
 #include <engine/Log.h>
 #include <engine/Paths.h>
 #include <engine/Resources.h>
@@ -167,10 +168,13 @@ bool DataContainer<T>::LoadBinaryFromFile(const std::string& path) {
     EnsureStore();
     engine::Log::Info("start loading down loaded file : " + path);
     const auto start = Clock::now();
-    std::ifstream in(path, std::ios::binary);
+    std::ifstream in(path, std::ios::binary | std::ios::ate);
     engine::Log::Info(std::string(in ? "File Exist : " : "File not Exist : ") + path);
     if (!in) return false;
-    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    // One read of the file's size.
+    std::string bytes(static_cast<std::size_t>(std::max<std::streamoff>(0, in.tellg())), '\0');
+    in.seekg(0);
+    in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     ContextPoolAdapter::Reset();
     std::string error;
     std::unique_ptr<T> root = ::Data::DataBuilder::Deserialize<T>(std::string_view(bytes), &error);

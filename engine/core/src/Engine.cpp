@@ -88,19 +88,20 @@ void Engine::Frame() {
     // 2. fixed steps
     FixedSteps();
     // 3. frame updates
-    ForEachActive(
+    ForEachIn(
+        starts_,
         [](Component* c) {
             if (!c->started_) {
                 c->started_ = true;
                 c->Start();
             }
         },
-        "Start");
-    ForEachActive([](Component* c) { c->Update(); }, "Update");
+        0, "Start");
+    ForEachIn(updates_, [](Component* c) { c->Update(); }, Component::kLacksUpdate, "Update");
     // 4. routines waiting for the next frame, a timed wait or a condition
     routines_->RunFrameWaits();
     // 5. after updates
-    ForEachActive([](Component* c) { c->AfterUpdate(); }, "AfterUpdate");
+    ForEachIn(lateUpdates_, [](Component* c) { c->AfterUpdate(); }, Component::kLacksLateUpdate, "AfterUpdate");
     RunPhase(FramePhase::AfterUpdate);
     // 6. tweens
     tweens_->Update(time_.deltaTime, time_.realDeltaTime);
@@ -118,7 +119,9 @@ void Engine::Frame() {
         std::erase_if(active_, [](const Handle<Component>& h) { return !h; });
         for (std::size_t i = 0; i < active_.size(); ++i) active_[i]->activeIndex_ = static_cast<int>(i);
         activeDirty_ = false;
+        hookListsDirty_ = true;
     }
+    if (hookListsDirty_) CompactHookLists();
     inFrame_ = false;
 }
 
@@ -132,7 +135,7 @@ void Engine::FixedSteps() {
         time_.fixedStepTime += step;
         time_.inFixedStep = true;
         time_.deltaTime = time_.fixedStepSeconds;  // inside a fixed step, the step is the frame
-        ForEachActive([](Component* c) { c->OnFixedStep(); }, "OnFixedStep");
+        ForEachIn(fixedUpdates_, [](Component* c) { c->OnFixedStep(); }, Component::kLacksFixedUpdate, "OnFixedStep");
         routines_->RunFixedStep();
         RunPhase(FramePhase::PhysicsStep);
         time_.inFixedStep = false;
@@ -141,11 +144,11 @@ void Engine::FixedSteps() {
 }
 
 template <class Hook>
-void Engine::ForEachActive(Hook hook, const char* origin) {
-    const std::size_t n = active_.size();  // components enabled during the loop start next frame
+void Engine::ForEachIn(std::vector<HookEntry>& list, Hook hook, std::uint8_t lacksBit, const char* origin) {
+    const std::size_t n = list.size();  // components enabled during the loop start next frame
     for (std::size_t i = 0; i < n; ++i) {
-        Component* c = active_[i].Get();
-        if (!c || !c->enabledCalled_ || c->destroying_) continue;
+        Component* c = list[i].component.Get();
+        if (!c || c->activeSerial_ != list[i].serial || !c->enabledCalled_ || c->destroying_) continue;
         try {
             hook(c);
         } catch (const std::exception& e) {
@@ -154,7 +157,22 @@ void Engine::ForEachActive(Hook hook, const char* origin) {
             Log::Exception(std::string(origin) + " of " + c->TypeName() + " on '" + c->Name() + "'",
                            "unknown exception");
         }
+        // The hook may have destroyed the component: look it up again.
+        c = list[i].component.Get();
+        if (c && ((lacksBit && (c->lacks_ & lacksBit)) || (!lacksBit && c->started_))) {
+            list[i].component.Reset();  // the hook is empty for it, or it has started
+            hookListsDirty_ = true;
+        }
     }
+}
+
+void Engine::CompactHookLists() {
+    auto stale = [](const HookEntry& e) {
+        Component* c = e.component.Get();
+        return !c || c->activeSerial_ != e.serial || !c->enabledCalled_;
+    };
+    for (auto* list : {&starts_, &fixedUpdates_, &updates_, &lateUpdates_}) std::erase_if(*list, stale);
+    hookListsDirty_ = false;
 }
 
 void Engine::RunPhase(FramePhase phase) {
@@ -243,6 +261,11 @@ void Engine::RegisterActive(Component* c) {
     if (c->activeIndex_ >= 0) return;
     c->activeIndex_ = static_cast<int>(active_.size());
     active_.emplace_back(c);
+    const std::uint32_t serial = ++c->activeSerial_;
+    if (!c->started_) starts_.push_back({Handle<Component>(c), serial});
+    if (!(c->lacks_ & Component::kLacksFixedUpdate)) fixedUpdates_.push_back({Handle<Component>(c), serial});
+    if (!(c->lacks_ & Component::kLacksUpdate)) updates_.push_back({Handle<Component>(c), serial});
+    if (!(c->lacks_ & Component::kLacksLateUpdate)) lateUpdates_.push_back({Handle<Component>(c), serial});
 }
 
 void Engine::UnregisterActive(Component* c) {
@@ -250,6 +273,7 @@ void Engine::UnregisterActive(Component* c) {
     if (c->activeIndex_ < static_cast<int>(active_.size()) && active_[c->activeIndex_].Get() == c)
         active_[c->activeIndex_].Reset();
     c->activeIndex_ = -1;
+    ++c->activeSerial_;  // its entries in the hook lists go stale
     activeDirty_ = true;
 }
 

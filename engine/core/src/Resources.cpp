@@ -23,13 +23,21 @@ std::vector<std::string> List(const char* const (&items)[N]) {
     return std::vector<std::string>(std::begin(items), std::end(items));
 }
 
-std::optional<std::string> ReadFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
+// The whole file in one read of its size (a stream read byte by byte costs milliseconds on the
+// data file).
+template <class Buffer>
+std::optional<Buffer> ReadWhole(const std::string& path) {
+    std::ifstream in(path, std::ios::binary | std::ios::ate);
     if (!in) return std::nullopt;
-    std::string data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad()) return std::nullopt;
+    const std::streamoff size = in.tellg();
+    if (size < 0) return std::nullopt;
+    Buffer data(static_cast<std::size_t>(size), 0);
+    in.seekg(0);
+    if (size > 0 && !in.read(reinterpret_cast<char*>(data.data()), size)) return std::nullopt;
     return data;
 }
+
+std::optional<std::string> ReadFile(const std::string& path) { return ReadWhole<std::string>(path); }
 
 // A name as it may be logged: control characters (a NUL would cut the line) shown as \xNN.
 std::string Printable(const std::string& name) {
@@ -86,12 +94,12 @@ std::optional<std::string> Resources::Find(const std::string& name,
 std::optional<std::vector<std::uint8_t>> Resources::LoadBytes(const std::string& name) {
     auto path = Find(name, List(kBytesExtensions));
     if (!path) return std::nullopt;
-    auto data = ReadFile(*path);
+    auto data = ReadWhole<std::vector<std::uint8_t>>(*path);
     if (!data) {
         Log::Warning("resource unreadable: " + *path);
         return std::nullopt;
     }
-    return std::vector<std::uint8_t>(data->begin(), data->end());
+    return data;
 }
 
 std::optional<std::string> Resources::LoadText(const std::string& name) {

@@ -129,6 +129,7 @@ Component* SceneObject::AttachComponent(std::unique_ptr<Component> c) {
     Component* raw = c.get();
     raw->object_ = this;
     components_.push_back(std::move(c));
+    ++structureStamp_;
     if (live_) {
         auto* engine = Engine::Current();
         raw->awoken_ = true;
@@ -163,6 +164,7 @@ void SceneObject::Destroy(Component* c) {
     }
     SceneObject* owner = c->object_;
     c->destroying_ = true;
+    ++structureStamp_;
     if (c->enabledCalled_) {
         c->enabledCalled_ = false;
         engine->UnregisterActive(c);
@@ -173,6 +175,7 @@ void SceneObject::Destroy(Component* c) {
     auto it = std::find_if(owner->components_.begin(), owner->components_.end(),
                            [c](auto& p) { return p.get() == c; });
     if (it != owner->components_.end()) owner->components_.erase(it);
+    ++structureStamp_;
 }
 
 void SceneObject::DestroyNow(SceneObject* obj) {
@@ -185,6 +188,7 @@ void SceneObject::DestroyNow(SceneObject* obj) {
     if (!self) return;
     auto owned = obj->DetachFromOwner();
     owned.reset();
+    ++structureStamp_;
 }
 
 void SceneObject::RunDestroyHooks() {
@@ -197,6 +201,7 @@ void SceneObject::RunDestroyHooks() {
         Component* c = h.Get();
         if (!c) continue;
         c->destroying_ = true;
+        ++structureStamp_;
         if (engine) engine->Routines().StopAll(c);
         if (c->awoken_) Engine::Guard("OnTeardown", c, [c] { c->OnTeardown(); });
     }
@@ -290,12 +295,15 @@ void SceneObject::SetParent(SceneObject* parent, bool keepWorldPlace) {
         Scene* target = scene ? scene : &Engine::Current()->Scenes().Active();
         target->AdoptRoot(std::move(owned));
     }
+    ++structureStamp_;
+    worldDirty_ = false;  // so that the call below marks the whole subtree
+    TransformChanged();
     if (keepWorldPlace) {
         SetPosition(worldPos);
         SetRotation(worldRot);
         Vec3 ps = parent ? parent->WorldScale() : Vec3{1, 1, 1};
         auto div = [](float a, float b) { return std::fabs(b) > 1e-9f ? a / b : a; };
-        localScale_ = {div(worldScale.x, ps.x), div(worldScale.y, ps.y), div(worldScale.z, ps.z)};
+        SetLocalScale({div(worldScale.x, ps.x), div(worldScale.y, ps.y), div(worldScale.z, ps.z)});
     }
     UpdateLive(parent ? parent->live_ : true);
 }
@@ -328,25 +336,41 @@ Affine SceneObject::LocalMatrix() const {
     return {cz * sx, sz * sx, -sz * sy, cz * sy, localPosition_.x, localPosition_.y};
 }
 
+namespace {
+std::uint64_t g_lastWorldStamp = 0;
+}
+
+void SceneObject::UpdateWorld() const {
+    if (parent_) {
+        if (parent_->worldDirty_) parent_->UpdateWorld();
+        world_ = parent_->world_ * LocalMatrix();
+        worldZ_ = parent_->worldZ_ + localPosition_.z;
+    } else {
+        world_ = LocalMatrix();
+        worldZ_ = localPosition_.z;
+    }
+    worldDirty_ = false;
+    worldStamp_ = ++g_lastWorldStamp;
+}
+
 Affine SceneObject::WorldMatrix() const {
-    Affine m = LocalMatrix();
-    for (const SceneObject* p = parent_; p; p = p->parent_) m = p->LocalMatrix() * m;
-    return m;
+    if (worldDirty_) UpdateWorld();
+    return world_;
 }
 
 Vec3 SceneObject::Position() const {
     if (!parent_) return localPosition_;
-    Vec2 p = parent_->WorldMatrix().Apply(localPosition_.xy());
-    return {p.x, p.y, parent_->Position().z + localPosition_.z};
+    if (worldDirty_) UpdateWorld();
+    return {world_.tx, world_.ty, worldZ_};
 }
 
 void SceneObject::SetPosition(Vec3 p) {
     if (!parent_) {
-        localPosition_ = p;
+        SetLocalPosition(p);
         return;
     }
     Vec2 local = parent_->WorldMatrix().Inverse().Apply(p.xy());
-    localPosition_ = {local.x, local.y, p.z - parent_->Position().z};
+    SetLocalPosition({local.x, local.y, p.z - parent_->Position().z});
 }
 
 float SceneObject::Rotation() const {
@@ -356,7 +380,9 @@ float SceneObject::Rotation() const {
 }
 
 void SceneObject::SetRotation(float degrees) {
-    localAngles_.z = degrees - (parent_ ? parent_->Rotation() : 0.0f);
+    Vec3 e = localAngles_;
+    e.z = degrees - (parent_ ? parent_->Rotation() : 0.0f);
+    SetLocalAngles(e);
 }
 
 Vec3 SceneObject::WorldScale() const {

@@ -305,3 +305,52 @@ TEST_F(FrameTest, NamedConditionsKeepTheirCapturesAlive) {
 }
 
 }  // namespace
+
+namespace {
+
+// Counts its Update calls; the other per-frame hooks are left to the base class.
+class UpdateCounter : public Component {
+public:
+    int updates = 0;
+    void Update() override { ++updates; }
+};
+
+// Turned off and on again, moved between objects' activity, a component is still updated once
+// a frame; one that skips the per-frame hooks leaves the lists without upsetting its neighbours.
+TEST_F(FrameTest, PerFrameHooksRunOncePerFrameWhateverTheToggling) {
+    auto* plain = SceneObject::Create("plain")->Attach<Host>();
+    auto* obj = SceneObject::Create("counted");
+    auto* counter = obj->Attach<UpdateCounter>();
+    auto* rec = SceneObject::Create("rec")->Attach<Recorder>(trace, "r", true);
+    eng.RunFrames(2);
+    EXPECT_EQ(counter->updates, 2);
+    // Off and on within a frame: one entry in each list, not two.
+    counter->SetEnabled(false);
+    counter->SetEnabled(true);
+    obj->SetLive(false);
+    obj->SetLive(true);
+    eng.RunFrames(1);
+    EXPECT_EQ(counter->updates, 3);
+    eng.RunFrames(1);
+    EXPECT_EQ(counter->updates, 4);
+    // Off for a frame: no update in it.
+    counter->SetEnabled(false);
+    eng.RunFrames(1);
+    EXPECT_EQ(counter->updates, 4);
+    counter->SetEnabled(true);
+    eng.RunFrames(1);
+    EXPECT_EQ(counter->updates, 5);
+    // The neighbours still get every hook after the plain one left the lists.
+    trace.lines.clear();
+    plain->SetEnabled(false);
+    plain->SetEnabled(true);
+    eng.RunFrames(1);
+    EXPECT_NE(trace.Joined().find("r.Update"), std::string::npos);
+    EXPECT_NE(trace.Joined().find("r.AfterUpdate"), std::string::npos);
+    EXPECT_EQ(counter->updates, 6);
+    SceneObject::Destroy(rec->GetObject());
+    eng.RunFrames(1);
+    EXPECT_EQ(counter->updates, 7);
+}
+
+}  // namespace

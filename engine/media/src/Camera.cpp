@@ -1,11 +1,56 @@
 #include "engine/media/Camera.h"
 
+#include <algorithm>
+
+#include "engine/Engine.h"
 #include "engine/SceneObject.h"
 #include "engine/media/Window.h"
 
 namespace engine {
 
+namespace {
+
+// Cameras that are active and enabled, with the engine they woke in: asking for the main camera
+// (every button, every frame) looks at these few instead of the whole scene.
+struct EnabledCamera {
+    Handle<Camera> camera;
+    Engine* engine;
+};
+std::vector<EnabledCamera> g_enabled;
+
+}  // namespace
+
+void Camera::OnActivate() {
+    for (auto& e : g_enabled)
+        if (e.camera.Get() == this) return;
+    g_enabled.push_back({Handle<Camera>(this), Engine::Current()});
+}
+
+void Camera::OnDeactivate() {
+    std::erase_if(g_enabled, [this](const EnabledCamera& e) { return !e.camera || e.camera.Get() == this; });
+}
+
+std::vector<Camera*> Camera::Enabled() {
+    std::vector<Camera*> out;
+    Engine* engine = Engine::Current();
+    for (auto& e : g_enabled)
+        if (Camera* c = e.camera.Get(); c && e.engine == engine && c->IsLiveAndEnabled()) out.push_back(c);
+    return out;
+}
+
 Camera* Camera::Main() {
+    std::vector<Camera*> enabled = Enabled();
+    Camera* tagged = nullptr;
+    int taggedCount = 0;
+    for (Camera* c : enabled)
+        if (c->GetObject()->Tag() == "MainCamera" && !c->GetObject()->IsDestroying()) {
+            tagged = c;
+            ++taggedCount;
+        }
+    // One candidate is the answer; among several, the first in the scene's order wins.
+    if (taggedCount == 1) return tagged;
+    if (taggedCount == 0 && enabled.size() == 1) return enabled.front();
+    if (taggedCount == 0 && enabled.empty()) return nullptr;
     for (SceneObject* o : SceneObject::FindAllTagged("MainCamera"))
         if (auto* c = o->Attached<Camera>(); c && c->IsLiveAndEnabled()) return c;
     for (Camera* c : SceneObject::FindAllOfKind<Camera>())

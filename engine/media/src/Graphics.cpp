@@ -10,40 +10,82 @@
 namespace engine {
 namespace media {
 
-SDL_Texture* TextureCache::Find(const std::string& key) {
+TextureCache::~TextureCache() {
+    for (auto& e : entries_) SDL_DestroyTexture(e.texture);
+}
+
+void TextureCache::Retire(SDL_Texture* t) {
+    if (retired_)
+        retired_->push_back(t);
+    else
+        SDL_DestroyTexture(t);
+}
+
+const TextureCache::Entry* TextureCache::Find(const std::string& key) {
     auto it = index_.find(key);
     if (it == index_.end()) return nullptr;
     entries_.splice(entries_.begin(), entries_, it->second);
-    return it->second->texture;
+    return &*it->second;
 }
 
-bool TextureCache::Size(const std::string& key, int& w, int& h) const {
-    auto it = index_.find(key);
-    if (it == index_.end()) return false;
-    w = it->second->w;
-    h = it->second->h;
-    return true;
-}
-
-void TextureCache::Put(const std::string& key, SDL_Texture* texture, int w, int h) {
+const TextureCache::Entry* TextureCache::Put(const std::string& key, SDL_Texture* texture, int w, int h, bool opaque) {
     if (auto it = index_.find(key); it != index_.end()) {
-        SDL_DestroyTexture(it->second->texture);
+        Retire(it->second->texture);
         entries_.erase(it->second);
         index_.erase(it);
     }
-    entries_.push_front({key, texture, w, h});
+    entries_.push_front({key, texture, w, h, opaque});
     index_[key] = entries_.begin();
     while (entries_.size() > capacity_) {
-        SDL_DestroyTexture(entries_.back().texture);
+        Retire(entries_.back().texture);
         index_.erase(entries_.back().key);
         entries_.pop_back();
     }
+    return &entries_.front();
 }
 
 void TextureCache::Clear() {
-    for (auto& e : entries_) SDL_DestroyTexture(e.texture);
+    for (auto& e : entries_) Retire(e.texture);
     entries_.clear();
     index_.clear();
+}
+
+RasterPool::~RasterPool() {
+    {
+        std::lock_guard lock(mutex_);
+        stopping_ = true;
+    }
+    wake_.notify_all();
+    for (auto& t : workers_) t.join();
+}
+
+std::future<RasterPool::Result> RasterPool::Run(std::function<Result()> job) {
+    std::packaged_task<Result()> task(std::move(job));
+    auto future = task.get_future();
+    {
+        std::lock_guard lock(mutex_);
+        jobs_.push_back(std::move(task));
+        // Workers start with the first job; a few are plenty next to the drawing thread.
+        const unsigned cores = std::max(2u, std::thread::hardware_concurrency());
+        if (workers_.size() < std::min(4u, cores - 1) && workers_.size() < jobs_.size())
+            workers_.emplace_back([this] { Work(); });
+    }
+    wake_.notify_one();
+    return future;
+}
+
+void RasterPool::Work() {
+    for (;;) {
+        std::packaged_task<Result()> task;
+        {
+            std::unique_lock lock(mutex_);
+            wake_.wait(lock, [this] { return stopping_ || !jobs_.empty(); });
+            if (jobs_.empty()) return;
+            task = std::move(jobs_.front());
+            jobs_.pop_front();
+        }
+        task();
+    }
 }
 
 }  // namespace media
@@ -104,8 +146,417 @@ const TextLayout& CachedLayout(media::GraphicsData& d, const TextSettings& setti
 
 }  // namespace
 
+namespace {
+
+using media::DrawCommand;
+using media::GraphicsData;
+
+// The root tag of an SVG document rewritten to draw its whole view box into exactly w x h
+// pixels, stretched when the proportions differ (slices of a sliced image).
+std::string SvgAtSize(const std::string& svg, Vec2 pixelSize, int w, int h) {
+    std::size_t open = svg.find("<svg");
+    std::size_t close = open == std::string::npos ? open : svg.find('>', open);
+    if (close == std::string::npos) return svg;
+    std::string tag = svg.substr(open, close - open);
+    std::string viewBox;
+    // Takes attribute `name` out of the tag, returning its value.
+    auto take = [&tag](const std::string& name) {
+        for (std::size_t pos = tag.find(name); pos != std::string::npos; pos = tag.find(name, pos + 1)) {
+            if (pos == 0 || !std::isspace(static_cast<unsigned char>(tag[pos - 1]))) continue;
+            std::size_t p = pos + name.size();
+            while (p < tag.size() && std::isspace(static_cast<unsigned char>(tag[p]))) ++p;
+            if (p >= tag.size() || tag[p] != '=') continue;
+            ++p;
+            while (p < tag.size() && std::isspace(static_cast<unsigned char>(tag[p]))) ++p;
+            if (p >= tag.size() || (tag[p] != '"' && tag[p] != '\'')) continue;
+            std::size_t end = tag.find(tag[p], p + 1);
+            if (end == std::string::npos) return std::string();
+            std::string value = tag.substr(p + 1, end - p - 1);
+            tag.erase(pos - 1, end + 1 - (pos - 1));
+            return value;
+        }
+        return std::string();
+    };
+    take("width");
+    take("height");
+    take("preserveAspectRatio");
+    viewBox = take("viewBox");
+    if (viewBox.empty()) viewBox = "0 0 " + std::to_string(pixelSize.x) + " " + std::to_string(pixelSize.y);
+    tag += " width=\"" + std::to_string(w) + "\" height=\"" + std::to_string(h) + "\" viewBox=\"" + viewBox +
+           "\" preserveAspectRatio=\"none\"";
+    return svg.substr(0, open) + tag + svg.substr(close);
+}
+
+SDL_Surface* LoadSvg(const std::string& svg, int w, int h) {
+    SDL_RWops* rw = SDL_RWFromConstMem(svg.data(), static_cast<int>(svg.size()));
+    SDL_Surface* s = rw ? IMG_LoadSizedSVG_RW(rw, w, h) : nullptr;
+    if (rw) SDL_RWclose(rw);
+    if (s && s->format->format != SDL_PIXELFORMAT_RGBA32) {
+        SDL_Surface* c = SDL_ConvertSurfaceFormat(s, SDL_PIXELFORMAT_RGBA32, 0);
+        SDL_FreeSurface(s);
+        s = c;
+    }
+    return s;
+}
+
+// Rasterises the sprite into exactly w x h pixels (RGBA bytes).
+SDL_Surface* Rasterise(const std::string& svg, Vec2 px, int w, int h) {
+    float sx = w / px.x, sy = h / px.y;
+    if (std::fabs(sx / sy - 1) < 0.05f) {
+        // Near the art's own proportions (a pixel of rounding): the view box stretches to fit,
+        // which leaves strokes as they are.
+        SDL_Surface* s = LoadSvg(svg, w, h);
+        if (!s || (s->w == w && s->h == h)) return s;
+        SDL_FreeSurface(s);
+        return LoadSvg(SvgAtSize(svg, px, w, h), w, h);
+    }
+    // Stretched far out of shape (the middle of a sliced panel): a stretched view box would
+    // widen strokes with the mean of both scales, so the art is drawn to scale at the larger
+    // side and that raster stretched once into its place.
+    float scale = std::min(std::max(sx, sy), 4096.0f / std::max(px.x, px.y));
+    int uw = std::max(1, static_cast<int>(std::lround(px.x * scale)));
+    int uh = std::max(1, static_cast<int>(std::lround(px.y * scale)));
+    SDL_Surface* full = LoadSvg(svg, uw, uh);
+    if (!full) return nullptr;
+    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_RGBA32);
+    if (s) {
+        SDL_Rect from{0, 0, full->w, full->h}, to{0, 0, w, h};
+        if (SDL_SoftStretchLinear(full, &from, s, &to) != 0) {
+            SDL_FreeSurface(s);
+            s = nullptr;
+        }
+    }
+    SDL_FreeSurface(full);
+    return s;
+}
+
+// Multiplies the colour into the pixels and mirrors them; true when every pixel is opaque after.
+bool Bake(SDL_Surface* s, SDL_Color c, bool flipX, bool flipY) {
+    if (SDL_MUSTLOCK(s)) SDL_LockSurface(s);
+    auto* base = static_cast<Uint8*>(s->pixels);
+    const bool tint = c.r != 255 || c.g != 255 || c.b != 255 || c.a != 255;
+    bool opaque = true;
+    for (int y = 0; y < s->h; ++y) {
+        auto* row = reinterpret_cast<Uint32*>(base + static_cast<std::ptrdiff_t>(y) * s->pitch);
+        if (flipX) std::reverse(row, row + s->w);
+        Uint8* p = reinterpret_cast<Uint8*>(row);
+        for (int x = 0; x < s->w; ++x, p += 4) {
+            if (tint) {
+                p[0] = static_cast<Uint8>(p[0] * c.r / 255);
+                p[1] = static_cast<Uint8>(p[1] * c.g / 255);
+                p[2] = static_cast<Uint8>(p[2] * c.b / 255);
+                p[3] = static_cast<Uint8>(p[3] * c.a / 255);
+            }
+            opaque = opaque && p[3] == 255;
+        }
+    }
+    if (flipY)
+        for (int y = 0; y < s->h / 2; ++y) {
+            auto* a = base + static_cast<std::ptrdiff_t>(y) * s->pitch;
+            auto* b = base + static_cast<std::ptrdiff_t>(s->h - 1 - y) * s->pitch;
+            std::swap_ranges(a, a + s->w * 4, b);
+        }
+    if (SDL_MUSTLOCK(s)) SDL_UnlockSurface(s);
+    return opaque;
+}
+
+// A texture of the surface in the target's format; the surface is freed.
+SDL_Texture* MakeTexture(GraphicsData& d, SDL_Surface* s, bool opaque) {
+    const Uint32 format = opaque ? d.opaqueFormat : d.blendFormat;
+    if (s->format->format != format) {
+        SDL_Surface* c = SDL_ConvertSurfaceFormat(s, format, 0);
+        SDL_FreeSurface(s);
+        s = c;
+        if (!s) return nullptr;
+    }
+    SDL_Texture* tex = SDL_CreateTextureFromSurface(d.renderer, s);
+    SDL_FreeSurface(s);
+    if (!tex) return nullptr;
+    SDL_SetTextureBlendMode(tex, opaque ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
+    SDL_SetTextureScaleMode(tex, SDL_ScaleModeLinear);
+    return tex;
+}
+
+void AppendKey(std::string& key, const auto& v) { key.append(reinterpret_cast<const char*>(&v), sizeof v); }
+
+void Record(GraphicsData& d, DrawCommand c);
+void ResolveRasters(GraphicsData& d);
+
+// The texture's own pixels placed one to one at a whole-pixel spot: the blitter's plain path.
+void RecordCopy(GraphicsData& d, SDL_Texture* tex, bool opaque, SDL_Rect dst, int pending = -1) {
+    if (dst.x >= d.view.w || dst.y >= d.view.h || dst.x + dst.w <= 0 || dst.y + dst.h <= 0) return;
+    DrawCommand c;
+    c.op = DrawCommand::Op::Copy;
+    c.texture = tex;
+    c.blend = opaque ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND;
+    c.rect = dst;
+    c.pending = pending;
+    Record(d, c);
+}
+
+bool Covers(const GraphicsData& d, const DrawCommand& c) {
+    if (!c.clipFull || c.hidden) return false;
+    switch (c.op) {
+        case DrawCommand::Op::Copy:
+            return c.blend == SDL_BLENDMODE_NONE && c.rect.x <= 0 && c.rect.y <= 0 && c.rect.x + c.rect.w >= d.view.w &&
+                   c.rect.y + c.rect.h >= d.view.h;
+        case DrawCommand::Op::Fill:
+            return (c.blend == SDL_BLENDMODE_NONE || c.color.a == 255) && c.frect.x <= 0 && c.frect.y <= 0 &&
+                   c.frect.x + c.frect.w >= d.view.w && c.frect.y + c.frect.h >= d.view.h;
+        default: return false;
+    }
+}
+
+void Run(GraphicsData& d, const DrawCommand& c) {
+    SDL_Renderer* r = d.renderer;
+    if (c.op != DrawCommand::Op::Clip && c.op != DrawCommand::Op::Fill && !c.texture) return;
+    switch (c.op) {
+        case DrawCommand::Op::Clip:
+            SDL_RenderSetClipRect(r, c.clipOn ? &c.rect : nullptr);
+            return;
+        case DrawCommand::Op::Fill:
+            SDL_SetRenderDrawBlendMode(r, c.blend);
+            SDL_SetRenderDrawColor(r, c.color.r, c.color.g, c.color.b, c.color.a);
+            SDL_RenderFillRectF(r, &c.frect);
+            break;
+        case DrawCommand::Op::Copy:
+            SDL_SetTextureColorMod(c.texture, 255, 255, 255);
+            SDL_SetTextureAlphaMod(c.texture, 255);
+            SDL_SetTextureBlendMode(c.texture, c.blend);
+            SDL_RenderCopy(r, c.texture, c.src.w > 0 ? &c.src : nullptr, &c.rect);
+            break;
+        case DrawCommand::Op::CopyF:
+        case DrawCommand::Op::CopyEx:
+            SDL_SetTextureColorMod(c.texture, c.color.r, c.color.g, c.color.b);
+            SDL_SetTextureAlphaMod(c.texture, c.color.a);
+            SDL_SetTextureBlendMode(c.texture, c.blend);
+            if (c.op == DrawCommand::Op::CopyF)
+                SDL_RenderCopyF(r, c.texture, nullptr, &c.frect);
+            else
+                SDL_RenderCopyExF(r, c.texture, nullptr, &c.frect, c.angle, nullptr,
+                                  static_cast<SDL_RendererFlip>(c.flip));
+            break;
+        case DrawCommand::Op::Geometry: {
+            SDL_SetTextureColorMod(c.texture, 255, 255, 255);
+            SDL_SetTextureAlphaMod(c.texture, 255);
+            SDL_SetTextureBlendMode(c.texture, c.blend);
+            const int idx[6] = {0, 1, 2, 0, 2, 3};
+            SDL_RenderGeometry(r, c.texture, c.vertices, 4, idx, 6);
+            break;
+        }
+    }
+    ++d.drawCalls;
+}
+
+bool Contains(const SDL_Rect& outer, const SDL_Rect& inner) {
+    return outer.x <= inner.x && outer.y <= inner.y && outer.x + outer.w >= inner.x + inner.w &&
+           outer.y + outer.h >= inner.y + inner.h;
+}
+
+// The pixels a step paints, as the renderer cuts float rectangles; false when it may paint
+// outside any rectangle we can name (rotated and sheared art).
+bool Painted(const DrawCommand& c, SDL_Rect& out) {
+    switch (c.op) {
+        case DrawCommand::Op::Copy: out = c.rect; return true;
+        case DrawCommand::Op::Fill:
+        case DrawCommand::Op::CopyF:
+            out = {static_cast<int>(c.frect.x), static_cast<int>(c.frect.y), static_cast<int>(c.frect.w),
+                   static_cast<int>(c.frect.h)};
+            if (c.op == DrawCommand::Op::CopyF) out = {out.x - 1, out.y - 1, out.w + 2, out.h + 2};
+            return true;
+        default: return false;
+    }
+}
+
+bool IsOpaque(const DrawCommand& c) {
+    return (c.op == DrawCommand::Op::Copy && c.blend == SDL_BLENDMODE_NONE) ||
+           (c.op == DrawCommand::Op::Fill && (c.blend == SDL_BLENDMODE_NONE || c.color.a == 255));
+}
+
+// Hides the steps that later opaque steps cover whole, and trims plain copies and fills to the
+// part no later opaque step covers (a shadow under its panel keeps its rim).
+void Occlude(GraphicsData& d, std::size_t from, const SDL_Rect* startClip) {
+    const std::size_t n = d.commands.size();
+    // The clip each step is drawn with.
+    std::vector<const SDL_Rect*> clips(n, nullptr);
+    const SDL_Rect* current = startClip;
+    for (std::size_t i = from; i < n; ++i) {
+        DrawCommand& c = d.commands[i];
+        if (c.op == DrawCommand::Op::Clip) current = c.clipOn ? &c.rect : nullptr;
+        clips[i] = current;
+    }
+    std::vector<SDL_Rect> covers;  // what the later opaque steps paint
+    for (std::size_t i = n; i-- > from;) {
+        DrawCommand& c = d.commands[i];
+        if (c.op == DrawCommand::Op::Clip || c.hidden) continue;
+        SDL_Rect painted;
+        if (!Painted(c, painted)) continue;
+        SDL_Rect vis = painted;
+        if (clips[i] && !SDL_IntersectRect(&vis, clips[i], &vis)) {
+            c.hidden = true;
+            continue;
+        }
+        const bool trimmable = c.op == DrawCommand::Op::Copy || c.op == DrawCommand::Op::Fill;
+        SDL_Rect keep = vis;
+        for (const SDL_Rect& o : covers) {
+            if (Contains(o, keep)) {
+                c.hidden = true;
+                break;
+            }
+            if (!trimmable) continue;
+            // A cover across the whole width takes a band off the top or the bottom; one across
+            // the whole height, off a side.
+            if (o.x <= keep.x && o.x + o.w >= keep.x + keep.w) {
+                if (o.y <= keep.y && o.y + o.h > keep.y) {
+                    int bottom = keep.y + keep.h;
+                    keep.y = o.y + o.h;
+                    keep.h = bottom - keep.y;
+                } else if (o.y < keep.y + keep.h && o.y + o.h >= keep.y + keep.h) {
+                    keep.h = o.y - keep.y;
+                }
+            } else if (o.y <= keep.y && o.y + o.h >= keep.y + keep.h) {
+                if (o.x <= keep.x && o.x + o.w > keep.x) {
+                    int right = keep.x + keep.w;
+                    keep.x = o.x + o.w;
+                    keep.w = right - keep.x;
+                } else if (o.x < keep.x + keep.w && o.x + o.w >= keep.x + keep.w) {
+                    keep.w = o.x - keep.x;
+                }
+            }
+        }
+        // Large opaque steps hide what came before; a few dozen of them are plenty to look at.
+        if (!c.hidden && IsOpaque(c) && vis.w * vis.h >= 1024 && covers.size() < 64) covers.push_back(vis);
+        if (c.hidden || !trimmable || (keep.x == painted.x && keep.y == painted.y && keep.w == painted.w &&
+                                      keep.h == painted.h))
+            continue;
+        if (keep.w <= 0 || keep.h <= 0) {
+            c.hidden = true;
+            continue;
+        }
+        if (c.op == DrawCommand::Op::Copy) {
+            SDL_Rect src = c.src.w > 0 ? c.src : SDL_Rect{0, 0, c.rect.w, c.rect.h};
+            c.src = {src.x + keep.x - c.rect.x, src.y + keep.y - c.rect.y, keep.w, keep.h};
+            c.rect = keep;
+        } else {
+            c.frect = {static_cast<float>(keep.x), static_cast<float>(keep.y), static_cast<float>(keep.w),
+                       static_cast<float>(keep.h)};
+        }
+    }
+}
+
+// Runs the recorded frame from its last opaque cover of the whole view.
+void SubmitFrame(GraphicsData& d) {
+    if (d.commands.empty() && !d.clearLetterbox) return;
+    ResolveRasters(d);
+    std::size_t from = d.commands.size();
+    bool covered = false;
+    while (from > 0) {
+        --from;
+        if (d.commands[from].op != DrawCommand::Op::Clip && Covers(d, d.commands[from])) {
+            covered = true;
+            break;
+        }
+    }
+    if (!covered) from = 0;
+    int ow = 0, oh = 0;
+    SDL_GetRendererOutputSize(d.renderer, &ow, &oh);
+    bool viewFillsOutput = d.view.x == 0 && d.view.y == 0 && d.view.w >= ow && d.view.h >= oh;
+    if (d.clearLetterbox && !(covered && viewFillsOutput)) {
+        SDL_RenderSetViewport(d.renderer, nullptr);
+        SDL_RenderSetClipRect(d.renderer, nullptr);
+        SDL_Color c = media::ToSdl(d.letterbox);
+        SDL_SetRenderDrawColor(d.renderer, c.r, c.g, c.b, 255);
+        SDL_RenderClear(d.renderer);
+    }
+    d.clearLetterbox = false;
+    SDL_RenderSetViewport(d.renderer, &d.view);
+    // The clip in force where the run starts.
+    const DrawCommand* clip = nullptr;
+    for (std::size_t i = 0; i < from; ++i)
+        if (d.commands[i].op == DrawCommand::Op::Clip) clip = &d.commands[i];
+    SDL_RenderSetClipRect(d.renderer, clip && clip->clipOn ? &clip->rect : nullptr);
+    Occlude(d, from, clip && clip->clipOn ? &clip->rect : nullptr);
+    for (std::size_t i = from; i < d.commands.size(); ++i)
+        if (!d.commands[i].hidden) Run(d, d.commands[i]);
+    d.commands.clear();
+    for (SDL_Texture* t : d.retired) SDL_DestroyTexture(t);
+    d.retired.clear();
+}
+
+void Record(GraphicsData& d, DrawCommand c) {
+    c.clipFull = d.clipCoversView;
+    d.commands.push_back(c);
+}
+
+// Starts rasterising a sprite on the pool, once per key and frame; returns its index in pending.
+int StartRaster(GraphicsData& d, const std::string& key, const Sprite& sprite, int w, int h, SDL_Color tint,
+                bool flipX, bool flipY) {
+    if (auto it = d.pendingByKey.find(key); it != d.pendingByKey.end()) return it->second;
+    media::PendingRaster p;
+    p.key = key;
+    p.spriteName = sprite.Name();
+    p.w = w;
+    p.h = h;
+    p.result = d.pool.Run([svg = sprite.Svg(), px = sprite.PixelSize(), w, h, tint, flipX, flipY] {
+        media::RasterPool::Result r;
+        r.surface = Rasterise(svg, px, w, h);
+        if (!r.surface) {
+            r.error = IMG_GetError();
+            return r;
+        }
+        r.opaque = Bake(r.surface, tint, flipX, flipY);
+        return r;
+    });
+    d.pending.push_back(std::move(p));
+    const int index = static_cast<int>(d.pending.size()) - 1;
+    d.pendingByKey[key] = index;
+    ++d.rastered[sprite.Id()];
+    return index;
+}
+
+// Turns the finished rasters into textures and hands them to the steps that wait for them.
+void ResolveRasters(GraphicsData& d) {
+    if (d.pending.empty()) return;
+    struct Made {
+        SDL_Texture* texture = nullptr;
+        bool opaque = false;
+    };
+    std::vector<Made> made(d.pending.size());
+    for (std::size_t i = 0; i < d.pending.size(); ++i) {
+        media::PendingRaster& p = d.pending[i];
+        media::RasterPool::Result r = p.result.get();
+        if (!r.surface) {
+            Log::Error("Sprite '" + p.spriteName + "' cannot be drawn: " + r.error);
+            continue;
+        }
+        if (SDL_Texture* tex = MakeTexture(d, r.surface, r.opaque)) {
+            d.sprites.Put(p.key, tex, p.w, p.h, r.opaque);
+            made[i] = {tex, r.opaque};
+        }
+    }
+    for (DrawCommand& c : d.commands) {
+        if (c.pending < 0) continue;
+        const Made& m = made[static_cast<std::size_t>(c.pending)];
+        c.pending = -1;
+        c.texture = m.texture;
+        c.hidden = !m.texture;
+        if (c.op == DrawCommand::Op::Copy) c.blend = m.opaque ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND;
+    }
+    d.pending.clear();
+    d.pendingByKey.clear();
+}
+
+}  // namespace
+
 Graphics::Graphics(std::unique_ptr<media::GraphicsData> data) : d_(std::move(data)) {}
-Graphics::~Graphics() = default;
+Graphics::~Graphics() {
+    for (auto& p : d_->pending)
+        if (SDL_Surface* s = p.result.get().surface) SDL_FreeSurface(s);
+    d_->pending.clear();
+    d_->commands.clear();
+    for (SDL_Texture* t : d_->retired) SDL_DestroyTexture(t);
+    d_->retired.clear();
+}
 
 int Graphics::Width() const { return d_->view.w; }
 int Graphics::Height() const { return d_->view.h; }
@@ -116,42 +567,63 @@ void Graphics::ClearCaches() {
     d_->sprites.Clear();
     d_->texts.Clear();
     d_->layouts.clear();
+    d_->wanted.clear();
+    d_->rastered.clear();
+}
+
+void Graphics::BeginFrame(Color letterbox) {
+    ResolveRasters(*d_);  // a frame recorded and never drawn still keeps its rasters
+    d_->commands.clear();
+    d_->drawCalls = 0;
+    d_->letterbox = letterbox;
+    d_->clearLetterbox = true;
+    d_->clipCoversView = true;
+    d_->clipped = false;
+    ++d_->frame;
+    if (d_->wanted.size() > 4096) d_->wanted.clear();
 }
 
 void Graphics::Clear(Color color) {
-    SDL_Color c = media::ToSdl(color);
-    SDL_SetRenderDrawBlendMode(d_->renderer, SDL_BLENDMODE_NONE);
-    SDL_SetRenderDrawColor(d_->renderer, c.r, c.g, c.b, c.a);
-    SDL_Rect all{0, 0, d_->view.w, d_->view.h};
-    SDL_RenderFillRect(d_->renderer, &all);
-    ++d_->drawCalls;
+    DrawCommand c;
+    c.op = DrawCommand::Op::Fill;
+    c.blend = SDL_BLENDMODE_NONE;
+    c.color = media::ToSdl(color);
+    c.frect = {0, 0, static_cast<float>(d_->view.w), static_cast<float>(d_->view.h)};
+    Record(*d_, c);
 }
 
 void Graphics::FillRect(const Rect& r, Color color) {
     if (color.a <= 0) return;
-    SDL_Color c = media::ToSdl(color);
-    SDL_SetRenderDrawBlendMode(d_->renderer, SDL_BLENDMODE_BLEND);
-    SDL_SetRenderDrawColor(d_->renderer, c.r, c.g, c.b, c.a);
-    SDL_FRect fr{r.x, d_->view.h - r.yMax(), r.width, r.height};
-    SDL_RenderFillRectF(d_->renderer, &fr);
-    ++d_->drawCalls;
+    DrawCommand c;
+    c.op = DrawCommand::Op::Fill;
+    c.blend = SDL_BLENDMODE_BLEND;
+    c.color = media::ToSdl(color);
+    c.frect = {r.x, d_->view.h - r.yMax(), r.width, r.height};
+    Record(*d_, c);
 }
 
 void Graphics::SetClip(const std::optional<Rect>& r) {
+    DrawCommand c;
+    c.op = DrawCommand::Op::Clip;
     if (!r) {
-        SDL_RenderSetClipRect(d_->renderer, nullptr);
         d_->clipped = false;
+        d_->clipCoversView = true;
+        Record(*d_, c);
         return;
     }
-    SDL_Rect c{static_cast<int>(std::floor(r->x)), static_cast<int>(std::floor(d_->view.h - r->yMax())),
-               static_cast<int>(std::ceil(r->width)), static_cast<int>(std::ceil(r->height))};
-    SDL_RenderSetClipRect(d_->renderer, &c);
+    c.clipOn = true;
+    c.rect = {static_cast<int>(std::floor(r->x)), static_cast<int>(std::floor(d_->view.h - r->yMax())),
+              static_cast<int>(std::ceil(r->width)), static_cast<int>(std::ceil(r->height))};
     d_->clipped = true;
+    d_->clipCoversView = c.rect.x <= 0 && c.rect.y <= 0 && c.rect.x + c.rect.w >= d_->view.w &&
+                         c.rect.y + c.rect.h >= d_->view.h;
+    Record(*d_, c);
 }
 
 // Draws a texture over a mapped quad: a plain copy when axis-aligned, a rotated copy when the
 // map is a rotation with scale (and mirror), triangles when it shears.
-static void DrawQuad(media::GraphicsData& d, SDL_Texture* tex, const Quad& q, Color color, bool flipX, bool flipY) {
+static void DrawQuad(media::GraphicsData& d, SDL_Texture* tex, const Quad& q, Color color, bool flipX, bool flipY,
+                     int pending = -1) {
     SDL_Color c = media::ToSdl(color);
     if (c.a == 0) return;
     float minX = std::min({q.p[0].x, q.p[1].x, q.p[2].x, q.p[3].x});
@@ -160,9 +632,11 @@ static void DrawQuad(media::GraphicsData& d, SDL_Texture* tex, const Quad& q, Co
     float maxY = std::max({q.p[0].y, q.p[1].y, q.p[2].y, q.p[3].y});
     if (maxX < 0 || maxY < 0 || minX > d.view.w || minY > d.view.h) return;
     if (maxX - minX < 0.25f || maxY - minY < 0.25f) return;
-    SDL_SetTextureColorMod(tex, c.r, c.g, c.b);
-    SDL_SetTextureAlphaMod(tex, c.a);
-    ++d.drawCalls;
+    DrawCommand cmd;
+    cmd.texture = tex;
+    cmd.pending = pending;
+    cmd.color = c;
+    cmd.blend = SDL_BLENDMODE_BLEND;
 
     SDL_FPoint u{q.p[1].x - q.p[0].x, q.p[1].y - q.p[0].y};  // along the texture's x
     SDL_FPoint v{q.p[3].x - q.p[0].x, q.p[3].y - q.p[0].y};  // along the texture's y (down)
@@ -173,21 +647,36 @@ static void DrawQuad(media::GraphicsData& d, SDL_Texture* tex, const Quad& q, Co
         if (cross < 0) flipY = !flipY;  // mirrored: draw upright and flip the rows
         float angle = std::atan2(u.y, u.x) * math::kRad2Deg;
         SDL_FPoint centre{(q.p[0].x + q.p[2].x) / 2, (q.p[0].y + q.p[2].y) / 2};
-        SDL_FRect dst{centre.x - lu / 2, centre.y - lv / 2, lu, lv};
+        cmd.frect = {centre.x - lu / 2, centre.y - lv / 2, lu, lv};
         int flip = (flipX ? SDL_FLIP_HORIZONTAL : 0) | (flipY ? SDL_FLIP_VERTICAL : 0);
         if (flip == 0 && std::fabs(angle) < 0.01f) {
-            SDL_RenderCopyF(d.renderer, tex, nullptr, &dst);
+            cmd.op = DrawCommand::Op::CopyF;
         } else {
-            SDL_RenderCopyExF(d.renderer, tex, nullptr, &dst, angle, nullptr, static_cast<SDL_RendererFlip>(flip));
+            cmd.op = DrawCommand::Op::CopyEx;
+            cmd.angle = angle;
+            cmd.flip = flip;
         }
+        Record(d, cmd);
         return;
     }
     float u0 = flipX ? 1.f : 0.f, u1 = 1.f - u0, v0 = flipY ? 1.f : 0.f, v1 = 1.f - v0;
-    SDL_Vertex vx[4] = {{q.p[0], c, {u0, v0}}, {q.p[1], c, {u1, v0}}, {q.p[2], c, {u1, v1}}, {q.p[3], c, {u0, v1}}};
-    SDL_SetTextureColorMod(tex, 255, 255, 255);
-    SDL_SetTextureAlphaMod(tex, 255);
-    const int idx[6] = {0, 1, 2, 0, 2, 3};
-    SDL_RenderGeometry(d.renderer, tex, vx, 4, idx, 6);
+    cmd.op = DrawCommand::Op::Geometry;
+    cmd.vertices[0] = {q.p[0], c, {u0, v0}};
+    cmd.vertices[1] = {q.p[1], c, {u1, v0}};
+    cmd.vertices[2] = {q.p[2], c, {u1, v1}};
+    cmd.vertices[3] = {q.p[3], c, {u0, v1}};
+    Record(d, cmd);
+}
+
+// The whole-pixel box of an upright, unmirrored quad, when it is one.
+static bool UprightBox(const Quad& q, SDL_Rect& box) {
+    const float eps = 1e-3f;
+    if (std::fabs(q.p[0].y - q.p[1].y) > eps || std::fabs(q.p[0].x - q.p[3].x) > eps) return false;
+    if (!(q.p[1].x > q.p[0].x) || !(q.p[3].y > q.p[0].y)) return false;
+    // Placed as the renderer places a float rectangle: corner and size cut to whole pixels.
+    box = {static_cast<int>(q.p[0].x), static_cast<int>(q.p[0].y), static_cast<int>(q.p[1].x - q.p[0].x),
+           static_cast<int>(q.p[3].y - q.p[0].y)};
+    return box.w > 0 && box.h > 0 && box.w <= 4096 && box.h <= 4096;
 }
 
 void Graphics::DrawSprite(const Sprite& sprite, const Affine& m, Color color, bool flipX, bool flipY) {
@@ -200,6 +689,38 @@ void Graphics::DrawSprite(const Sprite& sprite, const Affine& m, Color color, bo
         local.y = -(local.y + local.height);
     }
     Quad q = MapRect(local, m, static_cast<float>(d_->view.h));
+    SDL_Color sc = media::ToSdl(color);
+    if (sc.a == 0) return;
+
+    // Still art drawn upright: rasterised at the very pixels it covers, tinted and mirrored in
+    // the raster, so that drawing it is a plain copy (without blending when it is opaque).
+    SDL_Rect box;
+    if (UprightBox(q, box)) {
+        std::string key;
+        key.reserve(24);
+        AppendKey(key, sprite.Id());
+        AppendKey(key, box.w);
+        AppendKey(key, box.h);
+        AppendKey(key, sc);
+        key += static_cast<char>((flipX ? 1 : 0) | (flipY ? 2 : 0));
+        const media::TextureCache::Entry* e = d_->sprites.Find(key);
+        if (!e) {
+            // Art that changes size or colour every frame (a pop, a fade) would make a raster per
+            // frame: it is drawn from the shared raster below until it holds still.
+            auto seen = d_->wanted.find(key);
+            bool still = (seen != d_->wanted.end() && seen->second >= d_->frame - 1) || !d_->rastered.count(sprite.Id());
+            if (still) {
+                RecordCopy(*d_, nullptr, false, box, StartRaster(*d_, key, sprite, box.w, box.h, sc, flipX, flipY));
+                return;
+            }
+            d_->wanted[key] = d_->frame;
+        }
+        if (e) {
+            RecordCopy(*d_, e->texture, e->opaque, box);
+            return;
+        }
+    }
+
     // On-screen pixels per source pixel, the larger of the two axes.
     float sx = std::hypot(q.p[1].x - q.p[0].x, q.p[1].y - q.p[0].y) / sprite.PixelSize().x;
     float sy = std::hypot(q.p[3].x - q.p[0].x, q.p[3].y - q.p[0].y) / sprite.PixelSize().y;
@@ -210,24 +731,14 @@ void Graphics::DrawSprite(const Sprite& sprite, const Affine& m, Color color, bo
     int w = std::max(1, static_cast<int>(std::lround(sprite.PixelSize().x * scale)));
     int h = std::max(1, static_cast<int>(std::lround(sprite.PixelSize().y * scale)));
     std::string key = std::to_string(sprite.Id()) + '@' + std::to_string(w) + 'x' + std::to_string(h);
-    SDL_Texture* tex = d_->sprites.Find(key);
-    if (!tex) {
-        SDL_RWops* rw = SDL_RWFromConstMem(sprite.Svg().data(), static_cast<int>(sprite.Svg().size()));
-        SDL_Surface* s = rw ? IMG_LoadSizedSVG_RW(rw, w, h) : nullptr;
-        if (rw) SDL_RWclose(rw);
-        if (!s) {
-            Log::Error("Sprite '" + sprite.Name() + "' cannot be drawn: " + IMG_GetError());
-            return;
-        }
-        tex = SDL_CreateTextureFromSurface(d_->renderer, s);
-        SDL_FreeSurface(s);
-        if (!tex) return;
-        SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_BLEND);
-        SDL_SetTextureScaleMode(tex, SDL_ScaleModeLinear);
-        d_->sprites.Put(key, tex, w, h);
-    }
+    const media::TextureCache::Entry* e = d_->sprites.Find(key);
     // flip was applied to the quad's placement; the texture flip mirrors the art in place
-    DrawQuad(*d_, tex, q, color, flipX, flipY);
+    if (!e) {
+        const int pending = StartRaster(*d_, key, sprite, w, h, SDL_Color{255, 255, 255, 255}, false, false);
+        DrawQuad(*d_, nullptr, q, color, flipX, flipY, pending);
+        return;
+    }
+    DrawQuad(*d_, e->texture, q, color, flipX, flipY);
 }
 
 void Graphics::DrawSprite(const Sprite& sprite, const Rect& r, Color color) {
@@ -247,35 +758,46 @@ void Graphics::DrawText(const TextSettings& settings, std::string_view text, con
     float left = -layout.box.x / 2, top = layout.box.y / 2;
     for (const TextRun& run : layout.runs) {
         if (run.text.empty()) continue;
+        Color color{run.color.r * tint.r, run.color.g * tint.g, run.color.b * tint.b, run.color.a * tint.a};
+        SDL_Color sc = media::ToSdl(color);
+        if (sc.a == 0) continue;
         int px = std::max(1, static_cast<int>(std::lround(run.size * pixelScale)));
-        std::string key = settings.font + '|' + std::to_string(px) + '|' + run.text;
-        SDL_Texture* tex = d_->texts.Find(key);
-        int tw = 0, th = 0;
-        if (!tex) {
+        // Glyphs are rendered in their final colour: drawing them is the blitter's plain blend.
+        std::string key = settings.font + '|' + std::to_string(px) + '|';
+        AppendKey(key, sc);
+        key += run.text;
+        const media::TextureCache::Entry* e = d_->texts.Find(key);
+        if (!e) {
             TTF_Font* font = media::OpenFont(settings.font, px);
             if (!font) return;
-            SDL_Surface* s = TTF_RenderUTF8_Blended(font, run.text.c_str(), SDL_Color{255, 255, 255, 255});
+            SDL_Surface* s = TTF_RenderUTF8_Blended(font, run.text.c_str(), sc);
             if (!s) continue;
-            tex = SDL_CreateTextureFromSurface(d_->renderer, s);
-            tw = s->w;
-            th = s->h;
-            SDL_FreeSurface(s);
+            int tw = s->w, th = s->h;
+            SDL_Texture* tex = MakeTexture(*d_, s, false);
             if (!tex) continue;
-            SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_BLEND);
-            SDL_SetTextureScaleMode(tex, SDL_ScaleModeLinear);
-            d_->texts.Put(key, tex, tw, th);
-        } else {
-            d_->texts.Size(key, tw, th);
+            e = d_->texts.Put(key, tex, tw, th);
         }
+        const int tw = e->w, th = e->h;
         Rect local{left + run.x, top - run.y - th / pixelScale, tw / pixelScale, th / pixelScale};
-        Color c{run.color.r * tint.r, run.color.g * tint.g, run.color.b * tint.b, run.color.a * tint.a};
-        DrawQuad(*d_, tex, MapRect(local, m, static_cast<float>(d_->view.h)), c, false, false);
+        Quad q = MapRect(local, m, static_cast<float>(d_->view.h));
+        SDL_Rect box;
+        if (UprightBox(q, box) && std::abs(box.w - tw) <= 1 && std::abs(box.h - th) <= 1) {
+            RecordCopy(*d_, e->texture, false, {box.x, box.y, tw, th});
+            continue;
+        }
+        DrawQuad(*d_, e->texture, q, Color::White(), false, false);
     }
 }
 
-void Graphics::Flush() { SDL_RenderFlush(d_->renderer); }
+void Graphics::Submit() { SubmitFrame(*d_); }
+
+void Graphics::Flush() {
+    SubmitFrame(*d_);
+    SDL_RenderFlush(d_->renderer);
+}
 
 Image Graphics::ReadBack() const {
+    SubmitFrame(*d_);
     Image img(d_->view.w, d_->view.h);
     if (img.Empty()) return img;
     if (SDL_RenderReadPixels(d_->renderer, nullptr, SDL_PIXELFORMAT_RGBA32, img.Pixels().data(), d_->view.w * 4) != 0) {

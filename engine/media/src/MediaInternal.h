@@ -4,11 +4,17 @@
 #include <SDL_image.h>
 #include <SDL_ttf.h>
 
+#include <condition_variable>
 #include <cstdint>
+#include <deque>
+#include <functional>
+#include <future>
 #include <list>
 #include <memory>
 #include <string>
+#include <thread>
 #include <unordered_map>
+#include <vector>
 
 #include "engine/Math.h"
 #include "engine/media/Image.h"
@@ -16,37 +22,107 @@
 
 namespace engine::media {
 
-// A small least-recently-used cache of textures.
+// A small least-recently-used cache of textures. An evicted texture may still be named by a
+// command of the frame being recorded: it goes to `retired` and is destroyed after the frame.
 class TextureCache {
 public:
-    explicit TextureCache(std::size_t capacity) : capacity_(capacity) {}
-    ~TextureCache() { Clear(); }
-    SDL_Texture* Find(const std::string& key);
-    void Put(const std::string& key, SDL_Texture* texture, int w, int h);
-    bool Size(const std::string& key, int& w, int& h) const;
-    void Clear();
-    std::size_t Count() const { return entries_.size(); }
-
-private:
     struct Entry {
         std::string key;
         SDL_Texture* texture;
         int w, h;
+        bool opaque;  // every pixel fully covers what is under it
     };
+    TextureCache(std::size_t capacity, std::vector<SDL_Texture*>* retired) : capacity_(capacity), retired_(retired) {}
+    ~TextureCache();
+    const Entry* Find(const std::string& key);
+    const Entry* Put(const std::string& key, SDL_Texture* texture, int w, int h, bool opaque = false);
+    void Clear();
+    std::size_t Count() const { return entries_.size(); }
+
+private:
+    void Retire(SDL_Texture* t);
     std::size_t capacity_;
+    std::vector<SDL_Texture*>* retired_;
     std::list<Entry> entries_;  // most recent first
     std::unordered_map<std::string, std::list<Entry>::iterator> index_;
+};
+
+// One recorded drawing step. The frame is recorded and run at its end, from the last step that
+// covers the whole view with opaque pixels: nothing under such a step is ever seen.
+struct DrawCommand {
+    enum class Op : std::uint8_t { Fill, Copy, CopyF, CopyEx, Geometry, Clip };
+    Op op = Op::Fill;
+    SDL_BlendMode blend = SDL_BLENDMODE_BLEND;
+    SDL_Color color{255, 255, 255, 255};  // fill colour, or the texture's colour and alpha mod
+    SDL_Texture* texture = nullptr;
+    SDL_Rect rect{};    // Copy: the place on screen, one texture pixel per screen pixel; Clip: the clip
+    SDL_Rect src{};     // Copy: the part of the texture (all of it when empty)
+    SDL_FRect frect{};  // Fill, CopyF, CopyEx
+    double angle = 0;
+    int flip = 0;
+    bool clipOn = false;
+    bool covers = false;  // opaque over the whole view, with no clip in the way
+    bool hidden = false;  // under later opaque steps: not drawn
+    bool clipFull = true;  // recorded with no clip, or one that leaves the whole view
+    int pending = -1;      // the raster it waits for (GraphicsData::pending), or none
+    SDL_Vertex vertices[4]{};
+};
+
+// Art rasterised on worker threads while the frame is recorded; the textures are made on the
+// drawing thread when the frame is drawn.
+class RasterPool {
+public:
+    struct Result {
+        SDL_Surface* surface = nullptr;  // RGBA bytes, tinted and mirrored; none on failure
+        bool opaque = false;
+        std::string error;
+    };
+    ~RasterPool();
+    std::future<Result> Run(std::function<Result()> job);
+
+private:
+    void Work();
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    std::deque<std::packaged_task<Result()>> jobs_;
+    std::vector<std::thread> workers_;
+    bool stopping_ = false;
+};
+
+struct PendingRaster {
+    std::string key;
+    std::string spriteName;
+    int w = 0, h = 0;
+    std::future<RasterPool::Result> result;
 };
 
 struct GraphicsData {
     SDL_Renderer* renderer = nullptr;
     SDL_Rect view{0, 0, 0, 0};  // the game view inside the drawable, in drawable pixels
-    TextureCache sprites{1024};
-    TextureCache texts{1024};
+    // Pixel formats textures are made in: the target's own, so that drawing is a plain copy or
+    // the blitter's fast blend and never a conversion per pixel.
+    Uint32 blendFormat = SDL_PIXELFORMAT_ARGB8888;
+    Uint32 opaqueFormat = SDL_PIXELFORMAT_ARGB8888;
+    std::vector<SDL_Texture*> retired;
+    TextureCache sprites{1024, &retired};
+    TextureCache texts{1024, &retired};
     // Layouts of the texts drawn lately: a text drawn again in the same box at the same scale
     // (every frame of a still label) is not measured again. Emptied when it grows past its size.
     std::unordered_map<std::string, TextLayout> layouts;
     static constexpr std::size_t kLayoutCapacity = 512;
+    // Rasters asked for lately and the frame they were last asked for: a sprite drawn at the
+    // same size and colour two frames running is still, and gets a raster of its own.
+    std::unordered_map<std::string, long long> wanted;
+    std::unordered_map<std::uint64_t, int> rastered;  // rasters made per sprite
+    long long frame = 0;
+    // The frame being recorded, and the rasters it waits for.
+    std::vector<DrawCommand> commands;
+    std::vector<PendingRaster> pending;
+    std::unordered_map<std::string, int> pendingByKey;
+    RasterPool pool;
+    Color letterbox{0, 0, 0, 1};
+    bool clearLetterbox = false;
+    bool clipCoversView = true;  // the clip last recorded leaves the whole view drawable
     int drawCalls = 0;
     bool clipped = false;
 };

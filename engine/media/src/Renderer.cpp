@@ -78,9 +78,13 @@ std::vector<Renderer*> CollectRenderers(const Camera& camera) {
 }
 
 void RenderCameras(Graphics& graphics) {
-    std::vector<Camera*> cams;
-    for (Camera* c : SceneObject::FindAllOfKind<Camera>())
-        if (c->IsLiveAndEnabled()) cams.push_back(c);
+    // Cameras of equal depth draw in the scene's order: with one camera there is no order to find.
+    std::vector<Camera*> cams = Camera::Enabled();
+    if (cams.size() > 1) {
+        cams.clear();
+        for (Camera* c : SceneObject::FindAllOfKind<Camera>())
+            if (c->IsLiveAndEnabled()) cams.push_back(c);
+    }
     std::stable_sort(cams.begin(), cams.end(), [](Camera* a, Camera* b) { return a->depth < b->depth; });
     if (cams.empty()) {
         graphics.Clear(Color::FromBytes(0x1e, 0x22, 0x3a));

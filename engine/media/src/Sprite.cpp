@@ -1,5 +1,6 @@
 #include "engine/media/Sprite.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <filesystem>
@@ -145,9 +146,11 @@ SpritePtr Sprites::Get(std::string_view name) {
     SpritePtr sprite;
     std::string rel = "Sprites/" + key + ".svg";
     if (Resources::IsSafeName(rel)) {
-        std::ifstream in(lib.folder + "/" + rel, std::ios::binary);
+        std::ifstream in(lib.folder + "/" + rel, std::ios::binary | std::ios::ate);
         if (in) {
-            std::string svg((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+            std::string svg(static_cast<std::size_t>(std::max<std::streamoff>(0, in.tellg())), '\0');
+            in.seekg(0);
+            in.read(svg.data(), static_cast<std::streamsize>(svg.size()));
             SpriteInfo si;
             if (auto it = lib.info.find(key); it != lib.info.end()) si = it->second;
             sprite = Sprite::FromSvg(key, std::move(svg), si);

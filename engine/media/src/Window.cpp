@@ -1,8 +1,15 @@
 #include "engine/media/Window.h"
 
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <ctime>
 #include <vector>
+
+#if defined(__linux__)
+#include <unistd.h>
+#endif
 
 #include "MediaInternal.h"
 #include "engine/Engine.h"
@@ -60,6 +67,32 @@ KeyId FromScancode(SDL_Scancode s) {
 bool EnvSet(const char* name) {
     const char* v = std::getenv(name);
     return v && *v;
+}
+
+// Milliseconds since the process was started (exec), or -1 where the system does not say.
+double MsSinceProcessStart() {
+#if defined(__linux__)
+    std::FILE* f = std::fopen("/proc/self/stat", "r");
+    if (!f) return -1;
+    char buf[1024];
+    std::size_t n = std::fread(buf, 1, sizeof buf - 1, f);
+    std::fclose(f);
+    buf[n] = '\0';
+    // Field 22 (start time in clock ticks after boot) counts from the end of the command name.
+    const char* p = std::strrchr(buf, ')');
+    if (!p) return -1;
+    unsigned long long start = 0;
+    int field = 2;
+    for (++p; *p && field < 22; ++p)
+        if (*p == ' ') ++field;
+    if (field != 22 || std::sscanf(p, "%llu", &start) != 1) return -1;
+    timespec now{};
+    if (clock_gettime(CLOCK_BOOTTIME, &now) != 0) return -1;
+    const double ticks = static_cast<double>(sysconf(_SC_CLK_TCK));
+    return (now.tv_sec + now.tv_nsec * 1e-9 - start / ticks) * 1000.0;
+#else
+    return -1;
+#endif
 }
 
 }  // namespace
@@ -186,18 +219,13 @@ struct Window::Impl {
     }
 
     void Draw() {
-        gd->drawCalls = 0;
-        SDL_RenderSetViewport(gd->renderer, nullptr);
-        SDL_RenderSetClipRect(gd->renderer, nullptr);
-        SDL_Color c = media::ToSdl(options.letterboxColor);
-        SDL_SetRenderDrawColor(gd->renderer, c.r, c.g, c.b, 255);
-        SDL_RenderClear(gd->renderer);
-        SDL_RenderSetViewport(gd->renderer, &gd->view);
+        graphics->BeginFrame(options.letterboxColor);
         RenderCameras(*graphics);
         ++framesDrawn;
     }
 
     void EndFrame() {
+        graphics->Submit();
         std::vector<std::pair<std::string, std::function<void(bool)>>> shots;
         for (auto& p : pendingShots) shots.push_back({p, {}});
         pendingShots.clear();
@@ -219,7 +247,13 @@ struct Window::Impl {
                 if (done) done(ok);
             }
         }
+        graphics->Submit();  // drawing queued by the end-of-frame steps
         SDL_RenderPresent(gd->renderer);
+        if (framesDrawn == 1) {
+            // How soon the game shows something (the figure the start-up benchmark reads).
+            const double ms = MsSinceProcessStart();
+            if (ms >= 0) Log::Info("First frame shown " + std::to_string(static_cast<int>(std::lround(ms))) + " ms after start");
+        }
     }
 };
 
@@ -299,6 +333,12 @@ Window::Window(WindowOptions options) : impl_(std::make_unique<Impl>()) {
 
     auto gd = std::make_unique<media::GraphicsData>();
     gd->renderer = r;
+    if (info.flags & SDL_RENDERER_SOFTWARE) {
+        // The software renderer draws into the window's own surface: opaque art in its format
+        // is copied row by row.
+        Uint32 surface = SDL_GetWindowPixelFormat(m.window);
+        if (surface != SDL_PIXELFORMAT_UNKNOWN && SDL_BYTESPERPIXEL(surface) == 4) gd->opaqueFormat = surface;
+    }
     m.gd = gd.get();
     m.graphics.reset(new Graphics(std::move(gd)));
     m.UpdateView();

@@ -137,9 +137,10 @@ Hitbox* PhysicsQueries::ColliderOf(ColliderId id) const {
 
 void PhysicsQueries::SyncBody(PhysicsBody& rb) {
     SceneObject& obj = *rb.GetObject();
-    const Pose pose = PoseOf(obj);
     if (rb.body_ && (!world_.IsValid(rb.body_) || world_.GetType(rb.body_) != rb.type_)) rb.Release();
+    const Pose pose = PoseOf(obj);
     if (!world_.IsValid(rb.body_)) {
+        rb.syncedStamp_ = obj.TransformStamp();
         BodyDef def = BodyAt(pose, rb.type_);
         def.velocity = rb.velocity_;
         def.enabled = rb.simulated_;
@@ -148,6 +149,10 @@ void PhysicsQueries::SyncBody(PhysicsBody& rb) {
         return;
     }
     world_.SetEnabled(rb.body_, rb.simulated_);
+    // A body whose object has not moved since it was synced keeps its place.
+    const std::uint64_t stamp = obj.TransformStamp();
+    if (stamp == rb.syncedStamp_) return;
+    rb.syncedStamp_ = stamp;
     // A ball's object moved by code since the last step (a tween, a teleport) moves the body.
     const bool moved = rb.type_ != BodyType::Dynamic || !(obj.Position() == rb.lastWritten_);
     world_.SetTransform(rb.body_, moved ? pose.position : world_.GetPosition(rb.body_), pose.angle,
@@ -158,7 +163,12 @@ void PhysicsQueries::SyncBody(PhysicsBody& rb) {
 void PhysicsQueries::SyncCollider(Hitbox& c) {
     SceneObject& obj = *c.GetObject();
     BodyId target;
-    PhysicsBody* rb = obj.Attached<PhysicsBody>();
+    if (c.lookupStamp_ != SceneObject::StructureStamp()) {
+        c.lookupStamp_ = SceneObject::StructureStamp();
+        c.ownRigidbody_ = Handle<PhysicsBody>(obj.Attached<PhysicsBody>());
+        c.attachedRigidbody_ = Handle<PhysicsBody>(c.OwnerBody());
+    }
+    PhysicsBody* rb = c.ownRigidbody_.Get();
     const bool onBall =
         rb && rb->IsLiveAndEnabled() && rb->type_ == BodyType::Dynamic && world_.IsValid(rb->body_);
     if (onBall) {
@@ -166,10 +176,15 @@ void PhysicsQueries::SyncCollider(Hitbox& c) {
         c.ownBody_ = {};
         target = rb->body_;
     } else {
-        const Pose pose = PoseOf(obj);
-        if (!world_.IsValid(c.ownBody_)) c.ownBody_ = world_.CreateBody(BodyAt(pose, BodyType::Kinematic));
-        world_.SetTransform(c.ownBody_, pose.position, pose.angle, pose.scale);
-        PhysicsBody* owner = c.OwnerBody();
+        // A still object's own body keeps its place.
+        const std::uint64_t stamp = obj.TransformStamp();
+        if (!world_.IsValid(c.ownBody_) || stamp != c.syncedStamp_) {
+            const Pose pose = PoseOf(obj);
+            if (!world_.IsValid(c.ownBody_)) c.ownBody_ = world_.CreateBody(BodyAt(pose, BodyType::Kinematic));
+            world_.SetTransform(c.ownBody_, pose.position, pose.angle, pose.scale);
+            c.syncedStamp_ = stamp;
+        }
+        PhysicsBody* owner = c.attachedRigidbody_.Get();
         world_.SetEnabled(c.ownBody_, !owner || owner->simulated_);
         target = c.ownBody_;
     }

@@ -1,6 +1,7 @@
 #pragma once
 // Components: behaviour attached to a scene object. The object owns its components.
 #include <any>
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -46,12 +47,15 @@ public:
     std::string TypeName() const;
 
     // Hooks, in the engine's frame order. Exceptions thrown out of any hook are caught and logged.
+    // The engine calls the per-frame hooks only on components that override them: the empty
+    // ones here note that they ran, and the component leaves that hook's list (so an override
+    // never calls these).
     virtual void OnCreate() {}
     virtual void OnActivate() {}
     virtual void Start() {}
-    virtual void OnFixedStep() {}
-    virtual void Update() {}
-    virtual void AfterUpdate() {}
+    virtual void OnFixedStep() { lacks_ |= kLacksFixedUpdate; }
+    virtual void Update() { lacks_ |= kLacksUpdate; }
+    virtual void AfterUpdate() { lacks_ |= kLacksLateUpdate; }
     virtual void OnDeactivate() {}
     virtual void OnPauseChange(bool /*paused*/) {}
     virtual void OnShutdown() {}
@@ -67,6 +71,9 @@ private:
     bool enabledCalled_ = false;  // OnActivate ran and OnDeactivate not yet
     bool destroying_ = false;
     int activeIndex_ = -1;  // slot in the engine's list of active components
+    std::uint32_t activeSerial_ = 0;  // counts registrations: older entries in the hook lists are stale
+    static constexpr std::uint8_t kLacksUpdate = 1, kLacksLateUpdate = 2, kLacksFixedUpdate = 4;
+    std::uint8_t lacks_ = 0;  // per-frame hooks found not overridden
     std::vector<std::pair<std::string, std::function<void(const std::any&)>>> messages_;
 };
 

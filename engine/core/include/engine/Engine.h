@@ -13,6 +13,7 @@
 //   7. Layout, drawing  FramePhase::Layout then FramePhase::Render systems
 //   8. End of frame     routines waiting for the end of the frame, FramePhase::EndOfFrame systems
 //   9. Clean-up         deferred destroys, then pending scene loads
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -92,8 +93,14 @@ private:
     void RunPhase(FramePhase phase);
     void FixedSteps();
     void ProcessDestroys();
+    // A component in one hook's list, as registered.
+    struct HookEntry {
+        Handle<Component> component;
+        std::uint32_t serial;
+    };
     template <class Hook>
-    void ForEachActive(Hook hook, const char* origin);
+    void ForEachIn(std::vector<HookEntry>& list, Hook hook, std::uint8_t lacksBit, const char* origin);
+    void CompactHookLists();
 
     EngineOptions options_;
     Engine* previous_ = nullptr;  // the engine that was current before this one (tests nest them)
@@ -121,6 +128,10 @@ private:
     std::vector<std::function<void(bool)>> pauseListeners_;
     std::vector<Handle<Component>> active_;  // components on active objects, enabled; nulls compacted
     bool activeDirty_ = false;
+    // The active components still to start, and those that have each per-frame hook, in the
+    // order they became active.
+    std::vector<HookEntry> starts_, fixedUpdates_, updates_, lateUpdates_;
+    bool hookListsDirty_ = false;
     std::vector<Handle<SceneObject>> destroyObjects_;
     std::vector<Handle<Component>> destroyComponents_;
 

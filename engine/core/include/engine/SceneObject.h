@@ -2,6 +2,7 @@
 // Scene objects: a named node with a transform, owned components and owned, ordered children.
 // Everything outside the tree holds Handle<SceneObject>, which reads as null after a destroy.
 #include <any>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -88,11 +89,23 @@ public:
 
     // --- transform (degrees; z rotation turns in the plane, x and y rotations foreshorten)
     Vec3 LocalPosition() const { return localPosition_; }
-    void SetLocalPosition(Vec3 p) { localPosition_ = p; }
+    void SetLocalPosition(Vec3 p) {
+        if (p == localPosition_) return;
+        localPosition_ = p;
+        TransformChanged();
+    }
     Vec3 LocalAngles() const { return localAngles_; }
-    void SetLocalAngles(Vec3 e) { localAngles_ = e; }
+    void SetLocalAngles(Vec3 e) {
+        if (e == localAngles_) return;
+        localAngles_ = e;
+        TransformChanged();
+    }
     Vec3 LocalScale() const { return localScale_; }
-    void SetLocalScale(Vec3 s) { localScale_ = s; }
+    void SetLocalScale(Vec3 s) {
+        if (s == localScale_) return;
+        localScale_ = s;
+        TransformChanged();
+    }
     Vec3 Position() const;
     void SetPosition(Vec3 p);
     float Rotation() const;  // world z angle
@@ -101,6 +114,15 @@ public:
     Vec3 Angles() const { return {localAngles_.x, localAngles_.y, Rotation()}; }
     Affine LocalMatrix() const;
     Affine WorldMatrix() const;
+    // Changes whenever this object's place in the world changes (its own or a parent's move);
+    // equal stamps mean the same world transform. Never 0.
+    std::uint64_t TransformStamp() const {
+        if (worldDirty_) UpdateWorld();
+        return worldStamp_;
+    }
+    // Changes whenever any object gains or loses a component or a parent: what a component
+    // looked up on its object or up its parents may have changed.
+    static std::uint64_t StructureStamp() { return structureStamp_; }
     Vec2 LocalToWorld(Vec2 local) const { return WorldMatrix().Apply(local); }
     Vec2 WorldToLocal(Vec2 world) const { return WorldMatrix().Inverse().Apply(world); }
     // Shorthands the tween helpers bind to.
@@ -157,6 +179,14 @@ private:
     void RunDestroyHooks();
     std::unique_ptr<SceneObject> DetachFromOwner();
     static std::vector<SceneObject*> AllRoots();
+    // The world transform is kept and worked out again only after a change to this object or a
+    // parent: a dirty object's children are all dirty too.
+    void TransformChanged() {
+        if (worldDirty_) return;
+        worldDirty_ = true;
+        for (auto& c : children_) c->TransformChanged();
+    }
+    void UpdateWorld() const;
 
     int instanceId_;
     std::string name_;
@@ -173,6 +203,11 @@ private:
     Vec3 localPosition_{};
     Vec3 localAngles_{};
     Vec3 localScale_{1, 1, 1};
+    mutable Affine world_;
+    mutable float worldZ_ = 0;
+    mutable std::uint64_t worldStamp_ = 0;
+    mutable bool worldDirty_ = true;
+    static inline std::uint64_t structureStamp_ = 1;
 };
 
 // ---------------------------------------------------------------- templates

@@ -2,6 +2,8 @@
 // Orthographic camera: looks down -z at its object's position; `viewHalfHeight` is half the
 // view's height in world units. Screen points are game-view pixels, origin bottom-left, y up;
 // their z is the distance in front of the camera.
+#include <vector>
+
 #include "engine/Component.h"
 #include "engine/Math.h"
 #include "engine/SceneObject.h"
@@ -21,6 +23,11 @@ public:
 
     // The camera tagged "MainCamera", else the first active one; none without a camera.
     static Camera* Main();
+    // The active and enabled cameras of the current engine, in the order they were enabled.
+    static std::vector<Camera*> Enabled();
+
+    void OnActivate() override;
+    void OnDeactivate() override;
 
     // Game-view size the conversions use: the current window's, else the reference screen.
     static Vec2 ViewSize();

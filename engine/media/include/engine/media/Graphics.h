@@ -50,7 +50,8 @@ public:
     int CachedTextures() const;
     void ClearCaches();
 
-    // Finishes the queued drawing (the renderer batches until present or read-back).
+    // Finishes the queued drawing. A frame is recorded and drawn here (or at read-back or
+    // present) from its last opaque cover of the whole view: what that hides is never drawn.
     void Flush();
 
     // The picture drawn so far this frame.
@@ -59,6 +60,10 @@ public:
 private:
     friend class Window;
     explicit Graphics(std::unique_ptr<media::GraphicsData> data);
+    // A new frame: nothing recorded yet; the letterbox is cleared unless the view is covered.
+    void BeginFrame(Color letterbox);
+    // Draws what was recorded.
+    void Submit();
     std::unique_ptr<media::GraphicsData> d_;
 };
 

@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdint>
 // Colliders of scene objects. Each follows its object's world transform (position, z rotation,
 // scale) at every physics step and takes the object's layer. On a dynamic PhysicsBody's
 // object, a circle collider is that ball's circle; everywhere else a collider is a fixed or
@@ -45,6 +46,11 @@ private:
     ColliderId id_{};
     BodyId ownBody_{};     // static colliders get a body of their own
     BodyId attachedTo_{};  // the body the collider sits on (own or a ball's)
+    // Looked up once per change of the scene's structure, not every step.
+    std::uint64_t lookupStamp_ = 0;
+    Handle<PhysicsBody> ownRigidbody_;      // on the collider's own object
+    Handle<PhysicsBody> attachedRigidbody_;  // on it or up its parents
+    std::uint64_t syncedStamp_ = 0;  // the object's transform stamp the own body last took
 };
 
 class BoxHitbox : public Hitbox {

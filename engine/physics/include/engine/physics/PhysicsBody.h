@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdint>
 // A scene object's physics body. Dynamic bodies are the balls: moved only by their velocity,
 // bounced at constant speed by the shapes; their object follows them after each step, and a
 // move of the object by code (a tween, a teleport) moves the body. Static and kinematic
@@ -39,6 +40,7 @@ private:
     Vec2 velocity_{};  // kept while no world body exists
     BodyId body_{};
     Vec3 lastWritten_{};  // the object position the last step wrote; any other means a teleport
+    std::uint64_t syncedStamp_ = 0;  // the object's transform stamp the body last took
 };
 
 }  // namespace engine
