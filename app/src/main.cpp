@@ -1,90 +1,153 @@
 // Tarnwhistle: starts the engine, runs the game loop, exits cleanly.
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 
+#include "DemoScene.h"
+#include "Quorvane/DeviceServices.h"
+#include "Quorvane/Launch.h"
+#include "data/DataContainer.h"
 #include "engine/Engine.h"
 #include "engine/Log.h"
 #include "engine/Paths.h"
 #include "engine/Preferences.h"
 #include "engine/media/AudioSystem.h"
 #include "engine/media/Window.h"
-
-#include "Quorvane/DeviceServices.h"
-#include "Quorvane/Launch.h"
-#include "data/DataContainer.h"
-
-#include "DemoScene.h"
-#include "GameSoundBridge.h"
-#include "PlayField.h"
+#include "seams/GameSoundBridge.h"
+#include "tarnwhistle/App.h"
 
 namespace {
 
 struct Options {
-    int frames = -1;        // run this many frames, then quit (-1: until closed)
+    long long frames = -1;  // run this many frames, then quit (-1: until closed)
     double seconds = -1;    // or this many seconds of game time
     bool manualClock = false;
     bool headless = false;
-    std::string screenshot;         // PNG of one frame, after screenshotFrame frames or screenshotSeconds
+    std::string screenshot;  // PNG of one frame, after screenshotFrame frames or screenshotSeconds
     long long screenshotFrame = -1;
     double screenshotSeconds = -1;
-    int level = 1;      // the level the play field opens with, counted from 1
-    bool demo = false;  // the media demonstration instead of the play field
+    int level = 0;      // the level the play page opens with, counted from 1 (0: the start-up's choice)
+    bool demo = false;  // the media demonstration instead of the game
+    bool videoFill = true;
 };
 
-void Usage() {
-    std::fprintf(stderr,
-                 "usage: tarnwhistle [--frames N] [--seconds S] [--data-dir DIR] [--manual-clock] [--headless]\n"
-                 "                   [--screenshot PATH [--screenshot-frame N | --screenshot-seconds S]]\n"
-                 "  --frames N      quit after N frames\n"
-                 "  --seconds S     quit after S seconds\n"
-                 "  --data-dir DIR  keep preferences and logs in DIR\n"
-                 "  --manual-clock  step frames as fast as possible at 1/60 s each\n"
-                 "  --headless      draw offscreen (the default when there is no display)\n"
-                 "  --level N       play level N (default 1)\n"
-                 "  --demo          show the drawing demonstration instead of a level\n"
-                 "  --screenshot PATH         save a PNG of frame N (default 1) or after S seconds;\n"
-                 "                            without --frames/--seconds the game then quits\n");
+void Usage(std::FILE* out) {
+    std::fprintf(
+        out,
+        "usage: tarnwhistle [options]\n"
+        "  --level N                 open the play page on level N (1 to the number of levels)\n"
+        "  --frames N                quit after N frames\n"
+        "  --seconds S               quit after S seconds\n"
+        "  --screenshot PATH         save a PNG of frame --screenshot-frame N (default 1) or after\n"
+        "                            --screenshot-seconds S; without --frames/--seconds the game then quits\n"
+        "  --screenshot-frame N      the frame of the screenshot\n"
+        "  --screenshot-seconds S    the time of the screenshot\n"
+        "  --headless                draw offscreen (the default when there is no display)\n"
+        "  --data-dir DIR            keep preferences and logs in DIR (default $XDG_DATA_HOME/tarnwhistle)\n"
+        "  --manual-clock            step frames as fast as possible at 1/60 s each\n"
+        "  --no-video-fill           the simulated rewarded videos have no fill (reward buttons fail)\n"
+        "  --demo                    show the drawing demonstration instead of the game\n"
+        "  --help, -h                this list\n");
+}
+
+bool Fail(const std::string& message) {
+    std::fprintf(stderr, "tarnwhistle: %s\n", message.c_str());
+    return false;
+}
+
+bool WholeNumber(const char* text, long long min, long long& out) {
+    if (!text || !*text) return false;
+    char* end = nullptr;
+    errno = 0;
+    const long long v = std::strtoll(text, &end, 10);
+    if (errno != 0 || *end != '\0' || v < min) return false;
+    out = v;
+    return true;
+}
+
+bool Seconds(const char* text, double& out) {
+    if (!text || !*text) return false;
+    char* end = nullptr;
+    errno = 0;
+    const double v = std::strtod(text, &end);
+    if (errno != 0 || *end != '\0' || !(v >= 0) || v > 1e9) return false;
+    out = v;
+    return true;
+}
+
+// The screenshot's folder must exist and be writable before the game starts.
+bool ScreenshotWritable(const std::string& path, std::string& why) {
+    namespace fs = std::filesystem;
+    fs::path folder = fs::path(path).parent_path();
+    if (folder.empty()) folder = ".";
+    std::error_code ec;
+    if (!fs::is_directory(folder, ec)) {
+        why = "the screenshot folder " + folder.string() + " does not exist";
+        return false;
+    }
+    if (::access(folder.c_str(), W_OK) != 0) {
+        why = "the screenshot folder " + folder.string() + " is not writable";
+        return false;
+    }
+    if (fs::is_directory(path, ec)) {
+        why = "the screenshot path " + path + " is a folder, not a file";
+        return false;
+    }
+    return true;
 }
 
 bool Parse(int argc, char** argv, Options& o) {
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
         auto next = [&]() -> const char* { return i + 1 < argc ? argv[++i] : nullptr; };
-        if (a == "--frames") {
+        if (a == "--frames" || a == "--screenshot-frame" || a == "--level") {
             const char* v = next();
-            if (!v) return false;
-            o.frames = std::atoi(v);
-        } else if (a == "--seconds") {
+            long long n = 0;
+            if (!v) return Fail(a + " needs a number");
+            if (!WholeNumber(v, a == "--level" ? 1 : 0, n) || n > 1000000000LL)
+                return Fail(a + " takes a whole number" + (a == "--level" ? " from 1" : " from 0") +
+                            ", not \"" + v + "\"");
+            if (a == "--frames") o.frames = n;
+            if (a == "--screenshot-frame") o.screenshotFrame = n;
+            if (a == "--level") o.level = static_cast<int>(n);
+        } else if (a == "--seconds" || a == "--screenshot-seconds") {
             const char* v = next();
-            if (!v) return false;
-            o.seconds = std::atof(v);
+            double d = 0;
+            if (!v) return Fail(a + " needs a number of seconds");
+            if (!Seconds(v, d))
+                return Fail(a + " takes a number of seconds from 0, not \"" + std::string(v) + "\"");
+            if (a == "--seconds")
+                o.seconds = d;
+            else
+                o.screenshotSeconds = d;
         } else if (a == "--data-dir") {
             const char* v = next();
-            if (!v) return false;
+            if (!v || !*v) return Fail("--data-dir needs a folder");
             engine::Paths::SetDataDir(v);
         } else if (a == "--headless") {
             o.headless = true;
-        } else if (a == "--screenshot" || a == "--screenshot-frame" || a == "--screenshot-seconds") {
+        } else if (a == "--screenshot") {
             const char* v = next();
-            if (!v) return false;
-            if (a == "--screenshot") o.screenshot = v;
-            if (a == "--screenshot-frame") o.screenshotFrame = std::atoll(v);
-            if (a == "--screenshot-seconds") o.screenshotSeconds = std::atof(v);
-        } else if (a == "--level") {
-            const char* v = next();
-            if (!v || std::atoi(v) < 1) return false;
-            o.level = std::atoi(v);
+            if (!v || !*v) return Fail("--screenshot needs a file path");
+            std::string why;
+            if (!ScreenshotWritable(v, why)) return Fail(why);
+            o.screenshot = v;
         } else if (a == "--demo") {
             o.demo = true;
         } else if (a == "--manual-clock") {
             o.manualClock = true;
+        } else if (a == "--no-video-fill") {
+            o.videoFill = false;
         } else if (a == "--help" || a == "-h") {
-            Usage();
+            Usage(stdout);
             std::exit(0);
         } else {
-            std::fprintf(stderr, "unknown option: %s\n", a.c_str());
-            return false;
+            return Fail("unknown option: " + a);
         }
     }
     return true;
@@ -95,7 +158,7 @@ bool Parse(int argc, char** argv, Options& o) {
 int main(int argc, char** argv) {
     Options options;
     if (!Parse(argc, argv, options)) {
-        Usage();
+        std::fprintf(stderr, "run tarnwhistle --help for the options\n");
         return 2;
     }
     engine::Log::SetFile(engine::Paths::LogFile());
@@ -103,39 +166,59 @@ int main(int argc, char** argv) {
 
     engine::Preferences prefs(engine::Paths::PreferencesFile());
     engine::Preferences::SetCurrent(&prefs);
+    int exitCode = 0;
     {
         engine::EngineOptions eo;
         eo.manualClock = options.manualClock;
         engine::Engine eng(eo);
-        engine::Window window({.mode = options.headless ? engine::WindowMode::Headless : engine::WindowMode::Auto});
+        engine::Window window(
+            {.mode = options.headless ? engine::WindowMode::Headless : engine::WindowMode::Auto});
         if (!options.screenshot.empty()) {
             bool quitAfter = options.frames < 0 && options.seconds < 0;
             window.ScheduleScreenshot(options.screenshot, options.screenshotFrame, options.screenshotSeconds,
-                                      [&eng, quitAfter](bool) { if (quitAfter) eng.Quit(); });
+                                      [&eng, quitAfter](bool) {
+                                          if (quitAfter) eng.Quit();
+                                      });
         }
         // Nobody hears a headless game: no sound device and no mixing thread.
         engine::AudioSystem audio({.openDevice = !window.IsHeadless()});
 
-        // The framework comes up in its fixed order; the data root loads once it stands.
+        // The framework's seams and object template; the play scene's Director starts it.
         Quorvane::LaunchOptions fw;
         fw.settings.appID = "tarnwhistle";
+        fw.initPlatform = false;
         Quorvane::UseDeviceServices(fw);
+        tarnwhistle::InstallSimulatedAds(fw.serviceComponents);
+        tarnwhistle::SimulatedAdManager::fill = options.videoFill;
         Quorvane::Launch(fw);
-        DataContainer<Data::Root>::SetPostfix("B");
-        DataContainer<Data::Root>::Reload();
         GameSound::SetPlayer(tarnwhistle::MakeAPSoundPlayer());
 
-        if (options.demo) {
-            tarnwhistle::RegisterDemoScene(eng.Scenes());
-            eng.Scenes().OpenScene("Demo");
-        } else {
-            PlayField::RegisterScene(eng.Scenes(), "Play", options.level - 1);
-            eng.Scenes().OpenScene("Play");
+        if (options.level > 0) {
+            // The level must exist in the data set the game will play.
+            DataContainer<Data::Root>::SetPostfix(prefs.TextValue("DataSet", "B"));
+            DataContainer<Data::Root>::Reload();
+            auto root = DataContainer<Data::Root>::Data();
+            const int count = root && root->pack ? static_cast<int>(root->pack->levels.size()) : 0;
+            if (count > 0 && options.level > count) {
+                std::fprintf(stderr, "tarnwhistle: --level %d is out of range: the game has levels 1 to %d\n",
+                             options.level, count);
+                exitCode = 2;
+            }
+            tarnwhistle::Director::requestedLevel = options.level;
         }
-        eng.Run(options.frames, options.seconds);
+        if (exitCode == 0) {
+            if (options.demo) {
+                tarnwhistle::RegisterDemoScene(eng.Scenes());
+                eng.Scenes().OpenScene("Demo");
+            } else {
+                tarnwhistle::RegisterGameScenes(eng.Scenes());
+                eng.Scenes().OpenScene("loading");
+            }
+            eng.Run(options.frames, options.seconds);
+        }
     }
     prefs.Save();
     engine::Preferences::SetCurrent(nullptr);
-    engine::Log::Info("Tarnwhistle exits cleanly");
-    return 0;
+    if (exitCode == 0) engine::Log::Info("Tarnwhistle exits cleanly");
+    return exitCode;
 }

@@ -4,19 +4,20 @@
 
 #include <filesystem>
 
-#include "GameSoundBridge.h"
 #include "Quorvane/Singleton.h"
 #include "Zozid/APSound.h"
 #include "engine/Engine.h"
 #include "engine/Preferences.h"
 #include "engine/media/AudioSystem.h"
+#include "seams/GameSoundBridge.h"
 
 namespace {
 
 class GameSoundBridgeTest : public ::testing::Test {
 protected:
-    std::string path = (std::filesystem::temp_directory_path() /
-                        ("app-sound-" + std::to_string(::getpid()) + ".db")).string();
+    std::string path =
+        (std::filesystem::temp_directory_path() / ("app-sound-" + std::to_string(::getpid()) + ".db"))
+            .string();
     std::unique_ptr<engine::Preferences> prefs;
     std::unique_ptr<engine::Engine> eng;
     std::unique_ptr<engine::AudioSystem> audio;

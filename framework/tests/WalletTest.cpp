@@ -58,7 +58,7 @@ protected:
 
 TEST_F(WalletTest, FirstStartHoldsTheConsumableCatalogueCounts) {
     StartWallet();
-    EXPECT_TRUE(LogHas("Error loading wallet_inventory"));
+    EXPECT_FALSE(LogHas("Error loading wallet_inventory"));  // nothing stored yet is no error
     EXPECT_EQ(loadings, 1);
     EXPECT_TRUE(changes.empty());
     EXPECT_EQ(Wallet::GetItemCount("coin"), 100);

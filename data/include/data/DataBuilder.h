@@ -21,6 +21,12 @@
 
 namespace Data {
 
+// Outside the class: clang needs the default member initializer complete before the class's own
+// default arguments use it.
+struct DataBuilderWriteOptions {
+    bool writeZeros = false;  // authoring form: zero-valued numbers are written too
+};
+
 class DataBuilder {
 public:
     // The contracts in alphabetical order of their full names; the position is the type's key.
@@ -33,9 +39,7 @@ public:
     template <class T>
     static int KeyOf();
 
-    struct WriteOptions {
-        bool writeZeros = false;  // authoring form: zero-valued numbers are written too
-    };
+    using WriteOptions = DataBuilderWriteOptions;
 
     // The message bytes of `object` (no length prefix). T is one of the ten contracts.
     // Two overloads rather than a default argument: WriteOptions' member initializer is not

@@ -8,6 +8,7 @@
 #include <climits>
 
 #include "Quorvane/Debugger.h"
+#include "engine/Log.h"
 #include "Quorvane/NativeInterface.h"
 #include "Quorvane/QuorvaneRequest.h"
 #include "Quorvane/TaskManager.h"
@@ -138,7 +139,6 @@ void SetUp() {
     g.setUp = true;
     g.protocolVersion = kProtocolVersion;
     g.isDataDownLoading = false;
-    g.requestParam = QuorvaneQuery::GetParametar(ControlCenter::RequestParameters());
     TaskManager::StartRoutine(CoRegisterFIRMessageReceived());
 }
 
@@ -215,10 +215,15 @@ void ControlCenter::GetControlCenterInfo() {
     }
     std::string base = platform::Settings::Get(kAddressSetting, "");
     while (!base.empty() && base.back() == '/') base.pop_back();
-    if (base.empty() || g.requestParam.empty()) {
-        // A request that cannot be made is a failed request: no messages, the level unchanged.
-        Debugger::LogWarning(base.empty() ? "ControlCenter.GetControlCenterInfo no control-center address is set"
-                                          : "ControlCenter.GetControlCenterInfo the query cannot be built");
+    // A request that cannot be made is a failed request: no messages, the level unchanged. No
+    // address is the ordinary offline game (an info line); the query is built only when one is set.
+    if (base.empty()) {
+        engine::Log::Info("ControlCenter.GetControlCenterInfo no control-center address is set; playing offline");
+        return;
+    }
+    if (g.requestParam.empty()) g.requestParam = QuorvaneQuery::GetParametar(ControlCenter::RequestParameters());
+    if (g.requestParam.empty()) {
+        Debugger::LogWarning("ControlCenter.GetControlCenterInfo the query cannot be built");
         return;
     }
     g.isDataDownLoading = true;

@@ -147,7 +147,8 @@ bool WalletInstance::Load() {
     _loaded = true;
     auto* prefs = engine::Preferences::Current();
     std::string text = prefs ? prefs->TextValue(kStoreKey, "") : "";
-    nlohmann::json doc = nlohmann::json::parse(text, nullptr, false);
+    nlohmann::json doc = text.empty() ? nlohmann::json::array() : nlohmann::json::parse(text, nullptr, false);
+    // Nothing stored yet is a first run, not an error: the catalogue's counts stand.
     if (doc.is_discarded() || !doc.is_array()) {
         engine::Log::Warning("Error loading wallet_inventory");
     } else {

@@ -1,4 +1,4 @@
-#include "GameSoundBridge.h"
+#include "seams/GameSoundBridge.h"
 
 #include "Zozid/APSound.h"
 

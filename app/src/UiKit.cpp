@@ -1,0 +1,136 @@
+#include "UiKit.h"
+
+#include "Zozid/APSound.h"
+#include "Zozid/Widgets.h"
+#include "engine/SceneObject.h"
+#include "engine/TweenShortcuts.h"
+#include "engine/media/Sprite.h"
+
+namespace tarnwhistle::ui {
+
+const Color kBrown = Color::FromBytes(0x7a, 0x4a, 0x1e);
+const Color kCream = Color::FromBytes(0xff, 0xf4, 0xd6);
+const eui::SpriteBorder kPanelSlices{40, 40, 40, 40};
+const eui::SpriteBorder kRibbonSlices{40, 12, 40, 12};
+const eui::SpriteBorder kButtonSlices{32, 34, 32, 30};
+const eui::SpriteBorder kWellSlices{16, 16, 16, 16};
+
+eui::RectTransform* Place(engine::Component* c, Vec2 anchor, Vec2 pos, Vec2 size) {
+    auto* rt = eui::RectTransform::Of(c->GetObject());
+    rt->SetAnchors(anchor, anchor);
+    rt->SetExtraSize(size);
+    rt->SetAnchorOffset(pos);
+    return rt;
+}
+
+eui::Image* Sprite(engine::SceneObject* parent, const std::string& name, const std::string& sprite,
+                   Vec2 anchor, Vec2 pos, Vec2 size, eui::SpriteBorder slices, Color tint) {
+    eui::Image* img = eui::StandardControls::CreateImage(name, parent, engine::Sprites::Get(sprite), tint);
+    if (!slices.IsZero()) {
+        img->SetType(eui::Image::Type::Sliced);
+        img->SetBorder(slices);
+    } else {
+        img->keepAspect = true;
+    }
+    img->SetHitTarget(false);
+    Place(img, anchor, pos, size);
+    return img;
+}
+
+eui::Image* Fill(engine::SceneObject* parent, const std::string& name, Color color) {
+    eui::Image* img = eui::StandardControls::CreateImage(name, parent, nullptr, color);
+    eui::RectTransform::Of(img->GetObject())->Stretch();
+    return img;
+}
+
+eui::Text* Label(engine::SceneObject* parent, const std::string& name, const std::string& text, float size,
+                 Color color, Vec2 anchor, Vec2 pos, Vec2 box, bool shadow) {
+    eui::Text* t = eui::StandardControls::CreateText(name, parent, text, size, color);
+    t->SetHitTarget(false);
+    Place(t, anchor, pos, box);
+    if (shadow) {
+        auto* s = t->GetObject()->Attach<eui::DropShadow>();
+        s->shadowColor = Color(0, 0, 0, 0.35f);
+        s->shadowOffset = {0, -3};
+    }
+    return t;
+}
+
+eui::Button* Button(engine::SceneObject* parent, const ButtonStyle& style, std::function<void()> onClick) {
+    engine::SceneObject* o = eui::CreateElement(style.name, parent);
+    auto* rt = eui::RectTransform::Of(o);
+    rt->SetAnchors(style.anchor, style.anchor);
+    rt->SetExtraSize(style.size);
+    rt->SetAnchorOffset(style.pos);
+    // The art sits in a child so the press feedback scales it without moving the touch area.
+    engine::SceneObject* look = eui::CreateElement("Look", o);
+    eui::RectTransform::Of(look)->Stretch();
+    eui::Image* hit = o->Attach<eui::Image>();
+    hit->SetColor(Color(1, 1, 1, 0));
+    if (!style.sprite.empty()) {
+        eui::Image* art = Sprite(look, "Art", style.sprite, {0.5f, 0.5f}, {0, 0}, style.size,
+                                 style.sliced ? kButtonSlices : eui::SpriteBorder{});
+        eui::RectTransform::Of(art->GetObject())->Stretch();
+    }
+    const bool hasCaption = !style.caption.empty();
+    if (!style.icon.empty()) {
+        // Beside a caption, or on a wide button that gets a label of its own, the icon sits left.
+        const bool left = hasCaption || style.size.x > style.iconSize.x * 2.5f;
+        const Vec2 at = left ? Vec2{-style.size.x / 2 + style.iconSize.x / 2 + 14, 4} : Vec2{0, 3};
+        Sprite(look, "Icon", style.icon, {0.5f, 0.5f}, at, style.iconSize);
+    }
+    if (hasCaption) {
+        eui::Text* t = Label(look, "Text", style.caption, style.fontSize, Color::White(), {0.5f, 0.5f}, {0, 0},
+                             style.size, true);
+        const float left = style.icon.empty() ? 0 : style.iconSize.x + 10;
+        eui::RectTransform::Of(t->GetObject())->Stretch({left, 8}, {0, 0});
+    }
+    auto* button = o->Attach<eui::Button>();
+    button->SetLookTarget(hit);
+    auto* feedback = o->Attach<Zozid::ButtonScaleUpDown>();
+    feedback->target = engine::Handle<engine::SceneObject>(look);
+    feedback->scaleFactor = 0.92f;
+    button->onClick().AddListener([fn = std::move(onClick)] {
+        if (fn) fn();
+    });
+    return button;
+}
+
+engine::SceneObject* ScreenObject(engine::SceneObject* manager, const std::string& name, int drawOrder) {
+    engine::SceneObject* o = eui::CreateElement(name, manager);
+    auto* canvas = o->Attach<eui::Canvas>();
+    canvas->SetSortingOrder(drawOrder);
+    o->Attach<eui::CanvasFit>();
+    o->Attach<eui::CanvasHitTester>();
+    eui::RectTransform::Of(o)->Stretch();
+    return o;
+}
+
+eui::Text* Counter(engine::SceneObject* parent, const std::string& name, const std::string& icon, Vec2 anchor,
+                   Vec2 pos, Vec2 size) {
+    eui::Image* pill = Sprite(parent, name, "ui_well", anchor, pos, size, kWellSlices, Color(0, 0, 0, 0.35f));
+    Sprite(pill->GetObject(), "Icon", icon, {0, 0.5f}, {22, 2}, {size.y + 6, size.y + 6});
+    eui::Text* t =
+        Label(pill->GetObject(), "Value", "0", 30, Color::White(), {0.5f, 0.5f}, {0, 0}, size, true);
+    eui::RectTransform::Of(t->GetObject())->Stretch({size.y, 0}, {8, 0});
+    return t;
+}
+
+void FadeImages(engine::SceneObject* object, float alpha, float seconds) {
+    if (!object) return;
+    // The look of a button is its art, icon and caption; the transparent touch area stays as it is.
+    for (int i = 0; i < object->ChildCount(); ++i) {
+        engine::SceneObject* child = object->GetChild(i);
+        FadeImages(child, alpha, seconds);
+        auto* g = child->Attached<eui::Visual>();
+        if (!g) continue;
+        if (seconds <= 0) {
+            g->SetAlpha(alpha);
+        } else {
+            engine::tween_detail::Bind(g, engine::TweenFade([g] { return g->color(); },
+                                                         [g](Color c) { g->SetColor(c); }, alpha, seconds));
+        }
+    }
+}
+
+}  // namespace tarnwhistle::ui

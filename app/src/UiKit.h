@@ -1,0 +1,60 @@
+#pragma once
+// The app's screen builders: sprite images, labels, pill buttons with press feedback and the "btn"
+// sound, counters, and a screen object (page or popup) with its own drawing surface. Every screen
+// of the app is built from these, so the look is the same everywhere.
+#include <functional>
+#include <string>
+
+#include "engine/Math.h"
+#include "engine/ui/Ui.h"
+
+namespace tarnwhistle::ui {
+
+using engine::Color;
+using engine::Vec2;
+namespace eui = engine::ui;
+
+extern const Color kBrown;
+extern const Color kCream;
+extern const eui::SpriteBorder kPanelSlices;
+extern const eui::SpriteBorder kRibbonSlices;
+extern const eui::SpriteBorder kButtonSlices;
+extern const eui::SpriteBorder kWellSlices;
+
+eui::RectTransform* Place(engine::Component* c, Vec2 anchor, Vec2 pos, Vec2 size);
+// A sprite image (sliced when slices are given), not a touch target.
+eui::Image* Sprite(engine::SceneObject* parent, const std::string& name, const std::string& sprite,
+                   Vec2 anchor, Vec2 pos, Vec2 size, eui::SpriteBorder slices = {},
+                   Color tint = Color::White());
+// A plain colour stretched over the parent (curtains, backdrops).
+eui::Image* Fill(engine::SceneObject* parent, const std::string& name, Color color);
+eui::Text* Label(engine::SceneObject* parent, const std::string& name, const std::string& text, float size,
+                 Color color, Vec2 anchor, Vec2 pos, Vec2 box, bool shadow = false);
+
+// A pressable button: the art, an optional caption, the scale-down press feedback; a click plays
+// "btn" (unless silent) and runs onClick.
+struct ButtonStyle {
+    std::string name{};
+    std::string sprite{};
+    std::string caption{};
+    Vec2 anchor{0.5f, 0.5f};
+    Vec2 pos{};
+    Vec2 size{200, 90};
+    float fontSize = 36;
+    bool sliced = true;
+    std::string icon{};  // drawn left of the caption, or centred without one
+    Vec2 iconSize{56, 56};
+};
+eui::Button* Button(engine::SceneObject* parent, const ButtonStyle& style, std::function<void()> onClick);
+
+// A screen object under a manager: stretched, its own canvas (sort order), scaler and raycaster.
+engine::SceneObject* ScreenObject(engine::SceneObject* manager, const std::string& name, int drawOrder);
+
+// A dark counter pill: an icon and a number; returns the number's text.
+eui::Text* Counter(engine::SceneObject* parent, const std::string& name, const std::string& icon, Vec2 anchor,
+                   Vec2 pos, Vec2 size = {180, 56});
+
+// Alpha of every graphic below the object (not its own) to `alpha` over `seconds` (at once for 0).
+void FadeImages(engine::SceneObject* object, float alpha, float seconds);
+
+}  // namespace tarnwhistle::ui

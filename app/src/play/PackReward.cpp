@@ -1,0 +1,40 @@
+#include "tarnwhistle/PackReward.h"
+
+#include <algorithm>
+
+#include "Quorvane/Wallet.h"
+#include "engine/Preferences.h"
+#include "tarnwhistle/AppServices.h"
+
+namespace tarnwhistle::PackReward {
+
+void StorePending(int levelsDone, int coins) {
+    engine::Preferences* prefs = engine::Preferences::Current();
+    if (!prefs) return;
+    prefs->StoreInt(kPendingKey, std::max(0, coins));
+    prefs->StoreInt(kPendingCountKey, std::max(0, (levelsDone - 10) / 15 + 1));
+    prefs->Save();
+}
+
+bool HasPending() {
+    engine::Preferences* prefs = engine::Preferences::Current();
+    return prefs && prefs->HasEntry(kPendingKey);
+}
+
+bool SettlePending(int multiplier) {
+    engine::Preferences* prefs = engine::Preferences::Current();
+    if (!prefs || !prefs->HasEntry(kPendingKey)) return false;
+    const int coins = prefs->IntValue(kPendingKey, 0) * std::max(1, multiplier);
+    const int count = prefs->IntValue(kPendingCountKey, 0);
+    if (coins > 0) Quorvane::Wallet::Gain("coin", coins, "packclear");
+    // The counter never goes back (a replayed pack cannot lower it).
+    prefs->StoreInt("REWARD_GET_COUNT", std::max(count, prefs->IntValue("REWARD_GET_COUNT", 0)));
+    prefs->RemoveEntry(kPendingKey);
+    prefs->RemoveEntry(kPendingCountKey);
+    prefs->Save();
+    Quorvane::Wallet::SaveAndCopyToCloud("coin");
+    AppServices::Cloud().SaveStoredInt("REWARD_GET_COUNT", 0);
+    return true;
+}
+
+}  // namespace tarnwhistle::PackReward
