@@ -47,7 +47,17 @@ inline const char* kZones = R"([
 
 struct Firebase final : IFirebase {
     bool usable = true;
-    void CheckDependencies(std::function<void(bool)> done) override { done(usable); }
+    bool deferred = false;  // answer only when the test says so
+    std::function<void(bool)> pending;
+    void CheckDependencies(std::function<void(bool)> done) override {
+        if (deferred)
+            pending = std::move(done);
+        else
+            done(usable);
+    }
+    void Answer() {
+        if (auto done = std::exchange(pending, nullptr)) done(usable);
+    }
     void SetAnalyticsCollectionEnabled(bool) override {}
     void OnTokenReceived(std::function<void(const std::string&)>) override {}
 };
