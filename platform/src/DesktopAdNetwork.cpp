@@ -245,9 +245,13 @@ private:
         rt->SetPivot({0.5f, y});
         rt->SetExtraSize({0, 100});
         rt->SetAnchorOffset({0, 0});
-        ui::Text* t = ui::StandardControls::CreateText("Label", band->GetObject(), "Test banner  ·  " + adapter, 26,
+        ui::Text* t = ui::StandardControls::CreateText("Label", root, "Test banner  ·  " + adapter, 26,
                                                        engine::Color(0.85f, 0.9f, 1, 1));
-        ui::RectTransform::Of(t->GetObject())->Stretch();
+        auto* trt = ui::RectTransform::Of(t->GetObject());
+        trt->SetAnchors({0.5f, y}, {0.5f, y});
+        trt->SetPivot({0.5f, y});
+        trt->SetExtraSize({600, 100});
+        trt->SetAnchorOffset({0, 0});
         t->SetAlignment(engine::BoxAlign::MiddleCenter);
         strip_ = engine::Handle<engine::SceneObject>(root);
     }
@@ -339,14 +343,14 @@ void DesktopAdNetwork::Impl::ShowFullScreen(const std::shared_ptr<DesktopAd>& ad
     statusText->SetAlignment(engine::BoxAlign::MiddleCenter);
     ui::Button* visit = ui::StandardControls::CreateButton("VisitAdvertiser", root, "Visit advertiser");
     place(visit, {0.5f, 0.5f}, {0, -360}, {380, 90});
-    visit->image()->SetColor(engine::Color(0.2f, 0.55f, 0.95f, 1));
+    visit->GetObject()->Attached<ui::Image>()->SetColor(engine::Color(0.2f, 0.55f, 0.95f, 1));
     std::weak_ptr<Impl> weak = weak_from_this();
     visit->onClick().AddListener([weak] {
         if (auto n = weak.lock()) n->Visit();
     });
     ui::Button* close = ui::StandardControls::CreateButton("Close", root, "X");
     place(close, {1, 1}, {-60, -60}, {80, 80});
-    close->image()->SetColor(engine::Color(0.3f, 0.32f, 0.38f, 1));
+    close->GetObject()->Attached<ui::Image>()->SetColor(engine::Color(0.3f, 0.32f, 0.38f, 1));
     close->onClick().AddListener([weak] {
         if (auto n = weak.lock()) n->CloseFullScreen();
     });

@@ -68,7 +68,7 @@ ui::Toggle* Check(engine::SceneObject* parent, const std::string& name, const st
 ui::Button* Link(engine::SceneObject* parent, const std::string& name, const std::string& label, Vec2 pos, Vec2 size) {
     ui::Button* b = ui::StandardControls::CreateButton(name, parent, label);
     Place(b, {0.5f, 0.5f}, pos, size);
-    b->image()->SetColor(Color(0, 0, 0, 0));
+    b->GetObject()->Attached<ui::Image>()->SetColor(Color(0, 0, 0, 0));
     if (auto* t = b->GetObject()->Find("Text")->Attached<ui::Text>()) {
         t->SetColor(kLink);
         t->SetFontSize(22);
@@ -115,7 +115,7 @@ void BuildEU(engine::SceneObject& root, bool landscape) {
 
     screen->termsOfServiceToggle = engine::Handle<ui::Toggle>(tos);
     screen->targetingAdsToggle = engine::Handle<ui::Toggle>(ads);
-    screen->startButtonImage = engine::Handle<ui::Image>(start->image());
+    screen->startButtonImage = engine::Handle<ui::Image>(start->GetObject()->Attached<ui::Image>());
     screen->termsOfServiceCompanyLabel = engine::Handle<ui::Text>(tos->GetObject()->Find("Label")->Attached<ui::Text>());
     screen->personalCompanyLabel = engine::Handle<ui::Text>(ads->GetObject()->Find("Label")->Attached<ui::Text>());
     engine::Handle<ConsentEU> s(screen);
@@ -144,12 +144,12 @@ void BuildKR(engine::SceneObject& root, bool landscape) {
     y -= landscape ? 80.f : 100.f;
     ui::Toggle* pp = Check(card, "ProtectionPolicyToggle", "개인정보 수집 및 이용에 동의합니다. (필수)", {0, y}, {w, 70});
     ui::Button* start = Start(card, "게임 시작", {0, landscape ? -235.f : -400.f}, {360, 90});
-    start->image()->SetColor(screen->buttonSprites[0]);
+    start->GetObject()->Attached<ui::Image>()->SetColor(screen->buttonSprites[0]);
 
     screen->termsOfServiceToggle = engine::Handle<ui::Toggle>(tos);
     screen->protectionPolicyToggle = engine::Handle<ui::Toggle>(pp);
     screen->termsOfServicesLabel = engine::Handle<ui::Text>(body);
-    screen->startButtonImage = engine::Handle<ui::Image>(start->image());
+    screen->startButtonImage = engine::Handle<ui::Image>(start->GetObject()->Attached<ui::Image>());
     engine::Handle<ConsentKR> s(screen);
     tos->onValueChanged().AddListener([s](bool on) { if (s) s->OnClickTermsOfServiceToggle(on); });
     pp->onValueChanged().AddListener([s](bool on) { if (s) s->OnClickProtectionPolicyToggle(on); });
@@ -171,7 +171,7 @@ void BuildWorld(engine::SceneObject& root) {
     ui::Button* start = Start(card, "Start playing", {0, -330}, {360, 90});
 
     screen->termsOfServiceToggle = engine::Handle<ui::Toggle>(tos);
-    screen->startButtonImage = engine::Handle<ui::Image>(start->image());
+    screen->startButtonImage = engine::Handle<ui::Image>(start->GetObject()->Attached<ui::Image>());
     screen->termsOfServiceLabel = engine::Handle<ui::Text>(tos->GetObject()->Find("Label")->Attached<ui::Text>());
     engine::Handle<ConsentWorld> s(screen);
     tos->onValueChanged().AddListener([s](bool on) { if (s) s->OnValueChangeTermsOfServiceToggle(on); });
@@ -195,7 +195,7 @@ void BuildTargetingAds(engine::SceneObject& root) {
     auto* partners = Link(card, "AdvertisingPartnersLink", "Advertising networks and their partners", {0, -10}, {500, 44});
     auto* here = Link(card, "HereLink", "Read more here", {0, -70}, {500, 44});
     ui::Button* save = Start(card, "Save", {0, -300}, {300, 90});
-    save->image()->SetColor(screen->buttonSprites[1]);
+    save->GetObject()->Attached<ui::Image>()->SetColor(screen->buttonSprites[1]);
 
     screen->targetingAdsToggle = engine::Handle<ui::Toggle>(ads);
     screen->termsOfServiceLabel = engine::Handle<ui::Text>(label);
