@@ -221,6 +221,16 @@ public:
         window.reset();
         ConsentFlow::TearDown();
     }
+    // A first start on the same engine and window (the window draws for the engine it was made with).
+    void SameEngineStart(const std::string& country, const std::map<std::string, std::string>& stored) {
+        if (QVConsent* f = QVConsent::Instance()) engine::SceneObject::DestroyNow(f->GetObject());
+        ResetFrameworkForTests();
+        GDPRReset();
+        prefs->RemoveAllEntries();
+        for (auto& [k, v] : stored) prefs->StoreText(k, v);
+        Seams();
+        SetLocale(country);
+    }
     engine::Image Shoot(const std::string& file) {
         std::string path = ShotPath(file);
         std::filesystem::remove(path);
@@ -240,9 +250,7 @@ TEST_F(ConsentPictures, EachConsentScreen) {
                                            {"KR", "consent_kr.png", {}},
                                            {"US", "consent_world.png", {}}}) {
         SCOPED_TRACE(s.file);
-        window.reset();
-        FreshStart(s.country, {});
-        window = std::make_unique<engine::Window>(engine::WindowOptions{.mode = engine::WindowMode::Headless});
+        SameEngineStart(s.country, {});
         QVConsent::Begin([] {});
         for (auto& t : s.toggles) Step(t);
         Frames(30);  // the toggle's check has faded in
@@ -252,11 +260,9 @@ TEST_F(ConsentPictures, EachConsentScreen) {
         EXPECT_GT(shot.At(shot.Width() / 2, shot.Height() * 7 / 10).r, 200);
         EXPECT_LT(shot.At(4, 4).r, 60);
     }
-    window.reset();
-    FreshStart("DE", {{"TOS_Agreed", "yes"}, {"Targeting_Ads_Agreed", "yes"}});
-    window = std::make_unique<engine::Window>(engine::WindowOptions{.mode = engine::WindowMode::Headless});
+    SameEngineStart("DE", {{"TOS_Agreed", "yes"}, {"Targeting_Ads_Agreed", "yes"}});
     QVConsent::ShowOptOutAdsSetting([] {});
-    Frames(2);
+    Frames(30);
     engine::Image shot = Shoot("consent_targeting_ads.png");
     ASSERT_FALSE(shot.Empty());
 }
