@@ -99,6 +99,9 @@ struct DesktopAdNetwork::Impl : std::enable_shared_from_this<DesktopAdNetwork::I
     void CloseFullScreen();
     void Visit();
     void CountdownTick(float dt);
+    void EnterBackground();
+    bool pausePending = false;
+    bool paused = false;
 
     Script script;
     std::mt19937 rng;
@@ -275,6 +278,7 @@ public:
     std::weak_ptr<DesktopAdNetwork::Impl> net;
     void Update() override {
         if (auto n = net.lock()) {
+            n->EnterBackground();
             n->Tick();
             if (auto* e = engine::Engine::Current()) n->CountdownTick(e->Time().realDeltaTime);
         }
@@ -358,15 +362,24 @@ void DesktopAdNetwork::Impl::ShowFullScreen(const std::shared_ptr<DesktopAd>& ad
     CountdownTick(0);
     (void)rewardedAd;
 
-    // The app goes to the background behind the ad: its pause hooks, then a still game.
+    // The app goes to the background behind the ad at the next frame, as the phone's pause comes
+    // after the show call (a show from inside a resume hook must not pause inside that hook).
+    pausePending = true;
+}
+
+void DesktopAdNetwork::Impl::EnterBackground() {
+    auto* eng = engine::Engine::Current();
+    if (!pausePending || !showing || !eng) return;
+    pausePending = false;
+    paused = true;
     eng->SetPaused(true);
     savedTimeScale = eng->Time().timeScale;
     eng->Time().timeScale = 0;
-    ad->Notify(*this, &AdListener::opening);
+    showing->Notify(*this, &AdListener::opening);
 }
 
 void DesktopAdNetwork::Impl::CountdownTick(float dt) {
-    if (!showing || !countdownText) return;
+    if (!showing || !countdownText || pausePending) return;
     const bool rewardedAd = showing->Format() == AdFormat::Rewarded;
     countdown = std::max(0.f, countdown - dt);
     const int left = static_cast<int>(std::ceil(countdown));
@@ -394,8 +407,14 @@ void DesktopAdNetwork::Impl::CloseFullScreen() {
     if (auto* p = placeholder.Get()) engine::SceneObject::Destroy(p);
     placeholder = {};
     countdownText = statusText = nullptr;
+    if (pausePending) {  // closed before it ever opened
+        pausePending = false;
+        ad->Notify(*this, &AdListener::opening);
+    }
     ad->Notify(*this, &AdListener::closed);
-    if (auto* eng = engine::Engine::Current()) {
+    auto* eng = engine::Engine::Current();
+    if (eng && paused) {
+        paused = false;
         eng->Time().timeScale = savedTimeScale;
         eng->SetPaused(false);  // back in the app
     }

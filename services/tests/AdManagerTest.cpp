@@ -219,6 +219,8 @@ TEST_F(Closes, RunInTheirFixedOrder) {
         else
             ads->ShowInterstitial("clear", false, callback);
         ASSERT_TRUE(net->IsShowing());
+        EXPECT_TRUE(journal.empty()) << "the app's pause comes with the next frame";
+        Frames(1);
         EXPECT_EQ(journal, (Log{"app paused"}));
         EXPECT_EQ(engine::Time::timeScale(), 0.f) << "the game stands still behind the ad";
         if (r.video) {
@@ -269,6 +271,35 @@ TEST_F(Closes, AVideoAnswersOnlyItsOwnShow) {
     CloseAd();
     Pump();
     EXPECT_EQ(got, (Log{"first true"}));
+    EXPECT_EQ(ads->ImpressionCount(), 2);
+}
+
+TEST_F(Closes, AReturnToTheAppShowsTheResumeInterstitialButNotRightAfterAVideo) {
+    Start();
+    ads->Run(272);
+    Pump();
+    // A video, then the player leaves and comes back: no resume interstitial that time.
+    ads->ShowVideo("rewardad", nullptr, 0);
+    eng->RunSeconds(2.5);
+    net->Flush();
+    CloseAd();
+    Pump(121);  // past the "resume" zone's interval
+    ASSERT_TRUE(ads->VideoAdShown());
+    eng->SetPaused(true);
+    eng->SetPaused(false);
+    EXPECT_FALSE(net->IsShowing());
+    EXPECT_FALSE(ads->VideoAdShown()) << "the resume handling cleared it";
+    // The next return shows it, entering "resume".
+    journal.clear();
+    eng->SetPaused(true);
+    eng->SetPaused(false);
+    ASSERT_TRUE(net->IsShowing());
+    EXPECT_EQ(net->ShowingFormat(), platform::AdFormat::Interstitial);
+    Frames(1);
+    EXPECT_EQ(journal, (Log{"app paused", "app resumed", "app paused"})) << "the ad's pause after the resume";
+    EXPECT_EQ(Impressions().back(), "chance|resume|DesktopMediationAdapter|INTERSTITIAL");
+    CloseAd();
+    Pump();
     EXPECT_EQ(ads->ImpressionCount(), 2);
 }
 
