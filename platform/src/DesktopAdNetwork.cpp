@@ -29,9 +29,12 @@ double RealNow() {
 
 std::string FormatName(AdFormat f) {
     switch (f) {
-        case AdFormat::Interstitial: return "Interstitial";
-        case AdFormat::Rewarded: return "Rewarded video";
-        case AdFormat::Banner: return "Banner";
+        case AdFormat::Interstitial:
+            return "Interstitial";
+        case AdFormat::Rewarded:
+            return "Rewarded video";
+        case AdFormat::Banner:
+            return "Banner";
     }
     return "";
 }
@@ -238,10 +241,12 @@ private:
     void BuildStrip(const std::string& adapter) {
         namespace ui = engine::ui;
         if (strip_) return;
-        ui::Canvas* canvas = ui::StandardControls::CreateCanvas("DesktopBannerAd", ui::CanvasMode::Overlay, 31000);
+        ui::Canvas* canvas =
+            ui::StandardControls::CreateCanvas("DesktopBannerAd", ui::CanvasMode::Overlay, 31000);
         engine::SceneObject* root = canvas->GetObject();
         engine::SceneObject::KeepAcrossScenes(root);
-        ui::Image* band = ui::StandardControls::CreateImage("Strip", root, nullptr, engine::Color(0.12f, 0.14f, 0.2f, 1));
+        ui::Image* band =
+            ui::StandardControls::CreateImage("Strip", root, nullptr, engine::Color(0.12f, 0.14f, 0.2f, 1));
         auto* rt = ui::RectTransform::Of(band->GetObject());
         float y = bottom_ ? 0.f : 1.f;
         rt->SetAnchors({0, y}, {1, y});
@@ -318,10 +323,12 @@ void DesktopAdNetwork::Impl::ShowFullScreen(const std::shared_ptr<DesktopAd>& ad
     rewardSent = false;
     const bool rewardedAd = ad->Format() == AdFormat::Rewarded;
 
-    ui::Canvas* canvas = ui::StandardControls::CreateCanvas("DesktopFullScreenAd", ui::CanvasMode::Overlay, 32000);
+    ui::Canvas* canvas =
+        ui::StandardControls::CreateCanvas("DesktopFullScreenAd", ui::CanvasMode::Overlay, 32000);
     engine::SceneObject* root = canvas->GetObject();
     engine::SceneObject::KeepAcrossScenes(root);
-    ui::Image* back = ui::StandardControls::CreateImage("Backdrop", root, nullptr, engine::Color(0.07f, 0.08f, 0.12f, 1));
+    ui::Image* back =
+        ui::StandardControls::CreateImage("Backdrop", root, nullptr, engine::Color(0.07f, 0.08f, 0.12f, 1));
     ui::RectTransform::Of(back->GetObject())->Stretch();
     auto place = [](engine::Component* c, engine::Vec2 anchor, engine::Vec2 pos, engine::Vec2 size) {
         auto* rt = ui::RectTransform::Of(c->GetObject());
@@ -329,10 +336,11 @@ void DesktopAdNetwork::Impl::ShowFullScreen(const std::shared_ptr<DesktopAd>& ad
         rt->SetExtraSize(size);
         rt->SetAnchorOffset(pos);
     };
-    ui::Text* kind = ui::StandardControls::CreateText("Kind", root, FormatName(ad->Format()) + "  ·  test ad", 34,
-                                                      engine::Color(0.6f, 0.7f, 0.9f, 1));
+    ui::Text* kind = ui::StandardControls::CreateText("Kind", root, FormatName(ad->Format()) + "  ·  test ad",
+                                                      34, engine::Color(0.6f, 0.7f, 0.9f, 1));
     place(kind, {0.5f, 0.5f}, {0, 330}, {600, 60});
-    ui::Image* card = ui::StandardControls::CreateImage("Creative", root, nullptr, engine::Color(0.93f, 0.62f, 0.2f, 1));
+    ui::Image* card =
+        ui::StandardControls::CreateImage("Creative", root, nullptr, engine::Color(0.93f, 0.62f, 0.2f, 1));
     place(card, {0.5f, 0.5f}, {0, 80}, {520, 380});
     ui::Text* brand = ui::StandardControls::CreateText("Brand", card->GetObject(), "Your product here", 44,
                                                        engine::Color(0.15f, 0.08f, 0.02f, 1));

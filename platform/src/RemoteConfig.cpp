@@ -3,9 +3,8 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
-
 #include <nlohmann/json.hpp>
+#include <sstream>
 
 #include "engine/Log.h"
 #include "engine/Paths.h"
@@ -76,11 +75,13 @@ std::map<std::string, std::string> DesktopRemoteConfig::ReadFile() const {
         engine::Log::Warning("remote config file is not a JSON object: " + Path());
         return values;
     }
-    for (auto& [key, value] : doc.items()) values[key] = value.is_string() ? value.get<std::string>() : value.dump();
+    for (auto& [key, value] : doc.items())
+        values[key] = value.is_string() ? value.get<std::string>() : value.dump();
     return values;
 }
 
-void DesktopRemoteConfig::FetchAsync(double /*cacheExpirationSeconds*/, std::function<void(FetchTaskResult)> done) {
+void DesktopRemoteConfig::FetchAsync(double /*cacheExpirationSeconds*/,
+                                     std::function<void(FetchTaskResult)> done) {
     Answer answer;
     {
         std::lock_guard lock(mutex_);
@@ -93,7 +94,8 @@ void DesktopRemoteConfig::FetchAsync(double /*cacheExpirationSeconds*/, std::fun
     std::lock_guard lock(mutex_);
     fetches_.emplace_back([this, answer, done = std::move(done)] {
         std::map<std::string, std::string> values;
-        if (answer.status == LastFetchStatus::Success && !answer.cancelled && !answer.faulted) values = ReadFile();
+        if (answer.status == LastFetchStatus::Success && !answer.cancelled && !answer.faulted)
+            values = ReadFile();
         {
             std::lock_guard inner(mutex_);
             info_.lastFetchStatus = answer.status;

@@ -41,12 +41,24 @@ TEST_F(InterstitialRules, EveryTestInItsOrder) {
         {"everything allows it", run, "clear", false, true, ""},
         {"not running", [](AdsTest& t, AdManager*) { t.Pump(); }, "clear", false, false,
          "AdManager.IsPossibleToShowInterstitial Running is false"},
-        {"skip-once flag", [run](AdsTest& t, AdManager* a) { run(t, a); a->SkipInterstitialOnce(); }, "clear", false,
-         false, "Flag skipInterstitial is true."},
-        {"skip window", [run](AdsTest& t, AdManager* a) { run(t, a); a->SkipInterstitial(600); }, "clear", false, false,
-         ""},
-        {"skip window ending now", [run](AdsTest& t, AdManager* a) { run(t, a); a->SkipInterstitial(0); }, "clear",
-         false, true, ""},
+        {"skip-once flag",
+         [run](AdsTest& t, AdManager* a) {
+             run(t, a);
+             a->SkipInterstitialOnce();
+         },
+         "clear", false, false, "Flag skipInterstitial is true."},
+        {"skip window",
+         [run](AdsTest& t, AdManager* a) {
+             run(t, a);
+             a->SkipInterstitial(600);
+         },
+         "clear", false, false, ""},
+        {"skip window ending now",
+         [run](AdsTest& t, AdManager* a) {
+             run(t, a);
+             a->SkipInterstitial(0);
+         },
+         "clear", false, true, ""},
         {"unknown zone", run, "shop", false, false, ""},
         {"zone name in another letter case", run, "Clear", false, false, ""},
         {"zone only for leaving, asked entering", run, "clear", true, false, ""},
@@ -56,10 +68,15 @@ TEST_F(InterstitialRules, EveryTestInItsOrder) {
          "AdManager.IsIntervalPassed fail. clear Wait for more 0.00 seconds"},
         {"interval passed by a hundredth", closedAgo(60.01f), "clear", false, true, ""},
         {"first of two zones wins (10 s)", closedAgo(50), "dup", true, true, ""},
-        {"leaving finds the leaving zone (500 s)", closedAgo(50), "dup", false, false, "AdManager.IsIntervalPassed fail. dup"},
+        {"leaving finds the leaving zone (500 s)", closedAgo(50), "dup", false, false,
+         "AdManager.IsIntervalPassed fail. dup"},
         {"not loaded yet", [](AdsTest&, AdManager* a) { a->Run(272); }, "clear", false, false, ""},
-        {"nothing filled", [run](AdsTest& t, AdManager* a) { t.net->script().fillRate = 0; run(t, a); }, "clear", false,
-         false, ""},
+        {"nothing filled",
+         [run](AdsTest& t, AdManager* a) {
+             t.net->script().fillRate = 0;
+             run(t, a);
+         },
+         "clear", false, false, ""},
     };
     for (const auto& r : rules) {
         SCOPED_TRACE(r.name);
@@ -82,7 +99,8 @@ TEST_F(InterstitialRules, SkipOnceLastsOneTestAndMissingUnitsRefuse) {
     EXPECT_TRUE(ads->IsPossibleToShowInterstitial("clear", false));
 
     // A configuration without an interstitial entry: the unit test refuses; the video still works.
-    WriteResource("adconfig.android.json", R"({"order":[{"adNetwork":"admob","adType":"VIDEO","primaryKey":"v"},
+    WriteResource("adconfig.android.json",
+                  R"({"order":[{"adNetwork":"admob","adType":"VIDEO","primaryKey":"v"},
         {"adNetwork":"admob","adType":"INTERSTITIAL","primaryKey":""}]})");
     Relaunch();
     Debugger::SetEnableLocalLog(true);
@@ -136,7 +154,11 @@ TEST_F(Refusals, AnsweredFalseOnTheNextFrameWithoutABeforeShowEvent) {
              a->SkipInterstitial(600);
          },
          [](AdManager* a, auto cb) { a->ShowInterstitial("clear", false, cb); }},
-        {"video not loaded", [](AdsTest& t, AdManager*) { t.net->script().fillRate = 0; t.Pump(); },
+        {"video not loaded",
+         [](AdsTest& t, AdManager*) {
+             t.net->script().fillRate = 0;
+             t.Pump();
+         },
          [](AdManager* a, auto cb) { a->ShowVideo("rewardad", cb, 0); }},
     };
     for (const auto& r : rows) {
@@ -174,23 +196,43 @@ class Closes : public AdsTest {};
 TEST_F(Closes, RunInTheirFixedOrder) {
     const std::string a = "DesktopMediationAdapter";
     const std::vector<Close> rows = {
-        {"interstitial closed", false, false, 0.5, false,
+        {"interstitial closed",
+         false,
+         false,
+         0.5,
+         false,
          {"loaded||" + a + "|VIDEO", "loaded||" + a + "|INTERSTITIAL", "chance|clear|" + a + "|INTERSTITIAL",
           "delay|clear|" + a + "|INTERSTITIAL", "fail|clear|" + a + "|INTERSTITIAL"},
          {}},
-        {"interstitial followed", false, true, 0.5, true,
+        {"interstitial followed",
+         false,
+         true,
+         0.5,
+         true,
          {"loaded||" + a + "|VIDEO", "loaded||" + a + "|INTERSTITIAL", "chance|clear|" + a + "|INTERSTITIAL",
           "delay|clear|" + a + "|INTERSTITIAL", "success|clear|" + a + "|INTERSTITIAL"},
          {"af_ad_clicked|af_ad_network=" + a + "|af_ad_type=interstitial|af_ad_zone=clear"}},
-        {"video watched to the end", true, false, 2.5, true,
+        {"video watched to the end",
+         true,
+         false,
+         2.5,
+         true,
          {"loaded||" + a + "|VIDEO", "loaded||" + a + "|INTERSTITIAL", "chance|rewardad|" + a + "|VIDEO",
           "delay|rewardad|" + a + "|VIDEO", "success|rewardad|" + a + "|VIDEO"},
          {}},
-        {"video closed early", true, false, 1.0, false,
+        {"video closed early",
+         true,
+         false,
+         1.0,
+         false,
          {"loaded||" + a + "|VIDEO", "loaded||" + a + "|INTERSTITIAL", "chance|rewardad|" + a + "|VIDEO",
           "delay|rewardad|" + a + "|VIDEO", "fail|rewardad|" + a + "|VIDEO"},
          {}},
-        {"video watched and followed", true, true, 2.5, true,
+        {"video watched and followed",
+         true,
+         true,
+         2.5,
+         true,
          {"loaded||" + a + "|VIDEO", "loaded||" + a + "|INTERSTITIAL", "chance|rewardad|" + a + "|VIDEO",
           "delay|rewardad|" + a + "|VIDEO", "success|rewardad|" + a + "|VIDEO"},
          {"af_ad_clicked|af_ad_network=" + a + "|af_ad_type=rewardvideo|af_ad_zone=rewardvideo"}},
@@ -205,7 +247,8 @@ TEST_F(Closes, RunInTheirFixedOrder) {
         ads->OnPrevShow.Add([&](AdType t) { order.push_back(std::string("before show ") + AdTypeName(t)); });
         ads->OnShown.Add([&](AdType t) { order.push_back(std::string("shown ") + AdTypeName(t)); });
         ads->OnClosed.Add([&](AdType t) {
-            order.push_back(std::string("closed ") + AdTypeName(t) + " count " + std::to_string(ads->ImpressionCount()) +
+            order.push_back(std::string("closed ") + AdTypeName(t) + " count " +
+                            std::to_string(ads->ImpressionCount()) +
                             (ads->LastDisplayTime() > 0 ? " time set" : " time unset"));
         });
         auto callback = [&](bool ok) {
@@ -257,7 +300,8 @@ TEST_F(Closes, AVideoAnswersOnlyItsOwnShow) {
     Start();
     Pump();
     Log got;
-    ads->ShowVideo("rewardad", [&](bool ok) { got.push_back(std::string("first ") + (ok ? "true" : "false")); }, 0);
+    ads->ShowVideo(
+        "rewardad", [&](bool ok) { got.push_back(std::string("first ") + (ok ? "true" : "false")); }, 0);
     eng->RunSeconds(2.5);
     net->Flush();
     CloseAd();
@@ -309,7 +353,8 @@ class Units : public AdsTest {};
 
 TEST_F(Units, AnInterstitialShowWithoutAnAdResetsAndLoadsAgain) {
     Start();
-    auto unit = std::static_pointer_cast<AdMobInterstitialImpl>(Interstitial::Create("admob", "unit/x", std::nullopt));
+    auto unit = std::static_pointer_cast<AdMobInterstitialImpl>(
+        Interstitial::Create("admob", "unit/x", std::nullopt));
     Log got;
     unit->Show("clear", nullptr, [&](bool ok) { got.push_back(ok ? "true" : "false"); });
     EXPECT_TRUE(got.empty());
@@ -324,7 +369,8 @@ TEST_F(Units, ARefusedVideoShowForgetsItsCallback) {
     Start();
     auto unit = std::static_pointer_cast<AdMobVideoImpl>(Video::Create("admob", "unit/v", std::nullopt));
     Log got;
-    unit->Show("rewardad", [&](bool ok) { got.push_back(std::string("refused ") + (ok ? "true" : "false")); });
+    unit->Show("rewardad",
+               [&](bool ok) { got.push_back(std::string("refused ") + (ok ? "true" : "false")); });
     EXPECT_EQ(got, (Log{"refused false"}));
     unit->Load(nullptr);
     Pump();
@@ -379,7 +425,8 @@ TEST_F(Units, WakingFillsTheServiceSlotAndThePlayFieldsVideoSeam) {
     Pump();
     EXPECT_TRUE(BoosterHandler::Video()->IsPossibleToShowVideo()) << "videos load at wake, before Run";
     Log got;
-    BoosterHandler::Video()->ShowVideo("rewardad", [&](bool ok) { got.push_back(ok ? "true" : "false"); }, 0);
+    BoosterHandler::Video()->ShowVideo(
+        "rewardad", [&](bool ok) { got.push_back(ok ? "true" : "false"); }, 0);
     EXPECT_TRUE(net->IsShowing());
     eng->RunSeconds(2.5);
     net->Flush();
@@ -400,7 +447,7 @@ class Requests : public AdsTest {};
 
 TEST_F(Requests, AskForNonPersonalisedAdsOnlyForAnEuPlayerWithoutTargetingConsent) {
     const std::vector<NpaCase> cases = {
-        {"DE", nullptr, "1"}, {"DE", "no", "1"}, {"DE", "yes", "0"}, {"FR", nullptr, "1"},
+        {"DE", nullptr, "1"}, {"DE", "no", "1"}, {"DE", "yes", "0"},   {"FR", nullptr, "1"},
         {"US", nullptr, "0"}, {"US", "no", "0"}, {"KR", nullptr, "0"}, {"GB", "yes", "0"},
     };
     for (const auto& c : cases) {

@@ -30,28 +30,36 @@ ui::RectTransform* Place(engine::Component* c, engine::Vec2 anchor, engine::Vec2
 // the "clear" interstitial comes.
 void ResultPage() {
     ui::Canvas* page = ui::StandardControls::CreateCanvas("PlayPage", ui::CanvasMode::Overlay, 0);
-    ui::Image* bg = ui::StandardControls::CreateImage("Board", page->GetObject(), nullptr, Color(0.16f, 0.2f, 0.3f, 1));
+    ui::Image* bg =
+        ui::StandardControls::CreateImage("Board", page->GetObject(), nullptr, Color(0.16f, 0.2f, 0.3f, 1));
     ui::RectTransform::Of(bg->GetObject())->Stretch();
-    const Color kinds[] = {Color(0.95f, 0.45f, 0.35f, 1), Color(0.35f, 0.75f, 0.5f, 1), Color(0.4f, 0.6f, 0.95f, 1)};
+    const Color kinds[] = {Color(0.95f, 0.45f, 0.35f, 1), Color(0.35f, 0.75f, 0.5f, 1),
+                           Color(0.4f, 0.6f, 0.95f, 1)};
     for (int row = 0; row < 6; ++row)
         for (int col = 0; col < 7; ++col) {
             if ((row * 7 + col) % 4 == 1) continue;
-            ui::Image* b = ui::StandardControls::CreateImage("Block", bg->GetObject(), nullptr, kinds[(row + col) % 3]);
+            ui::Image* b =
+                ui::StandardControls::CreateImage("Block", bg->GetObject(), nullptr, kinds[(row + col) % 3]);
             Place(b, {0.5f, 1}, {-252.f + col * 84.f, -160.f - row * 84.f}, {76, 76});
-            ui::Text* n = ui::StandardControls::CreateText("Life", b->GetObject(), std::to_string(3 + row * 2 + col), 30);
+            ui::Text* n = ui::StandardControls::CreateText("Life", b->GetObject(),
+                                                           std::to_string(3 + row * 2 + col), 30);
             ui::RectTransform::Of(n->GetObject())->Stretch();
             n->SetAlignment(engine::BoxAlign::MiddleCenter);
         }
     ui::Canvas* popup = ui::StandardControls::CreateCanvas("ResultPopup", ui::CanvasMode::Overlay, 10);
-    ui::Image* curtain = ui::StandardControls::CreateImage("Curtain", popup->GetObject(), nullptr, Color(0, 0, 0, 0.7f));
+    ui::Image* curtain =
+        ui::StandardControls::CreateImage("Curtain", popup->GetObject(), nullptr, Color(0, 0, 0, 0.7f));
     ui::RectTransform::Of(curtain->GetObject())->Stretch();
-    ui::Image* card = ui::StandardControls::CreateImage("Card", popup->GetObject(), nullptr, Color(0.98f, 0.9f, 0.7f, 1));
+    ui::Image* card =
+        ui::StandardControls::CreateImage("Card", popup->GetObject(), nullptr, Color(0.98f, 0.9f, 0.7f, 1));
     Place(card, {0.5f, 0.5f}, {0, 0}, {520, 560});
-    ui::Text* title = ui::StandardControls::CreateText("Title", card->GetObject(), "关卡完成", 52, Color(0.45f, 0.25f, 0.1f, 1));
+    ui::Text* title = ui::StandardControls::CreateText("Title", card->GetObject(), "关卡完成", 52,
+                                                       Color(0.45f, 0.25f, 0.1f, 1));
     Place(title, {0.5f, 0.5f}, {0, 190}, {480, 80})->GetObject();
     title->SetAlignment(engine::BoxAlign::MiddleCenter);
     for (int s = 0; s < 3; ++s) {
-        ui::Image* star = ui::StandardControls::CreateImage("Star", card->GetObject(), nullptr, Color(1, 0.8f, 0.15f, 1));
+        ui::Image* star =
+            ui::StandardControls::CreateImage("Star", card->GetObject(), nullptr, Color(1, 0.8f, 0.15f, 1));
         Place(star, {0.5f, 0.5f}, {-120.f + s * 120.f, 60}, {90, 90});
     }
     ui::Button* next = ui::StandardControls::CreateButton("Next", card->GetObject(), "下一关");
@@ -64,7 +72,8 @@ public:
     std::unique_ptr<engine::Window> window;
     void SetUp() override {
         AdsTest::SetUp();
-        window = std::make_unique<engine::Window>(engine::WindowOptions{.mode = engine::WindowMode::Headless});
+        window =
+            std::make_unique<engine::Window>(engine::WindowOptions{.mode = engine::WindowMode::Headless});
         if (!window->IsOpen()) GTEST_SKIP() << "no offscreen video";
     }
     void TearDown() override {
@@ -110,7 +119,8 @@ TEST_F(AdPictures, TheInterstitialCoversTheResultPopupAndTheVideoCountsDown) {
 }
 
 TEST_F(AdPictures, ABannerIsAStripAtTheBottomEdge) {
-    WriteResource("adconfig.android.json", R"({"order":[{"adNetwork":"admob","adType":"BANNER","primaryKey":"unit/banner"}]})");
+    WriteResource("adconfig.android.json",
+                  R"({"order":[{"adNetwork":"admob","adType":"BANNER","primaryKey":"unit/banner"}]})");
     Start();
     ResultPage();
     ads->Run(AdManagerMode::Banner);

@@ -87,10 +87,12 @@ public:
     void SetUp() override {
         FrameworkTest::SetUp();
         GDPRReset();
-        res = std::filesystem::temp_directory_path() / ("adsres-" + std::to_string(::getpid()) + "-" + std::to_string(n_++));
+        res = std::filesystem::temp_directory_path() /
+              ("adsres-" + std::to_string(::getpid()) + "-" + std::to_string(n_++));
         std::filesystem::create_directories(res / "Consent");
         std::error_code ec;
-        std::filesystem::create_directory_symlink(std::filesystem::path(TW_DEFAULT_RESOURCE_DIR) / "Fonts", res / "Fonts", ec);
+        std::filesystem::create_directory_symlink(std::filesystem::path(TW_DEFAULT_RESOURCE_DIR) / "Fonts",
+                                                  res / "Fonts", ec);
         std::filesystem::copy_file(std::filesystem::path(TW_SOURCE_DIR) / "content/ads/Consent/Quorvane.json",
                                    res / "Consent/Quorvane.json", ec);
         WriteResource("adconfig.android.json", kAdConfig);

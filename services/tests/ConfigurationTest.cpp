@@ -19,7 +19,8 @@ struct ConfigCase {
 
 std::vector<std::string> Entries(const Configuration& c) {
     std::vector<std::string> out;
-    for (auto& o : c.order) out.push_back(std::string(AdTypeName(o.adType)) + " " + o.primaryKey.value_or("<none>"));
+    for (auto& o : c.order)
+        out.push_back(std::string(AdTypeName(o.adType)) + " " + o.primaryKey.value_or("<none>"));
     return out;
 }
 
@@ -29,20 +30,38 @@ TEST_F(AdConfiguration, KeepsWhatItCanReadAndReportsTheRest) {
     const std::vector<ConfigCase> cases = {
         {"well formed", kAdConfig, {"INTERSTITIAL unit/inter", "VIDEO unit/video", "BANNER NONE"}, ""},
         {"type as a number, other members ignored",
-         R"({"order":[{"adNetwork":"x","adType":3,"primaryKey":"k","extra":[1]}],"more":1})", {"VIDEO k"}, ""},
+         R"({"order":[{"adNetwork":"x","adType":3,"primaryKey":"k","extra":[1]}],"more":1})",
+         {"VIDEO k"},
+         ""},
         {"syntax error after the first entry",
-         "{\"order\":[{\"adType\":\"VIDEO\",\"primaryKey\":\"a\"},\n {\"adType\":\"BANNER\" \"primaryKey\":\"b\"}]}",
-         {"VIDEO a"}, "AdManager.LoadFromJson JsonDeserializationException : "},
+         "{\"order\":[{\"adType\":\"VIDEO\",\"primaryKey\":\"a\"},\n {\"adType\":\"BANNER\" "
+         "\"primaryKey\":\"b\"}]}",
+         {"VIDEO a"},
+         "AdManager.LoadFromJson JsonDeserializationException : "},
         {"line and column of a syntax error", "{\"order\":[\n  {,}]}", {}, " on Line:2  Col:4"},
-        {"a key that is a number", R"({"order":[{"adType":"VIDEO","primaryKey":7},{"adType":"BANNER","primaryKey":"b"}]})",
-         {"BANNER b"}, "\"primaryKey\" is not a text"},
+        {"a key that is a number",
+         R"({"order":[{"adType":"VIDEO","primaryKey":7},{"adType":"BANNER","primaryKey":"b"}]})",
+         {"BANNER b"},
+         "\"primaryKey\" is not a text"},
         {"placement ids that are not a list",
-         R"({"order":[{"adType":"VIDEO","primaryKey":"a","placementID":"p"}]})", {}, "\"placementID\" is not an array"},
+         R"({"order":[{"adType":"VIDEO","primaryKey":"a","placementID":"p"}]})",
+         {},
+         "\"placementID\" is not an array"},
         {"placement ids that are not texts",
-         R"({"order":[{"adType":"VIDEO","primaryKey":"a","placementID":["p",2]}]})", {}, "not a text"},
-        {"a type that names nothing", R"({"order":[{"adType":"POPUP","primaryKey":"a"}]})", {}, "names no ad type"},
-        {"a type of another kind", R"({"order":[{"adType":true,"primaryKey":"a"}]})", {}, "neither a name nor a number"},
-        {"an entry that is no object", R"({"order":["VIDEO",{"adType":"VIDEO","primaryKey":"a"}]})", {"VIDEO a"},
+         R"({"order":[{"adType":"VIDEO","primaryKey":"a","placementID":["p",2]}]})",
+         {},
+         "not a text"},
+        {"a type that names nothing",
+         R"({"order":[{"adType":"POPUP","primaryKey":"a"}]})",
+         {},
+         "names no ad type"},
+        {"a type of another kind",
+         R"({"order":[{"adType":true,"primaryKey":"a"}]})",
+         {},
+         "neither a name nor a number"},
+        {"an entry that is no object",
+         R"({"order":["VIDEO",{"adType":"VIDEO","primaryKey":"a"}]})",
+         {"VIDEO a"},
          "not an object"},
         {"order is not a list", R"({"order":{"adType":"VIDEO"}})", {}, ""},
         {"no object at all", R"([1,2])", {}, "not an object"},
@@ -72,13 +91,15 @@ struct ZoneCase {
 
 TEST_F(AdConfiguration, ZoneArraysAreCheckedMemberByMember) {
     const std::vector<ZoneCase> cases = {
-        {"names and numbers", R"([{"Name":"a","When":"IN","Interval":5},{"Name":"b","When":2,"Interval":0}])", 2, ""},
+        {"names and numbers", R"([{"Name":"a","When":"IN","Interval":5},{"Name":"b","When":2,"Interval":0}])",
+         2, ""},
         {"empty", "[]", 0, ""},
         {"syntax", R"([{"Name":"a",}])", -1, "Line:1"},
         {"not an array", R"({"Name":"a"})", -1, "not an array"},
         {"interval as text", R"([{"Name":"a","When":"IN","Interval":"60"}])", -1, "\"Interval\""},
         {"interval with a fraction", R"([{"Name":"a","When":"IN","Interval":1.5}])", -1, "\"Interval\""},
-        {"direction that names nothing", R"([{"Name":"a","When":"LATER","Interval":1}])", -1, "names no value"},
+        {"direction that names nothing", R"([{"Name":"a","When":"LATER","Interval":1}])", -1,
+         "names no value"},
         {"direction out of range", R"([{"Name":"a","When":7,"Interval":1}])", -1, "\"When\""},
         {"name that is a number", R"([{"Name":3,"When":"IN","Interval":1}])", -1, "\"Name\""},
         {"element that is no object", R"([5])", -1, "not an object"},
@@ -107,9 +128,7 @@ std::vector<std::string> Zones(const AdManager* ads) {
 
 class ZoneList : public AdsTest {
 public:
-    void WriteRemote(const std::string& value) {
-        nlohmann_write(value);
-    }
+    void WriteRemote(const std::string& value) { nlohmann_write(value); }
     void nlohmann_write(const std::string& value) {
         std::ofstream out(res / "remote_config.json", std::ios::binary);
         std::string escaped;
@@ -138,7 +157,8 @@ TEST_F(ZoneList, LivesAcrossLaunchesUpdatesAndRemoteAnswers) {
     // First launch: nothing stored, so the resource is read and stored; the remote list is stored
     // for the next launch and changes nothing now.
     Start();
-    EXPECT_EQ(Zones(ads), (std::vector<std::string>{"clear 60", "resume 120", "nowhere 0", "dup 10", "dup 99", "dup 500"}));
+    EXPECT_EQ(Zones(ads), (std::vector<std::string>{"clear 60", "resume 120", "nowhere 0", "dup 10", "dup 99",
+                                                    "dup 500"}));
     EXPECT_EQ(Stored(), kZones);
     SettleRemote();
     EXPECT_EQ(rc->FetchCount(), 1);
@@ -174,16 +194,29 @@ TEST_F(ZoneList, EachRemoteAnswerLeavesTheStoredCopyAsItShould) {
     const std::vector<RemoteAnswer> rows = {
         {"success", {}, kRemoteZones, true, "Fetch completed successfully at Configuration.FetchDataAsync"},
         {"pending", {S::Pending}, kRemoteZones, false, "Latest Fetch call still pending."},
-        {"throttled", {S::Failure, R::Throttled, false, false, 1700000600000}, kRemoteZones, false,
+        {"throttled",
+         {S::Failure, R::Throttled, false, false, 1700000600000},
+         kRemoteZones,
+         false,
          "Fetch throttled until 2023-11-14 22:23:20 UTC"},
         {"failed", {S::Failure, R::Error}, kRemoteZones, false, "Fetch failed for unknown reason"},
         {"invalid", {S::Failure, R::Invalid}, kRemoteZones, false, "Fetch completed successfully"},
-        {"cancelled task", {S::Pending, R::Invalid, true}, kRemoteZones, false, "Fetch canceled at Configuration.FetchDataAsync"},
-        {"faulted task", {S::Failure, R::Error, false, true}, kRemoteZones, false,
+        {"cancelled task",
+         {S::Pending, R::Invalid, true},
+         kRemoteZones,
+         false,
+         "Fetch canceled at Configuration.FetchDataAsync"},
+        {"faulted task",
+         {S::Failure, R::Error, false, true},
+         kRemoteZones,
+         false,
          "Fetch encountered an error at Configuration.FetchDataAsync"},
         {"empty list", {}, "[]", false, "Remote data loaded and ready"},
         {"broken list", {}, "[{\"Name\":", false, "Configuration JsonDeserializationException : "},
-        {"list of wrong types", {}, R"([{"Name":"clear","When":"OUT","Interval":"5"}])", false,
+        {"list of wrong types",
+         {},
+         R"([{"Name":"clear","When":"OUT","Interval":"5"}])",
+         false,
          "Configuration JsonDeserializationException : type mismatch"},
     };
     for (const auto& r : rows) {

@@ -88,38 +88,84 @@ struct RegionCase {
     std::map<std::string, std::string> stored;
     std::string screen;
     std::vector<std::pair<std::string, int>> steps;  // step, callbacks expected after it
-    std::optional<std::string> tos, targeting;        // stored texts after the flow (before a later read)
+    std::optional<std::string> tos, targeting;       // stored texts after the flow (before a later read)
     int qvTermsAgree;
-    std::vector<std::string> events;  // the consent answers' analytics events
+    std::vector<std::string> events;     // the consent answers' analytics events
     std::vector<std::string> mediation;  // the last consent call of each adapter, "" = none at all
 };
 
-const std::vector<std::string> kAgreed = {"AppLovin hasUserConsent=true",  "Chartboost restrictDataCollection=false",
-                                          "InMobi gdpr_consent_available=true", "InMobi gdpr=1",
-                                          "IronSource consent=true",        "Tapjoy gdprConsent=true",
+const std::vector<std::string> kAgreed = {"AppLovin hasUserConsent=true",
+                                          "Chartboost restrictDataCollection=false",
+                                          "InMobi gdpr_consent_available=true",
+                                          "InMobi gdpr=1",
+                                          "IronSource consent=true",
+                                          "Tapjoy gdprConsent=true",
                                           "Vungle consentStatus=Accepted 1.0.0"};
-const std::vector<std::string> kRefused = {"AppLovin hasUserConsent=false", "Chartboost restrictDataCollection=true",
-                                           "InMobi gdpr_consent_available=true", "InMobi gdpr=0",
-                                           "IronSource consent=false",        "Tapjoy gdprConsent=false",
-                                           "Vungle consentStatus=Denied 1.0.0"};
+const std::vector<std::string> kRefused = {
+    "AppLovin hasUserConsent=false",      "Chartboost restrictDataCollection=true",
+    "InMobi gdpr_consent_available=true", "InMobi gdpr=0",
+    "IronSource consent=false",           "Tapjoy gdprConsent=false",
+    "Vungle consentStatus=Denied 1.0.0"};
 
 TEST_F(ConsentFlow, AsksByRegionWithTheStoredAndTheOlderKeys) {
     const std::vector<RegionCase> cases = {
         {"terms stored", "DE", {{"TOS_Agreed", "yes"}}, "none", {}, "yes", std::nullopt, 0, {}, {}},
         {"older GDPR key", "DE", {{"GDPR_Agreed", "1"}}, "none", {}, "yes", std::nullopt, 1, {}, {}},
         {"older Korean key", "KR", {{"QV_TermsAgree", "1"}}, "none", {}, "yes", std::nullopt, 1, {}, {}},
-        {"terms stored as no", "US", {{"TOS_Agreed", "no"}}, "World", {{"TermsOfServiceToggle", 0}, {"start", 1}},
-         "yes", std::nullopt, 0, {"TOS_Agreed|1"}, kAgreed},
-        {"Korea needs both toggles", "KR", {},  "KR",
-         {{"start", 0}, {"TermsOfServiceToggle", 0}, {"start", 0}, {"ProtectionPolicyToggle", 0}, {"start", 1}},
-         std::nullopt, std::nullopt, 1, {}, {}},
-        {"EU without targeting", "DE", {}, "EU", {{"start", 0}, {"TermsOfServiceToggle", 0}, {"start", 1}}, "yes", "no",
-         0, {"TOS_Agreed|1", "Targeting_Ads_Agreed|0"}, kRefused},
-        {"EU with targeting", "FR", {}, "EU",
-         {{"TargetingAdsToggle", 0}, {"start", 0}, {"TermsOfServiceToggle", 0}, {"start", 1}}, "yes", "yes", 0,
-         {"TOS_Agreed|1", "Targeting_Ads_Agreed|1"}, kAgreed},
-        {"the rest of the world", "US", {}, "World", {{"start", 0}, {"TermsOfServiceToggle", 0}, {"start", 1}}, "yes",
-         std::nullopt, 0, {"TOS_Agreed|1"}, kAgreed},
+        {"terms stored as no",
+         "US",
+         {{"TOS_Agreed", "no"}},
+         "World",
+         {{"TermsOfServiceToggle", 0}, {"start", 1}},
+         "yes",
+         std::nullopt,
+         0,
+         {"TOS_Agreed|1"},
+         kAgreed},
+        {"Korea needs both toggles",
+         "KR",
+         {},
+         "KR",
+         {{"start", 0},
+          {"TermsOfServiceToggle", 0},
+          {"start", 0},
+          {"ProtectionPolicyToggle", 0},
+          {"start", 1}},
+         std::nullopt,
+         std::nullopt,
+         1,
+         {},
+         {}},
+        {"EU without targeting",
+         "DE",
+         {},
+         "EU",
+         {{"start", 0}, {"TermsOfServiceToggle", 0}, {"start", 1}},
+         "yes",
+         "no",
+         0,
+         {"TOS_Agreed|1", "Targeting_Ads_Agreed|0"},
+         kRefused},
+        {"EU with targeting",
+         "FR",
+         {},
+         "EU",
+         {{"TargetingAdsToggle", 0}, {"start", 0}, {"TermsOfServiceToggle", 0}, {"start", 1}},
+         "yes",
+         "yes",
+         0,
+         {"TOS_Agreed|1", "Targeting_Ads_Agreed|1"},
+         kAgreed},
+        {"the rest of the world",
+         "US",
+         {},
+         "World",
+         {{"start", 0}, {"TermsOfServiceToggle", 0}, {"start", 1}},
+         "yes",
+         std::nullopt,
+         0,
+         {"TOS_Agreed|1"},
+         kAgreed},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -143,8 +189,9 @@ TEST_F(ConsentFlow, AsksByRegionWithTheStoredAndTheOlderKeys) {
         EXPECT_EQ(prefs->IntValue("QV_TermsAgree", 0), c.qvTermsAgree);
         EXPECT_EQ(light->events, c.events);
         auto calls = net->ConsentCalls();
-        std::vector<std::string> last(calls.begin() + std::max<int>(consentCallsBefore, static_cast<int>(calls.size()) - 7),
-                                      calls.end());
+        std::vector<std::string> last(
+            calls.begin() + std::max<int>(consentCallsBefore, static_cast<int>(calls.size()) - 7),
+            calls.end());
         EXPECT_EQ(last, c.mediation);
         // From the next read on, the Korean answer counts as terms consent.
         EXPECT_TRUE(Platform::IsTOSAgreed());
@@ -214,7 +261,8 @@ public:
     std::unique_ptr<engine::Window> window;
     void SetUp() override {
         ConsentFlow::SetUp();
-        window = std::make_unique<engine::Window>(engine::WindowOptions{.mode = engine::WindowMode::Headless});
+        window =
+            std::make_unique<engine::Window>(engine::WindowOptions{.mode = engine::WindowMode::Headless});
         if (!window->IsOpen()) GTEST_SKIP() << "no offscreen video";
     }
     void TearDown() override {

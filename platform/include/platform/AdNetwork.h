@@ -62,7 +62,8 @@ public:
     virtual void SetAppVolume(float volume) = 0;
     virtual void SetAppMuted(bool muted) = 0;
     // One consent value handed to one mediation adapter ("AppLovin", "hasUserConsent", "true").
-    virtual void SetMediationConsent(const std::string& adapter, const std::string& key, const std::string& value) = 0;
+    virtual void SetMediationConsent(const std::string& adapter, const std::string& key,
+                                     const std::string& value) = 0;
 
     // The process-wide network: the one set at launch (owned by the caller, cleared before it is
     // destroyed), else the built-in desktop network.

@@ -23,12 +23,12 @@ namespace platform {
 class DesktopAdNetwork final : public AdNetwork {
 public:
     struct Script {
-        double fillRate = 1.0;         // 0..1, chance that a load is filled
-        double latencySeconds = 1.5;   // real time from the load call to its answer
+        double fillRate = 1.0;        // 0..1, chance that a load is filled
+        double latencySeconds = 1.5;  // real time from the load call to its answer
         std::string adapterName = "DesktopMediationAdapter";
         std::string failMessage = "No fill";
-        float countdownSeconds = 5;    // length of a full-screen ad
-        unsigned seed = 7;             // the fill draws, repeatable
+        float countdownSeconds = 5;  // length of a full-screen ad
+        unsigned seed = 7;           // the fill draws, repeatable
     };
 
     DesktopAdNetwork();
@@ -50,8 +50,8 @@ public:
     void PressClose();
     void PressVisit();
 
-    std::vector<AdRequest> Requests() const;           // every load's request, oldest first
-    std::vector<std::string> ConsentCalls() const;     // "adapter key=value", oldest first
+    std::vector<AdRequest> Requests() const;        // every load's request, oldest first
+    std::vector<std::string> ConsentCalls() const;  // "adapter key=value", oldest first
     int LoadCount() const;
 
     // AdNetwork
@@ -62,7 +62,8 @@ public:
     int SmartBannerHeightInPixels() override;
     void SetAppVolume(float volume) override;
     void SetAppMuted(bool muted) override;
-    void SetMediationConsent(const std::string& adapter, const std::string& key, const std::string& value) override;
+    void SetMediationConsent(const std::string& adapter, const std::string& key,
+                             const std::string& value) override;
 
     struct Impl;
 

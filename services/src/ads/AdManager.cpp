@@ -110,7 +110,8 @@ void AdManager::CreateAdsInstance() {
     for (const Order& o : config->order) {
         if (!o.primaryKey || o.primaryKey->empty()) continue;
         std::string lower = *o.primaryKey;
-        std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
+        std::transform(lower.begin(), lower.end(), lower.begin(),
+                       [](unsigned char c) { return std::tolower(c); });
         if (lower == "none") continue;
         switch (o.adType) {
             case AdType::INTERSTITIAL:
@@ -143,7 +144,8 @@ void AdManager::AfterUpdate() {
     const bool show = running && bannerInst && bannerInst->IsVisible();
     if (show && !bannerBg) {
         namespace ui = engine::ui;
-        ui::Canvas* canvas = ui::StandardControls::CreateCanvas("BannerBackdrop", ui::CanvasMode::Overlay, 30999);
+        ui::Canvas* canvas =
+            ui::StandardControls::CreateCanvas("BannerBackdrop", ui::CanvasMode::Overlay, 30999);
         engine::SceneObject::KeepAcrossScenes(canvas->GetObject());
         ui::Image* band = ui::StandardControls::CreateImage("Band", canvas->GetObject(), nullptr,
                                                             engine::Color(0, 0, 0, 0.7f));
@@ -178,8 +180,8 @@ void AdManager::Run(int m) {
         useInterstitial = (m & AdManagerMode::Interstitial) != 0;
         useBanner = (m & AdManagerMode::Banner) != 0;
     }
-    Debugger::Log(std::string("AdManager.Run use Video : ") + TrueFalse(useVideo) + ", Interstiial : " +
-                  TrueFalse(useInterstitial) + ", Banner : " + TrueFalse(useBanner));
+    Debugger::Log(std::string("AdManager.Run use Video : ") + TrueFalse(useVideo) +
+                  ", Interstiial : " + TrueFalse(useInterstitial) + ", Banner : " + TrueFalse(useBanner));
     if (!useVideo && videoInst) videoInst->Destroy();
     if (useBanner && bannerInst) {
         Debugger::Log("AdManager.RunBannerAds");
@@ -358,7 +360,8 @@ std::string AdManager::GetFirstPrimaryKey() {
     for (const Order& o : config->order) {
         if (!o.primaryKey || o.primaryKey->empty()) continue;
         std::string lower = *o.primaryKey;
-        std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
+        std::transform(lower.begin(), lower.end(), lower.begin(),
+                       [](unsigned char c) { return std::tolower(c); });
         if (lower != "none") return *o.primaryKey;
     }
     return "";

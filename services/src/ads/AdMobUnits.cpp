@@ -38,8 +38,8 @@ void Impression(const std::string& stage, const std::string& zone, const std::st
 
 void AdClicked(const std::string& type, const std::string& adapter, const std::string& zone) {
     if (auto* attribution = Context::AppsFlyerHelper.Get())
-        attribution->TrackRichInAppEvent("af_ad_clicked",
-                                         {{"af_ad_type", type}, {"af_ad_network", adapter}, {"af_ad_zone", zone}});
+        attribution->TrackRichInAppEvent(
+            "af_ad_clicked", {{"af_ad_type", type}, {"af_ad_network", adapter}, {"af_ad_zone", zone}});
 }
 
 const char* TrueFalse(bool b) { return b ? "True" : "False"; }
@@ -68,7 +68,8 @@ platform::AdRequest MakeAdRequest() {
 
 // ================================================================ interstitial
 
-AdMobInterstitialImpl::AdMobInterstitialImpl(std::string key) : AdMobInterstitialImpl(std::move(key), std::nullopt) {}
+AdMobInterstitialImpl::AdMobInterstitialImpl(std::string key)
+    : AdMobInterstitialImpl(std::move(key), std::nullopt) {}
 AdMobInterstitialImpl::AdMobInterstitialImpl(std::string key, PlacementIds ids)
     : interstitialKey(std::move(key)), placementID(ids.value_or(std::vector<std::string>{"none"})) {}
 
@@ -79,7 +80,8 @@ void AdMobInterstitialImpl::Initialize() { Debugger::Log("AdMobInterstitialImpl]
 void AdMobInterstitialImpl::Load(BoolCallback onLoad) {
     if (status == Status::None) status = Status::Init;
     if (status != Status::Init) {
-        Debugger::LogWarning(std::string("AdMobInterstitialImpl] Load(). Not loadable status : ") + UnitStatusName(status));
+        Debugger::LogWarning(std::string("AdMobInterstitialImpl] Load(). Not loadable status : ") +
+                             UnitStatusName(status));
         return;
     }
     status = Status::Loading;
@@ -108,7 +110,8 @@ void AdMobInterstitialImpl::Subscribe() {
     };
     l.closed = [weak, gen, clicked] {
         Debugger::Log("AdMobInterstitialImpl] OnAdClosed");
-        Debugger::Log(std::string("AdMobInterstitialImpl] Interstitial.Close clicked : ") + TrueFalse(clicked->load()));
+        Debugger::Log(std::string("AdMobInterstitialImpl] Interstitial.Close clicked : ") +
+                      TrueFalse(clicked->load()));
         OnMain(weak, gen, [](AdMobInterstitialImpl& u) { u.OnClosed(); });
     };
     admob->Subscribe(std::move(l));
@@ -145,8 +148,10 @@ void AdMobInterstitialImpl::Retry() {
         kRetrySeconds);
 }
 
-void AdMobInterstitialImpl::Show(const std::string& zone, std::function<void()> onShown, BoolCallback onClosed) {
-    Debugger::Assert(admob != nullptr, std::string("AdMobInterstitialImpl] OnShow() : admob is null") + UnitStatusName(status));
+void AdMobInterstitialImpl::Show(const std::string& zone, std::function<void()> onShown,
+                                 BoolCallback onClosed) {
+    Debugger::Assert(admob != nullptr,
+                     std::string("AdMobInterstitialImpl] OnShow() : admob is null") + UnitStatusName(status));
     Debugger::Assert(admob && admob->IsLoaded(), "AdMobInterstitialImpl] OnShow() : admob is not loaded");
     Impression("chance", zone, networkAdapterName, AdType::INTERSTITIAL);
     Debugger::Log("name = " + networkInConfig + ", networkAdapterName : " + networkAdapterName);
@@ -213,7 +218,8 @@ void AdMobInterstitialImpl::Destroy() {
 AdMobVideoImpl::AdMobVideoImpl(std::string network, std::string key)
     : AdMobVideoImpl(std::move(network), std::move(key), std::nullopt) {}
 AdMobVideoImpl::AdMobVideoImpl(std::string network, std::string key, PlacementIds ids)
-    : videoKey(std::move(key)), placementID(ids.value_or(std::vector<std::string>{"none"})),
+    : videoKey(std::move(key)),
+      placementID(ids.value_or(std::vector<std::string>{"none"})),
       networkInConfig(std::move(network)) {
     admanagerCallback = std::make_shared<AdManagerCallbackListener>();
 }
@@ -357,10 +363,10 @@ void AdMobVideoImpl::Destroy() {
 
 // ================================================================ banner
 
-AdMobBannerImpl::AdMobBannerImpl(bool bannerOnBottom, std::string key)
-    : AdMobBannerImpl("admob", bannerOnBottom, std::move(key)) {}
-AdMobBannerImpl::AdMobBannerImpl(std::string network, bool bannerOnBottom, std::string key)
-    : onBottom(bannerOnBottom), adMobId(std::move(key)), networkInConfig(std::move(network)) {}
+AdMobBannerImpl::AdMobBannerImpl(bool onBottomEdge, std::string key)
+    : AdMobBannerImpl("admob", onBottomEdge, std::move(key)) {}
+AdMobBannerImpl::AdMobBannerImpl(std::string network, bool onBottomEdge, std::string key)
+    : onBottom(onBottomEdge), adMobId(std::move(key)), networkInConfig(std::move(network)) {}
 
 void AdMobBannerImpl::Initialize() {
     if (!admob) {
@@ -370,7 +376,8 @@ void AdMobBannerImpl::Initialize() {
         platform::AdListener l;
         l.loaded = [weak, gen] {
             OnMain(weak, gen, [](AdMobBannerImpl& u) {
-                u.networkAdapterName = AdapterName(u.networkInConfig, u.admob ? u.admob->MediationAdapterClassName() : "");
+                u.networkAdapterName =
+                    AdapterName(u.networkInConfig, u.admob ? u.admob->MediationAdapterClassName() : "");
                 if (!u.visible && u.admob) u.admob->Hide();  // the SDK shows a loaded banner by itself
                 Platform::SafeCallback(u.admanagerCallback->OnAdLoad, true);
                 u.status = Status::Loaded;
@@ -388,7 +395,8 @@ void AdMobBannerImpl::Initialize() {
         l.leavingApplication = [weak, gen] {
             OnMain(weak, gen, [](AdMobBannerImpl& u) {
                 Platform::SetRecoverPoint("click");
-                Debugger::Log("AdMobBannerImpl] OnAdLeavingApplication - AdapterClassName : " + u.networkAdapterName);
+                Debugger::Log("AdMobBannerImpl] OnAdLeavingApplication - AdapterClassName : " +
+                              u.networkAdapterName);
                 Impression("delay", "banner", u.networkAdapterName, AdType::BANNER, 0.0);
             });
         };

@@ -9,10 +9,14 @@ namespace Quorvane::Promotion {
 
 const char* AdTypeName(AdType type) {
     switch (type) {
-        case AdType::INTERSTITIAL: return "INTERSTITIAL";
-        case AdType::BANNER: return "BANNER";
-        case AdType::VIDEO: return "VIDEO";
-        case AdType::NONE: break;
+        case AdType::INTERSTITIAL:
+            return "INTERSTITIAL";
+        case AdType::BANNER:
+            return "BANNER";
+        case AdType::VIDEO:
+            return "VIDEO";
+        case AdType::NONE:
+            break;
     }
     return "NONE";
 }
@@ -29,26 +33,42 @@ std::optional<AdType> ParseAdType(const std::string& text) {
 
 const char* UnitStatusName(UnitStatus status) {
     switch (status) {
-        case UnitStatus::None: return "None";
-        case UnitStatus::Init: return "Init";
-        case UnitStatus::Loading: return "Loading";
-        case UnitStatus::Loaded: return "Loaded";
-        case UnitStatus::Show: return "Show";
+        case UnitStatus::None:
+            return "None";
+        case UnitStatus::Init:
+            return "Init";
+        case UnitStatus::Loading:
+            return "Loading";
+        case UnitStatus::Loaded:
+            return "Loaded";
+        case UnitStatus::Show:
+            return "Show";
     }
     return "None";
 }
 
 // ---------------------------------------------------------------- base operations
 
-void Banner::Initialize() { Debugger::Assert(false, "Quorvane.Promotion.Banner.Initialize(). You have to override this method."); }
-void Banner::Load(BoolCallback) { Debugger::Assert(false, "Quorvane.Promotion.Banner.Load(). You have to override this method"); }
+void Banner::Initialize() {
+    Debugger::Assert(false, "Quorvane.Promotion.Banner.Initialize(). You have to override this method.");
+}
+void Banner::Load(BoolCallback) {
+    Debugger::Assert(false, "Quorvane.Promotion.Banner.Load(). You have to override this method");
+}
 int Banner::GetBannerHeightInPixel() {
-    Debugger::Assert(false, "Quorvane.Promotion.Banner.GetBannerHeightInPixel(). You have to override this method");
+    Debugger::Assert(false,
+                     "Quorvane.Promotion.Banner.GetBannerHeightInPixel(). You have to override this method");
     return 0;
 }
-void Banner::Show() { Debugger::Assert(false, "Quorvane.Promotion.Banner.Show(). You have to override this method"); }
-void Banner::Destroy() { Debugger::Assert(false, "Quorvane.Promotion.Banner.Destroy(). You have to override this method"); }
-void Banner::Hide() { Debugger::Assert(false, "Quorvane.Promotion.Banner.Hide(). You have to override this method"); }
+void Banner::Show() {
+    Debugger::Assert(false, "Quorvane.Promotion.Banner.Show(). You have to override this method");
+}
+void Banner::Destroy() {
+    Debugger::Assert(false, "Quorvane.Promotion.Banner.Destroy(). You have to override this method");
+}
+void Banner::Hide() {
+    Debugger::Assert(false, "Quorvane.Promotion.Banner.Hide(). You have to override this method");
+}
 bool Banner::IsVisibleImpl() {
     Debugger::Assert(false, "Quorvane.Promotion.Banner.IsVisible(). You have to override this method");
     return false;
@@ -63,11 +83,13 @@ bool Banner::IsLoadedImpl() {
 }
 
 bool Interstitial::IsLoadedImpl() {
-    Debugger::Assert(false, "Quorvane.Promotion.Interstitial.IsLoadedImpl(). You have to override this method.");
+    Debugger::Assert(false,
+                     "Quorvane.Promotion.Interstitial.IsLoadedImpl(). You have to override this method.");
     return false;
 }
 bool Interstitial::IsLoadableImpl() {
-    Debugger::Assert(false, "Quorvane.Promotion.Interstitial.IsLoadableImpl(). You have to override this method.");
+    Debugger::Assert(false,
+                     "Quorvane.Promotion.Interstitial.IsLoadableImpl(). You have to override this method.");
     return false;
 }
 void Interstitial::Initialize() {
@@ -83,7 +105,9 @@ void Interstitial::Destroy() {
     Debugger::Assert(false, "Quorvane.Promotion.Interstitial.Destroy(). You have to override this metdho");
 }
 
-void Video::Destroy() { Debugger::Assert(false, "Quorvane.Promotion.Video.Destroy(). You have to override this method."); }
+void Video::Destroy() {
+    Debugger::Assert(false, "Quorvane.Promotion.Video.Destroy(). You have to override this method.");
+}
 bool Video::IsLoadedImpl() {
     Debugger::Assert(false, "Quorvane.Promotion.Video.IsLoaded(). You have to override this method.");
     return false;
@@ -92,8 +116,12 @@ bool Video::IsLoadableImpl() {
     Debugger::Assert(false, "Quorvane.Promotion.Video.IsLoadable(). You have to override this method");
     return false;
 }
-void Video::Initialize() { Debugger::Assert(false, "Quorvane.Promotion.Video.Initialize(). You have to override this method."); }
-void Video::Load(BoolCallback) { Debugger::Assert(false, "Quorvane.Promotion.Video.Load(). You have to override this method."); }
+void Video::Initialize() {
+    Debugger::Assert(false, "Quorvane.Promotion.Video.Initialize(). You have to override this method.");
+}
+void Video::Load(BoolCallback) {
+    Debugger::Assert(false, "Quorvane.Promotion.Video.Load(). You have to override this method.");
+}
 void Video::Show(const std::string&, BoolCallback) {
     Debugger::Assert(false, "Quorvane.Promotion.Video.Show(). You have to override this method.");
 }
@@ -104,7 +132,8 @@ bool Video::IsAvailableImpl() {
 
 // ---------------------------------------------------------------- factories
 
-std::shared_ptr<Banner> Banner::Create(const std::string& network, const std::string& key, bool bannerOnBottom) {
+std::shared_ptr<Banner> Banner::Create(const std::string& network, const std::string& key,
+                                       bool bannerOnBottom) {
     auto unit = std::make_shared<AdMobBannerImpl>(network, bannerOnBottom, key);
     Debugger::Assert(unit != nullptr, "Banner.Create Fail : UnknownType " + network);
     unit->admanagerCallback = std::make_shared<AdManagerCallbackListener>();

@@ -2,7 +2,6 @@
 
 #include <ctime>
 #include <exception>
-
 #include <nlohmann/json.hpp>
 
 #include "Quorvane/Debugger.h"
@@ -116,15 +115,21 @@ engine::Routine RemoteConfigRoutine() {
 
 // ---------------------------------------------------------------- entries and zones
 
-Order::Order(std::string network, const std::string& type, PlacementIds placementIds, std::optional<std::string> key)
-    : adNetwork(std::move(network)), adType(ParseAdType(type).value_or(AdType::NONE)), primaryKey(std::move(key)),
+Order::Order(std::string network, const std::string& type, PlacementIds placementIds,
+             std::optional<std::string> key)
+    : adNetwork(std::move(network)),
+      adType(ParseAdType(type).value_or(AdType::NONE)),
+      primaryKey(std::move(key)),
       placementID(std::move(placementIds)) {}
 
 const char* InterstitialZone::WhenName(WHEN w) {
     switch (w) {
-        case WHEN::IN: return "IN";
-        case WHEN::OUT: return "OUT";
-        case WHEN::NONE: break;
+        case WHEN::IN:
+            return "IN";
+        case WHEN::OUT:
+            return "OUT";
+        case WHEN::NONE:
+            break;
     }
     return "NONE";
 }
@@ -165,17 +170,22 @@ Configuration::ZoneParse Configuration::ParseZones(const std::string& text) {
         if (when == z.end()) return fail("\"When\" is missing");
         if (when->is_string()) {
             const std::string w = when->get<std::string>();
-            if (w == "IN") zone.When = InterstitialZone::WHEN::IN;
-            else if (w == "OUT") zone.When = InterstitialZone::WHEN::OUT;
-            else if (w == "NONE") zone.When = InterstitialZone::WHEN::NONE;
-            else return fail("\"When\" " + w + " names no value");
+            if (w == "IN")
+                zone.When = InterstitialZone::WHEN::IN;
+            else if (w == "OUT")
+                zone.When = InterstitialZone::WHEN::OUT;
+            else if (w == "NONE")
+                zone.When = InterstitialZone::WHEN::NONE;
+            else
+                return fail("\"When\" " + w + " names no value");
         } else if (when->is_number_integer() && when->get<long long>() >= 0 && when->get<long long>() <= 2) {
             zone.When = static_cast<InterstitialZone::WHEN>(when->get<int>());
         } else {
             return fail("\"When\" is neither a name nor 0, 1 or 2");
         }
         auto interval = z.find("Interval");
-        if (interval == z.end() || !interval->is_number_integer()) return fail("\"Interval\" is not a whole number");
+        if (interval == z.end() || !interval->is_number_integer())
+            return fail("\"Interval\" is not a whole number");
         zone.Interval = interval->get<int>();
         zones.push_back(std::move(zone));
     }
@@ -210,23 +220,26 @@ std::shared_ptr<Configuration> Configuration::LoadFromJson(const std::optional<s
         if (depth == 1 && event == json::parse_event_t::array_start) inOrder = topKey == "order";
         if (depth == 1 && event == json::parse_event_t::array_end) inOrder = false;
         const bool element = inOrder && depth == 2 &&
-                             (event == json::parse_event_t::object_end || event == json::parse_event_t::array_end ||
-                              event == json::parse_event_t::value);
+                             (event == json::parse_event_t::object_end ||
+                              event == json::parse_event_t::array_end || event == json::parse_event_t::value);
         if (element) {
             std::string why;
             if (auto o = ReadOrder(parsed, why))
                 config->order.push_back(std::move(*o));
             else
-                Debugger::LogError("AdManager.LoadFromJson skips order entry " + std::to_string(index) + ": " + why);
+                Debugger::LogError("AdManager.LoadFromJson skips order entry " + std::to_string(index) +
+                                   ": " + why);
             ++index;
         }
         return true;
     };
     try {
         json root = json::parse(*jsonText, take);
-        if (!root.is_object()) Debugger::LogError("AdManager.LoadFromJson : the configuration is not an object");
+        if (!root.is_object())
+            Debugger::LogError("AdManager.LoadFromJson : the configuration is not an object");
     } catch (const json::parse_error& e) {
-        Debugger::LogError("AdManager.LoadFromJson JsonDeserializationException : " + SyntaxText(*jsonText, e));
+        Debugger::LogError("AdManager.LoadFromJson JsonDeserializationException : " +
+                           SyntaxText(*jsonText, e));
     } catch (const std::exception& e) {
         Debugger::LogError(std::string("AdManager.LoadFromJson : ") + e.what());
     }
@@ -331,7 +344,8 @@ void Configuration::FetchComplete(platform::FetchTaskResult task) {
                     if (auto* prefs = engine::Preferences::Current()) prefs->StoreText(ZonePrefsKey, text);
                 });
         }
-        Debugger::Log("Remote data loaded and ready (last fetch time " + FetchTimeText(info.fetchTimeMs) + ").");
+        Debugger::Log("Remote data loaded and ready (last fetch time " + FetchTimeText(info.fetchTimeMs) +
+                      ").");
     } catch (const std::exception& e) {
         Debugger::LogError(std::string("Configuration.FetchComplete : ") + e.what());
     }
@@ -351,8 +365,8 @@ bool Configuration::IsMatchCondition(const std::string& zone, bool isEnter) cons
     return GetZoneByCondition(zone, isEnter) != nullptr;
 }
 
-std::optional<std::vector<Order>> Configuration::GetOrdersByFilter(AdType type,
-                                                                   const std::optional<std::string>& network) const {
+std::optional<std::vector<Order>> Configuration::GetOrdersByFilter(
+    AdType type, const std::optional<std::string>& network) const {
     std::vector<Order> out;
     for (const auto& o : order)
         if (o.adType == type && (!network || o.adNetwork == *network)) out.push_back(o);

@@ -92,7 +92,8 @@ void ConsentWorld::Initialize(const QVConsentSetting& setting) {
     termsOfServiceURL = setting.termsOfServiceURL;
     privacyPolicyURL = setting.privacyPolicyURL;
     advertisingPartnersURL = setting.advertisingPartnersURL;
-    if (auto* label = termsOfServiceLabel.Get()) label->SetText(Format(label->text(), {setting.companyDisplayName}));
+    if (auto* label = termsOfServiceLabel.Get())
+        label->SetText(Format(label->text(), {setting.companyDisplayName}));
 }
 
 void ConsentWorld::CheckToggleStatus() {
@@ -110,7 +111,8 @@ void ConsentWorld::OnClickStartPlayingButton() {
 void ConsentTargetingAds::Initialize(const QVConsentSetting& setting) {
     advertisingPartnersURL = setting.advertisingPartnersURL;
     privacyPolicyURL = setting.privacyPolicyURL;
-    if (auto* label = termsOfServiceLabel.Get()) label->SetText(Format(label->text(), {setting.companyDisplayName}));
+    if (auto* label = termsOfServiceLabel.Get())
+        label->SetText(Format(label->text(), {setting.companyDisplayName}));
 }
 
 void ConsentTargetingAds::Show() {

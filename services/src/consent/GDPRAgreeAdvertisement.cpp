@@ -16,7 +16,8 @@ void GDPRAgreeAdvertisement::ConsentAgree(bool isAgreed) {
     sdk.SetMediationConsent("InMobi", "gdpr", isAgreed ? "1" : "0");
     sdk.SetMediationConsent("IronSource", "consent", yes);
     sdk.SetMediationConsent("Tapjoy", "gdprConsent", yes);
-    sdk.SetMediationConsent("Vungle", "consentStatus", std::string(isAgreed ? "Accepted" : "Denied") + " 1.0.0");
+    sdk.SetMediationConsent("Vungle", "consentStatus",
+                            std::string(isAgreed ? "Accepted" : "Denied") + " 1.0.0");
 }
 
 }  // namespace Quorvane::GDPR::Promotion

@@ -72,7 +72,8 @@ void QVConsent::ShowOptOutAdsSetting(std::function<void()> callback) {
 }
 
 QVConsent* QVConsent::Instance() {
-    if (!_instance) _instance = engine::Handle<QVConsent>(engine::SceneObject::FindFirstOfKind<QVConsent>(true));
+    if (!_instance)
+        _instance = engine::Handle<QVConsent>(engine::SceneObject::FindFirstOfKind<QVConsent>(true));
     if (!_instance) {
         auto* eng = engine::Engine::Current();
         if (!eng) return nullptr;
@@ -180,7 +181,8 @@ void QVConsent::UpdateUIWithOrientation(const std::string& orientation) {
 }
 
 std::string QVConsent::CurrentOrientation() {
-    return engine::Screen::orientation() == engine::ScreenOrientation::Landscape ? "LandscapeLeft" : "Portrait";
+    return engine::Screen::orientation() == engine::ScreenOrientation::Landscape ? "LandscapeLeft"
+                                                                                 : "Portrait";
 }
 
 void QVConsent::RegisterTemplates(engine::Templates& templates) {

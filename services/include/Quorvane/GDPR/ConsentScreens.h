@@ -26,7 +26,8 @@ public:
     virtual void Show();
     void Hide();
     // The start button's two looks: 0 inactive, 1 active.
-    std::array<engine::Color, 2> buttonSprites{engine::Color(0.62f, 0.64f, 0.68f, 1), engine::Color(0.2f, 0.68f, 0.36f, 1)};
+    std::array<engine::Color, 2> buttonSprites{engine::Color(0.62f, 0.64f, 0.68f, 1),
+                                               engine::Color(0.2f, 0.68f, 0.36f, 1)};
 
 protected:
     static void OpenLink(const std::string& url);

@@ -22,7 +22,8 @@ std::string AdapterName(const std::string& networkInConfig, const std::string& s
 // The request of every unit: "npa" is "1" only for an EU player without targeting consent.
 platform::AdRequest MakeAdRequest();
 
-class AdMobInterstitialImpl final : public Interstitial, public std::enable_shared_from_this<AdMobInterstitialImpl> {
+class AdMobInterstitialImpl final : public Interstitial,
+                                    public std::enable_shared_from_this<AdMobInterstitialImpl> {
 public:
     explicit AdMobInterstitialImpl(std::string key);
     AdMobInterstitialImpl(std::string key, PlacementIds placementIds);

@@ -22,10 +22,10 @@ using BoolCallback = std::function<void(bool)>;
 
 // The callbacks a unit keeps for its caller; each empty until set.
 struct AdManagerCallbackListener {
-    BoolCallback OnAdLoad;           // the load succeeded
+    BoolCallback OnAdLoad;            // the load succeeded
     std::function<void()> OnAdShown;  // the ad opened
-    BoolCallback OnAdClosed;         // interstitial outcome: the user left the app through the ad
-    BoolCallback OnRewarded;         // rewarded-video outcome: the reward is due
+    BoolCallback OnAdClosed;          // interstitial outcome: the user left the app through the ad
+    BoolCallback OnRewarded;          // rewarded-video outcome: the reward is due
 };
 
 using PlacementIds = std::optional<std::vector<std::string>>;
@@ -53,7 +53,8 @@ public:
     bool IsLoadable() { return IsLoadableImpl(); }
     bool IsVisible() { return IsVisibleImpl(); }
 
-    static std::shared_ptr<Banner> Create(const std::string& network, const std::string& key, bool bannerOnBottom);
+    static std::shared_ptr<Banner> Create(const std::string& network, const std::string& key,
+                                          bool bannerOnBottom);
 };
 
 class Interstitial {

@@ -21,7 +21,8 @@ namespace Quorvane::Promotion {
 
 struct Order {
     Order() = default;
-    Order(std::string network, const std::string& type, PlacementIds placementIds, std::optional<std::string> key);
+    Order(std::string network, const std::string& type, PlacementIds placementIds,
+          std::optional<std::string> key);
     std::string adNetwork;
     AdType adType = AdType::NONE;
     std::optional<std::string> primaryKey;
@@ -34,7 +35,9 @@ struct InterstitialZone {
     std::string Name;
     WHEN When = WHEN::NONE;
     int Interval = 0;
-    bool IsStatusMatch(const std::string& condition, WHEN when) const { return Name == condition && When == when; }
+    bool IsStatusMatch(const std::string& condition, WHEN when) const {
+        return Name == condition && When == when;
+    }
     std::string ToString() const;
     static const char* WhenName(WHEN w);
 };
@@ -63,7 +66,8 @@ public:
 
     const InterstitialZone* GetZoneByCondition(const std::string& zone, bool isEnter) const;
     bool IsMatchCondition(const std::string& zone, bool isEnter) const;
-    std::optional<std::vector<Order>> GetOrdersByFilter(AdType type, const std::optional<std::string>& network) const;
+    std::optional<std::vector<Order>> GetOrdersByFilter(AdType type,
+                                                        const std::optional<std::string>& network) const;
     std::string Validate() const;
 
     // A zone array read from text: the zones, or the reason it was refused ("syntax" / "type").
