@@ -433,6 +433,7 @@ TEST_F(Units, WakingFillsTheServiceSlotAndThePlayFieldsVideoSeam) {
     CloseAd();
     Pump();
     EXPECT_EQ(got, (Log{"true"}));
+    EXPECT_EQ(LogCount("[error]"), 0u) << "an ordinary run writes no error line\n" << engine::Log::Recent(30);
 }
 
 // ---------------------------------------------------------------- the "npa" extra
