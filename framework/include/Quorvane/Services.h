@@ -7,6 +7,7 @@
 // Every seam has a neutral default (nothing happens, fixed device facts), so the framework runs
 // alone; the executable installs the real ones at launch, tests install fakes.
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -45,6 +46,8 @@ class IAttribution {
 public:
     virtual ~IAttribution() = default;
     virtual void TrackingONOFF(bool turnOff) = 0;
+    // A rich in-app event ("af_ad_clicked" with its texts); nothing until the component records it.
+    virtual void TrackRichInAppEvent(const std::string& /*name*/, const std::map<std::string, std::string>& /*values*/) {}
 };
 
 // The static analytics recorder (ZELTHLight) and the attribution SDK's uninstall token.
