@@ -99,7 +99,10 @@ void ZELTHHelper::logEvent(const std::string& eventName, const AnalyticsValues& 
 
 void ZELTHLight::logEvent(const std::string& eventName, const AnalyticsValues& values) {
     LightReady();
-    const std::string line = AnalyticsDebugLine("ZELTHLight.logEvent:", eventName, values);
+    // The push token is a credential of this install: it goes to the sink, never into the log.
+    const std::string line = eventName == "devicetoken"
+                                 ? "ZELTHLight.logEvent:devicetoken (" + std::to_string(values.size()) + " pieces)"
+                                 : AnalyticsDebugLine("ZELTHLight.logEvent:", eventName, values);
     FirebaseAnalyticsHelper::logEvent(eventName, values);
     engine::Log::Info(line);
 }

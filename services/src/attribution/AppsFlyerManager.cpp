@@ -137,7 +137,7 @@ void AppsFlyerManager::OnConversionData(const std::string& text) {
     auto j = nlohmann::json::parse(text, nullptr, false);
     std::string campaign;
     if (!j.is_object()) {
-        Debugger::Log("didReceiveConversionData Exception: the conversion data is not a JSON object");
+        Debugger::LogWarning("didReceiveConversionData Exception: the conversion data is not a JSON object");
         return;
     }
     auto status = j.find("af_status");
@@ -146,7 +146,7 @@ void AppsFlyerManager::OnConversionData(const std::string& text) {
     } else {
         auto c = j.find("campaign");
         if (c == j.end() || !c->is_string()) {
-            Debugger::Log("didReceiveConversionData Exception: the key 'campaign' is missing");
+            Debugger::LogWarning("didReceiveConversionData Exception: the key 'campaign' is missing");
             return;
         }
         campaign = c->get<std::string>();
