@@ -135,7 +135,8 @@ bool CredentialStore::Set(const std::string& key, const std::string& value) {
         std::size_t left = text.size();
         while (ok && left > 0) {
             ssize_t n = ::write(fd, p, left);
-            if (n <= 0) ok = false;
+            if (n <= 0)
+                ok = false;
             else {
                 p += n;
                 left -= static_cast<std::size_t>(n);

@@ -17,8 +17,8 @@ using Json = nlohmann::ordered_json;
 std::string Stamp() {
     engine::DateTime t = engine::WallClock::Current().UtcNow().dateTime;
     char buf[32];
-    std::snprintf(buf, sizeof buf, "%04d-%02d-%02dT%02d:%02d:%02d.%03dZ", t.year, t.month, t.day, t.hour, t.minute,
-                  t.second, t.millisecond);
+    std::snprintf(buf, sizeof buf, "%04d-%02d-%02dT%02d:%02d:%02d.%03dZ", t.year, t.month, t.day, t.hour,
+                  t.minute, t.second, t.millisecond);
     return buf;
 }
 
@@ -161,7 +161,8 @@ void DesktopAttribution::SendRichEvent(const std::string& name, const Map& value
     file_.Append(Dump(j));
 }
 
-void DesktopAttribution::GenerateUserInviteLink(const Map& /*params*/, std::function<void(const std::string&)> done) {
+void DesktopAttribution::GenerateUserInviteLink(const Map& /*params*/,
+                                                std::function<void(const std::string&)> done) {
     // The desktop has no link service: the request fails, which the caller ignores.
     if (done) done("");
 }

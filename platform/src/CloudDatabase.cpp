@@ -1,12 +1,12 @@
 #include "platform/CloudDatabase.h"
 
+#include <httplib.h>
 #include <sqlite3.h>
 
 #include <cctype>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
-#include <httplib.h>
 #include <map>
 #include <nlohmann/json.hpp>
 
@@ -58,7 +58,8 @@ std::vector<std::string> Split(const std::string& joined) {
 // True when `inner` lies under `outer` (both joined forms); the root holds everything.
 bool Under(const std::string& inner, const std::string& outer) {
     if (outer.empty()) return !inner.empty();
-    return inner.size() > outer.size() && inner.compare(0, outer.size(), outer) == 0 && inner[outer.size()] == '/';
+    return inner.size() > outer.size() && inner.compare(0, outer.size(), outer) == 0 &&
+           inner[outer.size()] == '/';
 }
 
 // Writes `value` at `rel` inside `node`, turning leaves on the way into plain nodes.
@@ -76,8 +77,10 @@ void Prune(Json& node) {
     if (!node.is_object()) return;
     for (auto it = node.begin(); it != node.end();) {
         Prune(it.value());
-        if (it.value().is_null() || (it.value().is_object() && it.value().empty())) it = node.erase(it);
-        else ++it;
+        if (it.value().is_null() || (it.value().is_object() && it.value().empty()))
+            it = node.erase(it);
+        else
+            ++it;
     }
 }
 
@@ -95,7 +98,9 @@ struct Statement {
     }
     ~Statement() { sqlite3_finalize(s); }
     explicit operator bool() const { return s != nullptr; }
-    void Text(int i, const std::string& v) { sqlite3_bind_text(s, i, v.c_str(), static_cast<int>(v.size()), SQLITE_TRANSIENT); }
+    void Text(int i, const std::string& v) {
+        sqlite3_bind_text(s, i, v.c_str(), static_cast<int>(v.size()), SQLITE_TRANSIENT);
+    }
     void Int(int i, std::int64_t v) { sqlite3_bind_int64(s, i, v); }
     int Step() { return sqlite3_step(s); }
     std::string Col(int i) {
@@ -126,7 +131,9 @@ sqlite3* OpenDb(const std::string& file, const char* schema, const char* what) {
     return db;
 }
 
-bool Exec(sqlite3* db, const char* sql) { return sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK; }
+bool Exec(sqlite3* db, const char* sql) {
+    return sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
+}
 
 }  // namespace
 
@@ -205,9 +212,10 @@ std::string LocalDatabase::ReadNow(const Path& path) {
     const std::string p = Join(path);
     Json node;
     std::lock_guard lock(db_->mutex);
-    Statement q(db_->db, p.empty() ? "SELECT path, value FROM leaves ORDER BY path;"
-                                   : "SELECT path, value FROM leaves WHERE path = ?1 OR (path >= ?2 AND path < ?3) "
-                                     "ORDER BY path;");
+    Statement q(db_->db, p.empty()
+                             ? "SELECT path, value FROM leaves ORDER BY path;"
+                             : "SELECT path, value FROM leaves WHERE path = ?1 OR (path >= ?2 AND path < ?3) "
+                               "ORDER BY path;");
     if (!p.empty()) {
         q.Text(1, p);
         q.Text(2, p + "/");
@@ -270,12 +278,14 @@ RestDatabase::Options OptionsFromSettings() {
 
 RestDatabase::RestDatabase() : RestDatabase(OptionsFromSettings()) {}
 
-RestDatabase::RestDatabase(Options options) : options_(std::move(options)), outbox_(std::make_unique<Outbox>()) {
+RestDatabase::RestDatabase(Options options)
+    : options_(std::move(options)), outbox_(std::make_unique<Outbox>()) {
     while (!options_.address.empty() && options_.address.back() == '/') options_.address.pop_back();
-    outbox_->db = OpenDb(options_.outboxFile,
-                         "CREATE TABLE IF NOT EXISTS outbox(id INTEGER PRIMARY KEY AUTOINCREMENT, path TEXT NOT NULL, "
-                         "value TEXT NOT NULL);",
-                         "RestDatabase outbox");
+    outbox_->db =
+        OpenDb(options_.outboxFile,
+               "CREATE TABLE IF NOT EXISTS outbox(id INTEGER PRIMARY KEY AUTOINCREMENT, path TEXT NOT NULL, "
+               "value TEXT NOT NULL);",
+               "RestDatabase outbox");
     if (outbox_->db) Exec(outbox_->db, "PRAGMA synchronous=FULL;");
     sender_ = std::thread([this] { SenderLoop(); });
 }
@@ -328,7 +338,8 @@ void RestDatabase::RetryNow() {
 bool RestDatabase::WaitUntilSent(int timeoutMs) {
     RetryNow();
     std::unique_lock lock(mutex_);
-    return sent_.wait_for(lock, std::chrono::milliseconds(timeoutMs), [this] { return outbox_->All().empty(); });
+    return sent_.wait_for(lock, std::chrono::milliseconds(timeoutMs),
+                          [this] { return outbox_->All().empty(); });
 }
 
 void RestDatabase::SenderLoop() {
@@ -347,7 +358,8 @@ void RestDatabase::SenderLoop() {
         const bool ok = DeliverPending();
         lock.lock();
         if (ok) continue;
-        wake_.wait_for(lock, std::chrono::seconds(options_.retrySeconds), [this] { return stopping_ || kick_; });
+        wake_.wait_for(lock, std::chrono::seconds(options_.retrySeconds),
+                       [this] { return stopping_ || kick_; });
         kick_ = false;
     }
 }
@@ -439,8 +451,9 @@ void RestDatabase::ReadOnce(const Path& path, std::function<void(DatabaseRead)> 
                         node = value;
                     } else if (Under(row.path, p)) {
                         std::vector<std::string> all = Split(row.path);
-                        SetAt(node, std::vector<std::string>(all.begin() + static_cast<std::ptrdiff_t>(path.size()),
-                                                             all.end()),
+                        SetAt(node,
+                              std::vector<std::string>(all.begin() + static_cast<std::ptrdiff_t>(path.size()),
+                                                       all.end()),
                               value);
                     } else if (Under(p, row.path)) {
                         node = nullptr;  // a leaf now stands where an ancestor of this node was
@@ -469,8 +482,10 @@ CloudDatabase& CloudDatabase::Current() {
     std::lock_guard lock(dbMutex);
     if (currentDb) return *currentDb;
     if (!builtInDb) {
-        if (Settings::Get("firebase.database_url", "").empty()) builtInDb = std::make_unique<LocalDatabase>();
-        else builtInDb = std::make_unique<RestDatabase>();
+        if (Settings::Get("firebase.database_url", "").empty())
+            builtInDb = std::make_unique<LocalDatabase>();
+        else
+            builtInDb = std::make_unique<RestDatabase>();
     }
     return *builtInDb;
 }

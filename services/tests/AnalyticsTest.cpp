@@ -14,9 +14,18 @@ TEST(AnalyticsValueTest, TextForms) {
         std::string text;
     };
     const std::vector<Case> cases = {
-        {100, "100"},           {-100, "-100"},          {true, "True"},    {false, "False"},
-        {100.0f, "100"},        {-100.0f, "-100"},       {0.5f, "0.5"},     {1.0f / 3.0f, "0.3333333"},
-        {1234567.8, "1234568"}, {std::string("继续"), "继续"}, {nullptr, ""}, {AnalyticsValue(), ""},
+        {100, "100"},
+        {-100, "-100"},
+        {true, "True"},
+        {false, "False"},
+        {100.0f, "100"},
+        {-100.0f, "-100"},
+        {0.5f, "0.5"},
+        {1.0f / 3.0f, "0.3333333"},
+        {1234567.8, "1234568"},
+        {std::string("继续"), "继续"},
+        {nullptr, ""},
+        {AnalyticsValue(), ""},
         {AnalyticsValue::Enum("INTERSTITIAL"), "INTERSTITIAL"},
     };
     for (auto& c : cases) EXPECT_EQ(c.value.Text(), c.text);
@@ -34,14 +43,27 @@ TEST_F(AnalyticsTest, CatalogueEventsReachTheSdkWithNumberedTextParameters) {
         Json params;
     };
     const std::vector<Case> cases = {
-        {"Penwick.Use", {"coin", "198", "302", "PlayPage_1", "Revival"}, "Penwick_Use",
+        {"Penwick.Use",
+         {"coin", "198", "302", "PlayPage_1", "Revival"},
+         "Penwick_Use",
          {{"v1", "coin"}, {"v2", "198"}, {"v3", "302"}, {"v4", "PlayPage_1"}, {"v5", "Revival"}}},
-        {"LevelInfo", {true, 12, 7, 3}, "LevelInfo", {{"v1", "True"}, {"v2", "12"}, {"v3", "7"}, {"v4", "3"}}},
+        {"LevelInfo",
+         {true, 12, 7, 3},
+         "LevelInfo",
+         {{"v1", "True"}, {"v2", "12"}, {"v3", "7"}, {"v4", "3"}}},
         {"LevelQuality", {12, 0, 0.25f}, "LevelQuality", {{"v1", "12"}, {"v2", "0"}, {"v3", "0.25"}}},
-        {"Economy", {"继续", "Revival", 1, 198}, "Economy", {{"v1", "继续"}, {"v2", "Revival"}, {"v3", "1"}, {"v4", "198"}}},
-        {"impression_v3", {"loaded", "", "AdMobAdapter", AnalyticsValue::Enum("VIDEO")}, "impression_v3",
+        {"Economy",
+         {"继续", "Revival", 1, 198},
+         "Economy",
+         {{"v1", "继续"}, {"v2", "Revival"}, {"v3", "1"}, {"v4", "198"}}},
+        {"impression_v3",
+         {"loaded", "", "AdMobAdapter", AnalyticsValue::Enum("VIDEO")},
+         "impression_v3",
          {{"v1", "loaded"}, {"v2", ""}, {"v3", "AdMobAdapter"}, {"v4", "VIDEO"}}},
-        {"Result", {3, 1, "obj_ball", nullptr}, "Result", {{"v1", "3"}, {"v2", "1"}, {"v3", "obj_ball"}, {"v4", ""}}},
+        {"Result",
+         {3, 1, "obj_ball", nullptr},
+         "Result",
+         {{"v1", "3"}, {"v2", "1"}, {"v3", "obj_ball"}, {"v4", ""}}},
     };
     for (auto& c : cases) {
         ZELTHHelper::logEvent(c.name, c.values);

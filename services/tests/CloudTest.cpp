@@ -22,8 +22,8 @@ protected:
         ServicesTest::SetUp();
         if (Rest()) {
             server = std::make_unique<TreeServer>();
-            rest = std::make_unique<platform::RestDatabase>(platform::RestDatabase::Options{
-                server->Address(), Dir() + "/outbox.sqlite", 1, 5});
+            rest = std::make_unique<platform::RestDatabase>(
+                platform::RestDatabase::Options{server->Address(), Dir() + "/outbox.sqlite", 1, 5});
             platform::CloudDatabase::SetCurrent(rest.get());
         }
         LaunchGame();
@@ -45,8 +45,10 @@ protected:
         return server->Get(path);
     }
     void Seed(const Path& path, const Json& value) {
-        if (Rest()) server->Put(path, value);
-        else localDb->SetValue(path, value.dump());
+        if (Rest())
+            server->Put(path, value);
+        else
+            localDb->SetValue(path, value.dump());
     }
     // Steps frames until `done` (the database answers on its own thread).
     template <class F>
@@ -71,9 +73,7 @@ protected:
         EXPECT_EQ(calls, 1);
         return answer;
     }
-    void SignedIn(const std::string& id) {
-        prefs->StoreText("FIREBASE_SYNC_ID", id);
-    }
+    void SignedIn(const std::string& id) { prefs->StoreText("FIREBASE_SYNC_ID", id); }
 
     std::unique_ptr<TreeServer> server;
     std::unique_ptr<platform::RestDatabase> rest;

@@ -144,7 +144,9 @@ protected:
             if (e["name"] == name) out.push_back(e);
         return out;
     }
-    static bool LogHas(const std::string& text) { return engine::Log::Recent(800).find(text) != std::string::npos; }
+    static bool LogHas(const std::string& text) {
+        return engine::Log::Recent(800).find(text) != std::string::npos;
+    }
     std::string Dir() const { return dir_.string(); }
 
     std::shared_ptr<TestBridge> bridge = std::make_shared<TestBridge>();

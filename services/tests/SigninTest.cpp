@@ -47,8 +47,10 @@ TEST_F(SigninTest, WhereLoginFollowsTheStoredTokens) {
     struct Case {
         std::string google, fb, where;
     };
-    const std::vector<Case> cases = {
-        {"NONE", "NONE", "none"}, {"NONE", "fbtok", "fb"}, {"gid", "fbtok", "google"}, {"gid", "NONE", "google"}};
+    const std::vector<Case> cases = {{"NONE", "NONE", "none"},
+                                     {"NONE", "fbtok", "fb"},
+                                     {"gid", "fbtok", "google"},
+                                     {"gid", "NONE", "google"}};
     for (auto& c : cases) {
         vault->Set("GOOGLE_ID_TOKEN", c.google);
         vault->Set("FB_TOKEN", c.fb);

@@ -37,7 +37,8 @@ class AccountProvider {
 public:
     virtual ~AccountProvider() = default;
     // `done` runs once, on a worker thread.
-    virtual void SignInWithCredential(const AuthCredential& credential, std::function<void(AuthResult)> done) = 0;
+    virtual void SignInWithCredential(const AuthCredential& credential,
+                                      std::function<void(AuthResult)> done) = 0;
     virtual void SignOut() = 0;
 
     static AccountProvider& Current();
@@ -47,7 +48,8 @@ public:
 class LocalAccountProvider final : public AccountProvider {
 public:
     ~LocalAccountProvider() override;  // waits for running sign-ins
-    void SignInWithCredential(const AuthCredential& credential, std::function<void(AuthResult)> done) override;
+    void SignInWithCredential(const AuthCredential& credential,
+                              std::function<void(AuthResult)> done) override;
     void SignOut() override {}
     // The stable user id of a credential (32 lower-case hex digits).
     static std::string UserIdFor(const AuthCredential& credential);

@@ -74,12 +74,14 @@ public:
     virtual void SetAppId(const std::string& appId) = 0;
     virtual void SetAppInviteOneLinkId(const std::string& id) = 0;
     // Starts tracking and asks for the conversion data, which reaches `onConversion` (any thread).
-    virtual void Start(const std::string& devKey, const std::string& receiver, ConversionListener onConversion) = 0;
+    virtual void Start(const std::string& devKey, const std::string& receiver,
+                       ConversionListener onConversion) = 0;
     virtual void StopTracking(bool stop) = 0;
     virtual bool IsTracking() const = 0;  // started and not stopped
     virtual void SendRichEvent(const std::string& name, const Map& values) = 0;
     // The link, or an empty text on failure.
-    virtual void GenerateUserInviteLink(const Map& params, std::function<void(const std::string& link)> done) = 0;
+    virtual void GenerateUserInviteLink(const Map& params,
+                                        std::function<void(const std::string& link)> done) = 0;
     virtual void UpdateUninstallToken(const std::string& token) = 0;
 
     static AttributionSdk& Current();
@@ -96,7 +98,8 @@ public:
     void SetDeviceId(const std::string& id) override;
     void SetAppId(const std::string& appId) override;
     void SetAppInviteOneLinkId(const std::string& id) override;
-    void Start(const std::string& devKey, const std::string& receiver, ConversionListener onConversion) override;
+    void Start(const std::string& devKey, const std::string& receiver,
+               ConversionListener onConversion) override;
     void StopTracking(bool stop) override;
     bool IsTracking() const override;
     void SendRichEvent(const std::string& name, const Map& values) override;

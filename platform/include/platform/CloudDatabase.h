@@ -26,10 +26,10 @@ namespace platform {
 struct DatabaseRead {
     enum class Status { Completed, Faulted, Cancelled };
     Status status = Status::Faulted;
-    std::string error;          // the failure's text
+    std::string error;  // the failure's text
     bool hasSnapshot = false;
-    bool exists = false;        // the node holds at least one leaf
-    std::string json;           // the node as JSON text (children in the stored order); "null" when absent
+    bool exists = false;  // the node holds at least one leaf
+    std::string json;     // the node as JSON text (children in the stored order); "null" when absent
 };
 
 class CloudDatabase {

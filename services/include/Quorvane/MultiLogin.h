@@ -29,10 +29,10 @@ public:
     static void AuthCallback(const platform::SocialLoginResult& result);
     static void FirebaseLoginWithFB(const std::string& accessToken, const std::string& email,
                                     const std::string& picture, Callback callback);
-    static void FirebaseLoginWithGoogle(const std::string& idToken, const std::string& accessToken, bool refresh,
-                                        Callback callback);
-    static void FirebaseAuth(const platform::AuthCredential& credential, const std::string& email, bool isRefresh,
-                             Callback callback);
+    static void FirebaseLoginWithGoogle(const std::string& idToken, const std::string& accessToken,
+                                        bool refresh, Callback callback);
+    static void FirebaseAuth(const platform::AuthCredential& credential, const std::string& email,
+                             bool isRefresh, Callback callback);
     static void LogOut();
 
     static void ResetForTests();

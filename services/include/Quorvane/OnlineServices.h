@@ -14,6 +14,7 @@
 namespace Quorvane {
 
 // `adManager` attaches the ad manager's components (another part of this library); may be empty.
-void UseAnalyticsAndCloud(LaunchOptions& options, std::function<void(engine::SceneObject& holder)> adManager = {});
+void UseAnalyticsAndCloud(LaunchOptions& options,
+                          std::function<void(engine::SceneObject& holder)> adManager = {});
 
 }  // namespace Quorvane

@@ -52,7 +52,8 @@ private:
 using AnalyticsValues = std::vector<AnalyticsValue>;
 
 // The debug line of an event: prefix + name + " v1:" value ... (empty text for nothing).
-std::string AnalyticsDebugLine(const std::string& prefix, const std::string& name, const AnalyticsValues& values);
+std::string AnalyticsDebugLine(const std::string& prefix, const std::string& name,
+                               const AnalyticsValues& values);
 
 class ZELTHHelper : public engine::Component {
 public:

@@ -14,7 +14,8 @@
 namespace Quorvane {
 namespace {
 
-constexpr const char* kRefused = "FirebaseAnalytics.logEvent - EU users who don't consent can't use FirebaseAnalyticsHelper";
+constexpr const char* kRefused =
+    "FirebaseAnalytics.logEvent - EU users who don't consent can't use FirebaseAnalyticsHelper";
 constexpr const char* kOpenStageKey = "FirebaseAnalytics.cielp";
 
 struct SinkState {
@@ -46,13 +47,15 @@ void FirebaseAnalyticsHelper::logEvent(const std::string& eventName, const Analy
     Debugger::Log(line);
 }
 
-void FirebaseAnalyticsHelper::LogEventToFirebase(const std::string& eventName, const AnalyticsValues& values) {
+void FirebaseAnalyticsHelper::LogEventToFirebase(const std::string& eventName,
+                                                 const AnalyticsValues& values) {
     if (!Platform::CheckAndFixedFirebase()) {
         Debugger::LogError("Can not use Firebasere at LogEventToFirebase...");
         return;
     }
     platform::AnalyticsSdk::Params params;
-    for (std::size_t k = 0; k < values.size(); ++k) params.emplace_back("v" + std::to_string(k + 1), values[k].Text());
+    for (std::size_t k = 0; k < values.size(); ++k)
+        params.emplace_back("v" + std::to_string(k + 1), values[k].Text());
     platform::AnalyticsSdk::Current().LogEvent(eventName, params);
 }
 
@@ -62,11 +65,14 @@ engine::Routine FirebaseAnalyticsHelper::CoLogEventToFirebase(std::string eventN
         Debugger::Log("Trying to check Firebasere...");
         co_await engine::Sleep(1.0f);
     }
-    if (Platform::CheckAndFixedFirebase()) LogEventToFirebase(eventName, values);
-    else Debugger::Log("Can not use Firebasere at CoLogEventToFirebase...");
+    if (Platform::CheckAndFixedFirebase())
+        LogEventToFirebase(eventName, values);
+    else
+        Debugger::Log("Can not use Firebasere at CoLogEventToFirebase...");
 }
 
-void FirebaseAnalyticsHelper::logApplicationQuitEvent(const std::string& eventName, const AnalyticsValues& values) {
+void FirebaseAnalyticsHelper::logApplicationQuitEvent(const std::string& eventName,
+                                                      const AnalyticsValues& values) {
     g_sink.quitFunctions.push_back([eventName, values] { logEvent(eventName, values); });
 }
 void FirebaseAnalyticsHelper::AddQuitFunction(std::function<void()> action) {
@@ -82,11 +88,13 @@ const std::string& FirebaseAnalyticsHelper::StageName() { return g_sink.stageNam
 void FirebaseAnalyticsHelper::startStageEvent(const std::string& stage) {
     auto* p = engine::Preferences::Current();
     if (p && p->HasEntry(kOpenStageKey)) {
-        logEvent("clearinfo", {"-1", AnalyticsValue(p->FloatValue(kOpenStageKey, 0)).Text(), Profile::LastStageName(), "-1"});
+        logEvent("clearinfo", {"-1", AnalyticsValue(p->FloatValue(kOpenStageKey, 0)).Text(),
+                               Profile::LastStageName(), "-1"});
         p->RemoveEntry(kOpenStageKey);
     }
     Debugger::Log("FirebaseAnalytics.startStageEvent: " + stage + " T:" + AnalyticsValue(GameTime()).Text());
-    Debugger::Assert(!g_sink.loggingStageEvent, "stageEvent can only one at a time! : " + g_sink.stageName + ":" + stage);
+    Debugger::Assert(!g_sink.loggingStageEvent,
+                     "stageEvent can only one at a time! : " + g_sink.stageName + ":" + stage);
     g_sink.loggingStageEvent = true;
     g_sink.stageName = stage;
     Profile::SetLastStageName(stage);
@@ -95,8 +103,8 @@ void FirebaseAnalyticsHelper::startStageEvent(const std::string& stage) {
 
 void FirebaseAnalyticsHelper::endStageEvent(bool state, int starCount) {
     const float elapsed = GameTime() - g_sink.startTime;
-    Debugger::Log("FirebaseAnalytics.endStageEvent : " + g_sink.stageName + " T:" + AnalyticsValue(GameTime()).Text() +
-                  "(" + AnalyticsValue(elapsed).Text() + ")");
+    Debugger::Log("FirebaseAnalytics.endStageEvent : " + g_sink.stageName +
+                  " T:" + AnalyticsValue(GameTime()).Text() + "(" + AnalyticsValue(elapsed).Text() + ")");
     Debugger::Assert(g_sink.loggingStageEvent, "First, call startStageEvent ");
     if (!g_sink.loggingStageEvent) return;
     g_sink.loggingStageEvent = false;
@@ -106,14 +114,20 @@ void FirebaseAnalyticsHelper::endStageEvent(bool state, int starCount) {
     if (auto* p = engine::Preferences::Current()) p->RemoveEntry(kOpenStageKey);
 }
 
-void FirebaseAnalyticsHelper::logItemUse(const std::string& item, int count, int total, const std::string& where) {
-    logEvent("Penwick.Use", {item, std::to_string(count), std::to_string(total), Profile::LastStageName(), where});
+void FirebaseAnalyticsHelper::logItemUse(const std::string& item, int count, int total,
+                                         const std::string& where) {
+    logEvent("Penwick.Use",
+             {item, std::to_string(count), std::to_string(total), Profile::LastStageName(), where});
 }
-void FirebaseAnalyticsHelper::logItemBuy(const std::string& item, int count, int total, const std::string& where) {
-    logEvent("Penwick.Buy", {item, std::to_string(count), std::to_string(total), Profile::LastStageName(), where});
+void FirebaseAnalyticsHelper::logItemBuy(const std::string& item, int count, int total,
+                                         const std::string& where) {
+    logEvent("Penwick.Buy",
+             {item, std::to_string(count), std::to_string(total), Profile::LastStageName(), where});
 }
-void FirebaseAnalyticsHelper::logItemEarn(const std::string& item, int count, int total, const std::string& where) {
-    logEvent("Penwick.Earn", {item, std::to_string(count), std::to_string(total), Profile::LastStageName(), where});
+void FirebaseAnalyticsHelper::logItemEarn(const std::string& item, int count, int total,
+                                          const std::string& where) {
+    logEvent("Penwick.Earn",
+             {item, std::to_string(count), std::to_string(total), Profile::LastStageName(), where});
 }
 
 // ---------------------------------------------------------------- hooks
@@ -148,7 +162,8 @@ void FirebaseAnalyticsHelper::OnPauseChange(bool paused) {
         return;
     }
     if (g_sink.loggingStageEvent)
-        if (auto* p = engine::Preferences::Current()) p->StoreFloat(kOpenStageKey, GameTime() - g_sink.startTime);
+        if (auto* p = engine::Preferences::Current())
+            p->StoreFloat(kOpenStageKey, GameTime() - g_sink.startTime);
     StartRoutine(CoEndSession());
 }
 
@@ -159,8 +174,9 @@ void FirebaseAnalyticsHelper::EndSessionSteps() {
     Profile::SetAccumSessionCount(Profile::AccumSessionCount() + 1);
     Profile::SetDailySessionCount(Profile::DailySessionCount() + 1);
     if (auto* p = engine::Preferences::Current()) p->Save();
-    logEvent("session", {AnalyticsValue(Profile::ElapseTime()).Text(), AnalyticsValue(daily).Text(),
-                         AnalyticsValue(Profile::UsedMemory()).Text(), AnalyticsValue(Profile::FPS()).Text()});
+    logEvent("session",
+             {AnalyticsValue(Profile::ElapseTime()).Text(), AnalyticsValue(daily).Text(),
+              AnalyticsValue(Profile::UsedMemory()).Text(), AnalyticsValue(Profile::FPS()).Text()});
 }
 
 engine::Routine FirebaseAnalyticsHelper::CoEndSession() {

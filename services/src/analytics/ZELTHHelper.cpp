@@ -43,16 +43,18 @@ float GameTime() {
 }
 
 std::string StoreTypeName(PlatformSettings::StoreType t) {
-    static constexpr const char* kNames[] = {"AppleStore",      "GoogleStore", "Tstore",      "OllehStore",
-                                             "AmazonStore",     "BlackBerryStore", "MacAppStore", "MetroStore",
-                                             "WP8Store",        "FacebookStore"};
+    static constexpr const char* kNames[] = {"AppleStore",  "GoogleStore",     "Tstore",      "OllehStore",
+                                             "AmazonStore", "BlackBerryStore", "MacAppStore", "MetroStore",
+                                             "WP8Store",    "FacebookStore"};
     auto i = static_cast<std::size_t>(t);
     return i < std::size(kNames) ? kNames[i] : "GoogleStore";
 }
 
 std::string Seconds(float s) { return AnalyticsValue(s).Text(); }
 
-AnalyticsValues Texts(const std::vector<std::string>& values) { return AnalyticsValues(values.begin(), values.end()); }
+AnalyticsValues Texts(const std::vector<std::string>& values) {
+    return AnalyticsValues(values.begin(), values.end());
+}
 
 void LightReady() {
     if (g_light.ready) return;
@@ -70,22 +72,28 @@ void LightReady() {
 
 std::string AnalyticsValue::Text() const {
     switch (kind_) {
-        case Kind::None: return "";
-        case Kind::Int: return std::to_string(i_);
-        case Kind::Bool: return b_ ? "True" : "False";
+        case Kind::None:
+            return "";
+        case Kind::Int:
+            return std::to_string(i_);
+        case Kind::Bool:
+            return b_ ? "True" : "False";
         case Kind::Float: {
             char buf[32];
             std::snprintf(buf, sizeof buf, "%.7g", f_);
             return buf;
         }
-        case Kind::Text: return s_;
+        case Kind::Text:
+            return s_;
     }
     return "";
 }
 
-std::string AnalyticsDebugLine(const std::string& prefix, const std::string& name, const AnalyticsValues& values) {
+std::string AnalyticsDebugLine(const std::string& prefix, const std::string& name,
+                               const AnalyticsValues& values) {
     std::string line = prefix + name;
-    for (std::size_t n = 0; n < values.size(); ++n) line += " v" + std::to_string(n + 1) + ":" + values[n].Text();
+    for (std::size_t n = 0; n < values.size(); ++n)
+        line += " v" + std::to_string(n + 1) + ":" + values[n].Text();
     return line;
 }
 
@@ -100,9 +108,10 @@ void ZELTHHelper::logEvent(const std::string& eventName, const AnalyticsValues& 
 void ZELTHLight::logEvent(const std::string& eventName, const AnalyticsValues& values) {
     LightReady();
     // The push token is a credential of this install: it goes to the sink, never into the log.
-    const std::string line = eventName == "devicetoken"
-                                 ? "ZELTHLight.logEvent:devicetoken (" + std::to_string(values.size()) + " pieces)"
-                                 : AnalyticsDebugLine("ZELTHLight.logEvent:", eventName, values);
+    const std::string line =
+        eventName == "devicetoken"
+            ? "ZELTHLight.logEvent:devicetoken (" + std::to_string(values.size()) + " pieces)"
+            : AnalyticsDebugLine("ZELTHLight.logEvent:", eventName, values);
     FirebaseAnalyticsHelper::logEvent(eventName, values);
     engine::Log::Info(line);
 }
@@ -131,25 +140,29 @@ void ZELTHHelper::startStageEvent(const std::string& stage) {
 void ZELTHHelper::endStageEvent(bool state, int starCount, int narrowness) {
     const float now = GameTime();
     const float elapsed = now - g_zelth.startTime;
-    Debugger::Log("ZELTHHelper.endStageEvent : " + g_zelth.stageName + " T:" + Seconds(now) + "(" + Seconds(elapsed) +
-                  ")");
+    Debugger::Log("ZELTHHelper.endStageEvent : " + g_zelth.stageName + " T:" + Seconds(now) + "(" +
+                  Seconds(elapsed) + ")");
     Debugger::Assert(g_zelth.loggingStageEvent, "First, call startStageEvent ");
     if (!g_zelth.loggingStageEvent) return;
     g_zelth.loggingStageEvent = false;
-    logEvent("clearinfo", {state ? "1" : "0", Seconds(elapsed), g_zelth.stageName,
-                           state ? std::to_string(starCount) : std::string("-1"), std::to_string(narrowness)});
+    logEvent("clearinfo",
+             {state ? "1" : "0", Seconds(elapsed), g_zelth.stageName,
+              state ? std::to_string(starCount) : std::string("-1"), std::to_string(narrowness)});
     g_zelth.stageName.clear();
     if (auto* p = Prefs()) p->RemoveEntry(kOpenStageKey);
 }
 
 void ZELTHHelper::logItemUse(const std::string& item, int count, int total, const std::string& where) {
-    logEvent("Penwick.Use", {item, std::to_string(count), std::to_string(total), Profile::LastStageName(), where});
+    logEvent("Penwick.Use",
+             {item, std::to_string(count), std::to_string(total), Profile::LastStageName(), where});
 }
 void ZELTHHelper::logItemBuy(const std::string& item, int count, int total, const std::string& where) {
-    logEvent("Penwick.Buy", {item, std::to_string(count), std::to_string(total), Profile::LastStageName(), where});
+    logEvent("Penwick.Buy",
+             {item, std::to_string(count), std::to_string(total), Profile::LastStageName(), where});
 }
 void ZELTHHelper::logItemEarn(const std::string& item, int count, int total, const std::string& where) {
-    logEvent("Penwick.Earn", {item, std::to_string(count), std::to_string(total), Profile::LastStageName(), where});
+    logEvent("Penwick.Earn",
+             {item, std::to_string(count), std::to_string(total), Profile::LastStageName(), where});
 }
 
 void ZELTHHelper::Prefix(const std::string& prefix) { g_zelth.prefix = prefix; }
@@ -177,7 +190,8 @@ void ZELTHHelper::DeleteLogQueue(const std::string& entry) {
     std::string queue = p->TextValue(kLogQueueKey, "");
     if (queue.empty()) return;
     const std::string needle = entry + "|";
-    for (auto at = queue.find(needle); at != std::string::npos; at = queue.find(needle)) queue.erase(at, needle.size());
+    for (auto at = queue.find(needle); at != std::string::npos; at = queue.find(needle))
+        queue.erase(at, needle.size());
     p->StoreText(kLogQueueKey, queue);
 }
 
@@ -204,13 +218,16 @@ std::string ZELTHHelper::EncodeWithKey(const std::string& text, const std::strin
 void ZELTHHelper::FrameworkView::logEvent(const std::string& name, const std::vector<std::string>& values) {
     ZELTHHelper::logEvent(name, Texts(values));
 }
-void ZELTHHelper::FrameworkView::logItemUse(const std::string& id, int count, int total, const std::string& reason) {
+void ZELTHHelper::FrameworkView::logItemUse(const std::string& id, int count, int total,
+                                            const std::string& reason) {
     ZELTHHelper::logItemUse(id, count, total, reason);
 }
-void ZELTHHelper::FrameworkView::logItemBuy(const std::string& id, int count, int total, const std::string& reason) {
+void ZELTHHelper::FrameworkView::logItemBuy(const std::string& id, int count, int total,
+                                            const std::string& reason) {
     ZELTHHelper::logItemBuy(id, count, total, reason);
 }
-void ZELTHHelper::FrameworkView::logItemEarn(const std::string& id, int count, int total, const std::string& reason) {
+void ZELTHHelper::FrameworkView::logItemEarn(const std::string& id, int count, int total,
+                                             const std::string& reason) {
     ZELTHHelper::logItemEarn(id, count, total, reason);
 }
 

@@ -22,8 +22,10 @@ std::string g_campaign = "none";
 
 engine::Routine SetCampaignProperty(std::string campaign) {
     co_await engine::ResumeWhen([] { return Platform::FinishedCheckFirebase(); });
-    if (Platform::CheckAndFixedFirebase()) platform::AnalyticsSdk::Current().SetUserProperty("c", campaign);
-    else Debugger::Log("AppsFlyerManager: Firebase is not usable, the campaign property is not set");
+    if (Platform::CheckAndFixedFirebase())
+        platform::AnalyticsSdk::Current().SetUserProperty("c", campaign);
+    else
+        Debugger::Log("AppsFlyerManager: Firebase is not usable, the campaign property is not set");
 }
 
 }  // namespace
@@ -37,7 +39,9 @@ bool AppsFlyerInviteInfo::LoadFromFile() {
     if (!text) return false;
     auto j = nlohmann::json::parse(*text, nullptr, false);
     if (!j.is_object()) return false;
-    auto field = [&j](const char* k) { return j.contains(k) && j[k].is_string() ? j[k].get<std::string>() : std::string(); };
+    auto field = [&j](const char* k) {
+        return j.contains(k) && j[k].is_string() ? j[k].get<std::string>() : std::string();
+    };
     key = field("key");
     name = field("name");
     title = field("title");
@@ -90,7 +94,8 @@ void AppsFlyerManager::Initialize() {
     sdk.Start(AppKey, kCallbackObject, [](const std::string& text) {
         TaskManager::ExecuteOnMainThread([text] { AppsFlyerManager::OnConversionData(text); });
     });
-    engine::Handle<AppsFlyerTrackerCallbacks> target(callbacks ? callbacks->Attached<AppsFlyerTrackerCallbacks>() : nullptr);
+    engine::Handle<AppsFlyerTrackerCallbacks> target(
+        callbacks ? callbacks->Attached<AppsFlyerTrackerCallbacks>() : nullptr);
     sdk.GenerateUserInviteLink({{"channel", "Visit"}}, [target](const std::string& link) {
         if (link.empty()) return;
         TaskManager::ExecuteOnMainThread([target, link] {

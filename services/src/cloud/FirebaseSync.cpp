@@ -24,7 +24,8 @@ std::function<void()> g_restoredListener;
 engine::Preferences* Prefs() { return engine::Preferences::Current(); }
 
 std::string ReplaceAll(std::string s, const std::string& from, const std::string& to) {
-    for (auto at = s.find(from); at != std::string::npos; at = s.find(from, at + to.size())) s.replace(at, from.size(), to);
+    for (auto at = s.find(from); at != std::string::npos; at = s.find(from, at + to.size()))
+        s.replace(at, from.size(), to);
     return s;
 }
 
@@ -43,7 +44,8 @@ std::optional<int> ToInt32(const Json& v) {
     }
     if (v.is_number_float()) {
         double d = v.get<double>();
-        if (d != static_cast<double>(static_cast<long long>(d)) || d < INT_MIN || d > INT_MAX) return std::nullopt;
+        if (d != static_cast<double>(static_cast<long long>(d)) || d < INT_MIN || d > INT_MAX)
+            return std::nullopt;
         return static_cast<int>(d);
     }
     if (v.is_string()) {
@@ -91,7 +93,9 @@ std::string FirebaseSync::GetId() {
 std::string FirebaseSync::ReplaceDot(const std::string& text) { return ReplaceAll(text, ".", ":::"); }
 std::string FirebaseSync::ReverseDot(const std::string& text) { return ReplaceAll(text, ":::", "."); }
 
-void FirebaseSync::SetRestoredListener(std::function<void()> listener) { g_restoredListener = std::move(listener); }
+void FirebaseSync::SetRestoredListener(std::function<void()> listener) {
+    g_restoredListener = std::move(listener);
+}
 
 // ---------------------------------------------------------------- the check
 
@@ -166,8 +170,8 @@ void FirebaseSync::CheckFirebaseData(std::function<void(bool)> callback) {
     });
 }
 
-void FirebaseSync::Finish(const std::string& id, bool completedRead, bool restored, std::function<void(bool)> callback,
-                          bool answer) {
+void FirebaseSync::Finish(const std::string& id, bool completedRead, bool restored,
+                          std::function<void(bool)> callback, bool answer) {
     const bool runtime = !launchCheck_;
     checking_ = false;
     launchCheck_ = false;
@@ -203,7 +207,8 @@ bool FirebaseSync::Restore(const std::string& text) {
     if (!node.is_object()) fail("the copy is not a node");
     if (failure.empty() && node.contains("DataRoot")) {
         const Json& dataRoot = node["DataRoot"];
-        if (!dataRoot.is_object()) fail("DataRoot is not a node");
+        if (!dataRoot.is_object())
+            fail("DataRoot is not a node");
         else {
             const std::set<std::string> allowed = RecordKeys();
             for (auto& [name, value] : dataRoot.items()) {
@@ -217,7 +222,8 @@ bool FirebaseSync::Restore(const std::string& text) {
                     break;
                 }
                 if (!allowed.count(ReverseDot(name))) {
-                    engine::Log::Warning("FirebaseSync: the copy's entry " + name + " is no record; it is left out");
+                    engine::Log::Warning("FirebaseSync: the copy's entry " + name +
+                                         " is no record; it is left out");
                     continue;
                 }
                 records.emplace_back(name, value.get<std::string>());
@@ -226,11 +232,13 @@ bool FirebaseSync::Restore(const std::string& text) {
     }
     if (failure.empty() && node.contains(kCounters)) {
         const Json& c = node[kCounters];
-        if (!c.is_object()) fail("Counters is not a node");
+        if (!c.is_object())
+            fail("Counters is not a node");
         else
             for (auto& [name, value] : c.items()) {
                 if (!IsCounter(ReverseDot(name))) {
-                    engine::Log::Warning("FirebaseSync: the copy's counter " + name + " is unknown; it is left out");
+                    engine::Log::Warning("FirebaseSync: the copy's counter " + name +
+                                         " is unknown; it is left out");
                     continue;
                 }
                 auto n = ToInt32(value);
@@ -241,9 +249,11 @@ bool FirebaseSync::Restore(const std::string& text) {
                 counters.emplace_back(name, *n);
             }
     }
-    if (failure.empty() && node.contains("Wallet") && node["Wallet"].is_object() && node["Wallet"].contains("coin")) {
+    if (failure.empty() && node.contains("Wallet") && node["Wallet"].is_object() &&
+        node["Wallet"].contains("coin")) {
         cloudCoins = ToInt32(node["Wallet"]["coin"]);
-        if (!cloudCoins || *cloudCoins < 0) fail("the coin count is not a count: " + node["Wallet"]["coin"].dump());
+        if (!cloudCoins || *cloudCoins < 0)
+            fail("the coin count is not a count: " + node["Wallet"]["coin"].dump());
     }
     if (!failure.empty()) {
         engine::Log::Info("exception: " + failure + " (nothing of the copy was applied)");
@@ -264,8 +274,10 @@ bool FirebaseSync::Restore(const std::string& text) {
         const int cloud = *cloudCoins;
         const int local = Wallet::GetItemCount("coin");
         engine::Log::Info("coinCount: " + std::to_string(cloud) + ", currentCount: " + std::to_string(local));
-        if (cloud > local) Wallet::Gain("coin", cloud - local, "firebase_sync");
-        else Wallet::Use("coin", local - cloud, "firebase_sync");
+        if (cloud > local)
+            Wallet::Gain("coin", cloud - local, "firebase_sync");
+        else
+            Wallet::Use("coin", local - cloud, "firebase_sync");
         Wallet::Save();
     } else {
         engine::Log::Info("FirebaseSync: the copy holds no coin count; the local one stays");
@@ -282,7 +294,8 @@ bool FirebaseSync::MayWrite(const std::string& id) {
     return false;
 }
 
-void FirebaseSync::Write(const std::string& id, std::initializer_list<std::string> path, const std::string& json) {
+void FirebaseSync::Write(const std::string& id, std::initializer_list<std::string> path,
+                         const std::string& json) {
     platform::CloudDatabase::Path full{"data", id};
     full.insert(full.end(), path.begin(), path.end());
     platform::CloudDatabase::Current().SetValue(full, json);
@@ -295,7 +308,8 @@ void FirebaseSync::SaveDataRoot(const std::string& key, const std::string& value
         return;
     }
     if (!MayWrite(id)) return;
-    Write(id, {"DataRoot", ReplaceDot(key)}, Json(value).dump(-1, ' ', false, Json::error_handler_t::replace));
+    Write(id, {"DataRoot", ReplaceDot(key)},
+          Json(value).dump(-1, ' ', false, Json::error_handler_t::replace));
 }
 
 void FirebaseSync::SaveWallet(const std::string& key) {

@@ -60,7 +60,8 @@ void MultiLogin::LoginFaceBook(bool /*dataSync*/, Callback callback) {
     g_login.firebaseloginCallback = std::move(callback);
     const std::string token = Vault().Get("FB_TOKEN", kNone);
     if (token == kNone) {
-        platform::SocialLogin::Current().LogInWithReadPermissions({"public_profile", "email"}, &MultiLogin::AuthCallback);
+        platform::SocialLogin::Current().LogInWithReadPermissions({"public_profile", "email"},
+                                                                  &MultiLogin::AuthCallback);
         return;
     }
     FirebaseLoginWithFB(token, Text("FB_EMAIL", ""), "", g_login.firebaseloginCallback);
@@ -86,7 +87,8 @@ void MultiLogin::AuthCallback(const platform::SocialLoginResult& result) {
                             return FirebaseLoginWithFB(token, Text("FB_EMAIL", ""), Text("PICTURE", ""), cb);
                         }
                         platform::SocialLogin::Current().GraphGet(
-                            "me?fields=email", token, [cb, token](const std::string& answer, const std::string&) {
+                            "me?fields=email", token,
+                            [cb, token](const std::string& answer, const std::string&) {
                                 const std::string email = JsonText(answer, {"email"});
                                 engine::Log::Info("getemail : " + email);
                                 StoreText("FB_EMAIL", email);
@@ -100,13 +102,13 @@ void MultiLogin::FirebaseLoginWithFB(const std::string& accessToken, const std::
     FirebaseAuth({"facebook.com", "", accessToken}, email, false, std::move(callback));
 }
 
-void MultiLogin::FirebaseLoginWithGoogle(const std::string& idToken, const std::string& accessToken, bool refresh,
-                                         Callback callback) {
+void MultiLogin::FirebaseLoginWithGoogle(const std::string& idToken, const std::string& accessToken,
+                                         bool refresh, Callback callback) {
     FirebaseAuth({"google.com", idToken, accessToken}, "", refresh, std::move(callback));
 }
 
-void MultiLogin::FirebaseAuth(const platform::AuthCredential& credential, const std::string& /*email*/, bool isRefresh,
-                              Callback callback) {
+void MultiLogin::FirebaseAuth(const platform::AuthCredential& credential, const std::string& /*email*/,
+                              bool isRefresh, Callback callback) {
     platform::AccountProvider::Current().SignInWithCredential(
         credential, [isRefresh, callback](platform::AuthResult result) {
             TaskManager::ExecuteOnMainThread([isRefresh, callback, result = std::move(result)] {
@@ -117,9 +119,11 @@ void MultiLogin::FirebaseAuth(const platform::AuthCredential& credential, const 
                 }
                 if (result.status == S::Faulted) {
                     if (result.fault.find("Aggregate") != std::string::npos) {
-                        engine::Log::Error("SignInWithCredentialAsync encountered an Aggregate Exception: " + result.fault);
+                        engine::Log::Error("SignInWithCredentialAsync encountered an Aggregate Exception: " +
+                                           result.fault);
                         for (auto& inner : result.innerFaults)
-                            engine::Log::Error("SignInWithCredentialAsync encountered an inner Exception: " + inner);
+                            engine::Log::Error("SignInWithCredentialAsync encountered an inner Exception: " +
+                                               inner);
                     } else {
                         engine::Log::Error("SignInWithCredentialAsync encountered an error: " + result.fault);
                     }
@@ -134,7 +138,8 @@ void MultiLogin::FirebaseAuth(const platform::AuthCredential& credential, const 
                 }
                 g_login.signedIn = true;
                 g_login.newUser = result;
-                engine::Log::Info("User signed in successfully: " + result.displayName + " (" + result.userId + ")");
+                engine::Log::Info("User signed in successfully: " + result.displayName + " (" +
+                                  result.userId + ")");
                 StoreText(FirebaseSync::kSyncIdKey, result.userId);
                 if (auto* p = Prefs()) p->Save();
                 // The account's copy is brought in (or the local state uploaded) before anything
