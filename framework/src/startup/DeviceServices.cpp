@@ -8,6 +8,7 @@
 #include "Quorvane/Profile.h"
 #include "Quorvane/Wallet.h"
 #include "engine/Log.h"
+#include "platform/AnalyticsSdk.h"
 #include "platform/Firebase.h"
 #include "platform/NativePlugin.h"
 
@@ -40,7 +41,7 @@ struct FirebaseAdapter : IFirebase {
             });
     }
     void SetAnalyticsCollectionEnabled(bool enabled) override {
-        engine::Log::Info(std::string("Firebase analytics collection ") + (enabled ? "on" : "off"));
+        platform::AnalyticsSdk::Current().SetCollectionEnabled(enabled);
     }
     void OnTokenReceived(std::function<void(const std::string&)> handler) override {
         platform::Firebase::Current().CloudMessaging().AddTokenListener(std::move(handler));

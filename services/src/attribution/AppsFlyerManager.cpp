@@ -1,0 +1,167 @@
+#include "Quorvane/AppsFlyerManager.h"
+
+#include <nlohmann/json.hpp>
+
+#include "Quorvane/Context.h"
+#include "Quorvane/Debugger.h"
+#include "Quorvane/Platform.h"
+#include "Quorvane/Profile.h"
+#include "Quorvane/TaskManager.h"
+#include "engine/Handle.h"
+#include "engine/Log.h"
+#include "engine/Resources.h"
+#include "engine/SceneObject.h"
+#include "platform/AnalyticsSdk.h"
+#include "platform/Settings.h"
+
+namespace Quorvane {
+namespace {
+
+constexpr const char* kCallbackObject = "AppsFlyerTrackerCallbacks";
+std::string g_campaign = "none";
+
+engine::Routine SetCampaignProperty(std::string campaign) {
+    co_await engine::ResumeWhen([] { return Platform::FinishedCheckFirebase(); });
+    if (Platform::CheckAndFixedFirebase())
+        platform::AnalyticsSdk::Current().SetUserProperty("c", campaign);
+    else
+        Debugger::Log("AppsFlyerManager: Firebase is not usable, the campaign property is not set");
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- invite info
+
+bool AppsFlyerInviteInfo::HaveMetaFile() { return engine::Resources::LoadText("invite").has_value(); }
+
+bool AppsFlyerInviteInfo::LoadFromFile() {
+    auto text = engine::Resources::LoadText("invite");
+    if (!text) return false;
+    auto j = nlohmann::json::parse(*text, nullptr, false);
+    if (!j.is_object()) return false;
+    auto field = [&j](const char* k) {
+        return j.contains(k) && j[k].is_string() ? j[k].get<std::string>() : std::string();
+    };
+    key = field("key");
+    name = field("name");
+    title = field("title");
+    amount = field("amount");
+    content = field("content");
+    linkid = field("linkid");
+    return true;
+}
+
+// ---------------------------------------------------------------- set-up and tracking
+
+bool AppsFlyerManager::TrackingAllowed() {
+    if (!Platform::IsEU()) return true;
+    return Platform::IsTOSAgreed() && Platform::IsTargetingAdsAgreed();
+}
+
+void AppsFlyerManager::OnCreate() {
+    if (AppKey.empty()) AppKey = platform::Settings::Get("appsflyer.dev_key", "");
+    if (AppID.empty()) AppID = platform::Settings::Get("appsflyer.app_id", "");
+    if (Platform::IsEU() && !Platform::IsTOSAgreed()) return;  // no set-up, not registered
+    if (_isInitialized) return;
+    if (!TrackingAllowed()) {
+        // An EU player who refused targeting ads: no tracking now, and none later until a "yes".
+        Context::AppsFlyerHelper.Set(this, this);
+        engine::Log::Info("AppsFlyer off");
+        return;
+    }
+    Initialize();
+}
+
+void AppsFlyerManager::Initialize() {
+    engine::Log::Info("AppsFlyer::Initialize()");
+    Context::AppsFlyerHelper.Set(this, this);
+    auto& sdk = platform::AttributionSdk::Current();
+    sdk.SetCollectDeviceId(true);
+    sdk.SetDeviceId(Profile::ADID());
+    sdk.SetAppId(AppID);
+
+    engine::SceneObject* callbacks = engine::SceneObject::FindByName(kCallbackObject, true);
+    if (!callbacks) {
+        callbacks = engine::SceneObject::Create(kCallbackObject);
+        if (callbacks) {
+            callbacks->Attach<AppsFlyerTrackerCallbacks>();
+            engine::SceneObject::KeepAcrossScenes(callbacks);
+        }
+    }
+    AppsFlyerInviteInfo invite;
+    if (AppsFlyerInviteInfo::HaveMetaFile() && invite.LoadFromFile()) sdk.SetAppInviteOneLinkId(invite.key);
+    // The SDK may answer on any thread; the handler runs on the main thread.
+    sdk.Start(AppKey, kCallbackObject, [](const std::string& text) {
+        TaskManager::ExecuteOnMainThread([text] { AppsFlyerManager::OnConversionData(text); });
+    });
+    engine::Handle<AppsFlyerTrackerCallbacks> target(
+        callbacks ? callbacks->Attached<AppsFlyerTrackerCallbacks>() : nullptr);
+    sdk.GenerateUserInviteLink({{"channel", "Visit"}}, [target](const std::string& link) {
+        if (link.empty()) return;
+        TaskManager::ExecuteOnMainThread([target, link] {
+            if (auto* c = target.Get()) c->inviteLink = link;
+        });
+    });
+    _isInitialized = true;
+}
+
+void AppsFlyerManager::TrackingONOFF(bool turnOff) {
+    if (turnOff) {
+        engine::Log::Info("AppsFlyer off");
+        platform::AttributionSdk::Current().StopTracking(true);
+        return;
+    }
+    // The consent write calls this before it stores the answer: decide on the stored answers once
+    // the write has finished, so a "yes" to one question never overrides a "no" to the other.
+    engine::Handle<AppsFlyerManager> self(this);
+    TaskManager::ExecuteOnMainThread([self] {
+        if (auto* m = self.Get()) m->ApplyStoredConsent();
+    });
+}
+
+void AppsFlyerManager::ApplyStoredConsent() {
+    if (!TrackingAllowed()) {
+        engine::Log::Info("AppsFlyer off");
+        platform::AttributionSdk::Current().StopTracking(true);
+        return;
+    }
+    if (!_isInitialized) Initialize();
+    engine::Log::Info("AppsFlyer on");
+    platform::AttributionSdk::Current().StopTracking(false);
+}
+
+const std::string& AppsFlyerManager::CampaignName() { return g_campaign; }
+void AppsFlyerManager::CampaignName(const std::string& name) { g_campaign = name; }
+
+void AppsFlyerManager::TrackEvent(const std::string& name, const std::map<std::string, std::string>& values) {
+    platform::AttributionSdk::Current().SendRichEvent(name, values);
+}
+
+void AppsFlyerManager::OnConversionData(const std::string& text) {
+    Debugger::Log(text);
+    auto j = nlohmann::json::parse(text, nullptr, false);
+    std::string campaign;
+    if (!j.is_object()) {
+        Debugger::LogWarning("didReceiveConversionData Exception: the conversion data is not a JSON object");
+        return;
+    }
+    auto status = j.find("af_status");
+    if (status != j.end() && status->is_string() && status->get<std::string>() == "Organic") {
+        campaign = "organic";
+    } else {
+        auto c = j.find("campaign");
+        if (c == j.end() || !c->is_string()) {
+            Debugger::LogWarning("didReceiveConversionData Exception: the key 'campaign' is missing");
+            return;
+        }
+        campaign = c->get<std::string>();
+    }
+    CampaignName(campaign);
+    TaskManager::StartRoutine(SetCampaignProperty(campaign));
+}
+
+void AppsFlyerManager::ResetForTests() { g_campaign = "none"; }
+
+void AppsFlyerTrackerCallbacks::Start() { engine::Log::Info("AppsFlyerTrackerCallbacks.Start"); }
+
+}  // namespace Quorvane
