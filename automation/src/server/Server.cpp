@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <chrono>
 #include <stdexcept>
 
 #include "Ovix/Requests.h"
@@ -120,9 +121,11 @@ void Server::StartServer() {
     listener->new_task_queue = [] { return new httplib::ThreadPool(1); };
     listener->set_keep_alive_max_count(1);
     auto handler = [this](const httplib::Request& req, httplib::Response& res) {
+        ++inFlight_;
         if (!IsLocalRequest(req.remote_addr, req.get_header_value("Host"), req.has_header("Origin"))) {
             engine::Log::Warning("Server: refused a request that is not from this machine's own driver");
             res.status = 403;
+            --inFlight_;
             return;
         }
         std::string reply;
@@ -140,7 +143,7 @@ void Server::StartServer() {
             }
             std::size_t n = std::min(kPieceBytes, text->size() - offset);
             return sink.write(text->data() + offset, n);
-        });
+        }, [this](bool) { --inFlight_; });
     };
     const char* any = ".*";
     listener->Get(any, handler);
@@ -161,6 +164,8 @@ void Server::StartServer() {
     listenerThread_ = std::thread([raw] {
         if (!raw->listen_after_bind()) engine::Log::Error("Server: the listener stopped after a failure");
     });
+    // A stop before the loop runs would be missed by the listener: start only once it listens.
+    for (int i = 0; i < 2000 && !raw->is_running(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     engine::Log::Info("Server: Started Ovix Server");
 }
 
@@ -173,8 +178,17 @@ void Server::StopServer() {
     }
     // The main thread will not pump again: release every request that waits for it.
     for (auto& job : waiting) job->Abandon(ErrorResponse());
+    // The listener drops replies still being written when it stops: let the released ones go out.
+    for (int i = 0; i < 400 && inFlight_ > 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
     if (listener_) listener_->stop();
-    if (listenerThread_.joinable()) listenerThread_.join();
+    if (listenerThread_.joinable()) {
+        // The loop may still be starting up: stop again until it has ended.
+        for (int i = 0; i < 2000 && listener_ && listener_->is_running(); ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            listener_->stop();
+        }
+        listenerThread_.join();
+    }
     listener_.reset();
     engine::Log::Info("Server: Stopped Ovix Server");
 }

@@ -88,7 +88,9 @@ private:
                 }
             if (!element.object) throw notFound();
         } else if (strategy == "xpath") {
-            obj = SceneObject::FindByName(objectPart);
+            std::string path = objectPart;
+            while (!path.empty() && path[0] == '/') path.erase(0, 1);
+            obj = SceneObject::FindByName(path);
             if (!obj) throw notFound();
         } else {
             throw std::runtime_error("Find strategy type unsupported: " + strategy);
