@@ -1,6 +1,8 @@
 #include "Ovix/Reflection.h"
 
+#include <cmath>
 #include <cstdio>
+#include <string>
 #include <typeinfo>
 
 #include "GameManager.h"
@@ -162,6 +164,19 @@ std::vector<StaticMethod> BuildStatics() {
                    }});
     out.push_back({"NativeInterface", "GetUsedMemoryByMegabytes", {}, [](const auto&) -> std::optional<std::string> {
                        return Num(Quorvane::NativeInterface::GetUsedMemoryByMegabytes());
+                   }});
+    // Aims and shoots a volley at an angle in degrees (90 straight up); "False" when no board takes input.
+    out.push_back({"GameManager", "Shoot", {P::Text}, [textOf](const auto& a) -> std::optional<std::string> {
+                       GameManager* game = GameManager::Current();
+                       if (!game || !game->CanAcceptInput()) return Bool(false);
+                       float degrees = 90;
+                       try {
+                           degrees = std::stof(textOf(a, 0));
+                       } catch (const std::exception&) {
+                       }
+                       float r = degrees * 3.14159265f / 180.0f;
+                       game->Shoot({std::cos(r), std::sin(r), 0});
+                       return Bool(true);
                    }});
     out.push_back({"Time", "time", {}, [](const auto&) -> std::optional<std::string> { return Num(engine::Time::time()); }});
     out.push_back({"Time", "frameCount", {}, [](const auto&) -> std::optional<std::string> {
