@@ -31,7 +31,8 @@ using Ovix::Json;
 
 namespace {
 
-constexpr int kPort = 14857;
+// A port of this process's own: CTest runs the cases side by side.
+const int kPort = 20000 + static_cast<int>(getpid() % 20000);
 const std::string kErrorReply = "{ \n  \"status\": \"13\", \n  \"value\": \"\"\n  }";
 
 class FakeAds : public Quorvane::IAdManager {
@@ -213,7 +214,7 @@ TEST_F(AgentTest, AliveAndMalformedRequestsGetTheirFixedReplies) {
     int status = 0;
     Send("/alive", "", {{"Origin", "http://evil.example"}}, &status);
     EXPECT_EQ(status, 403);
-    Send("/alive", "", {{"Host", "evil.example:14857"}}, &status);
+    Send("/alive", "", {{"Host", "evil.example:" + std::to_string(kPort)}}, &status);
     EXPECT_EQ(status, 403);
     EXPECT_EQ(Action("PageSource")["status"], "0") << "later requests are still served";
 }

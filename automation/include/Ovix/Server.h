@@ -16,6 +16,7 @@
 
 #include "Ovix/Job.h"
 #include "engine/Component.h"
+#include "engine/ui/Event.h"
 
 namespace httplib {
 class Server;
@@ -45,6 +46,10 @@ public:
     std::string ListenerURI() const;
     bool AcceptConnections() const { return static_cast<bool>(listener_); }
     float DeviceScreenScalar() const { return 1.0f; }
+
+    // Raised after the listener started and after it stopped.
+    engine::ui::Event<> Started;
+    engine::ui::Event<> Stopped;
 
     // Parses a body and queues its job; none when the request is refused.
     std::shared_ptr<Job> QueueActionRequest(const std::string& body);

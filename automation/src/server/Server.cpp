@@ -166,6 +166,7 @@ void Server::StartServer() {
     });
     // A stop before the loop runs would be missed by the listener: start only once it listens.
     for (int i = 0; i < 2000 && !raw->is_running(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    Started.Invoke();
     engine::Log::Info("Server: Started Ovix Server");
 }
 
@@ -190,6 +191,7 @@ void Server::StopServer() {
         listenerThread_.join();
     }
     listener_.reset();
+    Stopped.Invoke();
     engine::Log::Info("Server: Stopped Ovix Server");
 }
 

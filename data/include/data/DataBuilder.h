@@ -21,6 +21,12 @@
 
 namespace Data {
 
+// Outside the class: clang cannot use a nested struct's member initializers in a default argument
+// of the enclosing class.
+struct DataWriteOptions {
+    bool writeZeros = false;  // authoring form: zero-valued numbers are written too
+};
+
 class DataBuilder {
 public:
     // The contracts in alphabetical order of their full names; the position is the type's key.
@@ -33,9 +39,7 @@ public:
     template <class T>
     static int KeyOf();
 
-    struct WriteOptions {
-        bool writeZeros = false;  // authoring form: zero-valued numbers are written too
-    };
+    using WriteOptions = DataWriteOptions;
 
     // The message bytes of `object` (no length prefix). T is one of the ten contracts.
     template <class T>
