@@ -63,8 +63,10 @@ std::string Whole(float v) { return std::to_string(static_cast<long long>(v)); }
 
 template <class T>
 bool HasExactly(const SceneObject* o) {
-    for (int i = 0; i < o->ComponentCount(); ++i)
-        if (typeid(*o->AttachedAt(i)) == typeid(T)) return true;
+    for (int i = 0; i < o->ComponentCount(); ++i) {
+        const engine::Component* c = o->AttachedAt(i);
+        if (c && typeid(*c) == typeid(T)) return true;
+    }
     return false;
 }
 
