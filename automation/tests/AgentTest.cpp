@@ -411,3 +411,31 @@ TEST_F(AgentTest, EnableForThisRunMakesTheAgentWithoutStoringTheBit) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(AgentTest, PersistentIdsAndPathsNameTheSameComponentAgain) {
+    auto* title = SceneObject::FindByName("Canvas/MainPage/Title");
+    auto* sticky = title->Attach<Ovix::Sticky>();
+    sticky->SetStoredGuid("0f8fad5b-d9cb-469f-a165-70867728950e");
+    std::string id = Find("name", "Title:Text");
+    EXPECT_EQ(id, "Ovix-0f8fad5b-d9cb-469f-a165-70867728950e:Text");
+    Ovix::JobRequest::ForgetElementsForTests();
+    Ovix::ElementRef again = Ovix::JobRequest::GetElementById(id);
+    EXPECT_EQ(again.Component(), title->Attached<ui::Text>());
+    EXPECT_EQ(Action("GetElementText", {{"elementId", id}})["value"], "Tarnwhistle");
+
+    auto* button = SceneObject::FindByName("Canvas/MainPage/PlayButton");
+    EXPECT_EQ(Ovix::Element::ConstructXPath(Ovix::ElementRef::Of(button->Attached<ui::Button>())),
+              "/Canvas/MainPage/PlayButton:Button");
+    EXPECT_EQ(Ovix::Element::ConstructXPath(Ovix::ElementRef::Transform(button)), "/Canvas/MainPage/PlayButton");
+    std::string source = Action("PageSource")["value"];
+    EXPECT_NE(source.find("resource-id=\"Ovix-0f8fad5b-d9cb-469f-a165-70867728950e\""), std::string::npos);
+
+    auto* runtime = SceneObject::Create("Runtime")->Attach<Ovix::Sticky>();
+    eng->Frame();
+    EXPECT_EQ(runtime->Id().rfind("Ovix-UNSAFE-", 0), 0u);
+    EXPECT_EQ(runtime->Id().size(), std::string("Ovix-UNSAFE-").size() + 36);
+}
+
+}  // namespace
