@@ -11,7 +11,7 @@ packages=(
   fonts-wqy-microhei
   libprotobuf-dev protobuf-compiler
   libcpp-httplib-dev nlohmann-json3-dev
-  libutfcpp-dev libunibreak-dev
+  libutfcpp-dev libunibreak-dev libpugixml-dev
   libbox2d-dev
   clang-format
   python3

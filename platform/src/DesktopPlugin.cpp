@@ -159,6 +159,16 @@ bool DesktopPlugin::OpenStore(const std::string& appid) {
 void DesktopPlugin::ShowAlert(const std::string& title, const std::string& message, const std::string& positive,
                               const std::string& negative) {
     auto listener = Listener();
+    AlertPresenter presenter;
+    {
+        std::lock_guard lock(mutex_);
+        presenter = presenter_;
+        if (presenter) pending_ = PendingAlert{title, message, positive, negative};
+    }
+    if (presenter) {
+        presenter(PendingAlert{title, message, positive, negative});
+        return;
+    }
     if (!HasDisplay()) {
         std::lock_guard lock(mutex_);
         if (pending_) engine::Log::Info("DesktopPlugin.ShowAlert: replaces the unanswered alert");
@@ -183,6 +193,11 @@ void DesktopPlugin::ShowAlert(const std::string& title, const std::string& messa
         listener->alertButtonClicked(negative);
     else
         listener->alertButtonCanceled();
+}
+
+void DesktopPlugin::SetAlertPresenter(AlertPresenter presenter) {
+    std::lock_guard lock(mutex_);
+    presenter_ = std::move(presenter);
 }
 
 std::optional<PendingAlert> DesktopPlugin::Pending() const {

@@ -39,6 +39,10 @@ public:
     virtual bool VideoAdShown() const = 0;
     virtual void SetVideoAdShown(bool shown) = 0;
     virtual void ShowInterstitial(const std::string& zone, bool isEnter, std::function<void(bool)> onClose) = 0;
+    // The rewarded video of a zone; `level` is the caller's level number (0 when none).
+    virtual void ShowVideo(const std::string& /*zone*/, std::function<void(bool)> /*onClose*/, int /*level*/) {}
+    // The loaded ad configuration as compact JSON with its "zoneList" member; "{}" before one is loaded.
+    virtual std::string ConfigJson() const { return "{}"; }
 };
 
 // The attribution component of the framework object (AppsFlyerManager).

@@ -1,5 +1,7 @@
 #include <memory>
 
+#include "AlertDialog.h"
+
 #include "Quorvane/Debugger.h"
 #include "Quorvane/NativeInterface.h"
 #include "Quorvane/NativeInterfaceManager.h"
@@ -95,6 +97,8 @@ void AndroidExt::ShowAlert(const std::string& title, const std::string& message,
     listener->onAlertButtonClicked = [](const std::string& text) { OnMain([text] { AlertClicked(text); }); };
     listener->onAlertButtonCanceled = [] { OnMain(AlertCanceled); };
     plugin.SetListener(listener);
+    // On the desktop the alert is a dialog in the game, answered with the pointer.
+    if (auto* desk = dynamic_cast<platform::DesktopPlugin*>(&plugin)) DrawAlertsInGame(*desk);
     plugin.ShowAlert(title, message, positive, negative);
 }
 

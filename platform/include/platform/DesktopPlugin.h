@@ -1,7 +1,10 @@
 #pragma once
 // The native side on a desktop: facts from the build, the environment, the data folder, /proc and SDL.
-// Alerts are SDL message boxes where there is a display; headless, an alert waits as the pending
-// alert until someone answers it (tests, the automation agent).
+// Alerts: with an alert presenter installed (the framework draws an in-game dialog) an alert waits
+// as the pending alert while the dialog shows, and the player's answer (or a test's) ends it.
+// Without one, alerts are SDL message boxes where there is a display; headless they wait as the
+// pending alert until someone answers it.
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -54,7 +57,12 @@ public:
     // True when the video subsystem runs on a real display (not the offscreen or dummy driver).
     bool HasDisplay();
 
-    // --- the headless alert stand-in (safe from any thread)
+    // Draws an alert inside the game, on the main thread (the caller's); the dialog answers it
+    // with AnswerAlert. None: the message box or the headless wait.
+    using AlertPresenter = std::function<void(const PendingAlert&)>;
+    void SetAlertPresenter(AlertPresenter presenter);
+
+    // --- the pending alert (safe from any thread)
     std::optional<PendingAlert> Pending() const;
     // Presses the button with that text; false when no alert waits.
     bool AnswerAlert(const std::string& button);
@@ -73,6 +81,7 @@ private:
     mutable std::mutex mutex_;  // listener_, pending_, advertising id file
     std::shared_ptr<NativeListener> listener_;
     std::optional<PendingAlert> pending_;
+    AlertPresenter presenter_;
     bool videoTried_ = false;
     bool videoOk_ = false;
     bool videoOwned_ = false;  // this plugin started the video subsystem and stops it again

@@ -1,0 +1,441 @@
+// The agent over a real socket: a small scene of a main page and a play page on the manual clock,
+// a client thread sending requests while the test steps frames.
+#include <gtest/gtest.h>
+#include <httplib.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <future>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Ovix/Ovix.h"
+#include "Quorvane/Context.h"
+#include "Quorvane/ItemCatalogue.h"
+#include "Quorvane/Profile.h"
+#include "Quorvane/Services.h"
+#include "engine/Engine.h"
+#include "engine/Preferences.h"
+#include "engine/media/Camera.h"
+#include "engine/media/SpriteView.h"
+#include "engine/media/Window.h"
+#include "engine/ui/Ui.h"
+
+using namespace engine;
+using Ovix::Json;
+
+namespace {
+
+// A port of this process's own: CTest runs the cases side by side.
+const int kPort = 20000 + static_cast<int>(getpid() % 20000);
+const std::string kErrorReply = "{ \n  \"status\": \"13\", \n  \"value\": \"\"\n  }";
+
+class FakeAds : public Quorvane::IAdManager {
+public:
+    std::vector<std::string> shown;
+    bool VideoAdShown() const override { return false; }
+    void SetVideoAdShown(bool) override {}
+    void ShowInterstitial(const std::string& zone, bool, std::function<void(bool)>) override { shown.push_back("i:" + zone); }
+    void ShowVideo(const std::string& zone, std::function<void(bool)>, int) override { shown.push_back("v:" + zone); }
+    std::string ConfigJson() const override { return R"({"orderList":["admob"],"zoneList":[{"name":"clear","interval":60}]})"; }
+};
+
+class FakeAdsComponent : public Component, public FakeAds {};
+
+class AgentTest : public ::testing::Test {
+protected:
+    std::filesystem::path dir = std::filesystem::temp_directory_path() / ("ovix_test_" + std::to_string(getpid()));
+    std::unique_ptr<Preferences> prefs;
+    std::unique_ptr<Engine> eng;
+    Ovix::Server* server = nullptr;
+    SceneObject* mainPage = nullptr;
+    SceneObject* playPage = nullptr;
+
+    void SetUp() override {
+        std::filesystem::create_directories(dir);
+        prefs = std::make_unique<Preferences>((dir / "prefs.json").string());
+        Preferences::SetCurrent(prefs.get());
+        eng = std::make_unique<Engine>(EngineOptions{.manualClock = true});
+        Ovix::JobRequest::ForgetElementsForTests();
+        eng->Scenes().RegisterScene("play", [](Scene&) { SceneObject::Create("PlayScene"); });
+        BuildScreens();
+        auto* agent = SceneObject::Create("AppiumServer");
+        agent->SetLive(false);
+        server = agent->Attach<Ovix::Server>();
+        server->SetPort(kPort);
+        agent->SetLive(true);
+        SceneObject::KeepAcrossScenes(agent);
+        eng->Frame();
+        ASSERT_TRUE(server->AcceptConnections());
+    }
+
+    void TearDown() override {
+        eng.reset();
+        Quorvane::Context::AdManager.Clear();
+        Quorvane::Context::Penwick = nullptr;
+        Preferences::SetCurrent(nullptr);
+        prefs.reset();
+        std::filesystem::remove_all(dir);
+    }
+
+    void BuildScreens() {
+        auto* canvas = ui::StandardControls::CreateCanvas("Canvas");
+        mainPage = ui::StandardControls::CreateImage("MainPage", canvas->GetObject())->GetObject();
+        ui::RectTransform::Of(mainPage)->Stretch();
+        auto* play = ui::StandardControls::CreateButton("PlayButton", mainPage, "开始");
+        play->GetObject()->SetTag("Respawn");
+        ui::StandardControls::CreateText("Title", mainPage, "Tarnwhistle");
+        playPage = ui::StandardControls::CreateImage("PlayPage", canvas->GetObject())->GetObject();
+        ui::StandardControls::CreateText("Score", playPage, "0");
+        ui::StandardControls::CreateImage("Bad Name (1)", playPage);
+        playPage->SetLive(false);
+        play->onClick().AddListener([this] {
+            mainPage->SetLive(false);
+            playPage->SetLive(true);
+        });
+        auto* cam = SceneObject::Create("Main Camera");
+        cam->SetTag("MainCamera");
+        cam->Attach<Camera>();
+        auto* ball = SceneObject::Create("Ball");
+        ball->Attach<SpriteView>();
+        ball->SetPosition({1, 2, 0});
+    }
+
+    // Sends one request from another thread while frames run; the raw reply body.
+    std::string Send(const std::string& path, const std::string& body, httplib::Headers headers = {}, int* status = nullptr,
+                     int* frames = nullptr) {
+        auto reply = std::async(std::launch::async, [&] {
+            httplib::Client client("127.0.0.1", kPort);
+            client.set_read_timeout(20, 0);
+            auto res = client.Post(path.c_str(), headers, body, "application/json");
+            if (status) *status = res ? res->status : -1;
+            return res ? res->body : std::string("<no reply>");
+        });
+        int n = 0;
+        while (reply.wait_for(std::chrono::milliseconds(2)) != std::future_status::ready && n < 5000) {
+            eng->Frame();
+            ++n;
+        }
+        if (frames) *frames = n;
+        return reply.get();
+    }
+
+    Json Action(const std::string& name, Json params = Json::object()) {
+        Json body = {{"cmd", "action"}, {"action", name}, {"params", params}};
+        std::string text = Send("/action/", body.dump());
+        Json parsed = Json::parse(text, nullptr, false);
+        EXPECT_FALSE(parsed.is_discarded()) << text;
+        return parsed;
+    }
+
+    std::string Find(const std::string& strategy, const std::string& selector) {
+        Json r = Action("FindElement", {{"strategy", strategy}, {"selector", selector}});
+        EXPECT_EQ(r["status"], "0") << r.dump();
+        return r["value"].is_object() ? r["value"]["ELEMENT"].get<std::string>() : std::string();
+    }
+};
+
+// ---------------------------------------------------------------- reply text and ids
+
+TEST(AgentReplyText, IsWrittenByteForByte) {
+    EXPECT_EQ(Ovix::ErrorResponse().Text(), kErrorReply);
+    Ovix::Json element = Ovix::Json::object();
+    element["ELEMENT"] = "12";
+    EXPECT_EQ(Ovix::JobResponse::FromJson(element).Text(),
+              "{ \n  \"status\": \"0\", \n  \"value\": { \n    \"ELEMENT\": \"12\"\n    }\n  }");
+    Ovix::Json list = Ovix::Json::array({element});
+    EXPECT_EQ(Ovix::JobResponse::FromJson(list).Text(),
+              "{ \n  \"status\": \"0\", \n  \"value\": [ \n    { \n      \"ELEMENT\": \"12\"\n      }\n    ]\n  }");
+    auto odd = Ovix::StringResponse("say \"hi\"\\\nnext");
+    Json back = Json::parse(odd.Text());
+    EXPECT_EQ(back["value"], "say \"hi\"\\\nnext");
+}
+
+TEST(AgentElementId, SplitsObjectAndComponentParts) {
+    struct Case {
+        std::string id, object, component;
+        bool sticky;
+    };
+    std::vector<Case> cases = {
+        {"Ok", "Ok", "Transform", false},
+        {"Ok:Button", "Ok", "Button", false},
+        {"PlayPage:", "PlayPage", "PlayPage", false},
+        {"Ovix-1a2b-3c:Text", "Ovix-1a2b-3c", "Text", true},
+        {"Ovix-UNSAFE-x:Image[2]", "Ovix-UNSAFE-x", "Image", true},
+        {"a:b:c", "a", "c", false},
+        {"42", "42", "Transform", false},
+    };
+    for (auto& c : cases) {
+        EXPECT_EQ(Ovix::ElementId::ObjectPart(c.id).value_or(""), c.object) << c.id;
+        EXPECT_EQ(Ovix::ElementId::ComponentPart(c.id), c.component) << c.id;
+        EXPECT_EQ(Ovix::ElementId::IsSticky(c.id), c.sticky) << c.id;
+    }
+    EXPECT_FALSE(Ovix::ElementId::ObjectPart(":::").has_value());
+}
+
+TEST(AgentRequests, OnlyLoopbackWithoutBrowserOriginIsServed) {
+    struct Case {
+        std::string remote, host;
+        bool origin, served;
+    };
+    std::vector<Case> cases = {
+        {"127.0.0.1", "127.0.0.1:14813", false, true},  {"127.0.0.1", "localhost:14813", false, true},
+        {"::1", "[::1]:14813", false, true},              {"127.0.0.1", "evil.example:14813", false, false},
+        {"127.0.0.1", "127.0.0.1:14813", true, false},  {"10.0.0.2", "127.0.0.1:14813", false, false},
+        {"127.0.0.1", "", false, false},
+    };
+    for (auto& c : cases)
+        EXPECT_EQ(Ovix::Server::IsLocalRequest(c.remote, c.host, c.origin), c.served) << c.remote << " " << c.host;
+}
+
+TEST(AgentRequests, ParsingRefusesMalformedBodies) {
+    for (std::string body : {"", "not json", "[1,2]", R"({"cmd":"other","action":"PageSource","params":{}})",
+                             R"({"cmd":"action","action":"PageSource"})", R"({"cmd":"action","action":"PageSource","params":3})"})
+        EXPECT_FALSE(Ovix::ParseActionRequest(body, nullptr).has_value()) << body;
+    auto ok = Ovix::ParseActionRequest(R"({"cmd":"action","action":"PageSource","params":{}})", nullptr);
+    ASSERT_TRUE(ok.has_value());
+    EXPECT_EQ(ok->action, "PageSource");
+}
+
+// ---------------------------------------------------------------- over the socket
+
+TEST_F(AgentTest, AliveAndMalformedRequestsGetTheirFixedReplies) {
+    EXPECT_EQ(Send("/alive?x=1", ""), "Appium-Ovix Socket Server Ready");
+    EXPECT_EQ(Send("/action/", "{broken"), kErrorReply);
+    EXPECT_EQ(Send("/action/", R"({"cmd":"other","action":"PageSource","params":{}})"), kErrorReply);
+    EXPECT_EQ(Send("/action/", R"({"cmd":"action","action":"NoSuchCommand","params":{}})"), kErrorReply);
+    EXPECT_EQ(Send("/action/", R"({"cmd":"action","action":"PageSource"})"), kErrorReply);
+    EXPECT_EQ(Send("/elsewhere", ""), kErrorReply);
+    int status = 0;
+    Send("/alive", "", {{"Origin", "http://evil.example"}}, &status);
+    EXPECT_EQ(status, 403);
+    Send("/alive", "", {{"Host", "evil.example:" + std::to_string(kPort)}}, &status);
+    EXPECT_EQ(status, 403);
+    EXPECT_EQ(Action("PageSource")["status"], "0") << "later requests are still served";
+}
+
+TEST_F(AgentTest, CommandListNamesTheTwentySixInOrder) {
+    Json r = Action("GetCommandList");
+    Json inner = Json::parse(r["value"].get<std::string>());
+    std::string names = inner["commands"];
+    EXPECT_EQ(names.rfind("AdShow, CallAdManagerMethod, ", 0), 0u) << names;
+    EXPECT_TRUE(names.ends_with("TouchMoveElement, TouchUpElement, ")) << names;
+    EXPECT_EQ(server->requestCommands().size(), 26u);
+}
+
+TEST_F(AgentTest, FindsByEveryLocatorAndClicksThroughToThePlayPage) {
+    std::string byName = Find("name", "PlayButton");
+    std::string button = Find("name", "PlayButton:Button");
+    EXPECT_EQ(Find("tag name", "Respawn"), byName);
+    EXPECT_EQ(Find("id", byName), byName);
+    EXPECT_EQ(Find("xpath", "/Canvas/MainPage/PlayButton"), byName);
+    EXPECT_FALSE(Find("class name", "Button").empty());
+    Json all = Action("FindElement", {{"strategy", "name"}, {"selector", "Nobody"}, {"multiple", true}});
+    EXPECT_EQ(all["status"], "0");
+    EXPECT_TRUE(all["value"].is_array() && all["value"].empty());
+    Json refused = Action("FindElement", {{"strategy", "name"}, {"selector", "A:B"}, {"multiple", true}});
+    EXPECT_EQ(refused["value"], "FindElement - Multiple strategy does not currently support component selection");
+    Json missing = Action("FindElement", {{"strategy", "name"}, {"selector", "Title:Button"}});
+    EXPECT_EQ(missing["status"], "13");
+    EXPECT_EQ(missing["value"], "Could not find <Button> on <Title>");
+
+    EXPECT_EQ(Action("GetElementAttribute", {{"elementId", button}, {"attribute", "name"}})["value"], "Button");
+    EXPECT_EQ(Action("GetElementAttribute", {{"elementId", button}, {"attribute", "className"}})["value"], "engine.ui.Button");
+    EXPECT_EQ(Action("GetElementAttribute", {{"elementId", byName}, {"attribute", "displayed"}})["value"], "true");
+
+    std::string source = Action("PageSource")["value"];
+    EXPECT_NE(source.find("<hierarchy>"), std::string::npos) << source;
+    EXPECT_NE(source.find("<MainPage "), std::string::npos);
+    EXPECT_EQ(source.find("<PlayPage "), std::string::npos) << "an inactive page is left out";
+    EXPECT_NE(source.find("name=\"PlayButton\" xpath=\"/Canvas/MainPage/PlayButton\" index=\"0\""), std::string::npos) << source;
+    EXPECT_NE(source.find("clickable=\"true\""), std::string::npos);
+    EXPECT_EQ(Action("ClickElement", {{"elementId", button}})["status"], "0");
+    EXPECT_TRUE(playPage->IsLive());
+    source = Action("PageSource")["value"];
+    EXPECT_NE(source.find("<PlayPage "), std::string::npos) << source;
+    EXPECT_NE(source.find("<Bad.Name..1. "), std::string::npos) << source;
+    EXPECT_NE(source.find("name=\"Bad Name (1)\""), std::string::npos);
+    EXPECT_NE(source.find("bounds=\"[0,0][640,1136]\""), std::string::npos) << "a canvas that fills the screen";
+}
+
+TEST_F(AgentTest, ReadsAndSetsTextAndReflectsThroughTheRegistry) {
+    playPage->SetLive(true);
+    std::string score = Find("name", "Score");
+    EXPECT_EQ(Action("GetElementText", {{"elementId", score}})["value"], "0");
+    Action("SetElementText", {{"elementId", score}, {"text", "abc"}, {"replace", true}});
+    Action("SetElementText", {{"elementId", score}, {"text", "de"}});
+    EXPECT_EQ(Action("GetElementText", {{"elementId", score}})["value"], "abcde");
+    std::string text = Find("name", "Score:Text");
+    EXPECT_EQ(Action("ElementReflection", {{"elementId", text}, {"type", "property"}, {"name", "text"}})["value"], "abcde");
+    Json none = Action("ElementReflection", {{"elementId", text}, {"type", "property"}, {"name", "secret"}});
+    EXPECT_EQ(none["status"], "0");
+    EXPECT_NE(none["value"].get<std::string>().find("secret"), std::string::npos);
+    EXPECT_EQ(Action("ElementReflection", {{"elementId", text}, {"type", "field"}, {"name", "x"}})["value"],
+              "Unsupported element request");
+    Action("ClearElementText", {{"elementId", score}});
+    EXPECT_EQ(Action("GetElementText", {{"elementId", score}})["value"], "");
+    Json noText = Action("GetElementText", {{"elementId", Find("name", "PlayPage")}});
+    EXPECT_EQ(noText["status"], "13");
+
+    Json lv = Action("CallStatic", {{"class", "Quorvane.Profile"}, {"method", "UserLv"}});
+    EXPECT_EQ(lv["value"], std::to_string(Quorvane::Profile::UserLv()));
+    Json unknown = Action("CallStatic", {{"class", "std.system"}, {"method", "run"}, {"p1", "rm -rf /"}});
+    EXPECT_EQ(unknown["status"], "13") << "nothing outside the registry is reachable";
+    Json size = Action("GetElementSize", {{"elementId", Find("name", "MainPage")}});
+    EXPECT_EQ(size["value"]["width"], "640");
+    EXPECT_EQ(size["value"]["depth"], "0");
+}
+
+TEST_F(AgentTest, WorldSpriteRectangleGoesThroughItsCamera) {
+    std::string ball = Find("name", "Ball");
+    Json at = Action("GetElementLocation", {{"elementId", ball}});
+    Vec3 screen = Camera::Main()->ScreenFromWorld({1, 2, 0});
+    EXPECT_EQ(at["value"]["x"], std::to_string(static_cast<int>(screen.x)));
+    EXPECT_EQ(at["value"]["y"], std::to_string(static_cast<int>(Screen::height() - screen.y)));
+}
+
+TEST_F(AgentTest, ALoadedSceneLeavesStaleIdsAsErrorsAndTheAgentServing) {
+    std::string title = Find("name", "Title");
+    EXPECT_EQ(Action("LoadLevel", {{"name", "play"}})["status"], "0");
+    eng->Frame();
+    ASSERT_NE(SceneObject::FindByName("PlayScene"), nullptr);
+    Json stale = Action("GetElementText", {{"elementId", title}});
+    EXPECT_EQ(stale["status"], "13");
+    EXPECT_EQ(stale["value"], "The element has been destroyed");
+    EXPECT_EQ(Action("GetElementText", {{"elementId", "999999"}})["status"], "13");
+    EXPECT_EQ(Send("/alive", ""), "Appium-Ovix Socket Server Ready");
+}
+
+TEST_F(AgentTest, AdsAndCatalogueGoThroughTheFrameworkSlots) {
+    auto* holder = SceneObject::Create("Framework");
+    auto* ads = holder->Attach<FakeAdsComponent>();
+    Quorvane::Context::AdManager.Set(ads, ads);
+    auto* penwick = holder->Attach<Quorvane::PenwickContext>();
+    Quorvane::Context::Penwick = penwick;
+    Json r = Action("CallAdManagerMethod", {{"mname", "show_ad"}, {"p1", "interstitial"}, {"p2", "clear"}});
+    EXPECT_EQ(r["value"], "{\"result\":\"False\"}");
+    Action("CallAdManagerMethod", {{"mname", "show_ad"}, {"p1", "video"}, {"p2", "store"}});
+    EXPECT_EQ(ads->shown, (std::vector<std::string>{"i:clear", "v:store"}));
+    Json config = Json::parse(Action("GetAdConfig")["value"].get<std::string>());
+    EXPECT_EQ(config["zoneList"][0]["name"], "clear");
+    EXPECT_EQ(config["config"]["orderList"][0], "admob");
+    Json items = Json::parse(Action("GetAllShopItems")["value"].get<std::string>());
+    std::string expected;
+    for (auto& item : penwick->shopItems()) expected += item.name + ",";
+    EXPECT_EQ(items["items"], expected);
+    Json memory = Json::parse(Action("GetProfile")["value"].get<std::string>());
+    EXPECT_TRUE(memory["memory"].is_number());
+    EXPECT_EQ(Action("GetPlatformPerformance")["value"], "{\"boottime\":\"0.00\"}");
+}
+
+TEST_F(AgentTest, LongPressAnswersAfterItsDurationAndRepliesComeInPiecesOf1000) {
+    std::string button = Find("name", "PlayButton");
+    int frames = 0;
+    Json body = {{"cmd", "action"}, {"action", "TouchLongClickElement"}, {"params", {{"elementId", button}, {"duration", 0.5}}}};
+    EXPECT_EQ(Json::parse(Send("/action/", body.dump(), {}, nullptr, &frames))["status"], "0");
+    EXPECT_GE(frames, 30) << "half a second of game time at 60 frames per second";
+
+    std::string score = Find("xpath", "/Canvas/MainPage/PlayButton/Text");
+    Action("SetElementText", {{"elementId", score}, {"text", std::string(2400, 'x')}, {"replace", true}});
+    Json get = {{"cmd", "action"}, {"action", "GetElementText"}, {"params", {{"elementId", score}}}};
+    std::string request = "POST /action/ HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: " +
+                          std::to_string(get.dump().size()) + "\r\nConnection: close\r\n\r\n" + get.dump();
+    auto raw = std::async(std::launch::async, [&] {
+        int fd = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in addr{};
+        addr.sin_family = AF_INET;
+        addr.sin_port = htons(kPort);
+        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        std::string all;
+        if (connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0) {
+            (void)!write(fd, request.data(), request.size());
+            char buf[4096];
+            for (ssize_t n; (n = read(fd, buf, sizeof buf)) > 0;) all.append(buf, static_cast<std::size_t>(n));
+        }
+        close(fd);
+        return all;
+    });
+    for (int i = 0; i < 5000 && raw.wait_for(std::chrono::milliseconds(2)) != std::future_status::ready; ++i) eng->Frame();
+    std::string all = raw.get();
+    std::size_t at = all.find("\r\n\r\n");
+    ASSERT_NE(at, std::string::npos) << all;
+    EXPECT_NE(all.substr(0, at).find("Transfer-Encoding: chunked"), std::string::npos);
+    std::vector<std::size_t> pieces;
+    for (std::size_t p = at + 4;;) {
+        std::size_t eol = all.find("\r\n", p);
+        if (eol == std::string::npos) break;
+        std::size_t n = std::stoul(all.substr(p, eol - p), nullptr, 16);
+        if (n == 0) break;
+        pieces.push_back(n);
+        p = eol + 2 + n + 2;
+    }
+    std::size_t total = 0;
+    for (auto n : pieces) total += n;
+    ASSERT_EQ(pieces.size(), (total + 999) / 1000);
+    for (std::size_t i = 0; i + 1 < pieces.size(); ++i) EXPECT_EQ(pieces[i], 1000u);
+}
+
+TEST_F(AgentTest, StoppingAnswersAWaitingRequestWithTheErrorReply) {
+    auto reply = std::async(std::launch::async, [] {
+        httplib::Client client("127.0.0.1", kPort);
+        auto res = client.Post("/action/", R"({"cmd":"action","action":"PageSource","params":{}})", "application/json");
+        return res ? res->body : std::string("<no reply>");
+    });
+    // Let the request reach the queue without a frame to pump it, then stop.
+    while (reply.wait_for(std::chrono::milliseconds(20)) != std::future_status::ready && !server->AcceptConnections()) {
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    server->GetObject()->SetLive(false);
+    EXPECT_EQ(reply.get(), kErrorReply);
+    EXPECT_FALSE(server->AcceptConnections());
+}
+
+TEST_F(AgentTest, EnableForThisRunMakesTheAgentWithoutStoringTheBit) {
+    SceneObject::DestroyNow(server->GetObject());
+    server = nullptr;
+    Quorvane::ExternalServices::Reset();
+    prefs->StoreInt("Profile.userLv", 1024);
+    Ovix::EnableForThisRun();
+    auto* agent = SceneObject::FindByName("AppiumServer", true);
+    ASSERT_NE(agent, nullptr);
+    EXPECT_NE(agent->Attached<Ovix::Server>(), nullptr);
+    EXPECT_TRUE(Quorvane::Profile::IsAdTest());
+    EXPECT_EQ(prefs->IntValue("Profile.userLv", 0), 1024) << "the switch lasts for this run only";
+    Quorvane::ExternalServices::Reset();
+    Quorvane::Profile::ResetForTests();
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(AgentTest, PersistentIdsAndPathsNameTheSameComponentAgain) {
+    auto* title = SceneObject::FindByName("Canvas/MainPage/Title");
+    auto* sticky = title->Attach<Ovix::Sticky>();
+    sticky->SetStoredGuid("0f8fad5b-d9cb-469f-a165-70867728950e");
+    std::string id = Find("name", "Title:Text");
+    EXPECT_EQ(id, "Ovix-0f8fad5b-d9cb-469f-a165-70867728950e:Text");
+    Ovix::JobRequest::ForgetElementsForTests();
+    Ovix::ElementRef again = Ovix::JobRequest::GetElementById(id);
+    EXPECT_EQ(again.Component(), title->Attached<ui::Text>());
+    EXPECT_EQ(Action("GetElementText", {{"elementId", id}})["value"], "Tarnwhistle");
+
+    auto* button = SceneObject::FindByName("Canvas/MainPage/PlayButton");
+    EXPECT_EQ(Ovix::Element::ConstructXPath(Ovix::ElementRef::Of(button->Attached<ui::Button>())),
+              "/Canvas/MainPage/PlayButton:Button");
+    EXPECT_EQ(Ovix::Element::ConstructXPath(Ovix::ElementRef::Transform(button)), "/Canvas/MainPage/PlayButton");
+    std::string source = Action("PageSource")["value"];
+    EXPECT_NE(source.find("resource-id=\"Ovix-0f8fad5b-d9cb-469f-a165-70867728950e\""), std::string::npos);
+
+    auto* runtime = SceneObject::Create("Runtime")->Attach<Ovix::Sticky>();
+    eng->Frame();
+    EXPECT_EQ(runtime->Id().rfind("Ovix-UNSAFE-", 0), 0u);
+    EXPECT_EQ(runtime->Id().size(), std::string("Ovix-UNSAFE-").size() + 36);
+}
+
+}  // namespace
