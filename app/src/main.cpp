@@ -7,8 +7,11 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "DemoScene.h"
+#include "Ovix/Agent.h"
+#include "Quill/Editor.h"
 #include "Quorvane/DeviceServices.h"
 #include "Quorvane/Launch.h"
 #include "data/DataContainer.h"
@@ -34,6 +37,9 @@ struct Options {
     int level = 0;      // the level the play page opens with, counted from 1 (0: the start-up's choice)
     bool demo = false;  // the media demonstration instead of the game
     bool videoFill = true;
+    bool agent = false;   // the test agent for this run only
+    bool editor = false;  // the level editor instead of the game
+    Quill::EditorOptions editorOptions;
 };
 
 void Usage(std::FILE* out) {
@@ -52,6 +58,12 @@ void Usage(std::FILE* out) {
         "  --manual-clock            step frames as fast as possible at 1/60 s each\n"
         "  --no-video-fill           the simulated rewarded videos have no fill (reward buttons fail)\n"
         "  --demo                    show the drawing demonstration instead of the game\n"
+        "  --agent                   turn the test agent on for this run (127.0.0.1:14813)\n"
+        "  --editor                  open the level editor instead of the game\n"
+        "  --editor-root DIR         the editor's level folder (default: the source tree's content/data)\n"
+        "  --editor-level N          the level the editor shows first\n"
+        "  --editor-author TEXT      the author written into saved levels\n"
+        "  --editor-pack             pack the level set after each save\n"
         "  --help, -h                this list\n");
 }
 
@@ -102,6 +114,17 @@ bool ScreenshotWritable(const std::string& path, std::string& why) {
 }
 
 bool Parse(int argc, char** argv, Options& o) {
+    // The editor's own options first; what it does not know is the game's.
+    std::vector<std::string> args;
+    std::string editorError;
+    if (!Quill::ParseEditorOptions(std::vector<std::string>(argv + 1, argv + argc), o.editorOptions, args,
+                                   editorError))
+        return Fail(editorError);
+    args.insert(args.begin(), argv[0]);
+    std::vector<char*> rest;
+    for (auto& a : args) rest.push_back(a.data());
+    argc = static_cast<int>(rest.size());
+    argv = rest.data();
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
         auto next = [&]() -> const char* { return i + 1 < argc ? argv[++i] : nullptr; };
@@ -139,6 +162,10 @@ bool Parse(int argc, char** argv, Options& o) {
             o.screenshot = v;
         } else if (a == "--demo") {
             o.demo = true;
+        } else if (a == "--agent") {
+            o.agent = true;
+        } else if (a == "--editor") {
+            o.editor = true;
         } else if (a == "--manual-clock") {
             o.manualClock = true;
         } else if (a == "--no-video-fill") {
@@ -171,8 +198,10 @@ int main(int argc, char** argv) {
         engine::EngineOptions eo;
         eo.manualClock = options.manualClock;
         engine::Engine eng(eo);
-        engine::Window window(
-            {.mode = options.headless ? engine::WindowMode::Headless : engine::WindowMode::Auto});
+        engine::Window window({.title = options.editor ? "Tarnwhistle Level Editor" : "Tarnwhistle",
+                               .designWidth = options.editor ? 1280 : 640,
+                               .designHeight = options.editor ? 800 : 1136,
+                               .mode = options.headless ? engine::WindowMode::Headless : engine::WindowMode::Auto});
         if (!options.screenshot.empty()) {
             bool quitAfter = options.frames < 0 && options.seconds < 0;
             window.ScheduleScreenshot(options.screenshot, options.screenshotFrame, options.screenshotSeconds,
@@ -186,11 +215,13 @@ int main(int argc, char** argv) {
         // The framework's seams and object template; the play scene's Director starts it.
         Quorvane::LaunchOptions fw;
         fw.settings.appID = "tarnwhistle";
-        fw.initPlatform = false;
+        fw.initPlatform = options.editor;  // in the game the play scene's Director starts the platform
         Quorvane::UseDeviceServices(fw);
         tarnwhistle::InstallSimulatedAds(fw.serviceComponents);
         tarnwhistle::SimulatedAdManager::fill = options.videoFill;
+        fw.agentFactory = Ovix::AgentFactory();
         Quorvane::Launch(fw);
+        if (options.agent) Ovix::EnableForThisRun();
         GameSound::SetPlayer(tarnwhistle::MakeAPSoundPlayer());
 
         if (options.level > 0) {
@@ -207,7 +238,11 @@ int main(int argc, char** argv) {
             tarnwhistle::Director::requestedLevel = options.level;
         }
         if (exitCode == 0) {
-            if (options.demo) {
+            if (options.editor) {
+                DataContainer<Data::Root>::SetPostfix(prefs.TextValue("DataSet", "B"));
+                DataContainer<Data::Root>::Reload();
+                Quill::OpenEditor(eng.Scenes(), options.editorOptions);
+            } else if (options.demo) {
                 tarnwhistle::RegisterDemoScene(eng.Scenes());
                 eng.Scenes().OpenScene("Demo");
             } else {

@@ -93,6 +93,7 @@ protected:
         playPage = ui::StandardControls::CreateImage("PlayPage", canvas->GetObject())->GetObject();
         ui::StandardControls::CreateText("Score", playPage, "0");
         ui::StandardControls::CreateImage("Bad Name (1)", playPage);
+        ui::StandardControls::CreateImage("[SINGLETON] Pool", playPage);  // the framework's naming
         playPage->SetLive(false);
         play->onClick().AddListener([this] {
             mainPage->SetLive(false);
@@ -260,6 +261,8 @@ TEST_F(AgentTest, FindsByEveryLocatorAndClicksThroughToThePlayPage) {
     EXPECT_NE(source.find("<PlayPage "), std::string::npos) << source;
     EXPECT_NE(source.find("<Bad.Name..1. "), std::string::npos) << source;
     EXPECT_NE(source.find("name=\"Bad Name (1)\""), std::string::npos);
+    EXPECT_NE(source.find("<_.SINGLETON..Pool "), std::string::npos) << source;
+    EXPECT_NE(source.find("name=\"[SINGLETON] Pool\""), std::string::npos) << source;
     EXPECT_NE(source.find("bounds=\"[0,0][640,1136]\""), std::string::npos) << "a canvas that fills the screen";
 }
 

@@ -79,31 +79,32 @@ PlayPage* PlayPage::Build(engine::SceneObject* manager) {
     page->levelInfo = engine::Handle<eui::Text>(
         ui::Label(o, "LevelInfo", "关卡 1", 30, ui::kCream, {0, 1}, {115, -56}, {190, 50}, true));
 
-    // The bottom strip under the booster tray: pause, coins with the store, the star progress.
-    eui::Image* barArt = ui::Sprite(o, "BottomBar", "hud_topbar", {0.5f, 0}, {0, 84}, {660, 168});
+    // The bottom strip at the foot of the screen: pause, coins with the store, the star progress.
+    // It keeps below the board's aim slider, which sits between it and the booster tray.
+    eui::Image* barArt = ui::Sprite(o, "BottomBar", "hud_topbar", {0.5f, 0}, {0, 30}, {660, 60});
     barArt->keepAspect = false;
     barArt->GetObject()->SetLocalScale({1, -1, 1});  // the top bar's art, turned over
     engine::SceneObject* strip = eui::CreateElement("Strip", o);
     auto* srt = eui::RectTransform::Of(strip);
     srt->SetAnchors({0, 0}, {1, 0});
-    srt->SetExtraSize({0, 150});
-    srt->SetAnchorOffset({0, 80});
+    srt->SetExtraSize({0, 60});
+    srt->SetAnchorOffset({0, 30});
 
     engine::Handle<PlayPage> self(page);
     eui::Button* pause = ui::Button(strip,
                                     {.name = "Pause",
                                      .sprite = "ui_btn_orange",
                                      .anchor = {0, 0.5f},
-                                     .pos = {70, 0},
-                                     .size = {96, 92},
+                                     .pos = {60, 0},
+                                     .size = {72, 54},
                                      .icon = "icon_pause",
-                                     .iconSize = {54, 54}},
+                                     .iconSize = {36, 36}},
                                     [self] {
                                         if (PlayPage* p = self.Get()) p->OnClickPuase();
                                     });
     page->btnPause = engine::Handle<SceneObject>(pause->GetObject());
     page->coinText =
-        engine::Handle<eui::Text>(ui::Counter(strip, "Coins", "ui_coin", {0.5f, 0.5f}, {-40, 0}, {200, 60}));
+        engine::Handle<eui::Text>(ui::Counter(strip, "Coins", "ui_coin", {0.5f, 0.5f}, {-40, 0}, {200, 46}));
     page->transCoinIcon =
         engine::Handle<eui::RectTransform>(eui::RectTransform::Of(strip->Find("Coins/Icon")));
     ui::Button(strip,
@@ -111,9 +112,9 @@ PlayPage* PlayPage::Build(engine::SceneObject* manager) {
                 .sprite = "ui_btn_green",
                 .caption = "+",
                 .anchor = {0.5f, 0.5f},
-                .pos = {90, 2},
-                .size = {64, 64},
-                .fontSize = 44},
+                .pos = {90, 1},
+                .size = {50, 48},
+                .fontSize = 36},
                [self] {
                    if (PlayPage* p = self.Get()) p->OnClickStore();
                });
@@ -121,15 +122,15 @@ PlayPage* PlayPage::Build(engine::SceneObject* manager) {
                                    {.name = "StarQuest",
                                     .sprite = "ui_btn_orange",
                                     .anchor = {1, 0.5f},
-                                    .pos = {-100, 0},
-                                    .size = {170, 92},
+                                    .pos = {-90, 0},
+                                    .size = {150, 54},
                                     .icon = "ui_star",
-                                    .iconSize = {50, 50}},
+                                    .iconSize = {38, 38}},
                                    [self] {
                                        if (PlayPage* p = self.Get()) p->OnClickStarQuest();
                                    });
     page->textStarQuest =
-        engine::Handle<eui::Text>(ui::Label(star->GetObject()->Find("Look"), "Progress", "00/00", 30,
+        engine::Handle<eui::Text>(ui::Label(star->GetObject()->Find("Look"), "Progress", "00/00", 26,
                                             engine::Color::White(), {0.5f, 0.5f}, {30, 4}, {100, 60}, true));
     eui::Image* glow = ui::Sprite(star->GetObject(), "Glow", "fx_glow", {0.5f, 0.5f}, {0, 0}, {220, 140}, {},
                                   engine::Color::FromBytes(0xff, 0xd8, 0x60, 0xc0));

@@ -46,15 +46,17 @@ bool LiveSubtreeRelevant(SceneObject* o) {
     return false;
 }
 
+// Blanks and parentheses become "."; so does any other character an XML name cannot hold (the
+// framework's own objects are named "[SINGLETON] ..." and "[FadeTransition]"), and a name that
+// cannot start an XML name gets a leading "_". The "name" attribute keeps the object's own name.
 std::string ElementName(const std::string& objectName) {
-    std::string n = objectName;
-    for (char& c : n)
-        if (c == '(' || c == ')' || std::isspace(static_cast<unsigned char>(c))) c = '.';
     auto nameStart = [](unsigned char c) { return std::isalpha(c) || c == '_' || c == ':' || c >= 0x80; };
     auto nameChar = [&](unsigned char c) { return nameStart(c) || std::isdigit(c) || c == '-' || c == '.'; };
-    bool ok = !n.empty() && nameStart(static_cast<unsigned char>(n[0]));
-    for (char c : n) ok = ok && nameChar(static_cast<unsigned char>(c));
-    if (!ok) throw std::runtime_error("The object name \"" + objectName + "\" is not a valid XML element name");
+    std::string n = objectName;
+    for (char& c : n)
+        if (!nameChar(static_cast<unsigned char>(c))) c = '.';
+    if (!n.empty() && !nameStart(static_cast<unsigned char>(n[0]))) n.insert(n.begin(), '_');
+    if (n.empty()) throw std::runtime_error("The object name \"" + objectName + "\" is not a valid XML element name");
     return n;
 }
 
