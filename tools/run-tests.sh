@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Sets up, builds and runs every test. Under CI the build treats warnings as errors, the tests run
 # again under ASan/UBSan and with clang, the tests of the libraries with worker threads under TSan,
-# and each fuzz target runs briefly.
+# each fuzz target runs briefly, and every C++ file must keep .clang-format applied.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash tools/setup.sh
@@ -10,6 +10,8 @@ ci=0
 if [ "${CI:-}" = "true" ]; then ci=1; fi
 werror=OFF
 if [ "$ci" = 1 ] || [ "${WERROR:-}" = "1" ]; then werror=ON; fi
+# Under CI every C++ file keeps .clang-format applied.
+if [ "$ci" = 1 ]; then bash tools/check-format.sh --all; fi
 BUILD_DIR=build CMAKE_ARGS="-DTARNWHISTLE_WERROR=$werror" bash tools/build.sh
 (cd build && ctest --output-on-failure -j"$(nproc)" --timeout 300)
 if [ "$ci" = 1 ] || [ "${SANITIZE:-}" = "1" ]; then

@@ -38,8 +38,8 @@ SceneObject* Sprite(const std::string& name, const char* sprite, Vec3 pos, Scene
     return o;
 }
 
-WorldText* Text(const std::string& name, std::string text, Vec3 pos, float size, SceneObject* parent = nullptr,
-               int order = 5) {
+WorldText* Text(const std::string& name, std::string text, Vec3 pos, float size,
+                SceneObject* parent = nullptr, int order = 5) {
     auto* o = SceneObject::Create(name, parent);
     o->SetLocalPosition(pos);
     auto* t = o->Attach<WorldText>(std::move(text));
@@ -88,19 +88,14 @@ public:
 
 void BuildBoard(SceneObject* board) {
     // Rows from the top of the board down: tile letters and lives.
-    // B box, L/l/R/r triangle corners (ld, lu, rd, ru), T turning triangle, X bomb, K lock, C chain, + extra ball, = row strike
+    // B box, L/l/R/r triangle corners (ld, lu, rd, ru), T turning triangle, X bomb, K lock, C chain, + extra
+    // ball, = row strike
     const char* rows[] = {
-        "BBLBTBRBB",
-        "B.BXB.BKB",
-        "lB.BBB.Br",
-        "BB+B.BCBB",
-        "..B=B.B..",
+        "BBLBTBRBB", "B.BXB.BKB", "lB.BBB.Br", "BB+B.BCBB", "..B=B.B..",
     };
     const int lives[5][9] = {
-        {24, 31, 18, 40, 12, 36, 22, 29, 33},
-        {15, 0, 27, 30, 9, 0, 21, 1, 17},
-        {11, 19, 0, 26, 38, 14, 0, 8, 20},
-        {6, 13, 1, 23, 0, 16, 25, 4, 10},
+        {24, 31, 18, 40, 12, 36, 22, 29, 33}, {15, 0, 27, 30, 9, 0, 21, 1, 17},
+        {11, 19, 0, 26, 38, 14, 0, 8, 20},    {6, 13, 1, 23, 0, 16, 25, 4, 10},
         {0, 0, 3, 1, 7, 0, 5, 0, 0},
     };
     const int maxLife = 40;
@@ -122,8 +117,14 @@ void BuildBoard(SceneObject* board) {
                 case 'r': sprite = "obj_brick_" + band + "_ru"; break;
                 case 'T': sprite = "obj_brick_" + band + "_tri"; break;
                 case 'X': sprite = "brick_bomb_cross"; break;
-                case '+': sprite = "item_addball_1"; showLife = false; break;
-                case '=': sprite = "item_rowhit"; showLife = false; break;
+                case '+':
+                    sprite = "item_addball_1";
+                    showLife = false;
+                    break;
+                case '=':
+                    sprite = "item_rowhit";
+                    showLife = false;
+                    break;
                 default: sprite = "obj_brick_" + band; break;
             }
             SceneObject* block = Sprite(name, sprite.c_str(), pos, board);
@@ -184,7 +185,8 @@ void BuildHud(SceneObject* root) {
         Sprite("booster", icons[i], {x, -4.98f, 0}, root, 1, 0.78f);
         auto* coin = Sprite("coin", "obj_ruby", {x - 0.2f, -5.47f, 0}, root, 1, 0.42f);
         (void)coin;
-        Text("price", std::string("<color=#ffd23f>") + prices[i] + "</color>", {x + 0.1f, -5.47f, 0}, 22, root);
+        Text("price", std::string("<color=#ffd23f>") + prices[i] + "</color>", {x + 0.1f, -5.47f, 0}, 22,
+             root);
     }
 }
 
@@ -209,7 +211,8 @@ void BuildPlay(SceneObject* root) {
             for (int k = 1; k <= 10; ++k) {
                 Vec2 d = q + r * (gap * k);
                 Sprite("guide", "obj_guide", {d.x, d.y, 0}, root, -2)
-                    ->Attached<SpriteView>()->SetColor(Color(1, 1, 1, 0.9f - k * 0.06f));
+                    ->Attached<SpriteView>()
+                    ->SetColor(Color(1, 1, 1, 0.9f - k * 0.06f));
             }
             break;
         }

@@ -80,8 +80,8 @@ eui::Button* Button(engine::SceneObject* parent, const ButtonStyle& style, std::
         Sprite(look, "Icon", style.icon, {0.5f, 0.5f}, at, style.iconSize);
     }
     if (hasCaption) {
-        eui::Text* t = Label(look, "Text", style.caption, style.fontSize, Color::White(), {0.5f, 0.5f}, {0, 0},
-                             style.size, true);
+        eui::Text* t = Label(look, "Text", style.caption, style.fontSize, Color::White(), {0.5f, 0.5f},
+                             {0, 0}, style.size, true);
         const float left = style.icon.empty() ? 0 : style.iconSize.x + 10;
         eui::RectTransform::Of(t->GetObject())->Stretch({left, 8}, {0, 0});
     }
@@ -127,8 +127,9 @@ void FadeImages(engine::SceneObject* object, float alpha, float seconds) {
         if (seconds <= 0) {
             g->SetAlpha(alpha);
         } else {
-            engine::tween_detail::Bind(g, engine::TweenFade([g] { return g->color(); },
-                                                         [g](Color c) { g->SetColor(c); }, alpha, seconds));
+            engine::tween_detail::Bind(
+                g, engine::TweenFade([g] { return g->color(); }, [g](Color c) { g->SetColor(c); }, alpha,
+                                     seconds));
         }
     }
 }

@@ -198,10 +198,11 @@ int main(int argc, char** argv) {
         engine::EngineOptions eo;
         eo.manualClock = options.manualClock;
         engine::Engine eng(eo);
-        engine::Window window({.title = options.editor ? "Tarnwhistle Level Editor" : "Tarnwhistle",
-                               .designWidth = options.editor ? 1280 : 640,
-                               .designHeight = options.editor ? 800 : 1136,
-                               .mode = options.headless ? engine::WindowMode::Headless : engine::WindowMode::Auto});
+        engine::Window window(
+            {.title = options.editor ? "Tarnwhistle Level Editor" : "Tarnwhistle",
+             .designWidth = options.editor ? 1280 : 640,
+             .designHeight = options.editor ? 800 : 1136,
+             .mode = options.headless ? engine::WindowMode::Headless : engine::WindowMode::Auto});
         if (!options.screenshot.empty()) {
             bool quitAfter = options.frames < 0 && options.seconds < 0;
             window.ScheduleScreenshot(options.screenshot, options.screenshotFrame, options.screenshotSeconds,

@@ -40,16 +40,23 @@ public:
     std::vector<std::string> shown;
     bool VideoAdShown() const override { return false; }
     void SetVideoAdShown(bool) override {}
-    void ShowInterstitial(const std::string& zone, bool, std::function<void(bool)>) override { shown.push_back("i:" + zone); }
-    void ShowVideo(const std::string& zone, std::function<void(bool)>, int) override { shown.push_back("v:" + zone); }
-    std::string ConfigJson() const override { return R"({"orderList":["admob"],"zoneList":[{"name":"clear","interval":60}]})"; }
+    void ShowInterstitial(const std::string& zone, bool, std::function<void(bool)>) override {
+        shown.push_back("i:" + zone);
+    }
+    void ShowVideo(const std::string& zone, std::function<void(bool)>, int) override {
+        shown.push_back("v:" + zone);
+    }
+    std::string ConfigJson() const override {
+        return R"({"orderList":["admob"],"zoneList":[{"name":"clear","interval":60}]})";
+    }
 };
 
 class FakeAdsComponent : public Component, public FakeAds {};
 
 class AgentTest : public ::testing::Test {
 protected:
-    std::filesystem::path dir = std::filesystem::temp_directory_path() / ("ovix_test_" + std::to_string(getpid()));
+    std::filesystem::path dir =
+        std::filesystem::temp_directory_path() / ("ovix_test_" + std::to_string(getpid()));
     std::unique_ptr<Preferences> prefs;
     std::unique_ptr<Engine> eng;
     Ovix::Server* server = nullptr;
@@ -108,8 +115,8 @@ protected:
     }
 
     // Sends one request from another thread while frames run; the raw reply body.
-    std::string Send(const std::string& path, const std::string& body, httplib::Headers headers = {}, int* status = nullptr,
-                     int* frames = nullptr) {
+    std::string Send(const std::string& path, const std::string& body, httplib::Headers headers = {},
+                     int* status = nullptr, int* frames = nullptr) {
         auto reply = std::async(std::launch::async, [&] {
             httplib::Client client("127.0.0.1", kPort);
             client.set_read_timeout(20, 0);
@@ -150,8 +157,9 @@ TEST(AgentReplyText, IsWrittenByteForByte) {
     EXPECT_EQ(Ovix::JobResponse::FromJson(element).Text(),
               "{ \n  \"status\": \"0\", \n  \"value\": { \n    \"ELEMENT\": \"12\"\n    }\n  }");
     Ovix::Json list = Ovix::Json::array({element});
-    EXPECT_EQ(Ovix::JobResponse::FromJson(list).Text(),
-              "{ \n  \"status\": \"0\", \n  \"value\": [ \n    { \n      \"ELEMENT\": \"12\"\n      }\n    ]\n  }");
+    EXPECT_EQ(
+        Ovix::JobResponse::FromJson(list).Text(),
+        "{ \n  \"status\": \"0\", \n  \"value\": [ \n    { \n      \"ELEMENT\": \"12\"\n      }\n    ]\n  }");
     auto odd = Ovix::StringResponse("say \"hi\"\\\nnext");
     Json back = Json::parse(odd.Text());
     EXPECT_EQ(back["value"], "say \"hi\"\\\nnext");
@@ -185,18 +193,23 @@ TEST(AgentRequests, OnlyLoopbackWithoutBrowserOriginIsServed) {
         bool origin, served;
     };
     std::vector<Case> cases = {
-        {"127.0.0.1", "127.0.0.1:14813", false, true},  {"127.0.0.1", "localhost:14813", false, true},
-        {"::1", "[::1]:14813", false, true},              {"127.0.0.1", "evil.example:14813", false, false},
-        {"127.0.0.1", "127.0.0.1:14813", true, false},  {"10.0.0.2", "127.0.0.1:14813", false, false},
+        {"127.0.0.1", "127.0.0.1:14813", false, true},
+        {"127.0.0.1", "localhost:14813", false, true},
+        {"::1", "[::1]:14813", false, true},
+        {"127.0.0.1", "evil.example:14813", false, false},
+        {"127.0.0.1", "127.0.0.1:14813", true, false},
+        {"10.0.0.2", "127.0.0.1:14813", false, false},
         {"127.0.0.1", "", false, false},
     };
     for (auto& c : cases)
-        EXPECT_EQ(Ovix::Server::IsLocalRequest(c.remote, c.host, c.origin), c.served) << c.remote << " " << c.host;
+        EXPECT_EQ(Ovix::Server::IsLocalRequest(c.remote, c.host, c.origin), c.served)
+            << c.remote << " " << c.host;
 }
 
 TEST(AgentRequests, ParsingRefusesMalformedBodies) {
     for (std::string body : {"", "not json", "[1,2]", R"({"cmd":"other","action":"PageSource","params":{}})",
-                             R"({"cmd":"action","action":"PageSource"})", R"({"cmd":"action","action":"PageSource","params":3})"})
+                             R"({"cmd":"action","action":"PageSource"})",
+                             R"({"cmd":"action","action":"PageSource","params":3})"})
         EXPECT_FALSE(Ovix::ParseActionRequest(body, nullptr).has_value()) << body;
     auto ok = Ovix::ParseActionRequest(R"({"cmd":"action","action":"PageSource","params":{}})", nullptr);
     ASSERT_TRUE(ok.has_value());
@@ -240,20 +253,26 @@ TEST_F(AgentTest, FindsByEveryLocatorAndClicksThroughToThePlayPage) {
     EXPECT_EQ(all["status"], "0");
     EXPECT_TRUE(all["value"].is_array() && all["value"].empty());
     Json refused = Action("FindElement", {{"strategy", "name"}, {"selector", "A:B"}, {"multiple", true}});
-    EXPECT_EQ(refused["value"], "FindElement - Multiple strategy does not currently support component selection");
+    EXPECT_EQ(refused["value"],
+              "FindElement - Multiple strategy does not currently support component selection");
     Json missing = Action("FindElement", {{"strategy", "name"}, {"selector", "Title:Button"}});
     EXPECT_EQ(missing["status"], "13");
     EXPECT_EQ(missing["value"], "Could not find <Button> on <Title>");
 
-    EXPECT_EQ(Action("GetElementAttribute", {{"elementId", button}, {"attribute", "name"}})["value"], "Button");
-    EXPECT_EQ(Action("GetElementAttribute", {{"elementId", button}, {"attribute", "className"}})["value"], "engine.ui.Button");
-    EXPECT_EQ(Action("GetElementAttribute", {{"elementId", byName}, {"attribute", "displayed"}})["value"], "true");
+    EXPECT_EQ(Action("GetElementAttribute", {{"elementId", button}, {"attribute", "name"}})["value"],
+              "Button");
+    EXPECT_EQ(Action("GetElementAttribute", {{"elementId", button}, {"attribute", "className"}})["value"],
+              "engine.ui.Button");
+    EXPECT_EQ(Action("GetElementAttribute", {{"elementId", byName}, {"attribute", "displayed"}})["value"],
+              "true");
 
     std::string source = Action("PageSource")["value"];
     EXPECT_NE(source.find("<hierarchy>"), std::string::npos) << source;
     EXPECT_NE(source.find("<MainPage "), std::string::npos);
     EXPECT_EQ(source.find("<PlayPage "), std::string::npos) << "an inactive page is left out";
-    EXPECT_NE(source.find("name=\"PlayButton\" xpath=\"/Canvas/MainPage/PlayButton\" index=\"0\""), std::string::npos) << source;
+    EXPECT_NE(source.find("name=\"PlayButton\" xpath=\"/Canvas/MainPage/PlayButton\" index=\"0\""),
+              std::string::npos)
+        << source;
     EXPECT_NE(source.find("clickable=\"true\""), std::string::npos);
     EXPECT_EQ(Action("ClickElement", {{"elementId", button}})["status"], "0");
     EXPECT_TRUE(playPage->IsLive());
@@ -263,7 +282,8 @@ TEST_F(AgentTest, FindsByEveryLocatorAndClicksThroughToThePlayPage) {
     EXPECT_NE(source.find("name=\"Bad Name (1)\""), std::string::npos);
     EXPECT_NE(source.find("<_.SINGLETON..Pool "), std::string::npos) << source;
     EXPECT_NE(source.find("name=\"[SINGLETON] Pool\""), std::string::npos) << source;
-    EXPECT_NE(source.find("bounds=\"[0,0][640,1136]\""), std::string::npos) << "a canvas that fills the screen";
+    EXPECT_NE(source.find("bounds=\"[0,0][640,1136]\""), std::string::npos)
+        << "a canvas that fills the screen";
 }
 
 TEST_F(AgentTest, ReadsAndSetsTextAndReflectsThroughTheRegistry) {
@@ -274,7 +294,9 @@ TEST_F(AgentTest, ReadsAndSetsTextAndReflectsThroughTheRegistry) {
     Action("SetElementText", {{"elementId", score}, {"text", "de"}});
     EXPECT_EQ(Action("GetElementText", {{"elementId", score}})["value"], "abcde");
     std::string text = Find("name", "Score:Text");
-    EXPECT_EQ(Action("ElementReflection", {{"elementId", text}, {"type", "property"}, {"name", "text"}})["value"], "abcde");
+    EXPECT_EQ(
+        Action("ElementReflection", {{"elementId", text}, {"type", "property"}, {"name", "text"}})["value"],
+        "abcde");
     Json none = Action("ElementReflection", {{"elementId", text}, {"type", "property"}, {"name", "secret"}});
     EXPECT_EQ(none["status"], "0");
     EXPECT_NE(none["value"].get<std::string>().find("secret"), std::string::npos);
@@ -339,15 +361,18 @@ TEST_F(AgentTest, AdsAndCatalogueGoThroughTheFrameworkSlots) {
 TEST_F(AgentTest, LongPressAnswersAfterItsDurationAndRepliesComeInPiecesOf1000) {
     std::string button = Find("name", "PlayButton");
     int frames = 0;
-    Json body = {{"cmd", "action"}, {"action", "TouchLongClickElement"}, {"params", {{"elementId", button}, {"duration", 0.5}}}};
+    Json body = {{"cmd", "action"},
+                 {"action", "TouchLongClickElement"},
+                 {"params", {{"elementId", button}, {"duration", 0.5}}}};
     EXPECT_EQ(Json::parse(Send("/action/", body.dump(), {}, nullptr, &frames))["status"], "0");
     EXPECT_GE(frames, 30) << "half a second of game time at 60 frames per second";
 
     std::string score = Find("xpath", "/Canvas/MainPage/PlayButton/Text");
     Action("SetElementText", {{"elementId", score}, {"text", std::string(2400, 'x')}, {"replace", true}});
     Json get = {{"cmd", "action"}, {"action", "GetElementText"}, {"params", {{"elementId", score}}}};
-    std::string request = "POST /action/ HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: " +
-                          std::to_string(get.dump().size()) + "\r\nConnection: close\r\n\r\n" + get.dump();
+    std::string request =
+        "POST /action/ HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: " + std::to_string(get.dump().size()) +
+        "\r\nConnection: close\r\n\r\n" + get.dump();
     auto raw = std::async(std::launch::async, [&] {
         int fd = socket(AF_INET, SOCK_STREAM, 0);
         sockaddr_in addr{};
@@ -358,12 +383,14 @@ TEST_F(AgentTest, LongPressAnswersAfterItsDurationAndRepliesComeInPiecesOf1000) 
         if (connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0) {
             (void)!write(fd, request.data(), request.size());
             char buf[4096];
-            for (ssize_t n; (n = read(fd, buf, sizeof buf)) > 0;) all.append(buf, static_cast<std::size_t>(n));
+            for (ssize_t n; (n = read(fd, buf, sizeof buf)) > 0;)
+                all.append(buf, static_cast<std::size_t>(n));
         }
         close(fd);
         return all;
     });
-    for (int i = 0; i < 5000 && raw.wait_for(std::chrono::milliseconds(2)) != std::future_status::ready; ++i) eng->Frame();
+    for (int i = 0; i < 5000 && raw.wait_for(std::chrono::milliseconds(2)) != std::future_status::ready; ++i)
+        eng->Frame();
     std::string all = raw.get();
     std::size_t at = all.find("\r\n\r\n");
     ASSERT_NE(at, std::string::npos) << all;
@@ -386,11 +413,13 @@ TEST_F(AgentTest, LongPressAnswersAfterItsDurationAndRepliesComeInPiecesOf1000) 
 TEST_F(AgentTest, StoppingAnswersAWaitingRequestWithTheErrorReply) {
     auto reply = std::async(std::launch::async, [] {
         httplib::Client client("127.0.0.1", kPort);
-        auto res = client.Post("/action/", R"({"cmd":"action","action":"PageSource","params":{}})", "application/json");
+        auto res = client.Post("/action/", R"({"cmd":"action","action":"PageSource","params":{}})",
+                               "application/json");
         return res ? res->body : std::string("<no reply>");
     });
     // Let the request reach the queue without a frame to pump it, then stop.
-    while (reply.wait_for(std::chrono::milliseconds(20)) != std::future_status::ready && !server->AcceptConnections()) {
+    while (reply.wait_for(std::chrono::milliseconds(20)) != std::future_status::ready &&
+           !server->AcceptConnections()) {
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
     server->GetObject()->SetLive(false);
@@ -431,7 +460,8 @@ TEST_F(AgentTest, PersistentIdsAndPathsNameTheSameComponentAgain) {
     auto* button = SceneObject::FindByName("Canvas/MainPage/PlayButton");
     EXPECT_EQ(Ovix::Element::ConstructXPath(Ovix::ElementRef::Of(button->Attached<ui::Button>())),
               "/Canvas/MainPage/PlayButton:Button");
-    EXPECT_EQ(Ovix::Element::ConstructXPath(Ovix::ElementRef::Transform(button)), "/Canvas/MainPage/PlayButton");
+    EXPECT_EQ(Ovix::Element::ConstructXPath(Ovix::ElementRef::Transform(button)),
+              "/Canvas/MainPage/PlayButton");
     std::string source = Action("PageSource")["value"];
     EXPECT_NE(source.find("resource-id=\"Ovix-0f8fad5b-d9cb-469f-a165-70867728950e\""), std::string::npos);
 

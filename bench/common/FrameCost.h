@@ -59,7 +59,8 @@ inline void PrintFrameCosts() {
     if (Frames().empty()) return;
     const double copy = ScreenCopyMs();
     for (const auto& [name, ms] : Frames())
-        std::printf("frame cost: %s %.3f ms = %.1f screen copies\n", name.c_str(), ms, copy > 0 ? ms / copy : 0.0);
+        std::printf("frame cost: %s %.3f ms = %.1f screen copies\n", name.c_str(), ms,
+                    copy > 0 ? ms / copy : 0.0);
     std::fflush(stdout);
 }
 

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "Ball.h"
-#include "FrameCost.h"
 #include "CBlock.h"
+#include "FrameCost.h"
 #include "GameManager.h"
 #include "GameSound.h"
 #include "PlayField.h"

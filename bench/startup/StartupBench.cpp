@@ -24,7 +24,8 @@ double FirstFrameMs(const fs::path& log) {
     double ms = -1;
     const std::string mark = "First frame shown ";
     while (std::getline(in, line))
-        if (auto at = line.find(mark); at != std::string::npos) ms = std::atof(line.c_str() + at + mark.size());
+        if (auto at = line.find(mark); at != std::string::npos)
+            ms = std::atof(line.c_str() + at + mark.size());
     return ms;
 }
 
@@ -35,9 +36,9 @@ int main(int argc, char** argv) {
     if (argc > 1) runs = std::max(1, std::atoi(argv[1]));
     const fs::path dir = fs::temp_directory_path() / ("tw_startup_" + std::to_string(::getpid()));
     fs::remove_all(dir);
-    const std::string command = "SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy '" + std::string(TW_GAME_BINARY) +
-                                "' --headless --manual-clock --frames 1 --data-dir '" + dir.string() +
-                                "' > /dev/null 2>&1";
+    const std::string command =
+        "SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy '" + std::string(TW_GAME_BINARY) +
+        "' --headless --manual-clock --frames 1 --data-dir '" + dir.string() + "' > /dev/null 2>&1";
     std::vector<double> times;
     for (int i = 0; i <= runs; ++i) {
         if (std::system(command.c_str()) != 0) {
@@ -53,6 +54,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "the game's log names no first frame\n");
         return 1;
     }
-    std::printf("first frame: %.0f ms after exec (median of %zu starts)\n", benchcost::Median(times), times.size());
+    std::printf("first frame: %.0f ms after exec (median of %zu starts)\n", benchcost::Median(times),
+                times.size());
     return 0;
 }

@@ -52,8 +52,10 @@ void BM_FramePopupOverPage(benchmark::State& state) {
     engine::Window window(engine::WindowOptions{.mode = engine::WindowMode::Headless});
     Canvas* page = StandardControls::CreateCanvas("Page", CanvasMode::Overlay, 0);
     for (int i = 0; i < 30; ++i) {
-        auto* b = StandardControls::CreateButton("Button" + std::to_string(i), page->GetObject(), "关卡 " + std::to_string(i + 1));
-        RectTransform::Of(b->GetObject())->SetAnchorOffset({float(i % 3) * 180 - 180, float(i / 3) * 90 - 450});
+        auto* b = StandardControls::CreateButton("Button" + std::to_string(i), page->GetObject(),
+                                                 "关卡 " + std::to_string(i + 1));
+        RectTransform::Of(b->GetObject())
+            ->SetAnchorOffset({float(i % 3) * 180 - 180, float(i / 3) * 90 - 450});
     }
     Canvas* popup = demo::BuildDemoCanvas(12);
     popup->SetSortingOrder(10);

@@ -78,7 +78,8 @@ void BM_ScrollThousandRowsForOneSecond(benchmark::State& state) {
         down = rig.list->itemTypeEnd() < 900 ? down : false;
         if (rig.list->itemTypeStart() < 50) down = true;
     }
-    state.counters["rows_made"] = static_cast<double>(rig.free.size() + rig.list->content()->GetObject()->ChildCount());
+    state.counters["rows_made"] =
+        static_cast<double>(rig.free.size() + rig.list->content()->GetObject()->ChildCount());
 }
 BENCHMARK(BM_ScrollThousandRowsForOneSecond)->Unit(benchmark::kMillisecond);
 

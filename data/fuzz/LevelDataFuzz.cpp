@@ -37,7 +37,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             // Refused levels keep no tiles; their sizes are inside the bounds.
             Require(problem.empty() || !level->tiles);
             Require(level->width >= 1 && level->width <= Data::LevelBounds::kMaxWidth);
-            Require(level->visibleHeight >= 1 && level->visibleHeight <= Data::LevelBounds::kMaxVisibleHeight);
+            Require(level->visibleHeight >= 1 &&
+                    level->visibleHeight <= Data::LevelBounds::kMaxVisibleHeight);
             Require(level->ballCount >= 0 && level->ballCount <= Data::LevelBounds::kMaxBallCount);
         }
     // Zeros written too: the plain form leaves out 0 where a field's default is not 0.

@@ -34,8 +34,9 @@ int main(int argc, char** argv) {
     engine::Paths::SetResourceDir(TW_DEFAULT_RESOURCE_DIR);
     const auto bytes = engine::Resources::LoadBytes("Data.Root.B.bin");
     std::string error;
-    auto root = bytes ? Data::DataBuilder::Deserialize<Data::Root>(std::span<const std::uint8_t>(*bytes), &error)
-                      : nullptr;
+    auto root =
+        bytes ? Data::DataBuilder::Deserialize<Data::Root>(std::span<const std::uint8_t>(*bytes), &error)
+              : nullptr;
     if (!root || !root->pack) {
         std::fprintf(stderr, "data_fuzz_seeds: the shipped data file does not read: %s\n", error.c_str());
         return 1;

@@ -337,17 +337,28 @@ private:
 
 template <class T>
 constexpr int KeyFor() {
-    if constexpr (std::is_same_v<T, GameData>) return 0;
-    else if constexpr (std::is_same_v<T, LevelData>) return 1;
-    else if constexpr (std::is_same_v<T, MissionData>) return 2;
-    else if constexpr (std::is_same_v<T, MissionInfo>) return 3;
-    else if constexpr (std::is_same_v<T, PackData>) return 4;
-    else if constexpr (std::is_same_v<T, PackNameData>) return 5;
-    else if constexpr (std::is_same_v<T, Root>) return 6;
-    else if constexpr (std::is_same_v<T, StarQuestData>) return 7;
-    else if constexpr (std::is_same_v<T, StarQuestInfo>) return 8;
-    else if constexpr (std::is_same_v<T, TileData>) return 9;
-    else return -1;
+    if constexpr (std::is_same_v<T, GameData>)
+        return 0;
+    else if constexpr (std::is_same_v<T, LevelData>)
+        return 1;
+    else if constexpr (std::is_same_v<T, MissionData>)
+        return 2;
+    else if constexpr (std::is_same_v<T, MissionInfo>)
+        return 3;
+    else if constexpr (std::is_same_v<T, PackData>)
+        return 4;
+    else if constexpr (std::is_same_v<T, PackNameData>)
+        return 5;
+    else if constexpr (std::is_same_v<T, Root>)
+        return 6;
+    else if constexpr (std::is_same_v<T, StarQuestData>)
+        return 7;
+    else if constexpr (std::is_same_v<T, StarQuestInfo>)
+        return 8;
+    else if constexpr (std::is_same_v<T, TileData>)
+        return 9;
+    else
+        return -1;
 }
 
 }  // namespace
@@ -392,9 +403,9 @@ std::unique_ptr<T> DataBuilder::Deserialize(std::span<const std::uint8_t> bytes,
     return object;
 }
 
-#define TW_DATA_BUILDER_INSTANTIATE(T)                                                              \
-    template int DataBuilder::KeyOf<T>();                                                          \
-    template std::string DataBuilder::Serialize<T>(const T&, WriteOptions);                        \
+#define TW_DATA_BUILDER_INSTANTIATE(T)                                      \
+    template int DataBuilder::KeyOf<T>();                                   \
+    template std::string DataBuilder::Serialize<T>(const T&, WriteOptions); \
     template std::unique_ptr<T> DataBuilder::Deserialize<T>(std::span<const std::uint8_t>, std::string*);
 
 TW_DATA_BUILDER_INSTANTIATE(GameData)

@@ -1,9 +1,9 @@
 #include "data/DataContainer.h"
 
-#include <algorithm>
 #include <engine/Log.h>
 #include <engine/Paths.h>
 #include <engine/Resources.h>
+#include <algorithm>
 
 #include <chrono>
 #include <cstdio>
@@ -27,7 +27,8 @@ std::string Seconds(Clock::time_point since) {
 }
 
 void EnsureStore() {
-    if (!JsonFileSystem::HasVaileFileSystem()) JsonFileSystem::SetFileSystem(std::make_shared<ResourceFileSystem>());
+    if (!JsonFileSystem::HasVaileFileSystem())
+        JsonFileSystem::SetFileSystem(std::make_shared<ResourceFileSystem>());
 }
 
 }  // namespace
@@ -102,8 +103,10 @@ std::unique_ptr<T> DataContainer<T>::LoadBinary() {
     } else {
         std::string error;
         root = ::Data::DataBuilder::Deserialize<T>(std::span<const std::uint8_t>(*bytes), &error);
-        if (!root) engine::Log::Error("DataContainer.LoadBinary " + name + " does not decode: " + error);
-        else ::Data::LevelBounds::RefuseOutOfBounds(*root, "DataContainer.LoadBinary");
+        if (!root)
+            engine::Log::Error("DataContainer.LoadBinary " + name + " does not decode: " + error);
+        else
+            ::Data::LevelBounds::RefuseOutOfBounds(*root, "DataContainer.LoadBinary");
     }
     engine::Log::Info(TypeName() + "." + postfix.value_or("") + " Binary Loading done - " + Seconds(start));
     return root;
@@ -122,7 +125,8 @@ std::unique_ptr<T> DataContainer<T>::Load() {
     } else {
         std::string error;
         root = ::Data::Json::ReadRoot(*text, error);
-        if (!root) engine::Log::Error("DataContainer.Load parse failure: " + error + " in " + TypeName() + ".txt");
+        if (!root)
+            engine::Log::Error("DataContainer.Load parse failure: " + error + " in " + TypeName() + ".txt");
     }
     engine::Log::Info(TypeName() + " Loading done - " + Seconds(start));
     return root;

@@ -57,7 +57,8 @@ void JsonFileSystem::SaveContext(const std::string& key, const std::string& cont
 }
 
 std::optional<std::string> ResourceFileSystem::Read(const std::string& path) {
-    const std::string file = engine::Paths::DataDir() + "/Data/text/" + subPath.value_or("") + "/" + path + ".txt";
+    const std::string file =
+        engine::Paths::DataDir() + "/Data/text/" + subPath.value_or("") + "/" + path + ".txt";
     std::ifstream in(file, std::ios::binary);
     if (!in) {
         engine::Log::Warning("ResourceFileSystem.Read cannot open " + file);
@@ -74,7 +75,8 @@ void ResourceFileSystem::Write(const std::string& path, const std::string& conte
     std::string error;
     if (!engine::Paths::EnsureDir(std::filesystem::path(file).parent_path().string()) ||
         !Data::WriteTextFile(file, content, error))
-        engine::Log::Error("ResourceFileSystem.Write cannot write " + file + (error.empty() ? "" : ": " + error));
+        engine::Log::Error("ResourceFileSystem.Write cannot write " + file +
+                           (error.empty() ? "" : ": " + error));
 }
 
 bool Data::WriteTextFile(const std::string& path, const std::string& text, std::string& error) {

@@ -95,7 +95,8 @@ ordered_json LevelJson(const LevelData& l) {
     ordered_json tiles = ordered_json::array();
     if (l.tiles)
         for (const TileData& t : *l.tiles)
-            tiles.push_back(ordered_json{{"type", t.type}, {"life", t.life}, {"moveRange", t.moveRange}, {"rotDir", t.rotDir}});
+            tiles.push_back(ordered_json{
+                {"type", t.type}, {"life", t.life}, {"moveRange", t.moveRange}, {"rotDir", t.rotDir}});
     j["tiles"] = std::move(tiles);
     j["height"] = l.height;
     j["reward"] = l.reward;
@@ -111,16 +112,17 @@ ordered_json LevelJson(const LevelData& l) {
 bool LevelFrom(const json& j, LevelData& l, std::string& error) {
     if (!Object(j, "the level", error)) return false;
     const json* tiles = nullptr;
-    if (!Text(j, "key", l.key, error) || !Text(j, "author", l.author, error) || !Int(j, "index", l.index, error) ||
-        !Array(j, "tiles", tiles, error))
+    if (!Text(j, "key", l.key, error) || !Text(j, "author", l.author, error) ||
+        !Int(j, "index", l.index, error) || !Array(j, "tiles", tiles, error))
         return false;
     if (tiles) {
         std::vector<TileData> list;
         list.reserve(tiles->size());
         for (const json& t : *tiles) {
             TileData tile;
-            if (!Object(t, "a tile", error) || !Int(t, "type", tile.type, error) || !Int(t, "life", tile.life, error) ||
-                !Int(t, "moveRange", tile.moveRange, error) || !Int(t, "rotDir", tile.rotDir, error)) {
+            if (!Object(t, "a tile", error) || !Int(t, "type", tile.type, error) ||
+                !Int(t, "life", tile.life, error) || !Int(t, "moveRange", tile.moveRange, error) ||
+                !Int(t, "rotDir", tile.rotDir, error)) {
                 error = "tile " + std::to_string(list.size()) + ": " + error;
                 return false;
             }
@@ -130,8 +132,8 @@ bool LevelFrom(const json& j, LevelData& l, std::string& error) {
     }
     return Int(j, "height", l.height, error) && Int(j, "reward", l.reward, error) &&
            Int(j, "ballCount", l.ballCount, error) && Int(j, "star1", l.star1, error) &&
-           Int(j, "star2", l.star2, error) && Int(j, "star3", l.star3, error) && Int(j, "width", l.width, error) &&
-           Int(j, "visibleHeight", l.visibleHeight, error);
+           Int(j, "star2", l.star2, error) && Int(j, "star3", l.star3, error) &&
+           Int(j, "width", l.width, error) && Int(j, "visibleHeight", l.visibleHeight, error);
 }
 
 ordered_json QuestsJson(const StarQuestData& s) {
@@ -156,8 +158,9 @@ bool QuestsFrom(const json& j, StarQuestData& s, std::string& error) {
     for (const json& q : *list) {
         auto quest = std::make_unique<StarQuestInfo>();
         if (!Object(q, "a ball skin", error) || !Text(q, "key", quest->key, error) ||
-            !Text(q, "spriteName", quest->spriteName, error) || !Int(q, "starCount", quest->starCount, error) ||
-            !Int(q, "cost", quest->cost, error) || !Text(q, "ballName", quest->ballName, error)) {
+            !Text(q, "spriteName", quest->spriteName, error) ||
+            !Int(q, "starCount", quest->starCount, error) || !Int(q, "cost", quest->cost, error) ||
+            !Text(q, "ballName", quest->ballName, error)) {
             error = "ball skin " + std::to_string(s.quests.size()) + ": " + error;
             return false;
         }
@@ -221,14 +224,18 @@ bool ReadLevel(std::string_view text, LevelData& out, std::string& error) {
     return Parse(text, j, error) && LevelFrom(j, out, error);
 }
 
-std::string WriteStarQuests(const StarQuestData& quests, int indent) { return Dump(QuestsJson(quests), indent); }
+std::string WriteStarQuests(const StarQuestData& quests, int indent) {
+    return Dump(QuestsJson(quests), indent);
+}
 
 bool ReadStarQuests(std::string_view text, StarQuestData& out, std::string& error) {
     json j;
     return Parse(text, j, error) && QuestsFrom(j, out, error);
 }
 
-std::string WriteMissions(const MissionData& missions, int indent) { return Dump(MissionsJson(missions), indent); }
+std::string WriteMissions(const MissionData& missions, int indent) {
+    return Dump(MissionsJson(missions), indent);
+}
 
 bool ReadMissions(std::string_view text, MissionData& out, std::string& error) {
     json j;

@@ -26,8 +26,7 @@ std::string LevelBounds::Problem(const LevelData& level) {
     if (level.ballCount < 0 || level.ballCount > kMaxBallCount)
         return Outside("ballCount", level.ballCount, 0, kMaxBallCount);
     const std::size_t tiles = level.tiles ? level.tiles->size() : 0;
-    if (tiles > kMaxTiles)
-        return std::to_string(tiles) + " tiles, more than " + std::to_string(kMaxTiles);
+    if (tiles > kMaxTiles) return std::to_string(tiles) + " tiles, more than " + std::to_string(kMaxTiles);
     if (tiles < static_cast<std::size_t>(level.width))
         return std::to_string(tiles) + " tiles for a width of " + std::to_string(level.width);
     return {};

@@ -51,15 +51,19 @@ void WrongMember(const char* type, const char* member) {
 void ReadBool(const json& j, const char* type, const char* name, bool& member) {
     auto it = j.find(name);
     if (it == j.end()) return;
-    if (it->is_boolean()) member = it->get<bool>();
-    else WrongMember(type, name);
+    if (it->is_boolean())
+        member = it->get<bool>();
+    else
+        WrongMember(type, name);
 }
 
 void ReadInt(const json& j, const char* type, const char* name, int& member) {
     auto it = j.find(name);
     if (it == j.end()) return;
-    if (auto value = Int32(*it)) member = *value;
-    else WrongMember(type, name);
+    if (auto value = Int32(*it))
+        member = *value;
+    else
+        WrongMember(type, name);
 }
 
 }  // namespace
@@ -103,8 +107,10 @@ bool SaveData::Record::FromJson(std::string_view text, Record& out, std::string&
                 }
                 list.push_back(*value);
             }
-        if (ok) out.coinAddBlockIndex = std::move(list);
-        else if (!it->is_null()) WrongMember(TypeName, "coinAddBlockIndex");
+        if (ok)
+            out.coinAddBlockIndex = std::move(list);
+        else if (!it->is_null())
+            WrongMember(TypeName, "coinAddBlockIndex");
     }
     return true;
 }

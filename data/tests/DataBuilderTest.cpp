@@ -49,7 +49,8 @@ void ExpectSameLevel(const Data::LevelData& ours, const tw::schema::LevelData& t
 
 void ExpectSameRoot(const Data::Root& ours, const tw::schema::Root& theirs) {
     ASSERT_EQ(ours.gameData != nullptr, theirs.has_gamedata());
-    if (ours.gameData) ExpectSameText(ours.gameData->key, theirs.gamedata().has_key(), theirs.gamedata().key());
+    if (ours.gameData)
+        ExpectSameText(ours.gameData->key, theirs.gamedata().has_key(), theirs.gamedata().key());
     ASSERT_EQ(ours.pack != nullptr, theirs.has_pack());
     if (ours.pack) {
         ASSERT_EQ(ours.pack->levels.size(), static_cast<std::size_t>(theirs.pack().levels_size()));
@@ -83,7 +84,8 @@ void ExpectSameRoot(const Data::Root& ours, const tw::schema::Root& theirs) {
             const auto& t = theirs.mission().missions(i);
             ExpectSameText(m.category, t.has_category(), t.category());
             ExpectSameText(m.desc, t.has_desc(), t.desc());
-            EXPECT_EQ(m.count.value_or(std::vector<int>{}), std::vector<int>(t.count().begin(), t.count().end()));
+            EXPECT_EQ(m.count.value_or(std::vector<int>{}),
+                      std::vector<int>(t.count().begin(), t.count().end()));
             EXPECT_EQ(m.startlevel.value_or(std::vector<int>{}),
                       std::vector<int>(t.startlevel().begin(), t.startlevel().end()));
         }
@@ -101,7 +103,8 @@ std::unique_ptr<Data::Root> SampleRoot() {
         level->key = "LevelData.B." + std::to_string(i + 1);
         level->author = i == 1 ? "" : "作者";
         level->index = i;
-        level->tiles = std::vector<Data::TileData>{{-1, 0, 0, 0}, {0, 0, 0, 0}, {23, 40, -2, 1}, {5, 1, 0, -1}};
+        level->tiles =
+            std::vector<Data::TileData>{{-1, 0, 0, 0}, {0, 0, 0, 0}, {23, 40, -2, 1}, {5, 1, 0, -1}};
         level->height = 2;
         level->width = 2;
         level->ballCount = 3 + i;
@@ -145,7 +148,8 @@ tw::schema::Root SampleAsGenerated() {
     r.mutable_gamedata()->set_key("GameData.B");
     for (int i = 0; i < 3; ++i) {
         auto* l = r.mutable_pack()->add_levels();
-        for (const auto& [type, life, move, rot] : std::vector<std::array<int, 4>>{{-1, 0, 0, 0}, {0, 0, 0, 0}, {23, 40, -2, 1}, {5, 1, 0, -1}}) {
+        for (const auto& [type, life, move, rot] :
+             std::vector<std::array<int, 4>>{{-1, 0, 0, 0}, {0, 0, 0, 0}, {23, 40, -2, 1}, {5, 1, 0, -1}}) {
             auto* t = l->add_tiles();
             if (type) t->set_type(type);
             if (life) t->set_life(life);
@@ -221,12 +225,15 @@ std::string Varint(std::uint64_t v) {
     } while (v);
     return s;
 }
-std::string Tag(int field, int wt) { return Varint(static_cast<std::uint64_t>(field) << 3 | static_cast<unsigned>(wt)); }
+std::string Tag(int field, int wt) {
+    return Varint(static_cast<std::uint64_t>(field) << 3 | static_cast<unsigned>(wt));
+}
 std::string Len(int field, const std::string& body) { return Tag(field, 2) + Varint(body.size()) + body; }
 std::string Int(int field, std::int64_t v) { return Tag(field, 0) + Varint(static_cast<std::uint64_t>(v)); }
 
 TEST(DataBuilder, EdgeStreamsReadAsTheGeneratedDecoderReadsThem) {
-    const std::string level = Len(1, Len(1, Int(1, 5) + Tag(50, 0) + Varint(7) + Int(2, 2)));  // field 50 in a tile
+    const std::string level =
+        Len(1, Len(1, Int(1, 5) + Tag(50, 0) + Varint(7) + Int(2, 2)));  // field 50 in a tile
     const std::vector<StreamCase> cases = {
         {"empty file", "",
          [](const Data::Root& r) {

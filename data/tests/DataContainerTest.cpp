@@ -73,7 +73,10 @@ TEST_F(Container, ReloadReplacesTheWholeTreeAndItsRecords) {
 
 TEST_F(Container, ResourceNameFollowsThePostfix) {
     const std::vector<std::pair<std::optional<std::string>, std::string>> cases = {
-        {std::nullopt, "Data.Root.bin"}, {"", "Data.Root.bin"}, {"B", "Data.Root.B.bin"}, {"A", "Data.Root.A.bin"}};
+        {std::nullopt, "Data.Root.bin"},
+        {"", "Data.Root.bin"},
+        {"B", "Data.Root.B.bin"},
+        {"A", "Data.Root.A.bin"}};
     std::vector<std::string> prefixes;
     for (const auto& [postfix, name] : cases) {
         Root::ResetForTests();
@@ -122,11 +125,11 @@ TEST_F(Container, LevelsTheBoardCannotLayOutAreRefused) {
         if (tiles >= 0) level->tiles = std::vector<Data::TileData>(static_cast<std::size_t>(tiles));
         root.pack->levels.push_back(std::move(level));
     };
-    add(9, 9);    // fine
-    add(0, 9);    // zero width
-    add(-3, 9);   // negative width
-    add(9, 4);    // fewer tiles than one row
-    add(9, -1);   // no tiles at all
+    add(9, 9);   // fine
+    add(0, 9);   // zero width
+    add(-3, 9);  // negative width
+    add(9, 4);   // fewer tiles than one row
+    add(9, -1);  // no tiles at all
     // Zero values written, as an authoring tool may: a width of 0 must reach the reader.
     WriteResource("Data.Root.bin", Data::DataBuilder::Serialize(root, {.writeZeros = true}));
     auto data = Root::Data();
@@ -160,12 +163,14 @@ TEST_F(Container, LevelsBeyondTheBoundsAreRefusedByName) {
              l.tiles->resize(Bounds::kMaxTiles);
          },
          ""},
-        {"a visible height that overflows the cell count", [](Data::LevelData& l) { l.visibleHeight = INT_MAX; },
+        {"a visible height that overflows the cell count",
+         [](Data::LevelData& l) { l.visibleHeight = INT_MAX; },
          "visibleHeight 2147483647 is outside 1 to 32"},
         {"a visible height of gigabytes", [](Data::LevelData& l) { l.visibleHeight = 1 << 28; },
          "visibleHeight 268435456 is outside"},
         {"no visible rows", [](Data::LevelData& l) { l.visibleHeight = -4; }, "visibleHeight -4 is outside"},
-        {"a huge width", [](Data::LevelData& l) { l.width = INT_MAX; }, "width 2147483647 is outside 1 to 16"},
+        {"a huge width", [](Data::LevelData& l) { l.width = INT_MAX; },
+         "width 2147483647 is outside 1 to 16"},
         {"a negative height", [](Data::LevelData& l) { l.height = -1; }, "height -1 is outside 0 to 1000"},
         {"a huge height", [](Data::LevelData& l) { l.height = INT_MAX; }, "height 2147483647 is outside"},
         {"a huge ball count", [](Data::LevelData& l) { l.ballCount = INT_MAX; },

@@ -65,8 +65,12 @@ TEST_F(Records, StoredTextsReadBackOrGiveAFreshRecord) {
         // Beyond 32 bits: the member keeps its default rather than wrap (to -1 here).
         {R"({"currentLevelIndex":18446744073709551615})", true, 0, {}, true},
         {R"({"currentLevelIndex":2147483648})", true, 0, {}, true},
-        {R"({"currentLevelIndex":2147483647,"coinAddBlockIndex":[18446744073709551615]})", true, 2147483647, {}, true},
-        {"{\"currentLevelIndex\":5", false, 0, {}, true},     // not JSON
+        {R"({"currentLevelIndex":2147483647,"coinAddBlockIndex":[18446744073709551615]})",
+         true,
+         2147483647,
+         {},
+         true},
+        {"{\"currentLevelIndex\":5", false, 0, {}, true},  // not JSON
         {"null", false, 0, {}, true},
         {"[1,2]", false, 0, {}, true},
     };

@@ -33,13 +33,15 @@ TEST_F(AlertDialog, ThePlayerAnswersWithThePointerAndTheNextAlertShows) {
     } cases[] = {{"NativeAlert/Panel/PositiveButton", true}, {"NativeAlert/Panel/NegativeButton", false}};
     std::vector<bool> got;
     for (auto& c : cases) {
-        NativeInterface::ShowAlert("更新", "有新版本可用", "确定", "取消", [&](bool ok) { got.push_back(ok); });
+        NativeInterface::ShowAlert("更新", "有新版本可用", "确定", "取消",
+                                   [&](bool ok) { got.push_back(ok); });
         Frames(1);
         auto* button = engine::SceneObject::FindByName(c.button);
         ASSERT_NE(button, nullptr) << c.button;
         ASSERT_TRUE(engine::ui::InputRouter::current()->Click(button));
         Frames(2);
-        EXPECT_EQ(engine::SceneObject::FindByName("NativeAlert"), nullptr) << "the dialog closes with its answer";
+        EXPECT_EQ(engine::SceneObject::FindByName("NativeAlert"), nullptr)
+            << "the dialog closes with its answer";
         EXPECT_FALSE(desktop.Pending().has_value());
     }
     EXPECT_EQ(got, (std::vector<bool>{true, false})) << "the slot is free again for the second alert";
@@ -50,7 +52,8 @@ TEST_F(AlertDialog, AnAnswerFromElsewhereClosesTheDialog) {
     NativeInterface::ShowAlert("T", "M", "OK", [&](bool ok) { answered = ok; });
     Frames(1);
     ASSERT_NE(engine::SceneObject::FindByName("NativeAlert"), nullptr);
-    EXPECT_EQ(engine::SceneObject::FindByName("NativeAlert/Panel/NegativeButton"), nullptr) << "one button only";
+    EXPECT_EQ(engine::SceneObject::FindByName("NativeAlert/Panel/NegativeButton"), nullptr)
+        << "one button only";
     desktop.AnswerAlert("OK");
     Frames(2);
     EXPECT_TRUE(answered);

@@ -25,8 +25,7 @@ TEST_F(CatalogueTest, ActionEntryParts) {
     };
     for (const Case& c : {Case{"Watch@Director.OnVideo", "Watch", "Director", "OnVideo", 0},
                           Case{"Director.OnVideo", "", "", "OnVideo", 2},
-                          Case{"Watch@Director", "Watch", "", "", 2},
-                          Case{"a@b@c.d", "", "", "d", 2}}) {
+                          Case{"Watch@Director", "Watch", "", "", 2}, Case{"a@b@c.d", "", "", "d", 2}}) {
         engine::Log::ClearRecent();
         ShopItem s = Action(c.productId);
         EXPECT_EQ(s.GetBuyButtonName(), c.button) << c.productId;

@@ -37,8 +37,8 @@ TEST_F(DebuggerTest, DropLines) {
         int skip;
         std::string out;
     };
-    for (const Case& c : {Case{"a\nb\nc\n", 2, "c\n"}, Case{"a\r\nb\r\nc", 1, "b\r\nc"}, Case{"single", 2, "single"},
-                          Case{"a\nb", 5, "b"}, Case{"a\nb", 0, "a\nb"}})
+    for (const Case& c : {Case{"a\nb\nc\n", 2, "c\n"}, Case{"a\r\nb\r\nc", 1, "b\r\nc"},
+                          Case{"single", 2, "single"}, Case{"a\nb", 5, "b"}, Case{"a\nb", 0, "a\nb"}})
         EXPECT_EQ(Debugger::DropLines(c.in, c.skip), c.out) << c.in;
     std::string full = Debugger::BuildStackTrace(0);
     std::string cut = Debugger::BuildStackTrace(1);
@@ -72,7 +72,8 @@ TEST_F(DebuggerTest, TableBeforeInitAndBlockedInit) {
 
 TEST_F(DebuggerTest, RegisterLogCallback) {
     Debugger::Application::RegisterLogCallback(nullptr, true);
-    EXPECT_TRUE(LogHas("Quorvane.Diagnostics.Debugger.Application::RegisterLogCallback - invalid handle, register : True"));
+    EXPECT_TRUE(LogHas(
+        "Quorvane.Diagnostics.Debugger.Application::RegisterLogCallback - invalid handle, register : True"));
     Debugger::Application::RegisterLogCallback(nullptr, false);
     EXPECT_TRUE(LogHas("invalid handle, register : False"));
     EXPECT_EQ(Debugger::Application::CallbackCount(), 0u);
@@ -97,7 +98,8 @@ TEST_F(DebuggerTest, RateLimiter) {
     EXPECT_TRUE(TraceListener::FilterPolicyAdd({9, "a", "s", "Error"}, 9)) << "older than 5 s";
     TraceListener::ClearQueue();
     // Five entries of any kind within 5 s.
-    for (int i = 0; i < 5; ++i) EXPECT_TRUE(TraceListener::FilterPolicyAdd({1, "m" + std::to_string(i), "", ""}, 1));
+    for (int i = 0; i < 5; ++i)
+        EXPECT_TRUE(TraceListener::FilterPolicyAdd({1, "m" + std::to_string(i), "", ""}, 1));
     EXPECT_FALSE(TraceListener::FilterPolicyAdd({1, "m5", "", ""}, 1));
     // Removal keeps the newest entries of each duration.
     TraceListener::FilterPolicyRemove(400);
@@ -108,7 +110,8 @@ TEST_F(DebuggerTest, RateLimiter) {
 TEST_F(DebuggerTest, MessageParts) {
     EXPECT_EQ(TraceListener::GetMessageParts("NullRef : at Foo", ":"),
               (std::pair<std::string, std::string>{"NullRef", "at Foo"}));
-    EXPECT_EQ(TraceListener::GetMessageParts("plain", ":"), (std::pair<std::string, std::string>{"Exception", "plain"}));
+    EXPECT_EQ(TraceListener::GetMessageParts("plain", ":"),
+              (std::pair<std::string, std::string>{"Exception", "plain"}));
 }
 
 TEST_F(DebuggerTest, UnresolvedExceptionsReportOnlyThePlainErrorType) {
@@ -117,7 +120,9 @@ TEST_F(DebuggerTest, UnresolvedExceptionsReportOnlyThePlainErrorType) {
         void SetUserId(const std::string&) override {}
         void SetCustomKey(const std::string&, const std::string&) override {}
         void Log(const std::string&) override {}
-        void RecordNonFatal(const std::string& t, const std::string& w) override { got.push_back(t + ":" + w); }
+        void RecordNonFatal(const std::string& t, const std::string& w) override {
+            got.push_back(t + ":" + w);
+        }
     };
     auto crash = std::make_shared<Crash>();
     Diagnostics::DebuggerEnvironment env;

@@ -44,7 +44,9 @@ protected:
         prefs = std::make_unique<engine::Preferences>((dir_ / "prefs.sqlite").string());
         engine::Preferences::SetCurrent(prefs.get());
     }
-    static bool LogHas(const std::string& text) { return engine::Log::Recent(500).find(text) != std::string::npos; }
+    static bool LogHas(const std::string& text) {
+        return engine::Log::Recent(500).find(text) != std::string::npos;
+    }
     static std::size_t LogCount(const std::string& text) {
         std::string all = engine::Log::Recent(500);
         std::size_t n = 0;

@@ -65,7 +65,8 @@ TEST_F(LaunchTest, FrameworkComesUpOverTheDeviceServices) {
 // The desktop's crash reporting behind the logger: once the check (on its worker thread) found
 // Firebase usable, the user id, the install keys, breadcrumbs and non-fatal reports reach its file.
 TEST_F(LaunchTest, CrashReportsReachTheDesktopFile) {
-    const auto file = std::filesystem::temp_directory_path() / ("fw-crash-" + std::to_string(::getpid()) + ".txt");
+    const auto file =
+        std::filesystem::temp_directory_path() / ("fw-crash-" + std::to_string(::getpid()) + ".txt");
     std::filesystem::remove(file);
     {
         platform::DesktopFirebase desktop({.available = true, .crashFile = file.string()});
@@ -86,8 +87,9 @@ TEST_F(LaunchTest, CrashReportsReachTheDesktopFile) {
     std::ifstream in(file);
     std::stringstream text;
     text << in.rdbuf();
-    for (const std::string& entry : {"user_id " + Profile::ADID(), std::string("key it="), std::string("key iv="),
-                                    std::string("log after the check"), std::string("non_fatal Exception: boom")})
+    for (const std::string& entry :
+         {"user_id " + Profile::ADID(), std::string("key it="), std::string("key iv="),
+          std::string("log after the check"), std::string("non_fatal Exception: boom")})
         EXPECT_NE(text.str().find(entry), std::string::npos) << entry << "\n" << text.str();
     std::filesystem::remove(file);
 }

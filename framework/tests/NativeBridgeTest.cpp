@@ -58,9 +58,8 @@ TEST_F(NativeBridge, NegativeButtonAndCancelGiveFalse) {
 
 TEST_F(NativeBridge, AlertAskedFromInsideTheCallbackIsDropped) {
     int inner = 0;
-    NativeInterface::ShowAlert("A", "a", "OK", [&](bool) {
-        NativeInterface::ShowAlert("B", "b", "OK", [&](bool) { ++inner; });
-    });
+    NativeInterface::ShowAlert(
+        "A", "a", "OK", [&](bool) { NativeInterface::ShowAlert("B", "b", "OK", [&](bool) { ++inner; }); });
     plugin_.AnswerAlert("OK");
     Frames(1);
     EXPECT_EQ(plugin_.alerts.size(), 1u);

@@ -4,9 +4,9 @@
 #include "Quorvane/Encryptor.h"
 #include "Quorvane/QuorvaneQuery.h"
 
+using nettest::kKey;
 using Quorvane::Encryptor;
 using Quorvane::QuorvaneQuery;
-using nettest::kKey;
 
 namespace {
 
@@ -46,7 +46,7 @@ TEST(NetCipher, BadInputFailsWithAReason) {
         const char* why;
     } cases[] = {
         {"not base64!!", "not Base64"},
-        {"QUJD", "whole number of blocks"},                // 3 bytes
+        {"QUJD", "whole number of blocks"},  // 3 bytes
         {"", "whole number of blocks"},
         {"89xtbMoqeXNGokITPgIrHw==", "padding is longer"},  // a block of 16 x 0x11
     };
@@ -78,7 +78,8 @@ TEST_F(NetQuery, JoinsInOrderEnciphersAndEscapesTheBase64) {
     EXPECT_EQ(QuorvaneQuery::Join(pairs), "a=1&b=2");
     // CDMIVEbGpikzscN3qK7u6A== with "+" "/" "=" escaped in lower-case hex.
     EXPECT_EQ(QuorvaneQuery::GetParametar(pairs), "CDMIVEbGpikzscN3qK7u6A%3d%3d");
-    EXPECT_EQ(QuorvaneQuery::GetParametar({{"x", "0123456789ABCDE"}}).find_first_of("+/="), std::string::npos);
+    EXPECT_EQ(QuorvaneQuery::GetParametar({{"x", "0123456789ABCDE"}}).find_first_of("+/="),
+              std::string::npos);
 }
 
 TEST_F(NetQuery, WithoutAKeyNothingIsEnciphered) {

@@ -12,10 +12,10 @@
 #include "Quorvane/QuorvaneRequest.h"
 #include "platform/Firebase.h"
 
+using nettest::kKey;
 using Quorvane::ControlCenter;
 using Quorvane::Encryptor;
 using Quorvane::QuorvaneRequest;
-using nettest::kKey;
 
 namespace {
 
@@ -32,8 +32,9 @@ public:
                 released_.wait_for(lock, std::chrono::seconds(10), [this] { return release_; });
                 return;
             }
-            res.set_content(mode == Mode::Garbage ? "<html>oops</html>" : *Encryptor::Encrypt(reply, kKey, kKey),
-                            "text/plain");
+            res.set_content(
+                mode == Mode::Garbage ? "<html>oops</html>" : *Encryptor::Encrypt(reply, kKey, kKey),
+                "text/plain");
         });
         port_ = server_.bind_to_any_port("127.0.0.1");
         thread_ = std::thread([this] { server_.listen_after_bind(); });
@@ -162,7 +163,8 @@ TEST_F(NetControlCenter, GoodReplySetsTheLevelAndShowsTheFirstNewMessage) {
 }
 
 TEST_F(NetControlCenter, CoinsGoThroughTheWalletToTheCloudAndOnlyOnce) {
-    server.reply = R"({"userLv":1024,"message":[{"idx":"g1","title":"T","desc":"","item":"gamemoney","amount":"50"}]})";
+    server.reply =
+        R"({"userLv":1024,"message":[{"idx":"g1","title":"T","desc":"","item":"gamemoney","amount":"50"}]})";
     Exchange();
     ASSERT_EQ(plugin_.alerts.size(), 1u);
     EXPECT_EQ(plugin_.alerts[0].message, "coin x 50");
@@ -200,7 +202,8 @@ TEST_F(NetControlCenter, MessagesNamingGameKeysOrNoKeyAreDropped) {
 }
 
 TEST_F(NetControlCenter, ZeroAmountGrantsNothingAndStaysUnmarked) {
-    server.reply = R"({"userLv":1024,"message":[{"idx":"z","title":"T","desc":"D","item":"hammer","amount":"0"}]})";
+    server.reply =
+        R"({"userLv":1024,"message":[{"idx":"z","title":"T","desc":"D","item":"hammer","amount":"0"}]})";
     Exchange();
     ASSERT_EQ(plugin_.alerts.size(), 1u);
     EXPECT_EQ(plugin_.alerts[0].message, "D\nHammer x 0");
@@ -285,8 +288,8 @@ TEST_F(NetControlCenter, EveryDeviceTakesPushMessagesFromTheFirstUse) {
 
 TEST_F(NetControlCenter, UserLvMustBeAWhole32BitInteger) {
     struct Case {
-        const char* userLv;            // the JSON value in the reply
-        std::optional<int> level;      // the level set, none when the reply is refused
+        const char* userLv;        // the JSON value in the reply
+        std::optional<int> level;  // the level set, none when the reply is refused
     };
     const std::vector<Case> cases = {
         {"536871936", 536871936},

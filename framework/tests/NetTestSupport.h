@@ -3,10 +3,10 @@
 // in a fresh temporary folder, a fake native plugin, and the test cipher key.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
 #include <filesystem>
 #include <memory>
 #include <string>
-#include <unistd.h>
 
 #include "Quorvane/Debugger.h"
 #include "Quorvane/NativeInterface.h"
@@ -52,7 +52,9 @@ protected:
         engine::Paths::SetDataDir("");
         std::filesystem::remove_all(dir_);
     }
-    bool LogHas(const std::string& text) const { return engine::Log::Recent(400).find(text) != std::string::npos; }
+    bool LogHas(const std::string& text) const {
+        return engine::Log::Recent(400).find(text) != std::string::npos;
+    }
     engine::Preferences& Prefs() { return *prefs_; }
     void Frames(int n = 1) { engine_->RunFrames(n); }
 

@@ -50,10 +50,10 @@ protected:
         engine::WallClock::SetCurrent(&clock);
         platform::LocalNotifications::SetCurrent(&notifications);
         Alarm::Load();
-        reg = APLNManager::OnRegister().AddListener(
-            [this](const std::string& k, const std::string& t, const std::string& b, const engine::DateTime& at) {
-                planned.push_back({k, t, b, at});
-            });
+        reg = APLNManager::OnRegister().AddListener([this](const std::string& k, const std::string& t,
+                                                           const std::string& b, const engine::DateTime& at) {
+            planned.push_back({k, t, b, at});
+        });
         unreg = APLNManager::OnUnregister().AddListener([this] { ++unregisters; });
     }
     void TearDown() override {
@@ -89,8 +89,9 @@ TEST_F(NotificationPlan, InOrderStartsTomorrowAndRotatesBodiesInEveryZone) {
         for (int n = 0; n < 30; ++n) {
             const engine::DateTime& at = planned[n].at;
             engine::DateTime expect = engine::WallClock::ToLocal(LocalSeconds(2025, 3, 9 + n, 20, 0));
-            EXPECT_EQ(std::tie(at.year, at.month, at.day, at.hour, at.minute, at.second),
-                      std::tie(expect.year, expect.month, expect.day, expect.hour, expect.minute, expect.second))
+            EXPECT_EQ(
+                std::tie(at.year, at.month, at.day, at.hour, at.minute, at.second),
+                std::tie(expect.year, expect.month, expect.day, expect.hour, expect.minute, expect.second))
                 << tz << " day " << n;
             EXPECT_EQ(planned[n].body, "a" + std::to_string((1 + n) % 3)) << tz;
         }
@@ -104,7 +105,8 @@ TEST_F(NotificationPlan, InOrderStartsTomorrowAndRotatesBodiesInEveryZone) {
 }
 
 TEST_F(NotificationPlan, RotationStartWrapsAfterSeven) {
-    APLNManager::SetInstance(std::make_unique<APLNManager>(1, std::vector<APLNMessageData>{{"a", 20, 0, "T", {"x"}}}));
+    APLNManager::SetInstance(
+        std::make_unique<APLNManager>(1, std::vector<APLNMessageData>{{"a", 20, 0, "T", {"x"}}}));
     Prefs().StoreInt("LAST_PUSH_MESSAGE", 6);
     APLNManager::RegisterInOrder();
     EXPECT_EQ(Prefs().IntValue("LAST_PUSH_MESSAGE", -1), 0);
@@ -113,8 +115,8 @@ TEST_F(NotificationPlan, RotationStartWrapsAfterSeven) {
 TEST_F(NotificationPlan, RandomStartPlansTodayWhenStillAhead) {
     ScopedTz zone("Asia/Seoul");
     clock.SetSeconds(LocalSeconds(2025, 6, 1, 8, 0));
-    APLNManager::SetInstance(
-        std::make_unique<APLNManager>(2, std::vector<APLNMessageData>{{"a", 20, 0, "T", {"p\\n", "q", "r"}}}));
+    APLNManager::SetInstance(std::make_unique<APLNManager>(
+        2, std::vector<APLNMessageData>{{"a", 20, 0, "T", {"p\\n", "q", "r"}}}));
     APLNManager::Register();
     ASSERT_EQ(planned.size(), 2u);
     EXPECT_EQ(planned[0].at.day, 1);
@@ -142,7 +144,8 @@ TEST_F(NotificationPlan, AlarmTakesTheLowestFreeSlotAndKeepsItsRegistry) {
     EXPECT_EQ(notifications.Scheduled().at(2).date, "2025-03-08 09:30:00");
     // Stored in UTC with "Z": 08:00 EST + 2 h = 15:00 UTC.
     std::string stored = Prefs().TextValue("Alarm");
-    EXPECT_NE(stored.find(R"({"index":0,"title":"T","msg":"M","date":"2025-03-08T15:00:00Z"})"), std::string::npos)
+    EXPECT_NE(stored.find(R"({"index":0,"title":"T","msg":"M","date":"2025-03-08T15:00:00Z"})"),
+              std::string::npos)
         << stored;
     // A restart reads the registry back.
     Alarm::Load();
@@ -177,7 +180,8 @@ TEST_F(NotificationPlan, StartUpJoinCancelsThenRegistersEveryPlannedReminder) {
         });
     int u = APLNManager::OnUnregister().AddListener([] { Alarm::AllUnregister(); });
     clock.SetSeconds(LocalSeconds(2025, 3, 8, 8, 0));
-    APLNManager::SetInstance(std::make_unique<APLNManager>(3, std::vector<APLNMessageData>{{"m", 20, 0, "T", {"x"}}}));
+    APLNManager::SetInstance(
+        std::make_unique<APLNManager>(3, std::vector<APLNMessageData>{{"m", 20, 0, "T", {"x"}}}));
     APLNManager::RegisterInOrder();
     APLNManager::RegisterInOrder();  // planning again replaces, it does not add
     EXPECT_EQ(Alarm::AlarmCount(), 3);
@@ -203,9 +207,9 @@ TEST(AlarmRegistry, StoredDatesAreReadExactly) {
         {"2024-05-02 11:00:00Z", 1714647600},
         {"2024-05-02T11:00:00.250Z", 1714647600},
         {"2024-02-29T00:00:00Z", 1709164800},
-        {"2024-02-30T11:00:00Z", 0},   // no 30 February
-        {"2023-02-29T11:00:00Z", 0},   // not a leap year
-        {"2024-05-+2T11:00:00Z", 0},   // a sign inside a field
+        {"2024-02-30T11:00:00Z", 0},  // no 30 February
+        {"2023-02-29T11:00:00Z", 0},  // not a leap year
+        {"2024-05-+2T11:00:00Z", 0},  // a sign inside a field
         {"2024-05-02T11:-1:00Z", 0},
         {"2024-05-02T11:00:00.Z", 0},  // a point without digits
         {"2024-05-02T11:00:00+01", 0},

@@ -59,7 +59,8 @@ TEST_F(ObjectPoolTest, TheOldestFreeCopyWhateverSwitchedItOff) {
     };
     for (int step = 0; step < 3000; ++step) {
         SCOPED_TRACE(step);
-        engine::SceneObject* some = made.empty() ? nullptr : made[next(static_cast<std::uint32_t>(made.size()))].Get();
+        engine::SceneObject* some =
+            made.empty() ? nullptr : made[next(static_cast<std::uint32_t>(made.size()))].Get();
         switch (next(8)) {
             case 0:
             case 1:
@@ -67,8 +68,10 @@ TEST_F(ObjectPoolTest, TheOldestFreeCopyWhateverSwitchedItOff) {
                 engine::SceneObject* want = expected();
                 engine::SceneObject* got = pool->GetObject("Ball");
                 ASSERT_TRUE(got);
-                if (want) EXPECT_EQ(got, want);
-                else made.emplace_back(got);
+                if (want)
+                    EXPECT_EQ(got, want);
+                else
+                    made.emplace_back(got);
                 EXPECT_TRUE(got->IsLiveSelf());
                 break;
             }
@@ -179,8 +182,9 @@ namespace sprites {
 
 engine::SpritePtr Svg(const std::string& name, int size) {
     const std::string n = std::to_string(size);
-    return engine::Sprite::FromSvg(name, "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" + n + "\" height=\"" + n +
-                                             "\"><rect width=\"" + n + "\" height=\"" + n + "\"/></svg>");
+    return engine::Sprite::FromSvg(name, "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" + n +
+                                             "\" height=\"" + n + "\"><rect width=\"" + n + "\" height=\"" +
+                                             n + "\"/></svg>");
 }
 
 }  // namespace sprites
@@ -199,7 +203,8 @@ TEST_F(ObjectPoolTest, EngineSpriteRegistryLooksUpByTheSpritesOwnNames) {
 
     auto* holder = engine::SceneObject::Create("Sprites");
     engine::Log::ClearRecent();
-    auto* scene = holder->Attach<Vrel::SpriteManager>(std::vector<engine::SpritePtr>{ballA, nullptr, brick, ballB});
+    auto* scene =
+        holder->Attach<Vrel::SpriteManager>(std::vector<engine::SpritePtr>{ballA, nullptr, brick, ballB});
     EXPECT_EQ(scene->Count(), 2u);
     struct Case {
         const char* name;

@@ -59,7 +59,9 @@ struct FakeCrash : Diagnostics::ICrashReporter {
     void SetUserId(const std::string& id) override { entries.push_back("user " + id); }
     void SetCustomKey(const std::string& k, const std::string& v) override { entries.push_back(k + "=" + v); }
     void Log(const std::string& b) override { entries.push_back("log " + b); }
-    void RecordNonFatal(const std::string& t, const std::string& w) override { entries.push_back(t + ": " + w); }
+    void RecordNonFatal(const std::string& t, const std::string& w) override {
+        entries.push_back(t + ": " + w);
+    }
 };
 
 // Records what exists when the components after the catalogue holder wake.
@@ -67,8 +69,9 @@ struct VersionListener : engine::Component {
     explicit VersionListener(Log* j) : journal(j) {}
     Log* journal;
     void OnCreate() override {
-        journal->push_back(std::string("services wake; platform ") + (Context::QVPlatform ? "ready" : "missing") +
-                           ", wallet " + (Wallet::IsValid() ? "loaded" : "missing"));
+        journal->push_back(std::string("services wake; platform ") +
+                           (Context::QVPlatform ? "ready" : "missing") + ", wallet " +
+                           (Wallet::IsValid() ? "loaded" : "missing"));
         RegisterMessage("OnAppVersionChanged", [this](const std::any& arg) {
             auto [from, to] = std::any_cast<std::pair<std::string, std::string>>(arg);
             journal->push_back("version " + from + " => " + to);
@@ -120,9 +123,9 @@ protected:
 TEST_F(PlatformTest, InitRunsInItsFixedOrder) {
     prefs->StoreText("CurrentVersion", "1.0");
     Start();
-    EXPECT_EQ(journal, (Log{"firebase check begins", "services wake; platform ready, wallet loaded", "analytics wakes",
-                            "ads wake", "attribution wakes", "control center", "version 1.0 => 1.2.0",
-                            "plugin init"}));
+    EXPECT_EQ(journal, (Log{"firebase check begins", "services wake; platform ready, wallet loaded",
+                            "analytics wakes", "ads wake", "attribution wakes", "control center",
+                            "version 1.0 => 1.2.0", "plugin init"}));
     auto* holder = Platform::Holder();
     ASSERT_NE(holder, nullptr);
     EXPECT_EQ(holder->Name(), "__QuorvanePlatform__");
@@ -135,8 +138,10 @@ TEST_F(PlatformTest, InitRunsInItsFixedOrder) {
 TEST_F(PlatformTest, BannerIsLogged) {
     Start();
     const std::string rule(60, '=');
-    EXPECT_TRUE(LogHas(rule + "\n\ttw (com.quorvane.tarnwhistle) Version: 1.2.0[r41/7]\n\tScreen - Width: 1080, "
-                              "Height: 1920\n" + rule));
+    EXPECT_TRUE(LogHas(rule +
+                       "\n\ttw (com.quorvane.tarnwhistle) Version: 1.2.0[r41/7]\n\tScreen - Width: 1080, "
+                       "Height: 1920\n" +
+                       rule));
     EXPECT_TRUE(LogHas("Debugger.EnableLocalLog:False"));
 }
 
@@ -193,8 +198,9 @@ TEST_F(PlatformTest, TouchEchoFollowsTheUserLevelBit) {
         engine::Input::Current()->Reset();  // focus lost between frames: no release is seen
         eng->RunFrames(2);
         const std::vector<std::string> expected =
-            echo ? std::vector<std::string>{"EI] Began (320,568)", "EI] Stationary (320,568)", "EI] Moved (160,568)",
-                                            "EI] Ended (160,568)", "EI] Began (480,852)", "EI] Canceled (480,852)"}
+            echo ? std::vector<std::string>{"EI] Began (320,568)", "EI] Stationary (320,568)",
+                                            "EI] Moved (160,568)", "EI] Ended (160,568)",
+                                            "EI] Began (480,852)", "EI] Canceled (480,852)"}
                  : std::vector<std::string>{};
         EXPECT_EQ(echoLines(), expected) << (echo ? "echo on" : "echo off");
     }
@@ -304,8 +310,13 @@ TEST_F(PlatformTest, FirstRunAndStoredDates) {
 }
 
 TEST_F(PlatformTest, EuCountries) {
-    for (auto [code, eu] : std::vector<std::pair<std::string, bool>>{
-             {"HR", true}, {"DE", true}, {"GB", true}, {"CH", false}, {"NO", false}, {"KR", false}, {"de", false}})
+    for (auto [code, eu] : std::vector<std::pair<std::string, bool>>{{"HR", true},
+                                                                     {"DE", true},
+                                                                     {"GB", true},
+                                                                     {"CH", false},
+                                                                     {"NO", false},
+                                                                     {"KR", false},
+                                                                     {"de", false}})
         EXPECT_EQ(Platform::IsEUCountry(code), eu) << code;
     auto b = std::make_shared<fwtest::FakeBridge>();
     b->locale = "FR";
@@ -340,7 +351,8 @@ TEST_F(PlatformTest, EuPlayerWithoutConsentGetsNoReportingAndNoAssertions) {
     EXPECT_TRUE(Platform::ReportingBlockedByConsent());
     EXPECT_EQ(Debugger::Application::CallbackCount(), 0u) << "the crash-reporting set-up stopped early";
     firebase->Complete(true);
-    EXPECT_EQ(firebase->collection, std::vector<bool>{false}) << "analytics collection follows the terms consent";
+    EXPECT_EQ(firebase->collection, std::vector<bool>{false})
+        << "analytics collection follows the terms consent";
     eng->RunFrames(2);
     engine::Log::ClearRecent();
     Debugger::Assert(false, "hidden");

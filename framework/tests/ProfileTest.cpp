@@ -32,7 +32,8 @@ TEST_F(ProfileTest, UserLevelBitsAndTextForm) {
              Case{1024, "SU(False) LL(False) LR(False) EC(False) AT(False) DA(False) EI(False) FQ(1)"},
              Case{Profile::LOG_LOCAL | Profile::ENABLE_CHEAT | (1 << 8),
                   "SU(False) LL(True) LR(False) EC(True) AT(False) DA(False) EI(False) FQ(0.25)"},
-             Case{Profile::SUPERUSER | Profile::LOG_REMOTE | Profile::DUMMY_AD | Profile::ECHO_INPUT | (12 << 8),
+             Case{Profile::SUPERUSER | Profile::LOG_REMOTE | Profile::DUMMY_AD | Profile::ECHO_INPUT |
+                      (12 << 8),
                   "SU(True) LL(False) LR(True) EC(False) AT(False) DA(True) EI(True) FQ(3)"},
          }) {
         Profile::SetUserLv(c.level);
@@ -45,7 +46,8 @@ TEST_F(ProfileTest, UserLevelBitsAndTextForm) {
     EXPECT_FLOAT_EQ(Profile::AdFrequency(), 1.5f);
     Profile::SetUserLv(1024);
     EXPECT_FLOAT_EQ(Profile::AdFrequency(), 1.0f);
-    EXPECT_FALSE(Profile::IsBigMouth() || Profile::IsEnableCheat() || Profile::IsAdTest() || Profile::IsLogLocal());
+    EXPECT_FALSE(Profile::IsBigMouth() || Profile::IsEnableCheat() || Profile::IsAdTest() ||
+                 Profile::IsLogLocal());
 }
 
 TEST_F(ProfileTest, OutOfRangeLevelBecomesTheDefault) {
@@ -62,7 +64,8 @@ TEST_F(ProfileTest, StoredLevelIsInForceFromTheSetUp) {
     Profile::Setup();
     EXPECT_TRUE(Profile::IsLogLocal());
     EXPECT_TRUE(Debugger::EnableLocalLog());
-    EXPECT_TRUE(LogHas("Profile.SetUserLv: " + std::to_string(Profile::LOG_LOCAL | 1024) + "  SU(False) LL(True)"));
+    EXPECT_TRUE(
+        LogHas("Profile.SetUserLv: " + std::to_string(Profile::LOG_LOCAL | 1024) + "  SU(False) LL(True)"));
 }
 
 TEST_F(ProfileTest, AdTestBitMakesOneAgent) {
@@ -134,8 +137,10 @@ TEST_F(ProfileTest, InstallTimeReadsBackTheSameInstantInAnyZone) {
     tzset();
     Profile::ResetForTests();
     EXPECT_EQ(Profile::InstallTime(), t);
-    if (oldTz) setenv("TZ", saved.c_str(), 1);
-    else unsetenv("TZ");
+    if (oldTz)
+        setenv("TZ", saved.c_str(), 1);
+    else
+        unsetenv("TZ");
     tzset();
 
     prefs->StoreText("InstallTime", "yesterday");
@@ -202,7 +207,7 @@ TEST_F(ProfileTest, StageNameAndReportDate) {
 }
 
 TEST_F(ProfileTest, DaysAfterInstallCountsFromTheInstallDaysMidnight) {
-    Profile::SetInstallTime(1700000000);  // 22:13 UTC
+    Profile::SetInstallTime(1700000000);      // 22:13 UTC
     clock.SetSeconds(1700000000 + 2 * 3600);  // 00:13 the next day
     EXPECT_EQ(Profile::DaysAfterInstall(), 1);
 }

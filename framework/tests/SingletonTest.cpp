@@ -47,7 +47,8 @@ TEST_F(SingletonTest, ZozidReportsDuplicatesAndReturnsOne) {
     engine::SceneObject::Create("one")->Attach<Manager>();
     engine::SceneObject::Create("two")->Attach<Manager>();
     EXPECT_NE(Manager::Instance(), nullptr);
-    EXPECT_TRUE(LogHas("[SINGLETON] Something went really wrong  - there should never be more than 1 singleton!"));
+    EXPECT_TRUE(
+        LogHas("[SINGLETON] Something went really wrong  - there should never be more than 1 singleton!"));
 }
 
 TEST_F(SingletonTest, ZozidIsGoneForGoodAfterADestroy) {

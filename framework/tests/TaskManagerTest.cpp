@@ -158,7 +158,8 @@ TEST_F(TaskManagerTest, WorkerCallingFirstDoesNotTakeTheMainThread) {
     EXPECT_TRUE(TaskRunner::IsMainThread());
     std::vector<std::thread::id> ranOn;
     TaskManager::ExecuteOnMainThread([&] { ranOn.push_back(std::this_thread::get_id()); });
-    std::thread later([&] { TaskManager::ExecuteOnMainThread([&] { ranOn.push_back(std::this_thread::get_id()); }); });
+    std::thread later(
+        [&] { TaskManager::ExecuteOnMainThread([&] { ranOn.push_back(std::this_thread::get_id()); }); });
     later.join();
     eng->RunFrames(1);
     EXPECT_EQ(early, 0);

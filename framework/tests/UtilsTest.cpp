@@ -63,12 +63,13 @@ TEST_F(UtilsTest, FriendlyRelativeTime) {
         std::int64_t offsetMs;  // t = now - offset
         std::string text;
     };
-    for (const Case& c : {Case{0, "Right Now!"}, Case{1000, "One Second Ago"}, Case{90000, "A Minute Ago"},
-                          Case{-30500, "in 30 seconds"}, Case{-1000, "in one second"}, Case{600000, "10 Minutes Ago"},
-                          Case{3000000, "An Hour Ago"}, Case{-7200000, "In 2 Hours"}, Case{100000000, "Yesterday"},
-                          Case{5LL * 86400000, "5 Days Ago"}, Case{40LL * 86400000, "One Month Ago"},
-                          Case{-100LL * 86400000, "In 3 Months"}, Case{400LL * 86400000, "One Year Ago"},
-                          Case{800LL * 86400000, "2 Years Ago"}})
+    for (const Case& c :
+         {Case{0, "Right Now!"}, Case{1000, "One Second Ago"}, Case{90000, "A Minute Ago"},
+          Case{-30500, "in 30 seconds"}, Case{-1000, "in one second"}, Case{600000, "10 Minutes Ago"},
+          Case{3000000, "An Hour Ago"}, Case{-7200000, "In 2 Hours"}, Case{100000000, "Yesterday"},
+          Case{5LL * 86400000, "5 Days Ago"}, Case{40LL * 86400000, "One Month Ago"},
+          Case{-100LL * 86400000, "In 3 Months"}, Case{400LL * 86400000, "One Year Ago"},
+          Case{800LL * 86400000, "2 Years Ago"}})
         EXPECT_EQ(DateTimeHelper::GetFriendlyRelativeTime(now - c.offsetMs, now), c.text) << c.offsetMs;
 }
 
@@ -77,10 +78,10 @@ TEST_F(UtilsTest, RelativeDate) {
         double minutes;
         std::string text;
     };
-    for (const Case& c : {Case{0.5, "Seconds"}, Case{1, "1 Min"}, Case{2.5, "2 Min"}, Case{60, "1 Hr"},
-                          Case{-120, "2 Hrs from Now"}, Case{2000, "1 Day"}, Case{3 * 1440, "3 Days"},
-                          Case{50000, "a Month"}, Case{90 * 1440, "3 Months"}, Case{600000, "a Year"},
-                          Case{800 * 1440, "2 Years"}})
+    for (const Case& c :
+         {Case{0.5, "Seconds"}, Case{1, "1 Min"}, Case{2.5, "2 Min"}, Case{60, "1 Hr"},
+          Case{-120, "2 Hrs from Now"}, Case{2000, "1 Day"}, Case{3 * 1440, "3 Days"}, Case{50000, "a Month"},
+          Case{90 * 1440, "3 Months"}, Case{600000, "a Year"}, Case{800 * 1440, "2 Years"}})
         EXPECT_EQ(DateTimeHelper::ToRelativeDateSpan(c.minutes * 60000.0), c.text) << c.minutes;
 }
 

@@ -18,7 +18,7 @@ Catalogue TestCatalogue() {
         i.hidden = false;
         return i;
     };
-    c.inventoryItems = {item("coin", 100), item("hammer", 2), item("vip", -1), item("skin", 0, false),
+    c.inventoryItems = {item("coin", 100),   item("hammer", 2),   item("vip", -1),    item("skin", 0, false),
                         item("gift_pkg", 0), item("loop_pkg", 0), item("inf_pkg", -1)};
     ShopItem gift;
     gift.id = "gift";
@@ -43,8 +43,9 @@ protected:
         auto* holder = engine::SceneObject::Create("Framework");
         analytics = holder->Attach<fwtest::FakeAnalytics>();
         changes.clear();
-        changedId = Wallet::SubscribeItemChanged(
-            [this](const InventoryItem& item, int change) { changes.push_back(item.id + ":" + std::to_string(change)); });
+        changedId = Wallet::SubscribeItemChanged([this](const InventoryItem& item, int change) {
+            changes.push_back(item.id + ":" + std::to_string(change));
+        });
         loadedId = Wallet::SubscribeLoadingDone([this] { ++loadings; });
     }
     // The catalogue holder wakes: the wallet becomes current and loads.
@@ -63,7 +64,8 @@ TEST_F(WalletTest, FirstStartHoldsTheConsumableCatalogueCounts) {
     EXPECT_TRUE(changes.empty());
     EXPECT_EQ(Wallet::GetItemCount("coin"), 100);
     EXPECT_EQ(Wallet::GetItemCount("hammer"), 2);
-    EXPECT_EQ(Wallet::GetItemCount("vip"), InventoryItem::kInfinite) << "a negative catalogue count is infinite";
+    EXPECT_EQ(Wallet::GetItemCount("vip"), InventoryItem::kInfinite)
+        << "a negative catalogue count is infinite";
     EXPECT_EQ(Wallet::Get("skin"), nullptr) << "only consumable items start in the wallet";
     Wallet::Save();
     EXPECT_EQ(prefs->TextValue("wallet_inventory"),
@@ -105,7 +107,8 @@ TEST_F(WalletTest, BadStoredTextGivesShortWarningsAndTheWalletStarts) {
         {"an unclosed nesting", std::string(100000, '['), 100, "Error loading wallet_inventory"},
         {"a huge text as the count", "[\"coin\", \"" + std::string(1 << 20, 'x') + "\"]", 100,
          "count of coin is not a number: \"xxxxxxxx"},
-        {"a huge id", "[\"" + std::string(1 << 20, 'y') + "\", 1, \"coin\", 5]", 5, "ItemID Not Found : yyyyyyyy"},
+        {"a huge id", "[\"" + std::string(1 << 20, 'y') + "\", 1, \"coin\", 5]", 5,
+         "ItemID Not Found : yyyyyyyy"},
         {"thousands of unknown ids", manyGhosts, 7, "Wallet.Load dropped 4990 more pairs"},
     };
     for (const auto& c : cases) {
@@ -118,7 +121,8 @@ TEST_F(WalletTest, BadStoredTextGivesShortWarningsAndTheWalletStarts) {
         EXPECT_TRUE(LogHas(c.warning));
         const std::string log = engine::Log::Recent(100000);
         EXPECT_LT(log.size(), 4000u) << "the warnings are of bounded size";
-        EXPECT_EQ(LogCount("ItemID Not Found"), c.text == manyGhosts ? 10u : c.warning.find("ItemID") != std::string::npos);
+        EXPECT_EQ(LogCount("ItemID Not Found"),
+                  c.text == manyGhosts ? 10u : c.warning.find("ItemID") != std::string::npos);
     }
 }
 
@@ -132,8 +136,9 @@ TEST_F(WalletTest, GainUseAndTheirReports) {
     EXPECT_TRUE(Wallet::Use("coin", 26, "booster"));
     EXPECT_EQ(Wallet::GetItemCount("coin"), 100);
     EXPECT_EQ(changes, (std::vector<std::string>{"coin:20", "coin:5", "coin:1", "coin:-26"}));
-    EXPECT_EQ(analytics->events, (std::vector<std::string>{"buy|coin|20|120|iap", "earn|coin|5|125|stage_clear",
-                                                           "use|coin|26|100|booster"}));
+    EXPECT_EQ(analytics->events,
+              (std::vector<std::string>{"buy|coin|20|120|iap", "earn|coin|5|125|stage_clear",
+                                        "use|coin|26|100|booster"}));
 }
 
 TEST_F(WalletTest, UseEdgeCases) {

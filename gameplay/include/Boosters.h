@@ -22,13 +22,13 @@ class WorldText;
 // What tells the four paid boosters apart.
 struct BoosterInfo {
     int unlockLevel;
-    const char* item;        // wallet item id
-    int price;               // coins
-    const char* reason;      // wallet reason text
-    const char* storedKey;   // "used once": unlocks the booster for good
-    const char* popup;       // the introduction on its free level
-    const char* economyName; // the item name of the "Economy" event
-    const char* useEvent;    // event after a use, or none
+    const char* item;         // wallet item id
+    int price;                // coins
+    const char* reason;       // wallet reason text
+    const char* storedKey;    // "used once": unlocks the booster for good
+    const char* popup;        // the introduction on its free level
+    const char* economyName;  // the item name of the "Economy" event
+    const char* useEvent;     // event after a use, or none
 };
 
 namespace Boosters {

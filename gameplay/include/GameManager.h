@@ -20,8 +20,8 @@
 #include "engine/Handle.h"
 #include "engine/Log.h"
 #include "engine/Math.h"
-#include "engine/SceneObject.h"
 #include "engine/Routine.h"
+#include "engine/SceneObject.h"
 
 namespace engine {
 class BoxHitbox;
@@ -279,7 +279,7 @@ private:
     int turnEndCount_ = 0;
     std::uint64_t levelSerial_ = 0;
     std::vector<engine::Handle<engine::SceneObject>> levelEffects_;  // pooled effects taken
-    bool volleyOpen_ = false;  // from a shot until its turn end starts
+    bool volleyOpen_ = false;                                        // from a shot until its turn end starts
     int turnLockCount_ = 0;
     bool pointerInside_ = false;
     bool paused_ = false;

@@ -16,7 +16,8 @@ public:
     // skipIfPlaying: nothing happens while the same clip still plays ("without overlap").
     virtual void Play(const std::string& name, float volume, bool loop, bool skipIfPlaying) = 0;
     // The clip starts `delay` seconds after the call; it counts as playing from the call on.
-    virtual void PlayDelayed(float delay, const std::string& name, float volume, bool loop, bool skipIfPlaying) = 0;
+    virtual void PlayDelayed(float delay, const std::string& name, float volume, bool loop,
+                             bool skipIfPlaying) = 0;
     virtual bool IsPlaying(const std::string& name) const = 0;
 };
 
@@ -25,7 +26,8 @@ public:
 class EngineGameSound : public IGameSound {
 public:
     void Play(const std::string& name, float volume, bool loop, bool skipIfPlaying) override;
-    void PlayDelayed(float delay, const std::string& name, float volume, bool loop, bool skipIfPlaying) override;
+    void PlayDelayed(float delay, const std::string& name, float volume, bool loop,
+                     bool skipIfPlaying) override;
     bool IsPlaying(const std::string& name) const override;
 
 private:
@@ -38,8 +40,8 @@ class GameSound {
 public:
     static void Play(const std::string& name, bool skipIfPlaying = false, float volume = 1,
                      bool loop = false);
-    static void PlayDelayed(float delay, const std::string& name, bool skipIfPlaying = false, float volume = 1,
-                            bool loop = false);
+    static void PlayDelayed(float delay, const std::string& name, bool skipIfPlaying = false,
+                            float volume = 1, bool loop = false);
     static bool IsPlaying(const std::string& name);
     // Replaces the player (none: back to the engine default).
     static void SetPlayer(std::shared_ptr<IGameSound> player);

@@ -89,16 +89,11 @@ CBlock* GameManager::CreateBlock(int index, Data::TileData& tileData, bool isCle
     }
     switch (static_cast<TileType>(tileData.type)) {
         case TileType::CO:
-        case TileType::FCO:
-            block->ChangeInfoPerTurn(1);
-            break;
+        case TileType::FCO: block->ChangeInfoPerTurn(1); break;
         case TileType::CC:
         case TileType::FCC:
-        case TileType::TXT:
-            block->ChangeInfoPerTurn(0);
-            break;
-        default:
-            break;
+        case TileType::TXT: block->ChangeInfoPerTurn(0); break;
+        default: break;
     }
     obj->SetParent(blockParent.Get(), false);
     const int column = index % width;

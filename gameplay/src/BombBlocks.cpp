@@ -22,16 +22,11 @@ std::mt19937& Random() {
 
 int SparkIndex(TileType t) {
     switch (t) {
-        case TileType::BOMB:
-            return 0;
-        case TileType::COLUMNBOMB:
-            return 1;
-        case TileType::CROSSBOMB:
-            return 2;
-        case TileType::AROUNDBOMB:
-            return 3;
-        default:
-            return -1;
+        case TileType::BOMB: return 0;
+        case TileType::COLUMNBOMB: return 1;
+        case TileType::CROSSBOMB: return 2;
+        case TileType::AROUNDBOMB: return 3;
+        default: return -1;
     }
 }
 
@@ -56,20 +51,11 @@ engine::Routine HoldTurn(engine::Handle<GameManager> manager) {
 void BombBlock::SetInfo() {
     const char* sprite = nullptr;
     switch (tileType) {
-        case TileType::BOMB:
-            sprite = "brick_bomb_horiznontal";
-            break;
-        case TileType::COLUMNBOMB:
-            sprite = "brick_bomb_vertical";
-            break;
-        case TileType::CROSSBOMB:
-            sprite = "brick_bomb_cross";
-            break;
-        case TileType::AROUNDBOMB:
-            sprite = "brick_bomb_around";
-            break;
-        default:
-            break;
+        case TileType::BOMB: sprite = "brick_bomb_horiznontal"; break;
+        case TileType::COLUMNBOMB: sprite = "brick_bomb_vertical"; break;
+        case TileType::CROSSBOMB: sprite = "brick_bomb_cross"; break;
+        case TileType::AROUNDBOMB: sprite = "brick_bomb_around"; break;
+        default: break;
     }
     if (spriteRenderer && sprite) spriteRenderer->SetSprite(sprite);
 }
@@ -108,21 +94,14 @@ void BombBlock::RemoveBlock() {
 
 void BombBlock::Blast() {
     switch (tileType) {
-        case TileType::BOMB:
-            RemoveRowLine();
-            break;
-        case TileType::COLUMNBOMB:
-            RemoveColumnLine();
-            break;
+        case TileType::BOMB: RemoveRowLine(); break;
+        case TileType::COLUMNBOMB: RemoveColumnLine(); break;
         case TileType::CROSSBOMB:
             RemoveRowLine();
             RemoveColumnLine();
             break;
-        case TileType::AROUNDBOMB:
-            RemoveAround();
-            break;
-        default:
-            break;
+        case TileType::AROUNDBOMB: RemoveAround(); break;
+        default: break;
     }
 }
 
@@ -135,10 +114,8 @@ bool BombBlock::CanRemoveBlock(int index, CBlock* cb) const {
         case TileType::INFINITYFIXED:
         case TileType::BALLADD:
         case TileType::BOOSTER:
-        case TileType::GC:
-            return false;
-        default:
-            break;
+        case TileType::GC: return false;
+        default: break;
     }
     GameManager* gm = GameManager::Current();
     const int w = gm ? gm->Width() : 1;
@@ -286,23 +263,26 @@ void RandomBombBullet::SetAim(CBlock* startBlock, CBlock* endBlock) {
     engine::Handle<RandomBombBullet> self(this);
     GameManager* gm = GameManager::Current();
     levelSerial_ = gm ? gm->LevelSerial() : 0;
-    flight_ = engine::tweens::Sequence()
-        .SetTarget(this)
-        .BindLifetime(bullet)
-        .Insert(0, engine::TweenScale(bullet, 1.1f, 0.2f))
-        .Insert(0.1f, engine::TweenScale(bullet, 0.7f, 0.6f))
-        .Insert(0, engine::TweenLocalMove(bullet, engine::Vec3{0, 0, 0}, 0.8f).WithEase(engine::Ease::InCubic))
-        .WhenDone([self] {
-            RandomBombBullet* b = self.Get();
-            if (!b) return;
-            b->flight_ = {};
-            GameManager* manager = GameManager::Current();
-            const bool sameLevel = manager && manager->LevelSerial() == b->levelSerial_;
-            // A target already removed by a blast or a sweep is not removed (nor scored) again.
-            if (CBlock* target = b->cblock.Get(); sameLevel && target && !target->IsRemove()) {
-                target->CreateBlockCrashEffect(target);
-                target->RemoveBlock();
-            }
-            Quorvane::ObjectPoolManager::Release(b->GetObject());
-        });
+    flight_ =
+        engine::tweens::Sequence()
+            .SetTarget(this)
+            .BindLifetime(bullet)
+            .Insert(0, engine::TweenScale(bullet, 1.1f, 0.2f))
+            .Insert(0.1f, engine::TweenScale(bullet, 0.7f, 0.6f))
+            .Insert(
+                0,
+                engine::TweenLocalMove(bullet, engine::Vec3{0, 0, 0}, 0.8f).WithEase(engine::Ease::InCubic))
+            .WhenDone([self] {
+                RandomBombBullet* b = self.Get();
+                if (!b) return;
+                b->flight_ = {};
+                GameManager* manager = GameManager::Current();
+                const bool sameLevel = manager && manager->LevelSerial() == b->levelSerial_;
+                // A target already removed by a blast or a sweep is not removed (nor scored) again.
+                if (CBlock* target = b->cblock.Get(); sameLevel && target && !target->IsRemove()) {
+                    target->CreateBlockCrashEffect(target);
+                    target->RemoveBlock();
+                }
+                Quorvane::ObjectPoolManager::Release(b->GetObject());
+            });
 }

@@ -38,22 +38,24 @@ bool GameManager::IsLevelCleared(int levelNumber) const {
     return i < levels.size() && levels[i] && levels[i]->record().isClear;
 }
 
-void GameManager::SetLevelClearedQuery(std::function<bool(int)> query) { levelClearedQuery_ = std::move(query); }
+void GameManager::SetLevelClearedQuery(std::function<bool(int)> query) {
+    levelClearedQuery_ = std::move(query);
+}
 
 void GameManager::AfterUseEvent(const char* name) {
     if (!name) return;
-    Boosters::LogEvent(name, {Quorvane::Profile::ADID(), std::to_string(currentLevel), std::to_string(Coins())});
+    Boosters::LogEvent(name,
+                       {Quorvane::Profile::ADID(), std::to_string(currentLevel), std::to_string(Coins())});
 }
 
 bool GameManager::PressBooster(PaidBoosterHandler* h, bool refused, bool coinEventOnCoins) {
     if (!h) return false;
     const BoosterInfo& info = h->Info();
     if (h->IsLock && h->OwnedCount() <= 0) {
-        for (PaidBoosterHandler* other :
-             {static_cast<PaidBoosterHandler*>(hammerHandler.Get()),
-              static_cast<PaidBoosterHandler*>(doubleBallHandler.Get()),
-              static_cast<PaidBoosterHandler*>(thunderHandler.Get()),
-              static_cast<PaidBoosterHandler*>(laserBallHandler.Get())})
+        for (PaidBoosterHandler* other : {static_cast<PaidBoosterHandler*>(hammerHandler.Get()),
+                                          static_cast<PaidBoosterHandler*>(doubleBallHandler.Get()),
+                                          static_cast<PaidBoosterHandler*>(thunderHandler.Get()),
+                                          static_cast<PaidBoosterHandler*>(laserBallHandler.Get())})
             if (other) other->DisableLockText();
         h->ShowLockText();
         return false;
@@ -74,8 +76,8 @@ bool GameManager::PressBooster(PaidBoosterHandler* h, bool refused, bool coinEve
         Quorvane::Wallet::SaveAndCopyToCloud("coin");
         if (coinEventOnCoins) OnUpdateCoin.Invoke();
     }
-    Boosters::LogEvent("Economy", {"ON_PLAYING", info.economyName, "1",
-                                   std::to_string(Boosters::EconomyValue(info.price))});
+    Boosters::LogEvent(
+        "Economy", {"ON_PLAYING", info.economyName, "1", std::to_string(Boosters::EconomyValue(info.price))});
     return true;
 }
 
@@ -227,16 +229,15 @@ bool GameManager::CanRemoveBlock(const CBlock* cb) const {
         case TileType::BOOSTER:
         case TileType::COLUMNHIT:
         case TileType::MOVEUP:
-        case TileType::ROWHIT:
-            return false;
-        default:
-            return true;
+        case TileType::ROWHIT: return false;
+        default: return true;
     }
 }
 
 bool GameManager::IsBreakBlock(const engine::SceneObject* o) const {
     for (auto& hb : removeBlocks)
-        if (CBlock* b = hb.Get(); b && b->GetObject() == o && b->TT() != TileType::CC && b->TT() != TileType::FCC)
+        if (CBlock* b = hb.Get();
+            b && b->GetObject() == o && b->TT() != TileType::CC && b->TT() != TileType::FCC)
             return true;
     return false;
 }

@@ -8,11 +8,11 @@
 #include "engine/Handle.h"
 #include "engine/SceneObject.h"
 #include "engine/ui/Canvas.h"
-#include "engine/ui/StandardControls.h"
 #include "engine/ui/CanvasHitTester.h"
 #include "engine/ui/Image.h"
-#include "engine/ui/RectTransform.h"
 #include "engine/ui/Pressable.h"
+#include "engine/ui/RectTransform.h"
+#include "engine/ui/StandardControls.h"
 #include "engine/ui/Text.h"
 
 using engine::Color;
@@ -62,7 +62,8 @@ void BuildOne(SceneObject* manager, const Intro& intro) {
     auto* popup = root->Attach<Popup>();
 
     // The curtain takes every touch, so nothing of the field under it reacts.
-    ui::Image* curtain = ui::StandardControls::CreateImage("Curtain", root, nullptr, Color(0.02f, 0.03f, 0.1f, 0.7f));
+    ui::Image* curtain =
+        ui::StandardControls::CreateImage("Curtain", root, nullptr, Color(0.02f, 0.03f, 0.1f, 0.7f));
     ui::RectTransform::Of(curtain->GetObject())->Stretch();
 
     SceneObject* body = ui::CreateElement("Body", root);
@@ -82,7 +83,8 @@ void BuildOne(SceneObject* manager, const Intro& intro) {
         return t;
     };
     // Panel art: header band at the top 106 px, icon well centred 232 px down, text well below.
-    ui::Text* title = text("Title", intro.title, 44, Color::FromBytes(0x5a, 0x2a, 0x00), {0, 320 - 67}, {440, 70});
+    ui::Text* title =
+        text("Title", intro.title, 44, Color::FromBytes(0x5a, 0x2a, 0x00), {0, 320 - 67}, {440, 70});
     title->GetObject()->Attach<ui::DropShadow>()->shadowColor = Color(1, 1, 1, 0.45f);
     ui::Image* icon = ui::StandardControls::CreateImage("Icon", body);
     icon->SetSprite(intro.icon);
@@ -122,13 +124,12 @@ void Build(SceneObject* manager) {
     if (!manager) return;
     BuildOne<HammerTutorialPopup>(
         manager, {"HammerTutorialPopup", "icon_hammer", "锤子", "一锤敲碎最下面\n一行的砖块。"});
-    BuildOne<LaserBallTutorialPopup>(
-        manager,
-        {"LaserBallTutorialPopup", "icon_laser", "激光球", "下一轮每个被击中的砖块,\n都会打到它的整行和整列。"});
+    BuildOne<LaserBallTutorialPopup>(manager, {"LaserBallTutorialPopup", "icon_laser", "激光球",
+                                               "下一轮每个被击中的砖块,\n都会打到它的整行和整列。"});
     BuildOne<ThunderTutorialPopup>(
         manager, {"ThunderTutorialPopup", "icon_thunder", "闪电", "闪电劈下,场上所有\n砖块立刻失去生命。"});
-    BuildOne<DoubleBallTutorialPopup>(
-        manager, {"DoubleBallTutorialPopup", "icon_doubleball", "双倍球", "下一轮的球数翻倍,\n成对镜像发射。"});
+    BuildOne<DoubleBallTutorialPopup>(manager, {"DoubleBallTutorialPopup", "icon_doubleball", "双倍球",
+                                                "下一轮的球数翻倍,\n成对镜像发射。"});
 }
 
 void EnsureRegistered() {

@@ -21,14 +21,15 @@
 
 namespace Boosters {
 
-const BoosterInfo kHammer{9,   "hammer", 100, "hammer", "USE_HAMMER_ITEM", "HammerTutorialPopup",
+const BoosterInfo kHammer{9,        "hammer",       100, "hammer", "USE_HAMMER_ITEM", "HammerTutorialPopup",
                           "Hammer", "UseHammerItem"};
-const BoosterInfo kLaser{29,        "laser",     200,       "laser", "USE_LASERBALL_ITEM", "LaserBallTutorialPopup",
-                         "Laserball", "UseLaserItem"};
-const BoosterInfo kThunder{23, "thunder", 100, "thunder", "USE_THUNDER_ITEM", "ThunderTutorialPopup",
+const BoosterInfo kLaser{
+    29, "laser", 200, "laser", "USE_LASERBALL_ITEM", "LaserBallTutorialPopup", "Laserball", "UseLaserItem"};
+const BoosterInfo kThunder{23,        "thunder", 100, "thunder", "USE_THUNDER_ITEM", "ThunderTutorialPopup",
                            "Thunder", nullptr};
-const BoosterInfo kDoubleBall{14,           "doubleball", 100, "doubleball", "USE_DOUBLEBALL_ITEM",
-                              "DoubleBallTutorialPopup", "Doubleball", "UseDoubleItem"};
+const BoosterInfo kDoubleBall{14,           "doubleball",          100,
+                              "doubleball", "USE_DOUBLEBALL_ITEM", "DoubleBallTutorialPopup",
+                              "Doubleball", "UseDoubleItem"};
 
 int EconomyValue(int price) { return price >= 200 ? 198 : 99; }
 
@@ -330,7 +331,8 @@ void BoosterHandler::Init(int boosterCount, bool retry) {
     SetFill(0);
     hasBooster = useBooster = false;
     prevCount = currentCount = 0;
-    for (auto* h : {&boosterGetParticle, &boosterCompleteParticle, &boosterIdleParticle, &boosterBallParticle})
+    for (auto* h :
+         {&boosterGetParticle, &boosterCompleteParticle, &boosterIdleParticle, &boosterBallParticle})
         SetLive(*h, false);
     useVideoBooster = false;
     isRetry = retry;
@@ -349,8 +351,7 @@ void BoosterHandler::Init(int boosterCount, bool retry) {
 void BoosterHandler::UpdateGauge() {
     const int before = queueCount;
     queueCount += 1;
-    if (before == 0 && currentCount < totalCount && !hasBooster && !fillRoutine &&
-        GetObject()->IsLive())
+    if (before == 0 && currentCount < totalCount && !hasBooster && !fillRoutine && GetObject()->IsLive())
         fillRoutine = StartRoutine(CoFill());
 }
 

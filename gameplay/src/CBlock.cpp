@@ -418,8 +418,8 @@ void CBlock::MoveSide() {
     engine::SceneObject* o = GetObject();
     auto out = engine::TweenLocalMoveX(o, cell * static_cast<float>(x + moveRange) - gap, n * 0.7f)
                    .WithEase(engine::Ease::Linear);
-    auto back =
-        engine::TweenLocalMoveX(o, cell * static_cast<float>(x) - gap, n * 0.7f).WithEase(engine::Ease::Linear);
+    auto back = engine::TweenLocalMoveX(o, cell * static_cast<float>(x) - gap, n * 0.7f)
+                    .WithEase(engine::Ease::Linear);
     engine::tweens::Sequence()
         .SetId(MOVESIDEID)
         .BindLifetime(o)

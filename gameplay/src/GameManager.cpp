@@ -238,7 +238,8 @@ engine::SceneObject* GameManager::TakeEffect(const std::string& name) {
     auto& list = gm->levelEffects_;
     // Effects go back to the pool on their own within seconds: forget those now and then.
     if (list.size() >= 256)
-        std::erase_if(list, [](const engine::Handle<engine::SceneObject>& h) { return !h || !h->IsLiveSelf(); });
+        std::erase_if(list,
+                      [](const engine::Handle<engine::SceneObject>& h) { return !h || !h->IsLiveSelf(); });
     list.emplace_back(o);
     return o;
 }

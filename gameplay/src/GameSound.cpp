@@ -23,7 +23,8 @@ void EngineGameSound::PlayDelayed(float delay, const std::string& name, float vo
     Start(delay, name, volume, loop, skipIfPlaying);
 }
 
-void EngineGameSound::Start(float delay, const std::string& name, float volume, bool loop, bool skipIfPlaying) {
+void EngineGameSound::Start(float delay, const std::string& name, float volume, bool loop,
+                            bool skipIfPlaying) {
     engine::AudioSystem* audio = engine::AudioSystem::Current();
     engine::SceneObject* host = Host();
     if (!audio || !host) return;
@@ -64,7 +65,8 @@ void GameSound::Play(const std::string& name, bool skipIfPlaying, float volume, 
     Player().Play(name, volume, loop, skipIfPlaying);
 }
 
-void GameSound::PlayDelayed(float delay, const std::string& name, bool skipIfPlaying, float volume, bool loop) {
+void GameSound::PlayDelayed(float delay, const std::string& name, bool skipIfPlaying, float volume,
+                            bool loop) {
     Player().PlayDelayed(delay, name, volume, loop, skipIfPlaying);
 }
 

@@ -14,8 +14,8 @@
 #include "engine/media/Camera.h"
 #include "engine/media/SpriteView.h"
 #include "engine/physics/Hitbox.h"
-#include "engine/ui/Visual.h"
 #include "engine/ui/Slider.h"
+#include "engine/ui/Visual.h"
 
 using engine::Vec2;
 using engine::Vec3;
@@ -65,23 +65,12 @@ void BoosterGuide::SetA(int tileType) {
     if (!spriteRenderer) return;
     const char* name = "obj_brick_1_lightning";
     switch (static_cast<TileType>(tileType)) {
-        case TileType::LD:
-            name = "obj_brick_1_ld_lightning";
-            break;
-        case TileType::LU:
-            name = "obj_brick_1_lu_lightning";
-            break;
-        case TileType::RD:
-            name = "obj_brick_1_rd_lightning";
-            break;
-        case TileType::RU:
-            name = "obj_brick_1_ru_lightning";
-            break;
-        case TileType::ROT:
-            name = "obj_brick_1_tri_lightning";
-            break;
-        default:
-            break;
+        case TileType::LD: name = "obj_brick_1_ld_lightning"; break;
+        case TileType::LU: name = "obj_brick_1_lu_lightning"; break;
+        case TileType::RD: name = "obj_brick_1_rd_lightning"; break;
+        case TileType::RU: name = "obj_brick_1_ru_lightning"; break;
+        case TileType::ROT: name = "obj_brick_1_tri_lightning"; break;
+        default: break;
     }
     spriteRenderer->SetSprite(name);
 }
@@ -123,8 +112,8 @@ Guide* GuideLine::MakeMark(bool isBall, Vec3 at) {
 }
 
 void GuideLine::UpdateGuideLine(Vec3 ballPos, Vec3 dir) {
-    const auto hit = engine::PhysicsQueries::CastCircle({ballPos.x, ballPos.y}, radius, {dir.x, dir.y}, gap * 200,
-                                                   engine::PhysicsQueries::MaskOf({"BG"}));
+    const auto hit = engine::PhysicsQueries::CastCircle({ballPos.x, ballPos.y}, radius, {dir.x, dir.y},
+                                                        gap * 200, engine::PhysicsQueries::MaskOf({"BG"}));
     if (!hit) return;
     SetGuide(hit, {ballPos.x, ballPos.y, 20}, dir);
     SetLastGuide(hit, dir, hit.centroid);
@@ -157,8 +146,8 @@ void GuideLine::UpdateGuideLineGoldenAim(Vec3 ballPos, Vec3 dir) {
     }
     SetLastGuide(last, {d.x, d.y, 0}, last.centroid);
     if (PowerArmed()) {
-        const auto here =
-            engine::PhysicsQueries::CastCircle(last.centroid, radius, d, 0, engine::PhysicsQueries::MaskOf({"block"}));
+        const auto here = engine::PhysicsQueries::CastCircle(last.centroid, radius, d, 0,
+                                                             engine::PhysicsQueries::MaskOf({"block"}));
         if (SolidBlockHit(here)) UpdateBoosterGuide(here.HitObject());
     }
 }
@@ -213,13 +202,10 @@ bool GuideLine::CanShowBoosterGuide(CBlock* block, int x, int y) const {
         case TileType::MOVEUP:
         case TileType::INFINITYFIXED:
         case TileType::BALLADD:
-        case TileType::BOOSTER:
-            return false;
+        case TileType::BOOSTER: return false;
         case TileType::TXT:
-        case TileType::ALLBOMB:
-            return block->AcceptsCell(x, y);
-        default:
-            return true;
+        case TileType::ALLBOMB: return block->AcceptsCell(x, y);
+        default: return true;
     }
 }
 
@@ -316,10 +302,9 @@ void JoystickHandler::SetSlider(engine::ui::Slider* s) {
     s->SetMaxValue(sliderMax);
     sliderValue = (sliderMin + sliderMax) / 2;
     s->SetValueQuietly(sliderValue);
-    valueListener_ = s->onValueChanged().AddListener(
-        [h = engine::Handle<JoystickHandler>(this)](float v) {
-            if (JoystickHandler* j = h.Get()) j->OnSliderChangeValue(v);
-        });
+    valueListener_ = s->onValueChanged().AddListener([h = engine::Handle<JoystickHandler>(this)](float v) {
+        if (JoystickHandler* j = h.Get()) j->OnSliderChangeValue(v);
+    });
 }
 
 void JoystickHandler::SetInteractable(bool on) {

@@ -253,9 +253,7 @@ void PortalBlock::OnTrigger(engine::Hitbox& other) {
         CBlock* exit = h.Get();
         if (!exit || exit->TT() != TileType::PORTALOUT) continue;
         // An exit that is gone, or not on the board, sends nothing anywhere.
-        if (exit->IsRemove() || !exit->GetObject()->IsLive() ||
-            exit->Height() >= gm->VisibleHeight())
-            return;
+        if (exit->IsRemove() || !exit->GetObject()->IsLive() || exit->Height() >= gm->VisibleHeight()) return;
         engine::SceneObject* eo = exit->GetObject();
         ball->GetObject()->SetPosition(eo->Position());
         const float a = eo->Rotation() * engine::math::kDeg2Rad;
@@ -310,7 +308,6 @@ void BoosterBlock::OnTrigger(engine::Hitbox& other) {
     isRemove = true;
     GameSound::Play("powerget");
     if (gm->boosterHandler) gm->boosterHandler->UpdateGauge();
-    if (auto* item = GameManager::TakeEffect<BoosterItem>("BoosterItemGet"))
-        item->Init(WorldPosition());
+    if (auto* item = GameManager::TakeEffect<BoosterItem>("BoosterItemGet")) item->Init(WorldPosition());
     gm->RemoveBlock(this);
 }

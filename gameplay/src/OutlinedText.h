@@ -19,13 +19,13 @@ public:
     // Makes the copies as children of `host` (which has to come before the text's object), at
     // `width` text units around it: eight for an outline, one below for a drop shadow.
     static OutlinedText* Decorate(engine::SceneObject* host, engine::WorldText* target, engine::Color c,
-                                float width, bool shadowOnly = false) {
+                                  float width, bool shadowOnly = false) {
         auto* o = host->Attach<OutlinedText>();
         o->text = engine::Handle<engine::WorldText>(target);
         o->colour = c;
         const float w = width / engine::WorldText::kUnitsPerWorldUnit;
-        const engine::Vec2 ring[8] = {{1, 0}, {-1, 0}, {0, 1}, {0, -1}, {0.7f, 0.7f}, {-0.7f, 0.7f}, {0.7f, -0.7f},
-                                      {-0.7f, -0.7f}};
+        const engine::Vec2 ring[8] = {{1, 0},       {-1, 0},       {0, 1},        {0, -1},
+                                      {0.7f, 0.7f}, {-0.7f, 0.7f}, {0.7f, -0.7f}, {-0.7f, -0.7f}};
         const int n = shadowOnly ? 1 : 8;
         for (int i = 0; i < n; ++i) {
             engine::SceneObject* c2 = engine::SceneObject::Create("outline", host);

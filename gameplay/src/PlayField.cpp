@@ -6,12 +6,13 @@
 #include <memory>
 
 #include "Ball.h"
+#include "BoosterTutorialPopups.h"
 #include "Boosters.h"
 #include "GameManager.h"
 #include "GameSound.h"
 #include "GuideLine.h"
-#include "Quorvane/ObjectPoolManager.h"
 #include "OutlinedText.h"
+#include "Quorvane/ObjectPoolManager.h"
 #include "ScoreHandler.h"
 #include "TurnAids.h"
 #include "TutorialHandler.h"
@@ -30,13 +31,12 @@
 #include "engine/physics/Hitbox.h"
 #include "engine/physics/PhysicsQueries.h"
 #include "engine/ui/Canvas.h"
-#include "engine/ui/StandardControls.h"
-#include "engine/ui/EventData.h"
 #include "engine/ui/CanvasHitTester.h"
+#include "engine/ui/EventData.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Slider.h"
-#include "BoosterTutorialPopups.h"
+#include "engine/ui/StandardControls.h"
 
 using engine::Color;
 using engine::SceneObject;
@@ -163,8 +163,8 @@ SceneObject* Make(const char* name, SceneObject* parent = nullptr, Vec3 pos = {}
     return o;
 }
 
-SpriteView* Sprite(const char* name, const char* sprite, SceneObject* parent, Vec3 pos, Vec2 scale,
-                       int order, const char* layer = "Default", Color color = Color::White()) {
+SpriteView* Sprite(const char* name, const char* sprite, SceneObject* parent, Vec3 pos, Vec2 scale, int order,
+                   const char* layer = "Default", Color color = Color::White()) {
     SceneObject* o = Make(name, parent, pos);
     o->SetLocalScale({scale.x, scale.y, 1});
     auto* r = o->Attach<SpriteView>();
@@ -176,7 +176,7 @@ SpriteView* Sprite(const char* name, const char* sprite, SceneObject* parent, Ve
 }
 
 engine::WorldText* Text(const char* name, std::string text, SceneObject* parent, Vec3 pos, float size,
-                       int order = 10, const char* layer = "UI", Color color = Color::White()) {
+                        int order = 10, const char* layer = "UI", Color color = Color::White()) {
     SceneObject* o = Make(name, parent, pos);
     auto* t = o->Attach<engine::WorldText>(std::move(text));
     t->SetFontSize(size);
@@ -297,7 +297,8 @@ GameManager* Build(const Layout& L) {
     texts->manager = engine::Handle<GameManager>(gm);
     Sprite("LevelPill", "hud_pill", hud, {-2.05f, topY, 0}, {0.95f, 1}, 7, "UI");
     SceneObject* levelOutline = Make("LevelOutline", hud);
-    texts->level = Text("Level", "", hud, {-2.05f, topY, 0}, 30, 10, "UI", Color::FromBytes(0xff, 0xf4, 0xd6));
+    texts->level =
+        Text("Level", "", hud, {-2.05f, topY, 0}, 30, 10, "UI", Color::FromBytes(0xff, 0xf4, 0xd6));
     OutlinedText::Decorate(levelOutline, texts->level, Color::FromBytes(0x0b, 0x0e, 0x22), 2.5f);
     SceneObject* label = Make("BallCount", hud);
     texts->balls = label->Attach<engine::WorldText>("x0");
@@ -402,8 +403,8 @@ GameManager* Build(const Layout& L) {
     // (100 canvas units are one world unit, as the field's art is).
     {
         namespace ui = engine::ui;
-        ui::Canvas* canvas = ui::StandardControls::CreateCanvas("AimSliderCanvas", ui::CanvasMode::CameraView,
-                                                               5, cam);
+        ui::Canvas* canvas =
+            ui::StandardControls::CreateCanvas("AimSliderCanvas", ui::CanvasMode::CameraView, 5, cam);
         canvas->GetObject()->Attached<ui::CanvasFit>()->widthHeightBlend = 1;
         SceneObject* root = ui::CreateElement("AimSlider", canvas->GetObject());
         auto* rt = ui::RectTransform::Of(root);
@@ -452,7 +453,8 @@ GameManager* Build(const Layout& L) {
         SceneObject* count = Make("count", b, markAt);
         handler->goCount = engine::Handle<SceneObject>(count);
         Sprite("pill", "badge_count", count, {}, {0.8f, 1}, 11, "UI");
-        handler->textCount = engine::Handle<engine::WorldText>(Text("text", "", count, {0, 0.01f, 0}, 22, 12));
+        handler->textCount =
+            engine::Handle<engine::WorldText>(Text("text", "", count, {0, 0.01f, 0}, 22, 12));
         SceneObject* free = Make("free", b, markAt);
         Sprite("pill", "badge_free", free, {}, {1, 1}, 11, "UI");
         Text("text", "免费", free, {0, 0.01f, 0}, 22, 12, "UI", Color::White());
@@ -466,8 +468,8 @@ GameManager* Build(const Layout& L) {
         SceneObject* lockText = Make("lockText", b, {tx, 0.8f, 0});
         Sprite("back", "tooltip", lockText, {}, {1, 1}, 15, "UI");
         Sprite("tip", "tooltip_tip", lockText, {-tx, -0.29f, 0}, {1, 1}, 15, "UI");
-        Text("text", "第 " + std::to_string(handler->tutorialLevel) + " 关解锁", lockText, {0, 0.01f, 0}, 22, 16,
-             "UI", Color::FromBytes(0xff, 0xf4, 0xd6));
+        Text("text", "第 " + std::to_string(handler->tutorialLevel) + " 关解锁", lockText, {0, 0.01f, 0}, 22,
+             16, "UI", Color::FromBytes(0xff, 0xf4, 0xd6));
         handler->goLockText = engine::Handle<SceneObject>(lockText);
         for (SceneObject* o : {lock->GetObject(), cost, count, free, arrow, lockText}) o->SetLive(false);
         auto* click = b->Attach<FieldButton>();
@@ -526,7 +528,7 @@ GameManager* Build(const Layout& L) {
         bh->boosterCompleteParticle = particle("complete", Color::FromBytes(0xff, 0xe0, 0x60), 2.2f);
         bh->boosterIdleParticle = particle("idle", Color::FromBytes(0xff, 0xd2, 0x3f, 0x80), 1.4f);
         SpriteView* ballMark = Sprite("PowerBallMark", "fx_glow", nullptr, {}, {0.8f, 0.8f}, 5, "Effect",
-                                          Color::FromBytes(0xff, 0xb0, 0x20));
+                                      Color::FromBytes(0xff, 0xb0, 0x20));
         ballMark->GetObject()->SetLive(false);
         bh->boosterBallParticle = engine::Handle<SceneObject>(ballMark->GetObject());
         SceneObject* video = Make("video", gauge, {-0.2f, -0.5f, 0});
@@ -563,7 +565,8 @@ GameManager* Build(const Layout& L) {
         th->text = engine::Handle<engine::WorldText>(stepText);
 
         const auto backdrop = [&](SceneObject* panel) {
-            Sprite("backdrop", "obj_brick_white", panel, {0, 1.2f, 0}, {12, 30}, 2, "Default", {0, 0, 0, 0.6f});
+            Sprite("backdrop", "obj_brick_white", panel, {0, 1.2f, 0}, {12, 30}, 2, "Default",
+                   {0, 0, 0, 0.6f});
         };
         // A panel stands in the middle of the field, clear of the launcher and the ball count; its
         // button sits on the panel's lower edge.
@@ -617,7 +620,8 @@ GameManager* Build(const Layout& L) {
         SceneObject* power2 = Make("BoosterTutorial2", root, {0, 0, 0});
         panel(power2);
         Text("text", "能量槽已满!\n点击使用能量球", power2, {0, panelY + 0.2f, 0}, 30, 29, "UI", panelText);
-        auto* useClick = panelButton(power2, "Use", "btn_orange_wide", "使用", Color::FromBytes(0x8a, 0x3a, 0x06));
+        auto* useClick =
+            panelButton(power2, "Use", "btn_orange_wide", "使用", Color::FromBytes(0x8a, 0x3a, 0x06));
         useClick->onClick = [h = engine::Handle<TutorialHandler>(th)] {
             if (TutorialHandler* handler = h.Get(); handler && handler->IsTutorial) handler->OnClickBooster();
         };

@@ -5,12 +5,12 @@
 #include "GameManager.h"
 #include "GameSound.h"
 #include "GameSprites.h"
-#include "TutorialHandler.h"
-#include "engine/media/SpriteView.h"
 #include "Quorvane/ObjectPoolManager.h"
+#include "TutorialHandler.h"
 #include "engine/SceneObject.h"
 #include "engine/Time.h"
 #include "engine/TweenShortcuts.h"
+#include "engine/media/SpriteView.h"
 #include "engine/media/Text.h"
 
 using engine::Vec3;
@@ -78,11 +78,9 @@ void ScoreHandler::UpdateScore(Vec3 position) {
     const int points = PointsFor(removeBlockCount);
     currentScore += points;
     if (auto* t = score.Get()) t->SetText(std::to_string(currentScore));
-    if (auto* fx = GameManager::TakeEffect<ScoreEffect>("ScoreEffect"))
-        fx->Show(points, position, 0);
+    if (auto* fx = GameManager::TakeEffect<ScoreEffect>("ScoreEffect")) fx->Show(points, position, 0);
     scoreQueue.push_back(currentScore);
-    if (scoreQueue.size() == 1 && !routine && GetObject()->IsLive())
-        routine = StartRoutine(CoBar());
+    if (scoreQueue.size() == 1 && !routine && GetObject()->IsLive()) routine = StartRoutine(CoBar());
 }
 
 void ScoreHandler::StarAnimation(int i) {

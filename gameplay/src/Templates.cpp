@@ -26,8 +26,8 @@
 #include "engine/media/SpriteView.h"
 #include "engine/media/Text.h"
 #include "engine/physics/Hitbox.h"
-#include "engine/physics/PhysicsQueries.h"
 #include "engine/physics/PhysicsBody.h"
+#include "engine/physics/PhysicsQueries.h"
 
 using engine::Color;
 using engine::SceneObject;
@@ -40,7 +40,7 @@ namespace {
 constexpr float kW = CBlock::kCellWidth, kH = CBlock::kCellHeight;
 
 SpriteView* Sprite(SceneObject& parent, const char* name, const char* sprite, int order, Vec3 pos = {},
-                       float scale = 1, const char* layer = "Default") {
+                   float scale = 1, const char* layer = "Default") {
     SceneObject* o = SceneObject::Create(name, &parent);
     o->SetLocalPosition(pos);
     o->SetLocalScale({scale, scale, 1});
@@ -66,7 +66,7 @@ class PooledEffect : public engine::Component {
 public:
     float lifetime = 0.8f;
     bool returnsToPool = true;  // false: another component of the effect gives it back
-    Vec3 growTo{1, 1, 1};  // the sprites' scale at the end, times their start scale
+    Vec3 growTo{1, 1, 1};       // the sprites' scale at the end, times their start scale
     std::vector<engine::ParticleEmitter*> particles;
     std::vector<SpriteView*> sprites;
 
@@ -104,7 +104,7 @@ public:
 };
 
 engine::ParticleEmitter* Burst(SceneObject& root, Color colour, int count, const char* sprite = "fx_square",
-                              float size = 0.12f, float speed = 3.5f) {
+                               float size = 0.12f, float speed = 3.5f) {
     engine::ParticleBurstSettings s;
     s.count = count;
     s.speedMin = speed * 0.4f;
@@ -276,7 +276,8 @@ std::vector<Entry> Entries() {
                      b->textLife->GetObject()->SetLocalPosition({0, -0.13f, 0});
                      b->textLife->SetFontSize(16);
                      SceneObject* shine = SceneObject::Create("shine", &r);
-                     Burst(*shine, Hex(0xfff0a6), 6, "fx_star", 0.08f, 0.8f)->Settings().playOnActivate = true;
+                     Burst(*shine, Hex(0xfff0a6), 6, "fx_star", 0.08f, 0.8f)->Settings().playOnActivate =
+                         true;
                      b->goEffect = shine;
                  }});
     // --- items
@@ -290,23 +291,25 @@ std::vector<Entry> Entries() {
                      auto* b = ItemKind<PortalBlock>(r, "item_in");
                      SpriteView* swirl = Sprite(r, "portal", "item_in", 0);
                      b->portanIn = swirl->GetObject();
-                     engine::TweenLocalRotate(b->portanIn, {0, 0, 360}, 1.5f, engine::RotateMode::FastBeyond360)
+                     engine::TweenLocalRotate(b->portanIn, {0, 0, 360}, 1.5f,
+                                              engine::RotateMode::FastBeyond360)
                          .WithEase(engine::Ease::Linear)
                          .Repeat(-1, engine::LoopType::Accumulate);
                  }});
     // --- bombs and multi-cell blocks
-    e.push_back({"BombBlock", [](SceneObject& r) {
-                     BoxKind<BombBlock>(r, "brick_bomb_horiznontal");
-                     auto* b = r.Attached<BombBlock>();
-                     b->textLife->GetObject()->SetLocalPosition({0.17f, -0.1f, 0});
-                     b->textLife->SetFontSize(18);
-                     for (int i = 0; i < 4; ++i) {
-                         SpriteView* s = Sprite(r, "spark", "fx_star", 1, {0.06f, 0.17f, 0}, 0.8f);
-                         s->SetColor(Hex(0xffe14d));
-                         engine::TweenScale(s->GetObject(), 1.25f, 0.25f).Repeat(-1, engine::LoopType::PingPong);
-                         b->sparks[i] = s->GetObject();
-                     }
-                 }});
+    e.push_back(
+        {"BombBlock", [](SceneObject& r) {
+             BoxKind<BombBlock>(r, "brick_bomb_horiznontal");
+             auto* b = r.Attached<BombBlock>();
+             b->textLife->GetObject()->SetLocalPosition({0.17f, -0.1f, 0});
+             b->textLife->SetFontSize(18);
+             for (int i = 0; i < 4; ++i) {
+                 SpriteView* s = Sprite(r, "spark", "fx_star", 1, {0.06f, 0.17f, 0}, 0.8f);
+                 s->SetColor(Hex(0xffe14d));
+                 engine::TweenScale(s->GetObject(), 1.25f, 0.25f).Repeat(-1, engine::LoopType::PingPong);
+                 b->sparks[i] = s->GetObject();
+             }
+         }});
     e.push_back({"RandomBombBlock", [](SceneObject& r) {
                      BoxKind<RandomBombBlock>(r, "brick_bomb_random");
                      auto* b = r.Attached<RandomBombBlock>();

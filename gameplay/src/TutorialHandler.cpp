@@ -20,7 +20,8 @@ const char* const TutorialHandler::kStep2Text = "完美的 现在打破所有的
 // The colour tag takes the ASCII "=": a full-width one is not a tag and would show as text.
 const char* const TutorialHandler::kGhostText =
     "<color=#F8D619>重影</color>有两种模式。\n<color=#F8D619>瞄准鬼魂</color>";
-const char* const TutorialHandler::kGhost2Text = "重影<color=#F8D619>在每次转弯时都会改变模式</color>。\n打开时断开!";
+const char* const TutorialHandler::kGhost2Text =
+    "重影<color=#F8D619>在每次转弯时都会改变模式</color>。\n打开时断开!";
 const char* const TutorialHandler::kCoinText = "<color=#F8D619>从移除宝石砖中取出5颗宝石</color>";
 const char* const TutorialHandler::kRotText = "<color=#F8D619>旋转砖</color>\n有助于改变球的角度.";
 const char* const TutorialHandler::kTxTText =
@@ -44,9 +45,12 @@ TutorialHandler::TutorialHandler() { tutorialDic[1] = "Tutorial_1"; }
 void TutorialHandler::OnCreate() {
     // The level operations answer by name, as the level table names them.
     const std::pair<const char*, void (TutorialHandler::*)()> ops[] = {
-        {"Tutorial_1", &TutorialHandler::Tutorial_1},         {"Tutorial_Ghost", &TutorialHandler::Tutorial_Ghost},
-        {"Tutorial_Ghost2", &TutorialHandler::Tutorial_Ghost2}, {"Tutorial_Coin", &TutorialHandler::Tutorial_Coin},
-        {"Tutorial_Rot", &TutorialHandler::Tutorial_Rot},     {"Tutorial_TxT", &TutorialHandler::Tutorial_TxT},
+        {"Tutorial_1", &TutorialHandler::Tutorial_1},
+        {"Tutorial_Ghost", &TutorialHandler::Tutorial_Ghost},
+        {"Tutorial_Ghost2", &TutorialHandler::Tutorial_Ghost2},
+        {"Tutorial_Coin", &TutorialHandler::Tutorial_Coin},
+        {"Tutorial_Rot", &TutorialHandler::Tutorial_Rot},
+        {"Tutorial_TxT", &TutorialHandler::Tutorial_TxT},
         {"Tutorial_Booster", &TutorialHandler::Tutorial_Booster},
         {"Tutorial_Booster2", &TutorialHandler::Tutorial_Booster2},
     };
@@ -83,22 +87,15 @@ void TutorialHandler::CheckTutorial(int levelNumber) {
             }
             break;
         case 16:
-            if (gm && std::any_of(gm->Blocks().begin(), gm->Blocks().end(), [](const engine::Handle<CBlock>& h) {
-                    return h && h->TT() == TileType::COINADD;
-                }))
+            if (gm && std::any_of(
+                          gm->Blocks().begin(), gm->Blocks().end(),
+                          [](const engine::Handle<CBlock>& h) { return h && h->TT() == TileType::COINADD; }))
                 Tutorial_Coin();
             break;
-        case 71:
-            Tutorial_Ghost();
-            break;
-        case 86:
-            Tutorial_Rot();
-            break;
-        case 101:
-            Tutorial_TxT();
-            break;
-        default:
-            break;
+        case 71: Tutorial_Ghost(); break;
+        case 86: Tutorial_Rot(); break;
+        case 101: Tutorial_TxT(); break;
+        default: break;
     }
 }
 
@@ -247,7 +244,9 @@ void TutorialHandler::Tutorial_Booster() {
             raised_.push_back(h);
             engine::SceneObject* o = b->GetObject();
             engine::tweens::Kill(static_cast<const void*>(o));
-            engine::TweenScale(o, 1.2f, 0.5f).SetId(static_cast<const void*>(o)).Repeat(-1, engine::LoopType::PingPong);
+            engine::TweenScale(o, 1.2f, 0.5f)
+                .SetId(static_cast<const void*>(o))
+                .Repeat(-1, engine::LoopType::PingPong);
             pulsed_.push_back(h);
         }
     ChangeLayerToUnderBG();

@@ -7,8 +7,8 @@
 #include "TurnAids.h"
 #include "engine/media/SpriteView.h"
 #include "engine/media/Text.h"
-#include "engine/physics/Hitbox.h"
 #include "engine/physics/ContactHandler.h"
+#include "engine/physics/Hitbox.h"
 
 namespace {
 

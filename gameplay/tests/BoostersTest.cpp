@@ -22,7 +22,9 @@ using S = GameManager::STATE;
 class FakeAnalytics : public engine::Component, public Quorvane::IAnalytics {
 public:
     std::vector<std::pair<std::string, std::vector<std::string>>> events;
-    void logEvent(const std::string& n, const std::vector<std::string>& v) override { events.push_back({n, v}); }
+    void logEvent(const std::string& n, const std::vector<std::string>& v) override {
+        events.push_back({n, v});
+    }
     void logItemUse(const std::string&, int, int, const std::string&) override {}
     void logItemBuy(const std::string&, int, int, const std::string&) override {}
     void logItemEarn(const std::string&, int, int, const std::string&) override {}
@@ -54,9 +56,9 @@ public:
     }
 };
 
-constexpr const char* kKeys[] = {"USE_HAMMER_ITEM", "USE_LASERBALL_ITEM", "USE_THUNDER_ITEM",
-                                 "USE_DOUBLEBALL_ITEM", TutorialHandler::kBoosterKey,
-                                 TutorialHandler::kBooster2Key};
+constexpr const char* kKeys[] = {
+    "USE_HAMMER_ITEM",     "USE_LASERBALL_ITEM",         "USE_THUNDER_ITEM",
+    "USE_DOUBLEBALL_ITEM", TutorialHandler::kBoosterKey, TutorialHandler::kBooster2Key};
 
 }  // namespace
 
@@ -145,15 +147,18 @@ TEST_F(BoostersTest, LockFreeLevelAndPaymentPerBooster) {
         const char* popup;
     };
     const Booster boosters[] = {
-        {"hammer", &GameManager::OnClickHammer, [](GameManager* g) -> PaidBoosterHandler* { return g->hammerHandler.Get(); },
-         9, 100, "Hammer", "99", "HammerTutorialPopup"},
-        {"laser", &GameManager::OnClickLaser, [](GameManager* g) -> PaidBoosterHandler* { return g->laserBallHandler.Get(); },
-         29, 200, "Laserball", "198", "LaserBallTutorialPopup"},
-        {"thunder", &GameManager::OnClickThunder, [](GameManager* g) -> PaidBoosterHandler* { return g->thunderHandler.Get(); },
-         23, 100, "Thunder", "99", "ThunderTutorialPopup"},
+        {"hammer", &GameManager::OnClickHammer,
+         [](GameManager* g) -> PaidBoosterHandler* { return g->hammerHandler.Get(); }, 9, 100, "Hammer", "99",
+         "HammerTutorialPopup"},
+        {"laser", &GameManager::OnClickLaser,
+         [](GameManager* g) -> PaidBoosterHandler* { return g->laserBallHandler.Get(); }, 29, 200,
+         "Laserball", "198", "LaserBallTutorialPopup"},
+        {"thunder", &GameManager::OnClickThunder,
+         [](GameManager* g) -> PaidBoosterHandler* { return g->thunderHandler.Get(); }, 23, 100, "Thunder",
+         "99", "ThunderTutorialPopup"},
         {"doubleball", &GameManager::OnClickDoubleBall,
-         [](GameManager* g) -> PaidBoosterHandler* { return g->doubleBallHandler.Get(); }, 14, 100, "Doubleball", "99",
-         "DoubleBallTutorialPopup"},
+         [](GameManager* g) -> PaidBoosterHandler* { return g->doubleBallHandler.Get(); }, 14, 100,
+         "Doubleball", "99", "DoubleBallTutorialPopup"},
     };
     for (const Booster& b : boosters) {
         const Case cases[] = {
@@ -315,8 +320,9 @@ TEST_F(BoostersTest, ThunderKeepsTheTurnCountAndABlockScoresOnce) {
 TEST_F(BoostersTest, RandomBombWaitRefusesInput) {
     SetCount("coin", 1000);
     const T n9{TT::NORMAL, 9};
-    StartLevel({{}, {{TT::RANDOMBOMB, 1}, {TT::NORMAL, 5}, {TT::NORMAL, 5}}, {n9, n9, n9, n9, n9, n9, n9, n9, n9}},
-               30);
+    StartLevel(
+        {{}, {{TT::RANDOMBOMB, 1}, {TT::NORMAL, 5}, {TT::NORMAL, 5}}, {n9, n9, n9, n9, n9, n9, n9, n9, n9}},
+        30);
     gm->OnClickThunder();  // kills the random bomb: its projectiles fly and the turn is held
     ASSERT_TRUE(gm->TurnLock());
     const int coins = Count("coin");
@@ -332,7 +338,8 @@ TEST_F(BoostersTest, RandomBombWaitRefusesInput) {
 
 TEST_F(BoostersTest, UndoRestoresBlocksEndPointGaugeAndScore) {
     SetCount("coin", 199);
-    StartLevel({{}, {_, _, _, _, {TT::BOOSTER, 1}}, {_, _, _, _, {TT::NORMAL, 1}}, {{TT::NORMAL, 30}}}, 30, 6);
+    StartLevel({{}, {_, _, _, _, {TT::BOOSTER, 1}}, {_, _, _, _, {TT::NORMAL, 1}}, {{TT::NORMAL, 30}}}, 30,
+               6);
     const engine::Vec3 start = gm->EndPoint();
     gm->boosterHandler->Init(2, false);
     ShootDegrees(90);
@@ -352,7 +359,8 @@ TEST_F(BoostersTest, UndoRestoresBlocksEndPointGaugeAndScore) {
     EXPECT_TRUE(back->GetObject()->IsLiveSelf());
     EXPECT_EQ(gm->scoreHandler->CurrentScore(), 0);
     EXPECT_EQ(gm->boosterHandler->CurrentCount(), 0);
-    EXPECT_EQ(analytics->Values("Economy").back(), (std::vector<std::string>{"ON_PLAYING", "Undo", "1", "198"}));
+    EXPECT_EQ(analytics->Values("Economy").back(),
+              (std::vector<std::string>{"ON_PLAYING", "Undo", "1", "198"}));
     RunTurn();
     EXPECT_EQ(gm->State(), S::CAN_INPUT);
     EXPECT_EQ(gm->EndPoint().x, start.x);
@@ -444,7 +452,8 @@ TEST_F(BoostersTest, GaugeFillsAndArmsThePowerBall) {
 }
 
 TEST_F(BoostersTest, PowerBallSplashesThreeByThree) {
-    StartLevel({{}, {{TT::NORMAL, 5}, {TT::NORMAL, 5}, {TT::NORMAL, 5}},
+    StartLevel({{},
+                {{TT::NORMAL, 5}, {TT::NORMAL, 5}, {TT::NORMAL, 5}},
                 {{TT::NORMAL, 5}, {TT::NORMAL, 5}, {TT::NORMAL, 5}, {TT::NORMAL, 5}}},
                30);
     gm->boosterHandler->UsePreBooster();

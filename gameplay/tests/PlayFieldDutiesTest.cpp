@@ -13,9 +13,9 @@
 #include "Zozid/BackKey.h"
 #include "engine/media/SpriteView.h"
 #include "engine/physics/Hitbox.h"
-#include "engine/ui/Visual.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Slider.h"
+#include "engine/ui/Visual.h"
 
 namespace {
 
@@ -26,8 +26,9 @@ class DutiesTest : public WindowedPlayFieldTest {
 protected:
     DutiesTest() {
         if (auto* prefs = engine::Preferences::Current())
-            for (const char* k : {"USE_HAMMER_ITEM", "USE_LASERBALL_ITEM", "USE_THUNDER_ITEM", "USE_DOUBLEBALL_ITEM",
-                                  "SELECT_BALL_NAME", TutorialHandler::kBoosterKey, TutorialHandler::kBooster2Key})
+            for (const char* k :
+                 {"USE_HAMMER_ITEM", "USE_LASERBALL_ITEM", "USE_THUNDER_ITEM", "USE_DOUBLEBALL_ITEM",
+                  "SELECT_BALL_NAME", TutorialHandler::kBoosterKey, TutorialHandler::kBooster2Key})
                 prefs->RemoveEntry(k);
         gm->SetLevelClearedQuery([](int) { return false; });
     }
@@ -186,11 +187,12 @@ TEST_F(DutiesTest, EachBoosterIntroductionOpensOnItsFreeLevel) {
         bool byBackKey;
     };
     const Case cases[] = {
-        {9, "HammerTutorialPopup", [](GameManager* g) -> PaidBoosterHandler* { return g->hammerHandler.Get(); }, false},
+        {9, "HammerTutorialPopup",
+         [](GameManager* g) -> PaidBoosterHandler* { return g->hammerHandler.Get(); }, false},
         {14, "DoubleBallTutorialPopup",
          [](GameManager* g) -> PaidBoosterHandler* { return g->doubleBallHandler.Get(); }, true},
-        {23, "ThunderTutorialPopup", [](GameManager* g) -> PaidBoosterHandler* { return g->thunderHandler.Get(); },
-         false},
+        {23, "ThunderTutorialPopup",
+         [](GameManager* g) -> PaidBoosterHandler* { return g->thunderHandler.Get(); }, false},
         {29, "LaserBallTutorialPopup",
          [](GameManager* g) -> PaidBoosterHandler* { return g->laserBallHandler.Get(); }, true},
     };
@@ -318,7 +320,8 @@ TEST_F(DutiesTest, TheChosenBallSkinDressesBallsAndGuide) {
     const struct {
         const char* stored;  // nullptr: no choice stored
         const char* shown;
-    } cases[] = {{nullptr, "obj_ball"}, {"ball_sun", "ball_sun"}, {"ball_from_a_newer_data_file", "obj_ball"}};
+    } cases[] = {
+        {nullptr, "obj_ball"}, {"ball_sun", "ball_sun"}, {"ball_from_a_newer_data_file", "obj_ball"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.stored ? c.stored : "none");
         if (c.stored)

@@ -59,7 +59,8 @@ using TutorialPictures = TutorialFixture<WindowedPlayFieldTest>;
 }  // namespace
 
 TEST(ScorePoints, ByTurnCount) {
-    const std::pair<int, int> table[] = {{1, 10}, {5, 50}, {6, 66}, {10, 110}, {11, 132}, {15, 180}, {16, 240}, {20, 300}};
+    const std::pair<int, int> table[] = {{1, 10},   {5, 50},   {6, 66},   {10, 110},
+                                         {11, 132}, {15, 180}, {16, 240}, {20, 300}};
     for (auto [n, points] : table) EXPECT_EQ(ScoreHandler::PointsFor(n), points) << n;
 }
 
@@ -90,7 +91,10 @@ TEST_F(ScoreTest, ThresholdsAndBar) {
     struct Case {
         int s1, s2, s3, blocks;
         int e1, e2, e3;
-    } cases[] = {{0, 0, 0, 12, 120, 480, 1032}, {0, 0, 0, 7, 70, 280, 602}, {0, 0, 900, 3, 0, 0, 900}, {5, 50, 99, 3, 5, 50, 99}};
+    } cases[] = {{0, 0, 0, 12, 120, 480, 1032},
+                 {0, 0, 0, 7, 70, 280, 602},
+                 {0, 0, 900, 3, 0, 0, 900},
+                 {5, 50, 99, 3, 5, 50, 99}};
     for (auto c : cases) {
         std::vector<std::vector<T>> rows{{}};
         for (int b = 0; b < c.blocks; ++b) {
@@ -170,8 +174,9 @@ TEST_F(TutorialTest, ChosenByLevel) {
     }
     EXPECT_EQ(engine::Preferences::Current()->IntValue(TutorialHandler::kBoosterKey), 1);
     // Every panel text shows without raw markup.
-    for (const char* text : {TutorialHandler::kGhostText, TutorialHandler::kGhost2Text, TutorialHandler::kCoinText,
-                             TutorialHandler::kRotText, TutorialHandler::kTxTText}) {
+    for (const char* text :
+         {TutorialHandler::kGhostText, TutorialHandler::kGhost2Text, TutorialHandler::kCoinText,
+          TutorialHandler::kRotText, TutorialHandler::kTxTText}) {
         const std::string v = Visible(text);
         EXPECT_EQ(v.find('<'), std::string::npos) << v;
         EXPECT_EQ(v.find("color"), std::string::npos) << v;
@@ -298,7 +303,9 @@ TEST_F(TutorialPictures, EachTutorialAndBoostersInUse) {
     }
     // The thunder mid-effect, with its damage numbers.
     Quorvane::Wallet::Gain("coin", 1000, "test");
-    StartLevel({{}, {}, {n, {TT::NORMAL, 3}, n, {TT::NORMAL, 1}, {TT::NORMAL, 20}, n, {TT::NORMAL, 5}, n},
+    StartLevel({{},
+                {},
+                {n, {TT::NORMAL, 3}, n, {TT::NORMAL, 1}, {TT::NORMAL, 20}, n, {TT::NORMAL, 5}, n},
                 {{TT::NORMAL, 7}, n, {TT::BOMB, 6}, _, n, {TT::NORMAL, 2}}},
                30, 4);
     Frames(60);

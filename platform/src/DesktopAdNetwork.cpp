@@ -29,12 +29,9 @@ double RealNow() {
 
 std::string FormatName(AdFormat f) {
     switch (f) {
-        case AdFormat::Interstitial:
-            return "Interstitial";
-        case AdFormat::Rewarded:
-            return "Rewarded video";
-        case AdFormat::Banner:
-            return "Banner";
+        case AdFormat::Interstitial: return "Interstitial";
+        case AdFormat::Rewarded: return "Rewarded video";
+        case AdFormat::Banner: return "Banner";
     }
     return "";
 }

@@ -56,7 +56,8 @@ bool DesktopPlugin::EnsureVideo() {
     } else if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) {
         videoOk_ = videoOwned_ = true;
     } else {
-        engine::Log::Warning(std::string("DesktopPlugin: no video subsystem, screen facts are 0: ") + SDL_GetError());
+        engine::Log::Warning(std::string("DesktopPlugin: no video subsystem, screen facts are 0: ") +
+                             SDL_GetError());
         return false;
     }
     const char* driver = SDL_GetCurrentVideoDriver();
@@ -95,7 +96,8 @@ DisplayMetrics DesktopPlugin::Metrics() {
     if (!videoOk_) return m;
     float ddpi = 0, hdpi = 0, vdpi = 0;
     if (SDL_GetDisplayDPI(0, &ddpi, &hdpi, &vdpi) != 0) {
-        if (!dpiWarned_) engine::Log::Warning(std::string("DesktopPlugin: display DPI unknown: ") + SDL_GetError());
+        if (!dpiWarned_)
+            engine::Log::Warning(std::string("DesktopPlugin: display DPI unknown: ") + SDL_GetError());
         dpiWarned_ = true;
         return m;
     }
@@ -143,8 +145,10 @@ bool DesktopPlugin::OpenURL(const std::string& url) {
 std::string DesktopPlugin::StoreAddress(const std::string& appid) {
     const std::string details = "market://details?id=";
     const std::string search = "market://search?";
-    if (appid.rfind(details, 0) == 0) return "https://play.google.com/store/apps/details?id=" + appid.substr(details.size());
-    if (appid.rfind(search, 0) == 0) return "https://play.google.com/store/search?" + appid.substr(search.size());
+    if (appid.rfind(details, 0) == 0)
+        return "https://play.google.com/store/apps/details?id=" + appid.substr(details.size());
+    if (appid.rfind(search, 0) == 0)
+        return "https://play.google.com/store/search?" + appid.substr(search.size());
     if (appid.find("://") != std::string::npos) return appid;
     return "https://play.google.com/store/apps/details?id=" + appid;
 }
@@ -156,8 +160,8 @@ bool DesktopPlugin::OpenStore(const std::string& appid) {
 
 // ---------------------------------------------------------------- dialogs
 
-void DesktopPlugin::ShowAlert(const std::string& title, const std::string& message, const std::string& positive,
-                              const std::string& negative) {
+void DesktopPlugin::ShowAlert(const std::string& title, const std::string& message,
+                              const std::string& positive, const std::string& negative) {
     auto listener = Listener();
     AlertPresenter presenter;
     {
@@ -180,7 +184,8 @@ void DesktopPlugin::ShowAlert(const std::string& title, const std::string& messa
     int count = 0;
     buttons[count++] = {SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT, 0, positive.c_str()};
     if (!negative.empty()) buttons[count++] = {SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT, 1, negative.c_str()};
-    SDL_MessageBoxData box{SDL_MESSAGEBOX_INFORMATION, nullptr, title.c_str(), message.c_str(), count, buttons, nullptr};
+    SDL_MessageBoxData box{
+        SDL_MESSAGEBOX_INFORMATION, nullptr, title.c_str(), message.c_str(), count, buttons, nullptr};
     int pressed = -1;
     if (SDL_ShowMessageBox(&box, &pressed) != 0) {
         engine::Log::Warning(std::string("DesktopPlugin.ShowAlert failed: ") + SDL_GetError());
@@ -320,7 +325,10 @@ float DesktopPlugin::UsedMemoryMegabytes() {
 
 int DesktopPlugin::BannerHeightInPixel(const std::string& adSize) {
     // The ad SDK's sizes in dp, scaled by the display density (1 when unknown).
-    int dp = adSize == "LARGE_BANNER" ? 100 : adSize == "MEDIUM_RECTANGLE" ? 250 : adSize == "LEADERBOARD" ? 90 : 50;
+    int dp = adSize == "LARGE_BANNER"       ? 100
+             : adSize == "MEDIUM_RECTANGLE" ? 250
+             : adSize == "LEADERBOARD"      ? 90
+                                            : 50;
     float density = Metrics().density;
     if (density <= 0) density = 1;
     return static_cast<int>(dp * density + 0.5f);

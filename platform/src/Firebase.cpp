@@ -14,7 +14,8 @@ namespace platform {
 namespace {
 
 std::string Stamp() {
-    return engine::FormatStamp(engine::WallClock::Current().UtcNow().dateTime, engine::StampForm::IsoUtcMillis);
+    return engine::FormatStamp(engine::WallClock::Current().UtcNow().dateTime,
+                               engine::StampForm::IsoUtcMillis);
 }
 
 // One entry per line: line breaks inside a value would split it.
@@ -130,7 +131,8 @@ DesktopFirebase::~DesktopFirebase() {
 }
 
 void DesktopFirebase::CheckAndFixDependenciesAsync(std::function<void(DependencyStatus)> done) {
-    DependencyStatus status = options_.available ? DependencyStatus::Available : DependencyStatus::Unavailable;
+    DependencyStatus status =
+        options_.available ? DependencyStatus::Available : DependencyStatus::Unavailable;
     std::lock_guard lock(mutex_);
     checks_.emplace_back([done = std::move(done), status] {
         if (done) done(status);

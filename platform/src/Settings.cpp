@@ -25,7 +25,8 @@ void ReadResourceLocked() {
     resourceRead = true;
     // Optional: most installs set nothing here, so a missing file is not worth a log line.
     std::error_code ec;
-    if (!std::filesystem::is_regular_file(std::filesystem::path(engine::Paths::ResourceDir()) / "Settings/Platform.json", ec))
+    if (!std::filesystem::is_regular_file(
+            std::filesystem::path(engine::Paths::ResourceDir()) / "Settings/Platform.json", ec))
         return;
     auto text = engine::Resources::LoadText("Settings/Platform");
     if (!text) return;
@@ -42,7 +43,8 @@ void ReadResourceLocked() {
 
 std::string Settings::EnvironmentName(const std::string& name) {
     std::string env = "TARNWHISTLE_";
-    for (char c : name) env += (c == '.' || c == '-') ? '_' : static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    for (char c : name)
+        env += (c == '.' || c == '-') ? '_' : static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     return env;
 }
 

@@ -21,9 +21,8 @@ namespace {
 class TempDataDir : public ::testing::Test {
 protected:
     void SetUp() override {
-        dir_ = fs::temp_directory_path() /
-               ("tw-platform-" + std::to_string(::getpid()) + "-" +
-                ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        dir_ = fs::temp_directory_path() / ("tw-platform-" + std::to_string(::getpid()) + "-" +
+                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(dir_);
         fs::create_directories(dir_);
         engine::Paths::SetDataDir(dir_.string());
@@ -54,9 +53,16 @@ TEST(DesktopPluginFacts, CountryComesFromTheTerritoryOfTheLocale) {
     struct Case {
         const char* locale;
         const char* country;
-    } cases[] = {{"de_DE.UTF-8", "DE"}, {"en_US", "US"},     {"pt_br.utf8@euro", "BR"}, {"sr_RS@latin", "RS"},
-                 {"C.UTF-8", ""},       {"POSIX", ""},       {"fr", ""},                {"", ""},
-                 {"ko_KR.eucKR", "KR"}, {"xx_1234.UTF-8", ""}};
+    } cases[] = {{"de_DE.UTF-8", "DE"},
+                 {"en_US", "US"},
+                 {"pt_br.utf8@euro", "BR"},
+                 {"sr_RS@latin", "RS"},
+                 {"C.UTF-8", ""},
+                 {"POSIX", ""},
+                 {"fr", ""},
+                 {"", ""},
+                 {"ko_KR.eucKR", "KR"},
+                 {"xx_1234.UTF-8", ""}};
     for (auto& c : cases) EXPECT_EQ(DesktopPlugin::CountryFromLocale(c.locale), c.country) << c.locale;
 }
 
@@ -74,7 +80,8 @@ TEST(DesktopPluginFacts, LcAllWinsOverLang) {
 }
 
 TEST(DesktopPluginFacts, MemoryInUseIsTheResidentSetInMegabytes) {
-    EXPECT_FLOAT_EQ(DesktopPlugin::ResidentMegabytesFromStatus("Name:\tx\nVmRSS:\t    2048 kB\nThreads: 1\n"), 2.0f);
+    EXPECT_FLOAT_EQ(DesktopPlugin::ResidentMegabytesFromStatus("Name:\tx\nVmRSS:\t    2048 kB\nThreads: 1\n"),
+                    2.0f);
     EXPECT_EQ(DesktopPlugin::ResidentMegabytesFromStatus("Name:\tx\n"), 0.0f);
     EXPECT_EQ(DesktopPlugin::ResidentMegabytesFromStatus("VmRSS:\tlots\n"), 0.0f);
     DesktopPlugin plugin;
@@ -111,9 +118,15 @@ TEST(DesktopPluginPages, OnlyWellFormedAddressesAreOpenedAndHeadlessOpensNothing
     struct Case {
         const char* url;
         bool ok;
-    } cases[] = {{"https://example.com/a?b=c", true}, {"market://details?id=x", true}, {"mailto:a@b.c", true},
-                 {"no scheme", false},                {"://x", false},                 {"https://a b", false},
-                 {"http://x\n; rm -rf", false},       {"", false},                     {"1http://x", false}};
+    } cases[] = {{"https://example.com/a?b=c", true},
+                 {"market://details?id=x", true},
+                 {"mailto:a@b.c", true},
+                 {"no scheme", false},
+                 {"://x", false},
+                 {"https://a b", false},
+                 {"http://x\n; rm -rf", false},
+                 {"", false},
+                 {"1http://x", false}};
     for (auto& c : cases) EXPECT_EQ(DesktopPlugin::IsOpenableUrl(c.url), c.ok) << c.url;
     DesktopPlugin plugin;
     EXPECT_FALSE(plugin.OpenURL("https://example.com"));
@@ -125,7 +138,8 @@ TEST(DesktopPluginPages, StorePagesBecomeWebAddresses) {
               "https://play.google.com/store/apps/details?id=com.a.b");
     EXPECT_EQ(DesktopPlugin::StoreAddress("market://search?c=apps&q=ball"),
               "https://play.google.com/store/search?c=apps&q=ball");
-    EXPECT_EQ(DesktopPlugin::StoreAddress("com.a.b"), "https://play.google.com/store/apps/details?id=com.a.b");
+    EXPECT_EQ(DesktopPlugin::StoreAddress("com.a.b"),
+              "https://play.google.com/store/apps/details?id=com.a.b");
 }
 
 TEST(DesktopPluginAlerts, HeadlessAlertWaitsForAnAnswerFromAnyThread) {
@@ -177,8 +191,9 @@ TEST_F(TempDataDir, DesktopFirebaseChecksOnAWorkerAndReportsBySetting) {
         Settings::Override("firebase.enabled", enabled ? "1" : "0");
         DesktopFirebase firebase;
         std::promise<std::pair<DependencyStatus, std::thread::id>> result;
-        firebase.CheckAndFixDependenciesAsync(
-            [&](DependencyStatus s) { result.set_value({s, std::this_thread::get_id()}); });
+        firebase.CheckAndFixDependenciesAsync([&](DependencyStatus s) {
+            result.set_value({s, std::this_thread::get_id()});
+        });
         auto [status, thread] = result.get_future().get();
         EXPECT_NE(thread, std::this_thread::get_id());
         EXPECT_EQ(status, enabled ? DependencyStatus::Available : DependencyStatus::Unavailable);
@@ -193,8 +208,9 @@ TEST_F(TempDataDir, DesktopFirebaseChecksOnAWorkerAndReportsBySetting) {
         std::vector<std::string> lines;
         for (std::string line; std::getline(in, line);) lines.push_back(line.substr(line.find(' ') + 1));
         if (enabled) {
-            EXPECT_EQ(lines, (std::vector<std::string>{"user_id adid-1", "key it=2024-01-01+00%3a00%3a00+GMT",
-                                                       "log line one line two", "non_fatal Exception: boom"}));
+            EXPECT_EQ(lines,
+                      (std::vector<std::string>{"user_id adid-1", "key it=2024-01-01+00%3a00%3a00+GMT",
+                                                "log line one line two", "non_fatal Exception: boom"}));
         } else {
             EXPECT_TRUE(lines.empty());
             EXPECT_TRUE(crash.Entries().empty());

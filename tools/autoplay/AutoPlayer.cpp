@@ -16,10 +16,10 @@
 #include "GameManager.h"
 #include "GameSound.h"
 #include "PlayField.h"
-#include "ScoreHandler.h"
 #include "Quorvane/ItemCatalogue.h"
 #include "Quorvane/Singleton.h"
 #include "Quorvane/Wallet.h"
+#include "ScoreHandler.h"
 #include "data/Contracts.h"
 #include "data/DataContainer.h"
 #include "engine/Engine.h"
@@ -105,7 +105,11 @@ struct AutoPlayer::Impl {
             const CBlock* b = h.Get();
             if (!b || b->IsRemove()) continue;
             const int height = b->Height();
-            const double w = height <= 1 ? 40 : height == 2 ? 8 : height == 3 ? 3 : height < visible ? 1.0 : 0.4;
+            const double w = height <= 1        ? 40
+                             : height == 2      ? 8
+                             : height == 3      ? 3
+                             : height < visible ? 1.0
+                                                : 0.4;
             pressure += (std::max(1, b->Life()) + 2) * w;
         }
         return -pressure + 4.0 * gm->BaseBallCount();
@@ -273,19 +277,20 @@ LevelResult AutoPlayer::Play(int number, const Options& options) {
             for (const auto& [height, row] : rows) {
                 if (height > 3) break;
                 char part[64];
-                std::snprintf(part, sizeof part, " row %d: %d blocks, life %d;", height, row.first, row.second);
+                std::snprintf(part, sizeof part, " row %d: %d blocks, life %d;", height, row.first,
+                              row.second);
                 low += part;
             }
             if (m.gm->leftRemoveBlockCount() <= 4)
                 for (const auto& h : m.gm->RemoveBlocks())
                     if (const CBlock* b = h.Get(); b && !b->IsRemove()) {
                         char part[96];
-                        std::snprintf(part, sizeof part, " [%s x %d row %d life %d]", b->TypeName().c_str(), b->X(),
-                                      b->Height(), b->Life());
+                        std::snprintf(part, sizeof part, " [%s x %d row %d life %d]", b->TypeName().c_str(),
+                                      b->X(), b->Height(), b->Life());
                         low += part;
                     }
-            std::printf("  level %d turn %d: angle %.1f, score %.1f, balls %d,%s\n", number, m.gm->turnCount, angle,
-                        m.Score(end), m.gm->BaseBallCount(), low.c_str());
+            std::printf("  level %d turn %d: angle %.1f, score %.1f, balls %d,%s\n", number, m.gm->turnCount,
+                        angle, m.Score(end), m.gm->BaseBallCount(), low.c_str());
         }
     }
     r.cleared = end == TurnEnd::Clear;
@@ -298,17 +303,16 @@ LevelResult AutoPlayer::Play(int number, const Options& options) {
     }
     r.gameSeconds = static_cast<double>(frames) / 60.0;
     if (!r.cleared)
-        r.reason = end == TurnEnd::Over      ? "gameover"
-                   : end == TurnEnd::Timeout ? "stuck"
-                                             : "turn cap";
+        r.reason = end == TurnEnd::Over ? "gameover" : end == TurnEnd::Timeout ? "stuck" : "turn cap";
     r.wallSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     return r;
 }
 
 std::string Describe(const LevelResult& r) {
     char line[200];
-    std::snprintf(line, sizeof line, "level %d: %s turns %d stars %d score %d/%d balls %d game %.1fs wall %.2fs",
-                  r.number, r.cleared ? "cleared" : ("lost (" + r.reason + ")").c_str(), r.turns, r.stars, r.score,
+    std::snprintf(line, sizeof line,
+                  "level %d: %s turns %d stars %d score %d/%d balls %d game %.1fs wall %.2fs", r.number,
+                  r.cleared ? "cleared" : ("lost (" + r.reason + ")").c_str(), r.turns, r.stars, r.score,
                   r.star3Score, r.balls, r.gameSeconds, r.wallSeconds);
     return line;
 }

@@ -10,8 +10,8 @@
 namespace autoplay {
 
 struct Options {
-    int candidates = 12;        // launch angles tried per turn (1: no look-ahead, straight up)
-    int maxTurns = 150;         // a level still running after this many turns counts as lost
+    int candidates = 12;         // launch angles tried per turn (1: no look-ahead, straight up)
+    int maxTurns = 150;          // a level still running after this many turns counts as lost
     double maxTurnSeconds = 90;  // game seconds of one turn before the player gives up on it
     // Game seconds of flight after which the player presses the stop button, as a person would.
     double stopBallAfter = 25;
@@ -23,9 +23,9 @@ struct LevelResult {
     bool cleared = false;
     int turns = 0;
     int stars = 0;
-    int balls = 0;        // balls at the end (picked-up ones included)
-    int score = 0;        // the level's score at its end
-    int star3Score = 0;   // the level's three-star threshold
+    int balls = 0;       // balls at the end (picked-up ones included)
+    int score = 0;       // the level's score at its end
+    int star3Score = 0;  // the level's three-star threshold
     double gameSeconds = 0;
     double wallSeconds = 0;
     std::string reason;  // why an uncleared level ended: "gameover", "turn cap", "stuck", "no level"

@@ -26,11 +26,14 @@ struct Record {
 };
 
 void Usage(std::FILE* to) {
-    std::fprintf(to, "usage: autoplay [--candidates K] [--max-turns N] [--jobs J] [--trace] [--resources DIR] FROM [TO]\n");
+    std::fprintf(to,
+                 "usage: autoplay [--candidates K] [--max-turns N] [--jobs J] [--trace] [--resources DIR] "
+                 "FROM [TO]\n");
 }
 
 Record ToRecord(const autoplay::LevelResult& r) {
-    Record rec{r.number, r.cleared, r.turns, r.stars, r.balls, r.score, r.star3Score, r.gameSeconds, r.wallSeconds, {}};
+    Record rec{r.number, r.cleared,    r.turns,       r.stars,       r.balls,
+               r.score,  r.star3Score, r.gameSeconds, r.wallSeconds, {}};
     std::snprintf(rec.reason, sizeof rec.reason, "%s", r.reason.c_str());
     return rec;
 }
@@ -51,7 +54,8 @@ autoplay::LevelResult FromRecord(const Record& rec) {
 }
 
 // One worker: plays its share of the levels and writes a record per level to `fd`.
-void Work(const std::vector<int>& levels, const autoplay::Options& options, const std::string& resources, int fd) {
+void Work(const std::vector<int>& levels, const autoplay::Options& options, const std::string& resources,
+          int fd) {
     autoplay::AutoPlayer player(resources);
     for (int n : levels) {
         autoplay::LevelResult r = player.Ready() ? player.Play(n, options) : autoplay::LevelResult{};
@@ -72,11 +76,13 @@ int main(int argc, char** argv) {
     int jobs = 1;
     std::vector<int> range;
     enum { kCandidates = 'c', kMaxTurns = 'm', kJobs = 'j', kTrace = 't', kResources = 'r', kHelp = 'h' };
-    static const option kOptions[] = {
-        {"candidates", required_argument, nullptr, kCandidates}, {"max-turns", required_argument, nullptr, kMaxTurns},
-        {"jobs", required_argument, nullptr, kJobs},             {"trace", no_argument, nullptr, kTrace},
-        {"resources", required_argument, nullptr, kResources},   {"help", no_argument, nullptr, kHelp},
-        {nullptr, 0, nullptr, 0}};
+    static const option kOptions[] = {{"candidates", required_argument, nullptr, kCandidates},
+                                      {"max-turns", required_argument, nullptr, kMaxTurns},
+                                      {"jobs", required_argument, nullptr, kJobs},
+                                      {"trace", no_argument, nullptr, kTrace},
+                                      {"resources", required_argument, nullptr, kResources},
+                                      {"help", no_argument, nullptr, kHelp},
+                                      {nullptr, 0, nullptr, 0}};
     auto number = [](const char* what, std::int64_t min, std::int64_t max, int& out) {
         std::int64_t v = 0;
         if (!toolargs::ReadInt("autoplay", what, optarg, min, max, v)) return false;
@@ -180,8 +186,9 @@ int main(int argc, char** argv) {
     }
     std::printf("pack  played  cleared  rate   avg-stars  avg-turns\n");
     for (const auto& [pack, p] : packs)
-        std::printf("%4d  %6d  %7d  %4.0f%%  %9.2f  %9.1f\n", pack, p.played, p.cleared, 100.0 * p.cleared / p.played,
-                    static_cast<double>(p.stars) / p.played, static_cast<double>(p.turns) / p.played);
+        std::printf("%4d  %6d  %7d  %4.0f%%  %9.2f  %9.1f\n", pack, p.played, p.cleared,
+                    100.0 * p.cleared / p.played, static_cast<double>(p.stars) / p.played,
+                    static_cast<double>(p.turns) / p.played);
     const int played = static_cast<int>(results.size());
     std::printf("total %d/%d cleared (%.1f%%)\n", cleared, played, played ? 100.0 * cleared / played : 0.0);
     const int expected = to - from + 1;

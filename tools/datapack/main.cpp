@@ -24,11 +24,14 @@ int main(int argc, char** argv) {
     const std::string textDir = argv[optind], set = argv[optind + 1], out = argv[optind + 2];
     datapack::PackResult result = datapack::BuildRoot(textDir, set);
     for (const datapack::Problem& p : result.problems) {
-        if (p.level > 0) std::fprintf(stderr, "datapack: level %d: %s\n", p.level, p.reason.c_str());
-        else std::fprintf(stderr, "datapack: %s\n", p.reason.c_str());
+        if (p.level > 0)
+            std::fprintf(stderr, "datapack: level %d: %s\n", p.level, p.reason.c_str());
+        else
+            std::fprintf(stderr, "datapack: %s\n", p.reason.c_str());
     }
     if (!result.problems.empty() || !result.root) {
-        std::fprintf(stderr, "datapack: %zu problem(s); %s not written\n", result.problems.size(), out.c_str());
+        std::fprintf(stderr, "datapack: %zu problem(s); %s not written\n", result.problems.size(),
+                     out.c_str());
         return 1;
     }
     const std::string bytes = Data::DataBuilder::Serialize(*result.root);

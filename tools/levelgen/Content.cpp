@@ -4,13 +4,14 @@ namespace levelgen {
 namespace {
 
 const std::vector<Introduction> kIntroductions = {
-    {1, "NORMAL"},        {2, "BALLADD"},      {4, "BOOSTER"},   {6, "LD"},           {8, "RD"},
-    {11, "LU"},           {13, "RU"},          {16, "COINADD"},  {18, "ROWHIT"},      {21, "COLUMNHIT"},
-    {25, "FIXED"},        {31, "BOMB"},        {34, "CHANGE"},   {38, "MOVEUP"},      {42, "COLUMNBOMB"},
-    {46, "INFINITYFIXED"}, {51, "CHAIN"},      {56, "CROSSBOMB"}, {61, "KEYLOCK"},    {66, "LOCKDROP"},
-    {71, "GHOST"},        {76, "AROUNDBOMB"},  {81, "FIXEDCHANGE"}, {86, "ROT"},      {91, "BALLCOPY"},
-    {96, "RANDOMBOMB"},   {101, "TXT"},        {106, "patrol"},  {111, "PORTAL"},     {116, "turning"},
-    {121, "ALLBOMB"},
+    {1, "NORMAL"},    {2, "BALLADD"},     {4, "BOOSTER"},      {6, "LD"},
+    {8, "RD"},        {11, "LU"},         {13, "RU"},          {16, "COINADD"},
+    {18, "ROWHIT"},   {21, "COLUMNHIT"},  {25, "FIXED"},       {31, "BOMB"},
+    {34, "CHANGE"},   {38, "MOVEUP"},     {42, "COLUMNBOMB"},  {46, "INFINITYFIXED"},
+    {51, "CHAIN"},    {56, "CROSSBOMB"},  {61, "KEYLOCK"},     {66, "LOCKDROP"},
+    {71, "GHOST"},    {76, "AROUNDBOMB"}, {81, "FIXEDCHANGE"}, {86, "ROT"},
+    {91, "BALLCOPY"}, {96, "RANDOMBOMB"}, {101, "TXT"},        {106, "patrol"},
+    {111, "PORTAL"},  {116, "turning"},   {121, "ALLBOMB"},
 };
 
 }  // namespace
@@ -19,9 +20,10 @@ const std::vector<Introduction>& Introductions() { return kIntroductions; }
 
 Data::PackNameData PackTitles() {
     Data::PackNameData titles;
-    titles.names = {"新手起步", "晨光草地", "清泉小溪", "彩虹山谷", "宝石矿洞",   "迷雾森林", "沙漠绿洲", "冰雪王国",
-                    "熔岩火山", "深海珊瑚", "云端城堡", "幽灵古堡", "机械工厂",   "糖果乐园", "星光夜空", "远古遗迹",
-                    "雷霆峡谷", "极光冰原", "神秘金字塔", "天空之城", "月亮港湾", "银河航道", "时光迷宫", "传奇之巅"};
+    titles.names = {"新手起步",   "晨光草地", "清泉小溪", "彩虹山谷", "宝石矿洞", "迷雾森林",
+                    "沙漠绿洲",   "冰雪王国", "熔岩火山", "深海珊瑚", "云端城堡", "幽灵古堡",
+                    "机械工厂",   "糖果乐园", "星光夜空", "远古遗迹", "雷霆峡谷", "极光冰原",
+                    "神秘金字塔", "天空之城", "月亮港湾", "银河航道", "时光迷宫", "传奇之巅"};
     return titles;
 }
 
@@ -35,14 +37,18 @@ Data::StarQuestData BallSkins() {
     // Star balls in rising star counts spread over the 1065 stars of the game, coin balls from a
     // few levels' rewards up to a long saving, and two event balls that only gifts hand out.
     const Skin skins[] = {
-        {"ball_sun", "小太阳", 15, 0},         {"ball_watermelon", "西瓜球", 40, 0}, {"ball_soccer", "足球", 75, 0},
-        {"ball_basket", "篮球", 120, 0},       {"ball_tennis", "网球", 180, 0},      {"ball_globe", "地球仪", 250, 0},
-        {"ball_moon", "月亮", 330, 0},         {"ball_mars", "火星", 420, 0},        {"ball_saturn", "土星", 520, 0},
-        {"ball_ice", "冰晶球", 630, 0},        {"ball_lightning", "闪电球", 750, 0}, {"ball_rainbow", "彩虹球", 880, 0},
-        {"ball_blackhole", "黑洞", 1000, 0},   {"ball_candy", "糖果球", 0, 300},     {"ball_donut", "甜甜圈", 0, 500},
-        {"ball_strawberry", "草莓", 0, 800},   {"ball_orange", "橙子", 0, 1200},     {"ball_crystal", "水晶球", 0, 1600},
-        {"ball_gold", "金币球", 0, 2000},      {"ball_panda", "熊猫球", 0, 2500},    {"ball_cat", "猫咪球", 0, 3000},
-        {"ball_diamond", "钻石球", 0, 4000},   {"ball_crown", "王冠球", 0, 5000},    {"ball_xmas", "圣诞球", 0, 0},
+        {"ball_sun", "小太阳", 15, 0},        {"ball_watermelon", "西瓜球", 40, 0},
+        {"ball_soccer", "足球", 75, 0},       {"ball_basket", "篮球", 120, 0},
+        {"ball_tennis", "网球", 180, 0},      {"ball_globe", "地球仪", 250, 0},
+        {"ball_moon", "月亮", 330, 0},        {"ball_mars", "火星", 420, 0},
+        {"ball_saturn", "土星", 520, 0},      {"ball_ice", "冰晶球", 630, 0},
+        {"ball_lightning", "闪电球", 750, 0}, {"ball_rainbow", "彩虹球", 880, 0},
+        {"ball_blackhole", "黑洞", 1000, 0},  {"ball_candy", "糖果球", 0, 300},
+        {"ball_donut", "甜甜圈", 0, 500},     {"ball_strawberry", "草莓", 0, 800},
+        {"ball_orange", "橙子", 0, 1200},     {"ball_crystal", "水晶球", 0, 1600},
+        {"ball_gold", "金币球", 0, 2000},     {"ball_panda", "熊猫球", 0, 2500},
+        {"ball_cat", "猫咪球", 0, 3000},      {"ball_diamond", "钻石球", 0, 4000},
+        {"ball_crown", "王冠球", 0, 5000},    {"ball_xmas", "圣诞球", 0, 0},
         {"ball_pumpkin", "南瓜球", 0, 0},
     };
     Data::StarQuestData data;

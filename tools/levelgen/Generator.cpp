@@ -26,7 +26,10 @@ int Code(TileType t) { return static_cast<int>(t); }
 
 class Board {
 public:
-    Board(int height, SeededRandom& rng) : height_(height), cells_(static_cast<std::size_t>(kWidth * height), TileData(None, 0, 0, 0)), rng_(rng) {}
+    Board(int height, SeededRandom& rng)
+        : height_(height),
+          cells_(static_cast<std::size_t>(kWidth * height), TileData(None, 0, 0, 0)),
+          rng_(rng) {}
 
     int Height() const { return height_; }
     TileData& At(int x, int y) { return cells_[static_cast<std::size_t>(x + y * kWidth)]; }
@@ -38,7 +41,8 @@ public:
 
     // Cells matching `pick` in rows lo..hi, shuffled; the mirror cell follows its partner so that
     // placements keep the board symmetric where they can.
-    std::vector<std::pair<int, int>> Candidates(int lo, int hi, const std::function<bool(const TileData&)>& pick) {
+    std::vector<std::pair<int, int>> Candidates(int lo, int hi,
+                                                const std::function<bool(const TileData&)>& pick) {
         std::vector<std::pair<int, int>> list;
         for (int y = std::max(0, lo); y <= std::min(hi, height_ - 1); ++y)
             for (int x = 0; x <= kWidth / 2; ++x)
@@ -68,7 +72,8 @@ public:
     // A multi-cell block with its bottom-left cell at (x, y): the other cells of its square go empty.
     bool PlaceSquare(int size, int lo, int hi, TileType type, int life) {
         for (int attempt = 0; attempt < 40; ++attempt) {
-            const int x = Random(0, kWidth - size), y = Random(lo, std::max(lo, std::min(hi, height_ - size)));
+            const int x = Random(0, kWidth - size),
+                      y = Random(lo, std::max(lo, std::min(hi, height_ - size)));
             if (!Inside(x + size - 1, y + size - 1)) continue;
             bool free = true;
             for (int dy = 0; dy < size; ++dy)
@@ -100,16 +105,24 @@ using Shape = std::function<bool(int x, int r, int rows, Board&)>;
 
 std::vector<Shape> Shapes(double density) {
     return {
-        [=](int, int r, int, Board& b) { return r % 2 == 0 && b.Chance() < 0.55 + density; },  // rows with gaps
-        [=](int x, int r, int, Board&) { return (x + r) % 2 == 0; },                                // checker
-        [=](int x, int r, int rows, Board&) { return x >= (r * 5) / std::max(1, rows); },           // pyramid
-        [=](int x, int r, int rows, Board&) { return std::abs(r - rows / 2) + (4 - x) <= rows / 2 + 1; },  // diamond
-        [=](int x, int, int, Board& b) { return x % 2 == 0 && b.Chance() < 0.5 + density; },      // pillars
-        [=](int x, int r, int rows, Board&) { return x == 0 || x == 4 || r == 0 || r == rows - 1 || (x == 2 && r % 3 == 1); },  // frames
-        [=](int x, int r, int, Board&) { return (x + r) % 4 < 2; },                                // chevrons
-        [=](int, int, int, Board& b) { return b.Chance() < density; },                            // scatter
-        [=](int x, int r, int, Board&) { return (r + (x / 2)) % 3 != 0; },                        // waves
-        [=](int x, int r, int, Board& b) { return (r % 4 < 2) == (x < 3) || b.Chance() < density / 3; },  // steps
+        [=](int, int r, int, Board& b) {
+            return r % 2 == 0 && b.Chance() < 0.55 + density;
+        },                                                                                 // rows with gaps
+        [=](int x, int r, int, Board&) { return (x + r) % 2 == 0; },                       // checker
+        [=](int x, int r, int rows, Board&) { return x >= (r * 5) / std::max(1, rows); },  // pyramid
+        [=](int x, int r, int rows, Board&) {
+            return std::abs(r - rows / 2) + (4 - x) <= rows / 2 + 1;
+        },                                                                                    // diamond
+        [=](int x, int, int, Board& b) { return x % 2 == 0 && b.Chance() < 0.5 + density; },  // pillars
+        [=](int x, int r, int rows, Board&) {
+            return x == 0 || x == 4 || r == 0 || r == rows - 1 || (x == 2 && r % 3 == 1);
+        },                                                                  // frames
+        [=](int x, int r, int, Board&) { return (x + r) % 4 < 2; },         // chevrons
+        [=](int, int, int, Board& b) { return b.Chance() < density; },      // scatter
+        [=](int x, int r, int, Board&) { return (r + (x / 2)) % 3 != 0; },  // waves
+        [=](int x, int r, int, Board& b) {
+            return (r % 4 < 2) == (x < 3) || b.Chance() < density / 3;
+        },  // steps
     };
 }
 
@@ -129,9 +142,12 @@ bool ScaleLives(Board& board, int balls, double hitsPerBall, double lowHitsPerBa
     };
     for (int y = 0; y < board.Height(); ++y) {
         double row = 1;
-        if (lifeShape == 0) row = 1 + 0.06 * y;
-        else if (lifeShape == 1) row = 1 + 0.35 * std::sin(y * 0.9);
-        else if (lifeShape == 2) row = y % 3 == 0 ? 1.6 : 0.9;
+        if (lifeShape == 0)
+            row = 1 + 0.06 * y;
+        else if (lifeShape == 1)
+            row = 1 + 0.35 * std::sin(y * 0.9);
+        else if (lifeShape == 2)
+            row = y % 3 == 0 ? 1.6 : 0.9;
         for (int x = 0; x < kWidth; ++x) {
             TileData& t = board.At(x, y);
             if (t.type == None) continue;
@@ -152,8 +168,9 @@ bool ScaleLives(Board& board, int balls, double hitsPerBall, double lowHitsPerBa
             if (t.type == None) continue;
             // A block of the first two rows must be breakable by one volley from below.
             const int rowCap = y <= firstRow + 1 ? std::max(1, static_cast<int>(0.7 * balls)) : cap;
-            t.life = std::clamp(static_cast<int>(std::lround(weight[static_cast<std::size_t>(x + y * kWidth)] * scale)), 1,
-                                std::min(cap, rowCap));
+            t.life = std::clamp(
+                static_cast<int>(std::lround(weight[static_cast<std::size_t>(x + y * kWidth)] * scale)), 1,
+                std::min(cap, rowCap));
             check += t.life;
         }
         if (y > 0 && check > budget(y) * 1.15) return false;  // too many blocks even at life 1
@@ -164,8 +181,8 @@ bool ScaleLives(Board& board, int balls, double hitsPerBall, double lowHitsPerBa
 // ---- the kinds ----
 
 bool IsItemKind(const std::string& k) {
-    return k == "BALLADD" || k == "BOOSTER" || k == "ROWHIT" || k == "COLUMNHIT" || k == "MOVEUP" || k == "BALLCOPY" ||
-           k == "PORTAL";
+    return k == "BALLADD" || k == "BOOSTER" || k == "ROWHIT" || k == "COLUMNHIT" || k == "MOVEUP" ||
+           k == "BALLCOPY" || k == "PORTAL";
 }
 
 // Replaces plain blocks by a kind to clear; the block keeps its row's life scaled by `lifeFactor`.
@@ -177,7 +194,8 @@ int Replace(Board& b, int count, int lo, int hi, int code, double lifeFactor) {
 }
 
 // An item on an empty cell (or a plain block) of the rows above the removal row.
-int PutItems(Board& b, int count, int top, const std::function<int()>& code, const std::function<int(int)>& life) {
+int PutItems(Board& b, int count, int top, const std::function<int()>& code,
+             const std::function<int(int)>& life) {
     auto free = [](const TileData& t) { return IsEmpty(t) || IsNormal(t); };
     return b.Place(count, kFirstItemRow, top, free, [&](TileData& t) {
         t.type = code();
@@ -208,16 +226,24 @@ bool PlaceKind(Board& b, const std::string& kind, int count, bool intro, int row
         return b.Place(count, 1, datapack::kItemRemovalRow - 1, free,
                        [](TileData& t) { t = TileData(Code(TileType::INFINITYFIXED), 1, 0, 0); }) > 0;
     }
-    if (kind == "CHANGE") return b.Place(count, kGuardedRow, top, IsNormal, [&](TileData& t) { t.type = pick({TileType::CO, TileType::CC}); }) > 0;
+    if (kind == "CHANGE")
+        return b.Place(count, kGuardedRow, top, IsNormal, [&](TileData& t) {
+            t.type = pick({TileType::CO, TileType::CC});
+        }) > 0;
     if (kind == "FIXEDCHANGE")
-        return b.Place(count, kGuardedRow, holdTop, IsNormal, [&](TileData& t) { t.type = pick({TileType::FCO, TileType::FCC}); }) > 0;
+        return b.Place(count, kGuardedRow, holdTop, IsNormal, [&](TileData& t) {
+            t.type = pick({TileType::FCO, TileType::FCC});
+        }) > 0;
     if (kind == "BOMB") return Replace(b, count, 2, top, Code(TileType::BOMB), 0.7) > 0;
     if (kind == "COLUMNBOMB") return Replace(b, count, 2, top, Code(TileType::COLUMNBOMB), 0.7) > 0;
     if (kind == "CROSSBOMB") return Replace(b, count, 2, top, Code(TileType::CROSSBOMB), 0.8) > 0;
     if (kind == "AROUNDBOMB") return Replace(b, count, 2, top, Code(TileType::AROUNDBOMB), 0.7) > 0;
     if (kind == "RANDOMBOMB") return Replace(b, count, 2, top, Code(TileType::RANDOMBOMB), 0.8) > 0;
     if (kind == "COINADD") return Replace(b, count, 2, top, Code(TileType::COINADD), 0.8) > 0;
-    if (kind == "GHOST") return b.Place(count, kGuardedRow, top, IsNormal, [&](TileData& t) { t.type = pick({TileType::GO, TileType::GC}); }) > 0;
+    if (kind == "GHOST")
+        return b.Place(count, kGuardedRow, top, IsNormal, [&](TileData& t) {
+            t.type = pick({TileType::GO, TileType::GC});
+        }) > 0;
     if (kind == "CHAIN") return Replace(b, count, kGuardedRow, holdTop, Code(TileType::CHAIN), 1.0) > 0;
     if (kind == "ROT") return Replace(b, count, 2, top, Code(TileType::ROT), 1.0) > 0;
     if (kind == "LOCKDROP") {
@@ -225,7 +251,9 @@ bool PlaceKind(Board& b, const std::string& kind, int count, bool intro, int row
         // guarded row, so that it is open before it comes near the bottom.
         int placed = 0;
         for (int k = 0; k < 3 && placed < count; ++k) {
-            const int code = Code(k == 0 ? TileType::LOCKDROP1 : k == 1 ? TileType::LOCKDROP2 : TileType::LOCKDROP3);
+            const int code = Code(k == 0   ? TileType::LOCKDROP1
+                                  : k == 1 ? TileType::LOCKDROP2
+                                           : TileType::LOCKDROP3);
             const int want = k == 2 ? count - placed : std::max(1, count / 3);
             placed += b.Place(want, kGuardedRow + k + 1, top, IsNormal, [&](TileData& t) { t.type = code; });
         }
@@ -241,14 +269,18 @@ bool PlaceKind(Board& b, const std::string& kind, int count, bool intro, int row
         for (int i = 0; i < count; ++i)
             // Only one quarter of it takes hits, and that quarter moves on at every descent: it is
             // far harder to break than its life says, so it starts higher and with less life.
-            placed += b.PlaceSquare(2, kGuardedRow + 1, intro ? kVisibleHeight - 2 : b.Height() - 2, TileType::TXT,
-                                    std::max(1, rowLife * 2 / 3));
+            placed += b.PlaceSquare(2, kGuardedRow + 1, intro ? kVisibleHeight - 2 : b.Height() - 2,
+                                    TileType::TXT, std::max(1, rowLife * 2 / 3));
         return placed > 0;
     }
-    if (kind == "ALLBOMB") return b.PlaceSquare(3, kGuardedRow, intro ? kVisibleHeight - 3 : b.Height() - 3, TileType::ALLBOMB, rowLife * 5);
+    if (kind == "ALLBOMB")
+        return b.PlaceSquare(3, kGuardedRow, intro ? kVisibleHeight - 3 : b.Height() - 3, TileType::ALLBOMB,
+                             rowLife * 5);
     if (kind == "turning")
-        return b.Place(count, 2, top, [](const TileData& t) { return IsNormal(t) || (t.type >= 1 && t.type <= 4 && !t.rotDir); },
-                       [&](TileData& t) { t.rotDir = b.Random(0, 1) ? 1 : -1; }) > 0;
+        return b.Place(
+                   count, 2, top,
+                   [](const TileData& t) { return IsNormal(t) || (t.type >= 1 && t.type <= 4 && !t.rotDir); },
+                   [&](TileData& t) { t.rotDir = b.Random(0, 1) ? 1 : -1; }) > 0;
     if (kind == "patrol") {
         // A row cleared for the patrol, with one block walking the whole width.
         int placed = 0;
@@ -259,25 +291,50 @@ bool PlaceKind(Board& b, const std::string& kind, int count, bool intro, int row
             if (!plain) continue;
             for (int x = 0; x < kWidth; ++x) b.At(x, y) = TileData(None, 0, 0, 0);
             const bool left = b.Random(0, 1) == 0;
-            b.At(left ? 0 : kWidth - 1, y) = TileData(Normal, std::max(1, rowLife), left ? kWidth - 1 : -(kWidth - 1), 0);
+            b.At(left ? 0 : kWidth - 1, y) =
+                TileData(Normal, std::max(1, rowLife), left ? kWidth - 1 : -(kWidth - 1), 0);
             ++placed;
         }
         return placed > 0;
     }
     if (kind == "BALLADD")
-        return PutItems(b, count, itemTop, [&] { return pick({TileType::BALLADD, TileType::BALLADD, TileType::BALLADD2, TileType::BALLADD3}); },
-                        [](int code) { return code == Code(TileType::BALLADD3) ? 3 : code == Code(TileType::BALLADD2) ? 2 : 1; }) > 0;
-    if (kind == "BOOSTER") return PutItems(b, count, itemTop, [] { return Code(TileType::BOOSTER); }, [](int) { return 1; }) > 0;
-    if (kind == "ROWHIT") return PutItems(b, count, itemTop, [] { return Code(TileType::ROWHIT); }, [&](int) { return b.Random(1, 2); }) > 0;
+        return PutItems(
+                   b, count, itemTop,
+                   [&] {
+                       return pick(
+                           {TileType::BALLADD, TileType::BALLADD, TileType::BALLADD2, TileType::BALLADD3});
+                   },
+                   [](int code) {
+                       return code == Code(TileType::BALLADD3) ? 3 : code == Code(TileType::BALLADD2) ? 2 : 1;
+                   }) > 0;
+    if (kind == "BOOSTER")
+        return PutItems(
+                   b, count, itemTop, [] { return Code(TileType::BOOSTER); }, [](int) { return 1; }) > 0;
+    if (kind == "ROWHIT")
+        return PutItems(
+                   b, count, itemTop, [] { return Code(TileType::ROWHIT); },
+                   [&](int) { return b.Random(1, 2); }) > 0;
     if (kind == "COLUMNHIT")
-        return PutItems(b, count, itemTop, [] { return Code(TileType::COLUMNHIT); }, [&](int) { return b.Random(1, 2); }) > 0;
-    if (kind == "MOVEUP") return PutItems(b, count, itemTop, [] { return Code(TileType::MOVEUP); }, [](int) { return 1; }) > 0;
-    if (kind == "BALLCOPY") return PutItems(b, count, itemTop, [] { return Code(TileType::BALLCOPY); }, [](int) { return 1; }) > 0;
+        return PutItems(
+                   b, count, itemTop, [] { return Code(TileType::COLUMNHIT); },
+                   [&](int) { return b.Random(1, 2); }) > 0;
+    if (kind == "MOVEUP")
+        return PutItems(
+                   b, count, itemTop, [] { return Code(TileType::MOVEUP); }, [](int) { return 1; }) > 0;
+    if (kind == "BALLCOPY")
+        return PutItems(
+                   b, count, itemTop, [] { return Code(TileType::BALLCOPY); }, [](int) { return 1; }) > 0;
     if (kind == "PORTAL") {
         bool entry = true;
         // One pair: the entry and the exit stand on either side of the board.
-        return PutItems(b, 2, itemTop, [&] { const int c = entry ? Code(TileType::PORTALIN) : Code(TileType::PORTALOUT); entry = false; return c; },
-                        [](int) { return 1; }) == 2;
+        return PutItems(
+                   b, 2, itemTop,
+                   [&] {
+                       const int c = entry ? Code(TileType::PORTALIN) : Code(TileType::PORTALOUT);
+                       entry = false;
+                       return c;
+                   },
+                   [](int) { return 1; }) == 2;
     }
     return false;
 }
@@ -312,8 +369,8 @@ LevelPlan PlanLevel(int number) {
     double h = 0.06 + 0.72 * std::pow(progress, 0.8) + 0.14 * (inPack - 0.5);
     plan.endsPack = datapack::EndsPack(number);
     if (plan.endsPack) h += 0.08;  // the pack's last level is its test
-    plan.boosterLevel = std::find(std::begin(datapack::kBoosterLevels), std::end(datapack::kBoosterLevels), number) !=
-                        std::end(datapack::kBoosterLevels);
+    plan.boosterLevel = std::find(std::begin(datapack::kBoosterLevels), std::end(datapack::kBoosterLevels),
+                                  number) != std::end(datapack::kBoosterLevels);
     plan.hammerLevel = number == datapack::kBoosterLevels[0];
     if (!plan.intro.empty() || plan.boosterLevel) h -= 0.12;  // something new to learn: an easier board
     plan.hardness = std::clamp(h, 0.02, 0.95);
@@ -346,7 +403,8 @@ std::optional<Data::LevelData> MakeLevel(const LevelPlan& plan, SeededRandom& rn
     } else {
         const double density = 0.35 + 0.3 * h;
         const auto shapes = Shapes(density);
-        const Shape& shape = shapes[static_cast<std::size_t>(b.Random(0, static_cast<int>(shapes.size()) - 1))];
+        const Shape& shape =
+            shapes[static_cast<std::size_t>(b.Random(0, static_cast<int>(shapes.size()) - 1))];
         const int rows = height - startRow;
         for (int r = 0; r < rows; ++r)
             for (int x = 0; x <= kWidth / 2; ++x)
@@ -376,17 +434,22 @@ std::optional<Data::LevelData> MakeLevel(const LevelPlan& plan, SeededRandom& rn
         for (const std::string& k : plan.known)
             if (k != "NORMAL" && k != "BALLADD") pool.push_back(k);
         for (const std::string& k : plan.recent)
-            if (k != "NORMAL" && k != "BALLADD") pool.insert(pool.end(), 2, k);  // recent kinds come back often
-        const int wanted = std::min<int>(static_cast<int>(plan.known.size()), 1 + static_cast<int>(h * 3.5) + b.Random(0, 1));
+            if (k != "NORMAL" && k != "BALLADD")
+                pool.insert(pool.end(), 2, k);  // recent kinds come back often
+        const int wanted = std::min<int>(static_cast<int>(plan.known.size()),
+                                         1 + static_cast<int>(h * 3.5) + b.Random(0, 1));
         rng.Shuffle(pool);
         for (const std::string& k : pool)
-            if (static_cast<int>(kinds.size()) < wanted && std::find(kinds.begin(), kinds.end(), k) == kinds.end() &&
+            if (static_cast<int>(kinds.size()) < wanted &&
+                std::find(kinds.begin(), kinds.end(), k) == kinds.end() &&
                 !(k == "ALLBOMB" && b.Chance() < 0.6))
                 kinds.push_back(k);
     }
     // Multi-cell blocks first: their squares need plain cells.
     std::stable_sort(kinds.begin(), kinds.end(), [](const std::string& a, const std::string& c) {
-        auto rank = [](const std::string& k) { return k == "ALLBOMB" ? 0 : k == "TXT" ? 1 : k == "patrol" ? 2 : 3; };
+        auto rank = [](const std::string& k) {
+            return k == "ALLBOMB" ? 0 : k == "TXT" ? 1 : k == "patrol" ? 2 : 3;
+        };
         return rank(a) < rank(c);
     });
     for (const std::string& k : kinds)

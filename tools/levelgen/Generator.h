@@ -19,8 +19,8 @@ struct LevelPlan {
     int number = 1;
     double hardness = 0;  // 0 (gentle) to 1 (hard)
     int balls = 5;
-    std::string intro;               // the kind this level brings in, or empty
-    std::vector<std::string> known;  // kinds met on earlier levels
+    std::string intro;                // the kind this level brings in, or empty
+    std::vector<std::string> known;   // kinds met on earlier levels
     std::vector<std::string> recent;  // of those, the ones met in the last few packs
     bool boosterLevel = false;        // a booster is free here: a full, wide board
     bool hammerLevel = false;         // the hammer's level: a full lowest row

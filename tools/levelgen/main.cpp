@@ -72,7 +72,8 @@ int main(int argc, char** argv) {
         const levelgen::LevelPlan plan = levelgen::PlanLevel(n);
         std::optional<Data::LevelData> level;
         for (int attempt = 0; attempt < 2000 && !level; ++attempt, ++attemptsTotal) {
-            levelgen::SeededRandom rng(static_cast<std::uint32_t>(seed) * 1000003u + static_cast<std::uint32_t>(n) * 7919u +
+            levelgen::SeededRandom rng(static_cast<std::uint32_t>(seed) * 1000003u +
+                                       static_cast<std::uint32_t>(n) * 7919u +
                                        static_cast<std::uint32_t>(attempt));
             level = levelgen::MakeLevel(plan, rng);
         }
@@ -87,8 +88,8 @@ int main(int argc, char** argv) {
         root.pack->levels.push_back(std::make_unique<Data::LevelData>(*level));
     }
     root.packName = std::make_unique<Data::PackNameData>(levelgen::PackTitles());
-    root.packName->names.resize(std::min<std::size_t>(root.packName->names.size(),
-                                                      static_cast<std::size_t>((count + 5) / 15)));
+    root.packName->names.resize(
+        std::min<std::size_t>(root.packName->names.size(), static_cast<std::size_t>((count + 5) / 15)));
     root.starQuest = std::make_unique<Data::StarQuestData>(levelgen::BallSkins());
     root.mission = std::make_unique<Data::MissionData>(levelgen::MissionKinds());
     if (!WriteText(textDir / "PackNameData.json", Data::Json::WritePackNames(*root.packName, 2) + "\n") ||
@@ -101,8 +102,9 @@ int main(int argc, char** argv) {
     // The set as a whole must pass the packer's checks.
     datapack::AssignKeys(root, "B");
     const auto problems = datapack::CheckRoot(root);
-    for (const auto& p : problems) std::fprintf(stderr, "levelgen: level %d: %s\n", p.level, p.reason.c_str());
-    std::printf("levelgen: seed %lld, %lld levels (%d attempts), %zu problems\n", static_cast<long long>(seed),
-                static_cast<long long>(count), attemptsTotal, problems.size());
+    for (const auto& p : problems)
+        std::fprintf(stderr, "levelgen: level %d: %s\n", p.level, p.reason.c_str());
+    std::printf("levelgen: seed %lld, %lld levels (%d attempts), %zu problems\n",
+                static_cast<long long>(seed), static_cast<long long>(count), attemptsTotal, problems.size());
     return problems.empty() ? 0 : 1;
 }

@@ -12,7 +12,8 @@ protected:
     void ExpectConsistent() {
         std::vector<int> shown = rig.Shown();
         ASSERT_EQ(static_cast<int>(shown.size()), rig.list->itemTypeEnd() - rig.list->itemTypeStart());
-        for (std::size_t i = 0; i < shown.size(); ++i) ASSERT_EQ(shown[i], rig.list->itemTypeStart() + int(i));
+        for (std::size_t i = 0; i < shown.size(); ++i)
+            ASSERT_EQ(shown[i], rig.list->itemTypeStart() + int(i));
     }
     // The viewport is covered by present rows.
     void ExpectCovered() {
@@ -70,7 +71,7 @@ TEST_F(ListTest, ScrollingAThousandRowsRecyclesAHandfulOfObjects) {
     rig.list->SetVelocity({0, 1});  // as during a drag: the rows at the top stay while it moves
     rig.ScrollBy(300);              // past the end: no index beyond the data is asked for
     EXPECT_EQ(rig.list->itemTypeEnd(), 1000);
-    Frame(120);         // springs back
+    Frame(120);  // springs back
     ExpectCovered();
     for (int i = 0; i < 2000 && rig.list->itemTypeStart() > 0; ++i) {
         rig.ScrollBy(-53);
@@ -164,7 +165,9 @@ protected:
             p->Attach<ui::Image>();
         }
         snap = sr->GetObject()->Attach<APHorizontalScrollRectSnap>();
-        snap->OnChangeItem().AddListener([this](int i, ui::RectTransform* page) { changes.push_back({i, page->Name()}); });
+        snap->OnChangeItem().AddListener([this](int i, ui::RectTransform* page) {
+            changes.push_back({i, page->Name()});
+        });
         Frame(2);  // the pager sets itself up at the end of its first frame
     }
     float ContentX() const { return sr->content()->anchorOffset().x; }

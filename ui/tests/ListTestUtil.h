@@ -15,7 +15,7 @@ struct ListRig {
     SceneObject* pool = nullptr;
     std::vector<Handle<ui::RectTransform>> free;
     int made = 0;
-    std::vector<std::string> calls;  // "new", "fill i", "release"
+    std::vector<std::string> calls;           // "new", "fill i", "release"
     std::map<ui::RectTransform*, int> shows;  // row -> index it shows
     bool record = true;
 
@@ -66,7 +66,8 @@ struct ListRig {
             shows[row] = i;
             auto* img = row->Attached<ui::Image>();
             img->SetColor(i % 2 ? Color::FromBytes(0x4a, 0x90, 0xd9) : Color::FromBytes(0x7e, 0xd3, 0x21));
-            if (auto* t = row->GetObject()->GetChild(0)->Attached<ui::Text>()) t->SetText("Pack " + std::to_string(i + 1));
+            if (auto* t = row->GetObject()->GetChild(0)->Attached<ui::Text>())
+                t->SetText("Pack " + std::to_string(i + 1));
         };
         list->OnRelease = [this](ui::RectTransform* row) {
             if (record) calls.push_back("release");

@@ -81,8 +81,7 @@ TEST_F(ScreensTest, PageChangeRunsTheHooksInOrderAroundTheFade) {
     EXPECT_NEAR(fade->FadeImage()->alpha(), 0.5f, 0.05f);
     EXPECT_TRUE(main->GetObject()->IsLiveSelf()) << "the old page shows while the screen darkens";
     Frame(50);
-    EXPECT_EQ(journal.Take(), (Lines{"MainPage.WillLeave",
-                                     "MainPage.DidLeave", "PlayPage.WillEnter(level 3)",
+    EXPECT_EQ(journal.Take(), (Lines{"MainPage.WillLeave", "MainPage.DidLeave", "PlayPage.WillEnter(level 3)",
                                      "PlayPage.DidEnter(level 3)"}));
     EXPECT_FALSE(main->GetObject()->IsLiveSelf());
     EXPECT_EQ(APPageManager::CurrentPage(), play);
@@ -124,10 +123,12 @@ TEST_F(ScreensTest, PopupStackPassesParametersResultsAndCallbacks) {
     ASSERT_TRUE(APPopupManager::Show("ResultPopup", main, std::string("stars 3"), [&](const std::any& r) {
         results.push_back("result:" + ResultText(r) + " current=" +
                           (APPopupManager::CurrentPopup() ? APPopupManager::CurrentPopup()->Name() : "none"));
-        APPopupManager::Show("RevivalPopup", main, [&](const std::any& r2) { results.push_back("revive:" + ResultText(r2)); });
+        APPopupManager::Show("RevivalPopup", main,
+                             [&](const std::any& r2) { results.push_back("revive:" + ResultText(r2)); });
     }));
     EXPECT_EQ(APPopupManager::CurrentPopup(), result);
-    ASSERT_TRUE(APPopupManager::Show("StorePopup", main, [&](const std::any& r) { results.push_back("store:" + ResultText(r)); }));
+    ASSERT_TRUE(APPopupManager::Show(
+        "StorePopup", main, [&](const std::any& r) { results.push_back("store:" + ResultText(r)); }));
     EXPECT_EQ(APPopupManager::Stack(), (std::vector<APPopupHandler*>{result, store}));
 
     store->Hide("close");
@@ -144,11 +145,12 @@ TEST_F(ScreensTest, PopupStackPassesParametersResultsAndCallbacks) {
     EXPECT_EQ(results.back(), "revive:");
     EXPECT_EQ(APPopupManager::CurrentPopup(), nullptr);
     EXPECT_TRUE(APPopupManager::Stack().empty());
-    EXPECT_EQ(journal.Take(), (Lines{"ResultPopup.WillEnter(stars 3)", "ResultPopup.DidEnter(stars 3)",
-                                     "StorePopup.WillEnter()", "StorePopup.DidEnter()", "StorePopup.WillLeave",
-                                     "StorePopup.DidLeave", "ResultPopup.WillLeave", "ResultPopup.DidLeave",
-                                     "RevivalPopup.WillEnter()", "RevivalPopup.DidEnter()", "RevivalPopup.WillLeave",
-                                     "RevivalPopup.DidLeave"}));
+    EXPECT_EQ(
+        journal.Take(),
+        (Lines{"ResultPopup.WillEnter(stars 3)", "ResultPopup.DidEnter(stars 3)", "StorePopup.WillEnter()",
+               "StorePopup.DidEnter()", "StorePopup.WillLeave", "StorePopup.DidLeave",
+               "ResultPopup.WillLeave", "ResultPopup.DidLeave", "RevivalPopup.WillEnter()",
+               "RevivalPopup.DidEnter()", "RevivalPopup.WillLeave", "RevivalPopup.DidLeave"}));
 
     EXPECT_FALSE(APPopupManager::Show("NoSuchPopup", main));
 }
@@ -171,7 +173,8 @@ TEST_F(ScreensTest, PopupThatClosesWithinItsOwnShow) {
     EXPECT_EQ(got, "early");
     EXPECT_EQ(APPopupManager::CurrentPopup(), nullptr);
     EXPECT_FALSE(result->GetObject()->IsLiveSelf());
-    EXPECT_EQ(journal.Take(), (Lines{"ResultPopup.WillEnter()", "ResultPopup.WillLeave", "ResultPopup.DidLeave"}));
+    EXPECT_EQ(journal.Take(),
+              (Lines{"ResultPopup.WillEnter()", "ResultPopup.WillLeave", "ResultPopup.DidLeave"}));
 
     result->onWillEnter = nullptr;
     store->onDidEnter = [](JournalPopup* p) { p->Hide("late"); };
@@ -220,14 +223,16 @@ TEST_F(ScreensTest, APopupShownAgainDuringItsSlideOutEndsThatCloseFirst) {
     slide->_inDirection = slide->_outDirection = SlideAnimation::DIRECTION::DOWN;
 
     Lines answers;
-    APPopupManager::Show("StorePopup", main, [&](const std::any& r) { answers.push_back("first:" + ResultText(r)); });
+    APPopupManager::Show("StorePopup", main,
+                         [&](const std::any& r) { answers.push_back("first:" + ResultText(r)); });
     Frame(40);  // open
     ASSERT_FALSE(store->IsPlayingAnimation());
     journal.Take();
     store->Hide("close");
     Frame(10);  // halfway down
     ASSERT_TRUE(store->IsPlayingAnimation());
-    APPopupManager::Show("StorePopup", main, [&](const std::any& r) { answers.push_back("second:" + ResultText(r)); });
+    APPopupManager::Show("StorePopup", main,
+                         [&](const std::any& r) { answers.push_back("second:" + ResultText(r)); });
     // The old showing has ended with its own answer before the new one starts.
     EXPECT_EQ(answers, (Lines{"first:close"}));
     EXPECT_EQ(APPopupManager::Stack(), (std::vector<APPopupHandler*>{store}));
@@ -274,7 +279,8 @@ TEST_F(ScreensTest, BackKeyReleaseActsOncePerFrame) {
     ReleaseBackKey();  // the top popup closes; the one below and the page do not act
     EXPECT_EQ(journal.Take(), (Lines{"StorePopup.BackKey", "StorePopup.WillLeave", "StorePopup.DidLeave"}));
     ReleaseBackKey();
-    EXPECT_EQ(journal.Take(), (Lines{"ResultPopup.BackKey", "ResultPopup.WillLeave", "ResultPopup.DidLeave"}));
+    EXPECT_EQ(journal.Take(),
+              (Lines{"ResultPopup.BackKey", "ResultPopup.WillLeave", "ResultPopup.DidLeave"}));
     Frame();
     EXPECT_TRUE(journal.Take().empty()) << "no release, nothing happens";
     ReleaseBackKey();

@@ -33,8 +33,8 @@ ui::RectTransform* Place(Component* c, Vec2 anchor, Vec2 pos, Vec2 size) {
 }
 
 // A sprite image; sliced when it has borders (in sprite pixels: left, bottom, right, top).
-ui::Image* Sprite(SceneObject* parent, const std::string& name, const std::string& sprite, Vec2 anchor, Vec2 pos,
-                  Vec2 size, ui::SpriteBorder slices = {}, Color tint = kWhite) {
+ui::Image* Sprite(SceneObject* parent, const std::string& name, const std::string& sprite, Vec2 anchor,
+                  Vec2 pos, Vec2 size, ui::SpriteBorder slices = {}, Color tint = kWhite) {
     ui::Image* img = ui::StandardControls::CreateImage(name, parent, Sprites::Get(sprite), tint);
     if (!slices.IsZero()) {
         img->SetType(ui::Image::Type::Sliced);
@@ -55,8 +55,8 @@ ui::Image* Backdrop(SceneObject* parent, const std::string& sprite) {
     return img;
 }
 
-ui::Text* Label(SceneObject* parent, const std::string& text, float size, Color color, Vec2 anchor, Vec2 pos, Vec2 box,
-                bool shadow = false) {
+ui::Text* Label(SceneObject* parent, const std::string& text, float size, Color color, Vec2 anchor, Vec2 pos,
+                Vec2 box, bool shadow = false) {
     ui::Text* t = ui::StandardControls::CreateText("Label", parent, text, size, color);
     Place(t, anchor, pos, box);
     if (shadow) {
@@ -74,8 +74,8 @@ const ui::SpriteBorder kCardSlices{24, 24, 24, 24};
 const ui::SpriteBorder kWellSlices{16, 16, 16, 16};
 
 // A pill button with a white shadowed caption, lifted off its lip.
-ui::Image* GameButton(SceneObject* parent, const std::string& caption, const std::string& sprite, Vec2 anchor, Vec2 pos,
-                      Vec2 size, float fontSize) {
+ui::Image* GameButton(SceneObject* parent, const std::string& caption, const std::string& sprite, Vec2 anchor,
+                      Vec2 pos, Vec2 size, float fontSize) {
     ui::Image* b = Sprite(parent, "Button", sprite, anchor, pos, size, kButtonSlices);
     ui::Text* t = Label(b->GetObject(), caption, fontSize, kWhite, {0.5f, 0.5f}, {0, 0}, size, true);
     ui::RectTransform::Of(t->GetObject())->Stretch({0, 8}, {0, 0});
@@ -84,7 +84,8 @@ ui::Image* GameButton(SceneObject* parent, const std::string& caption, const std
 
 // A dark translucent counter in a top bar: an icon and a number.
 void Counter(SceneObject* parent, const std::string& icon, const std::string& value, Vec2 anchor, Vec2 pos) {
-    ui::Image* pill = Sprite(parent, "Counter", "ui_well", anchor, pos, {190, 50}, kWellSlices, Color(0, 0, 0, 0.3f));
+    ui::Image* pill =
+        Sprite(parent, "Counter", "ui_well", anchor, pos, {190, 50}, kWellSlices, Color(0, 0, 0, 0.3f));
     Sprite(pill->GetObject(), "Icon", icon, {0, 0.5f}, {18, 2}, {58, 58});
     ui::Text* t = Label(pill->GetObject(), value, 28, kWhite, {0.5f, 0.5f}, {0, 0}, {190, 50}, true);
     ui::RectTransform::Of(t->GetObject())->Stretch({52, 0}, {8, 0});
@@ -111,8 +112,8 @@ void DressPlayfield(SceneObject* page) {
             ui::Image* brick = Sprite(page, "Brick", kind == -1 ? "brick_coin" : bricks[kind], {0.5f, 1},
                                       {-258.0f + c * 86, -190.0f - r * 70}, {80, 61});
             if (kind >= 0)
-                Label(brick->GetObject(), std::to_string(3 + (r * 7 + c * 5) % 17), 26, kWhite, {0.5f, 0.5f}, {0, 2},
-                      {80, 40}, true);
+                Label(brick->GetObject(), std::to_string(3 + (r * 7 + c * 5) % 17), 26, kWhite, {0.5f, 0.5f},
+                      {0, 2}, {80, 40}, true);
         }
     }
     Sprite(page, "Shooter", "obj_shooter", {0.5f, 0}, {0, 190}, {36, 72});
@@ -133,11 +134,13 @@ ui::Image* ResultBody(SceneObject* popup) {
     SceneObject* b = body->GetObject();
 
     ui::Image* ribbon = Sprite(b, "Ribbon", "ui_ribbon", {0.5f, 1}, {0, 6}, {450, 108}, kRibbonSlices);
-    ui::Text* title = Label(ribbon->GetObject(), "关卡完成", 50, kWhite, {0.5f, 0.5f}, {0, 0}, {450, 108}, true);
+    ui::Text* title =
+        Label(ribbon->GetObject(), "关卡完成", 50, kWhite, {0.5f, 0.5f}, {0, 0}, {450, 108}, true);
     ui::RectTransform::Of(title->GetObject())->Stretch({0, 20}, {0, 0});
     Label(b, "第 27 关", 32, kBrown, {0.5f, 1}, {0, -112}, {300, 44});
 
-    Sprite(b, "Glow", "fx_glow", {0.5f, 0.5f}, {0, 100}, {360, 230}, {}, Color::FromBytes(0xff, 0xd8, 0x60, 0xb0));
+    Sprite(b, "Glow", "fx_glow", {0.5f, 0.5f}, {0, 100}, {360, 230}, {},
+           Color::FromBytes(0xff, 0xd8, 0x60, 0xb0));
     Sprite(b, "StarLeft", "ui_star", {0.5f, 0.5f}, {-140, 82}, {108, 108});
     Sprite(b, "StarRight", "ui_star", {0.5f, 0.5f}, {140, 82}, {108, 108});
     Sprite(b, "StarMiddle", "ui_star", {0.5f, 0.5f}, {0, 106}, {142, 142});
@@ -148,7 +151,8 @@ ui::Image* ResultBody(SceneObject* popup) {
     SceneObject* w = well->GetObject();
     Label(w, "奖励", 28, Color::FromBytes(0xa0, 0x70, 0x40), {0.5f, 0.5f}, {-110, 0}, {70, 40});
     Sprite(w, "Coin", "ui_coin", {0.5f, 0.5f}, {-38, 2}, {56, 56});
-    ui::Text* amount = Label(w, "+120", 40, Color::FromBytes(0xe0, 0x80, 0x10), {0.5f, 0.5f}, {70, 0}, {124, 56});
+    ui::Text* amount =
+        Label(w, "+120", 40, Color::FromBytes(0xe0, 0x80, 0x10), {0.5f, 0.5f}, {70, 0}, {124, 56});
     amount->SetAlignment(BoxAlign::MiddleLeft);
 
     GameButton(b, "重玩", "ui_btn_orange", {0.5f, 0}, {-128, 94}, {206, 96}, 38);
@@ -164,7 +168,8 @@ void DressLevelList(ListRig& rig) {
     frame->GetObject()->MoveToFirst();
     Backdrop(root, "ui_bg_menu")->GetObject()->MoveToFirst();
     ui::Image* ribbon = Sprite(root, "Ribbon", "ui_ribbon", {0, 0}, {320, 882}, {400, 100}, kRibbonSlices);
-    ui::Text* title = Label(ribbon->GetObject(), "选择关卡", 44, kWhite, {0.5f, 0.5f}, {0, 0}, {400, 100}, true);
+    ui::Text* title =
+        Label(ribbon->GetObject(), "选择关卡", 44, kWhite, {0.5f, 0.5f}, {0, 0}, {400, 100}, true);
     ui::RectTransform::Of(title->GetObject())->Stretch({0, 18}, {0, 0});
     Label(root, "星空之城", 48, kWhite, {0.5f, 1}, {0, -124}, {400, 64}, true);
     Label(root, "第 501 - 550 关", 26, Color::FromBytes(0xb8, 0xc6, 0xff), {0.5f, 1}, {0, -172}, {400, 40});
@@ -195,7 +200,8 @@ void DressLevelList(ListRig& rig) {
         srt->SetExtraSize({110, 40});
         srt->SetAnchorOffset({-74, 2});
         for (int s = 0; s < 3; ++s)
-            Sprite(stars, "Star" + std::to_string(s), "ui_star", {0.5f, 0.5f}, {-34.0f + s * 34, 0}, {34, 34});
+            Sprite(stars, "Star" + std::to_string(s), "ui_star", {0.5f, 0.5f}, {-34.0f + s * 34, 0},
+                   {34, 34});
         Sprite(r, "Lock", "ui_lock", {1, 0.5f}, {-42, 2}, {30, 35});
         return row;
     };
@@ -207,17 +213,21 @@ void DressLevelList(ListRig& rig) {
         const std::array<int, 6> earned = {3, 2, 3, 3, 1, 2};
         bool locked = level > current;
         auto* card = r->Attached<ui::Image>();
-        card->SetSprite(Sprites::Get(locked ? "ui_card_locked" : level == current ? "ui_card_current" : "ui_card"));
+        card->SetSprite(Sprites::Get(locked             ? "ui_card_locked"
+                                     : level == current ? "ui_card_current"
+                                                        : "ui_card"));
         card->SetColor(kWhite);
         auto* label = r->GetChild(0)->Attached<ui::Text>();
         label->SetText("第 " + std::to_string(level) + " 关");
-        label->SetColor(locked ? Color::FromBytes(0x6f, 0x78, 0x96) : level == current ? Color::FromBytes(0x2f, 0x7a, 0x2a)
-                                                                                        : kBrown);
+        label->SetColor(locked             ? Color::FromBytes(0x6f, 0x78, 0x96)
+                        : level == current ? Color::FromBytes(0x2f, 0x7a, 0x2a)
+                                           : kBrown);
         SceneObject* stars = r->Find("Stars");
         stars->SetLive(!locked);
         for (int s = 0; s < 3; ++s) {
             int got = level < current ? earned[static_cast<std::size_t>(i % 6)] : 0;
-            stars->GetChild(s)->Attached<ui::Image>()->SetSprite(Sprites::Get(s < got ? "ui_star" : "ui_star_off"));
+            stars->GetChild(s)->Attached<ui::Image>()->SetSprite(
+                Sprites::Get(s < got ? "ui_star" : "ui_star_off"));
         }
         r->Find("Lock")->SetLive(locked);
     };
@@ -260,7 +270,8 @@ TEST_F(ScreenshotTest, PageWithAPopupMidAnimation) {
     popup->GetObject()->Attached<ui::Canvas>()->SetSortingOrder(10);
     ui::RectTransform::Of(popup->GetObject())->Stretch();
     popup->GetObject()->Attach<ui::CanvasFit>();
-    ui::Image* curtain = ui::StandardControls::CreateImage("Curtain", popup->GetObject(), nullptr, Color(0, 0, 0, 0.7f));
+    ui::Image* curtain =
+        ui::StandardControls::CreateImage("Curtain", popup->GetObject(), nullptr, Color(0, 0, 0, 0.7f));
     ui::RectTransform::Of(curtain->GetObject())->Stretch();
     ui::Image* body = ResultBody(popup->GetObject());
     auto* anim = popup->GetObject()->Attach<CustomPopupAnimation>();

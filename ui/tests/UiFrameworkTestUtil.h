@@ -34,9 +34,7 @@ struct Journal {
     std::vector<std::string> Take() { return std::exchange(lines, {}); }
 };
 
-inline std::string Flags() {
-    return APPageManager::IsPlayingTransition() ? " [fading]" : "";
-}
+inline std::string Flags() { return APPageManager::IsPlayingTransition() ? " [fading]" : ""; }
 
 class JournalPage : public APPageHandler {
 public:

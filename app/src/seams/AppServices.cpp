@@ -18,14 +18,10 @@ using Quorvane::Context;
 
 const char* AdTypeName(AdType type) {
     switch (type) {
-        case AdType::INTERSTITIAL:
-            return "INTERSTITIAL";
-        case AdType::BANNER:
-            return "BANNER";
-        case AdType::VIDEO:
-            return "VIDEO";
-        default:
-            return "NONE";
+        case AdType::INTERSTITIAL: return "INTERSTITIAL";
+        case AdType::BANNER: return "BANNER";
+        case AdType::VIDEO: return "VIDEO";
+        default: return "NONE";
     }
 }
 

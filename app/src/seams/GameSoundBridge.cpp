@@ -10,7 +10,8 @@ public:
     void Play(const std::string& name, float volume, bool loop, bool skipIfPlaying) override {
         Zozid::APSound::Play(name, !skipIfPlaying, volume, loop);
     }
-    void PlayDelayed(float delay, const std::string& name, float volume, bool loop, bool skipIfPlaying) override {
+    void PlayDelayed(float delay, const std::string& name, float volume, bool loop,
+                     bool skipIfPlaying) override {
         Zozid::APSound::Play(delay, name, !skipIfPlaying, volume, loop);
     }
     bool IsPlaying(const std::string& name) const override { return Zozid::APSound::IsPlaying(name); }

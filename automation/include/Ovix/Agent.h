@@ -27,10 +27,12 @@ struct AdUnitMaker {
     std::function<void(const std::string& network, const std::string& key,
                        std::function<void(bool loaded, ShowBanner show)> result)>
         banner;
-    std::function<void(const std::string& network, const std::string& key, const std::vector<std::string>& placements,
+    std::function<void(const std::string& network, const std::string& key,
+                       const std::vector<std::string>& placements,
                        std::function<void(bool loaded, ShowInterstitial show)> result)>
         interstitial;
-    std::function<void(const std::string& network, const std::string& key, const std::vector<std::string>& placements)>
+    std::function<void(const std::string& network, const std::string& key,
+                       const std::vector<std::string>& placements)>
         video;
 };
 void SetAdUnitMaker(AdUnitMaker maker);

@@ -18,8 +18,10 @@ struct ClassInfo {
     // True when the component is of this class (or derives from it); the transform class takes none.
     std::function<bool(const engine::Component*)> is;
     std::function<bool(const engine::Component*)> isExactly;
-    std::vector<std::pair<std::string, std::function<std::string(engine::Component*, engine::SceneObject&)>>> properties;
-    std::vector<std::pair<std::string, std::function<std::string(engine::Component*, engine::SceneObject&)>>> methods0;
+    std::vector<std::pair<std::string, std::function<std::string(engine::Component*, engine::SceneObject&)>>>
+        properties;
+    std::vector<std::pair<std::string, std::function<std::string(engine::Component*, engine::SceneObject&)>>>
+        methods0;
 };
 
 struct StaticMethod {

@@ -81,7 +81,7 @@ private:
     std::vector<std::string> requestCommands_;
     std::mutex queueMutex_;
     std::deque<std::shared_ptr<Job>> requestJobs_;
-    bool accepting_ = false;  // under queueMutex_
+    bool accepting_ = false;        // under queueMutex_
     std::atomic<int> inFlight_{0};  // requests read and not yet fully answered
 };
 

@@ -27,7 +27,9 @@ namespace {
 using engine::SceneObject;
 namespace ui = engine::ui;
 
-ElementRef ElementParam(const JobRequest& r) { return JobRequest::GetElementById(r.TextParam("elementId").value_or("")); }
+ElementRef ElementParam(const JobRequest& r) {
+    return JobRequest::GetElementById(r.TextParam("elementId").value_or(""));
+}
 
 // A pointer event for the running event system at the driver's point.
 ui::PointerInfo PointerAt(SceneObject& target, float x, float y, bool withPress) {
@@ -40,9 +42,13 @@ ui::PointerInfo PointerAt(SceneObject& target, float x, float y, bool withPress)
 }
 
 // Sent to the handlers on the object itself, not its parents.
-void Send(SceneObject& target, ui::PointerInfo& e, ui::EventKind kind) { ui::EventDispatch::Execute(&target, e, kind); }
+void Send(SceneObject& target, ui::PointerInfo& e, ui::EventKind kind) {
+    ui::EventDispatch::Execute(&target, e, kind);
+}
 
-std::string Compact(const Json& j) { return j.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace); }
+std::string Compact(const Json& j) {
+    return j.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
 
 JobResponse JsonText(const char* key, Json value) {
     Json o = Json::object();
@@ -50,12 +56,12 @@ JobResponse JsonText(const char* key, Json value) {
     return JobResponse(Compact(o));
 }
 
-#define OVIX_COMMAND(Class)                                   \
-    class Class final : public JobRequest {                    \
-    public:                                                    \
-        using JobRequest::JobRequest;                          \
-        std::string Name() const override { return #Class; }   \
-        std::optional<JobResponse> Process() override;         \
+#define OVIX_COMMAND(Class)                                  \
+    class Class final : public JobRequest {                  \
+    public:                                                  \
+        using JobRequest::JobRequest;                        \
+        std::string Name() const override { return #Class; } \
+        std::optional<JobResponse> Process() override;       \
     }
 
 OVIX_COMMAND(AdShow);
@@ -137,13 +143,14 @@ std::optional<JobResponse> AdShow::Process() {
             if (loaded && show) show();
         });
     } else if (type == "interstitial") {
-        units.interstitial(network, key, {"none"}, [network](bool loaded, AdUnitMaker::ShowInterstitial show) {
-            engine::Log::Info("interstitial load : " + network + " res:" + TrueFalse(loaded));
-            if (loaded && show)
-                show("appium", [network](bool clicked) {
-                    engine::Log::Info("interstitial show : " + network + " click:" + TrueFalse(clicked));
-                });
-        });
+        units.interstitial(
+            network, key, {"none"}, [network](bool loaded, AdUnitMaker::ShowInterstitial show) {
+                engine::Log::Info("interstitial load : " + network + " res:" + TrueFalse(loaded));
+                if (loaded && show)
+                    show("appium", [network](bool clicked) {
+                        engine::Log::Info("interstitial show : " + network + " click:" + TrueFalse(clicked));
+                    });
+            });
     } else if (type == "video") {
         units.video(network, key, {"none"});
     } else {

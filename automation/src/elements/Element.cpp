@@ -50,7 +50,8 @@ std::optional<std::string> ElementId::ObjectPart(std::string_view id) {
     std::size_t start = id.find_first_not_of(':');
     if (start == std::string_view::npos) return std::nullopt;
     std::size_t end = id.find(':', start);
-    return std::string(id.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start));
+    return std::string(
+        id.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start));
 }
 
 std::string ElementId::ComponentPart(std::string_view id) {
@@ -58,7 +59,8 @@ std::string ElementId::ComponentPart(std::string_view id) {
     for (std::size_t i = id.size(); i-- > 0;) {
         if (id[i] != ':' || i + 1 >= id.size() || id[i + 1] == '[') continue;
         std::size_t end = id.find('[', i + 1);
-        return std::string(id.substr(i + 1, end == std::string_view::npos ? std::string_view::npos : end - i - 1));
+        return std::string(
+            id.substr(i + 1, end == std::string_view::npos ? std::string_view::npos : end - i - 1));
     }
     if (HasComponentPart(id)) return ObjectPart(id).value_or("");
     return "Transform";
@@ -120,7 +122,9 @@ std::string JobRequest::ConstructElementId(const ElementRef& element) {
     return std::to_string(c ? Element::ComponentInstanceId(c) : obj.InstanceId());
 }
 
-void JobRequest::RegisterElement(const std::string& id, const ElementRef& element) { Reg().touched[id] = element; }
+void JobRequest::RegisterElement(const std::string& id, const ElementRef& element) {
+    Reg().touched[id] = element;
+}
 
 void JobRequest::ForgetElementsForTests() { Reg() = Registry{}; }
 
@@ -190,7 +194,8 @@ ScreenRect Element::ConstructScreenRect(const ElementRef& e) {
     float H = static_cast<float>(engine::Screen::height());
     if (auto* rt = obj.Attached<engine::ui::RectTransform>()) {
         if (!obj.AttachedAbove<engine::ui::Canvas>())
-            throw std::runtime_error("The UI rectangle of " + obj.Name() + " lies outside any drawing surface");
+            throw std::runtime_error("The UI rectangle of " + obj.Name() +
+                                     " lies outside any drawing surface");
         engine::Rect r = rt->ScreenRect();  // through its canvas's camera, origin bottom left
         return {r.x, H - r.yMax(), r.width, r.height};
     }
@@ -258,8 +263,9 @@ std::string Reflect(const ElementRef& e, const std::string& name, bool method) {
     const char* where = method ? "ReflectMethod0" : "ReflectProperty";
     const Member* m = FindMember(c, name, method);
     if (!m)
-        return Failure("MissingMember", std::string("no public ") + (method ? "method" : "property") + " \"" + name +
-                                            "\" on " + Reflection::ShortName(c),
+        return Failure("MissingMember",
+                       std::string("no public ") + (method ? "method" : "property") + " \"" + name +
+                           "\" on " + Reflection::ShortName(c),
                        where);
     try {
         return (*m)(c, obj);
@@ -270,7 +276,11 @@ std::string Reflect(const ElementRef& e, const std::string& name, bool method) {
 
 }  // namespace
 
-std::string Element::ReflectProperty(const ElementRef& e, const std::string& name) { return Reflect(e, name, false); }
-std::string Element::ReflectMethod0(const ElementRef& e, const std::string& name) { return Reflect(e, name, true); }
+std::string Element::ReflectProperty(const ElementRef& e, const std::string& name) {
+    return Reflect(e, name, false);
+}
+std::string Element::ReflectMethod0(const ElementRef& e, const std::string& name) {
+    return Reflect(e, name, true);
+}
 
 }  // namespace Ovix

@@ -46,7 +46,8 @@ ClassInfo Class(std::string name, std::string fullName) {
 // Typed accessors: the component is known to be a T when the registry calls them.
 template <class T, class F>
 Getter On(F f) {
-    return [f](engine::Component* c, engine::SceneObject& o) -> std::string { return f(static_cast<T*>(c), o); };
+    return
+        [f](engine::Component* c, engine::SceneObject& o) -> std::string { return f(static_cast<T*>(c), o); };
 }
 
 std::vector<ClassInfo> BuildClasses() {
@@ -64,7 +65,8 @@ std::vector<ClassInfo> BuildClasses() {
         {"position", [](engine::Component*, engine::SceneObject& o) { return Vec(o.Position()); }},
         {"localPosition", [](engine::Component*, engine::SceneObject& o) { return Vec(o.LocalPosition()); }},
         {"localScale", [](engine::Component*, engine::SceneObject& o) { return Vec(o.LocalScale()); }},
-        {"childCount", [](engine::Component*, engine::SceneObject& o) { return std::to_string(o.ChildCount()); }},
+        {"childCount",
+         [](engine::Component*, engine::SceneObject& o) { return std::to_string(o.ChildCount()); }},
         {"activeSelf", [](engine::Component*, engine::SceneObject& o) { return Bool(o.IsLiveSelf()); }},
         {"activeInHierarchy", [](engine::Component*, engine::SceneObject& o) { return Bool(o.IsLive()); }},
     };
@@ -76,12 +78,14 @@ std::vector<ClassInfo> BuildClasses() {
     out.push_back(std::move(text));
 
     auto button = Class<ui::Button>("Button", "engine.ui.Button");
-    button.properties = {{"interactable", On<ui::Button>([](ui::Button* b, auto&) { return Bool(b->interactable()); })}};
+    button.properties = {
+        {"interactable", On<ui::Button>([](ui::Button* b, auto&) { return Bool(b->interactable()); })}};
     out.push_back(std::move(button));
 
     auto toggle = Class<ui::Toggle>("Toggle", "engine.ui.Toggle");
-    toggle.properties = {{"isOn", On<ui::Toggle>([](ui::Toggle* t, auto&) { return Bool(t->isOn()); })},
-                         {"interactable", On<ui::Toggle>([](ui::Toggle* t, auto&) { return Bool(t->interactable()); })}};
+    toggle.properties = {
+        {"isOn", On<ui::Toggle>([](ui::Toggle* t, auto&) { return Bool(t->isOn()); })},
+        {"interactable", On<ui::Toggle>([](ui::Toggle* t, auto&) { return Bool(t->interactable()); })}};
     out.push_back(std::move(toggle));
 
     auto slider = Class<ui::Slider>("Slider", "engine.ui.Slider");
@@ -93,28 +97,34 @@ std::vector<ClassInfo> BuildClasses() {
     out.push_back(std::move(image));
 
     auto canvas = Class<ui::Canvas>("Canvas", "engine.ui.Canvas");
-    canvas.properties = {{"drawOrder", On<ui::Canvas>([](ui::Canvas* c, auto&) { return std::to_string(c->drawOrder()); })},
-                         {"isRootCanvas", On<ui::Canvas>([](ui::Canvas* c, auto&) { return Bool(c->isRootCanvas()); })},
-                         {"scaleFactor", On<ui::Canvas>([](ui::Canvas* c, auto&) { return Num(c->scaleFactor()); })}};
+    canvas.properties = {
+        {"drawOrder", On<ui::Canvas>([](ui::Canvas* c, auto&) { return std::to_string(c->drawOrder()); })},
+        {"isRootCanvas", On<ui::Canvas>([](ui::Canvas* c, auto&) { return Bool(c->isRootCanvas()); })},
+        {"scaleFactor", On<ui::Canvas>([](ui::Canvas* c, auto&) { return Num(c->scaleFactor()); })}};
     out.push_back(std::move(canvas));
 
     auto rect = Class<ui::RectTransform>("RectTransform", "engine.ui.RectTransform");
-    rect.properties = {{"size", On<ui::RectTransform>([](ui::RectTransform* r, auto&) { return Vec(r->size()); })},
-                       {"pivot", On<ui::RectTransform>([](ui::RectTransform* r, auto&) { return Vec(r->pivot()); })}};
+    rect.properties = {
+        {"size", On<ui::RectTransform>([](ui::RectTransform* r, auto&) { return Vec(r->size()); })},
+        {"pivot", On<ui::RectTransform>([](ui::RectTransform* r, auto&) { return Vec(r->pivot()); })}};
     out.push_back(std::move(rect));
 
     auto sprite = Class<engine::SpriteView>("SpriteView", "engine.SpriteView");
-    sprite.properties = {{"flipX", On<engine::SpriteView>([](engine::SpriteView* s, auto&) { return Bool(s->FlipX()); })}};
+    sprite.properties = {
+        {"flipX", On<engine::SpriteView>([](engine::SpriteView* s, auto&) { return Bool(s->FlipX()); })}};
     out.push_back(std::move(sprite));
 
     auto camera = Class<engine::Camera>("Camera", "engine.Camera");
-    camera.properties = {{"viewHalfHeight", On<engine::Camera>([](engine::Camera* c, auto&) { return Num(c->viewHalfHeight); })},
-                         {"depth", On<engine::Camera>([](engine::Camera* c, auto&) { return Num(c->depth); })}};
+    camera.properties = {
+        {"viewHalfHeight",
+         On<engine::Camera>([](engine::Camera* c, auto&) { return Num(c->viewHalfHeight); })},
+        {"depth", On<engine::Camera>([](engine::Camera* c, auto&) { return Num(c->depth); })}};
     out.push_back(std::move(camera));
 
     auto game = Class<GameManager>("GameManager", "GameManager");
     game.properties = {
-        {"leftRemoveBlockCount", On<GameManager>([](GameManager* g, auto&) { return std::to_string(g->leftRemoveBlockCount()); })},
+        {"leftRemoveBlockCount",
+         On<GameManager>([](GameManager* g, auto&) { return std::to_string(g->leftRemoveBlockCount()); })},
         {"IsLaunching", On<GameManager>([](GameManager* g, auto&) { return Bool(g->IsLaunching()); })}};
     out.push_back(std::move(game));
 
@@ -122,9 +132,18 @@ std::vector<ClassInfo> BuildClasses() {
     sticky.properties = {{"Id", On<Sticky>([](Sticky* s, auto&) { return s->Id(); })},
                          {"Path", On<Sticky>([](Sticky* s, auto&) { return s->Path(); })},
                          {"Name", On<Sticky>([](Sticky* s, auto&) { return s->Name(); })}};
-    sticky.methods0 = {{"GenerateUId", On<Sticky>([](Sticky* s, auto&) { s->GenerateUId(); return std::string(); })},
-                       {"CalculatePath", On<Sticky>([](Sticky* s, auto&) { s->CalculatePath(); return std::string(); })},
-                       {"CalculateName", On<Sticky>([](Sticky* s, auto&) { s->CalculateName(); return std::string(); })}};
+    sticky.methods0 = {{"GenerateUId", On<Sticky>([](Sticky* s, auto&) {
+                            s->GenerateUId();
+                            return std::string();
+                        })},
+                       {"CalculatePath", On<Sticky>([](Sticky* s, auto&) {
+                            s->CalculatePath();
+                            return std::string();
+                        })},
+                       {"CalculateName", On<Sticky>([](Sticky* s, auto&) {
+                            s->CalculateName();
+                            return std::string();
+                        })}};
     out.push_back(std::move(sticky));
 
     auto server = Class<Server>("Server", "Ovix.Server");
@@ -136,9 +155,10 @@ std::vector<ClassInfo> BuildClasses() {
 
     // Every component: its switch and its object.
     auto any = Class<engine::Component>("Component", "engine.Component");
-    any.properties = {{"enabled", [](engine::Component* c, engine::SceneObject&) { return Bool(c->IsEnabled()); }},
-                      {"name", [](engine::Component*, engine::SceneObject& o) { return o.Name(); }},
-                      {"tag", [](engine::Component*, engine::SceneObject& o) { return o.Tag(); }}};
+    any.properties = {
+        {"enabled", [](engine::Component* c, engine::SceneObject&) { return Bool(c->IsEnabled()); }},
+        {"name", [](engine::Component*, engine::SceneObject& o) { return o.Name(); }},
+        {"tag", [](engine::Component*, engine::SceneObject& o) { return o.Tag(); }}};
     out.push_back(std::move(any));
     return out;
 }
@@ -149,22 +169,25 @@ std::vector<StaticMethod> BuildStatics() {
         return i < a.size() && a[i] ? *a[i] : std::string();
     };
     std::vector<StaticMethod> out;
-    out.push_back({"APPageManager", "Change", {P::Text}, [textOf](const auto& a) -> std::optional<std::string> {
-                       Zozid::APPageManager::Change(textOf(a, 0));
-                       return std::nullopt;
-                   }});
-    out.push_back({"APPopupManager", "Show", {P::Text}, [textOf](const auto& a) -> std::optional<std::string> {
-                       return Bool(Zozid::APPopupManager::Show(textOf(a, 0), Zozid::APPageManager::CurrentPage()));
-                   }});
+    out.push_back(
+        {"APPageManager", "Change", {P::Text}, [textOf](const auto& a) -> std::optional<std::string> {
+             Zozid::APPageManager::Change(textOf(a, 0));
+             return std::nullopt;
+         }});
+    out.push_back(
+        {"APPopupManager", "Show", {P::Text}, [textOf](const auto& a) -> std::optional<std::string> {
+             return Bool(Zozid::APPopupManager::Show(textOf(a, 0), Zozid::APPageManager::CurrentPage()));
+         }});
     out.push_back({"Profile", "UserLv", {}, [](const auto&) -> std::optional<std::string> {
                        return std::to_string(Quorvane::Profile::UserLv());
                    }});
     out.push_back({"Profile", "IsAdTest", {}, [](const auto&) -> std::optional<std::string> {
                        return Bool(Quorvane::Profile::IsAdTest());
                    }});
-    out.push_back({"NativeInterface", "GetUsedMemoryByMegabytes", {}, [](const auto&) -> std::optional<std::string> {
-                       return Num(Quorvane::NativeInterface::GetUsedMemoryByMegabytes());
-                   }});
+    out.push_back(
+        {"NativeInterface", "GetUsedMemoryByMegabytes", {}, [](const auto&) -> std::optional<std::string> {
+             return Num(Quorvane::NativeInterface::GetUsedMemoryByMegabytes());
+         }});
     // Aims and shoots a volley at an angle in degrees (90 straight up); "False" when no board takes input.
     out.push_back({"GameManager", "Shoot", {P::Text}, [textOf](const auto& a) -> std::optional<std::string> {
                        GameManager* game = GameManager::Current();
@@ -178,7 +201,9 @@ std::vector<StaticMethod> BuildStatics() {
                        game->Shoot({std::cos(r), std::sin(r), 0});
                        return Bool(true);
                    }});
-    out.push_back({"Time", "time", {}, [](const auto&) -> std::optional<std::string> { return Num(engine::Time::time()); }});
+    out.push_back({"Time", "time", {}, [](const auto&) -> std::optional<std::string> {
+                       return Num(engine::Time::time());
+                   }});
     out.push_back({"Time", "frameCount", {}, [](const auto&) -> std::optional<std::string> {
                        return std::to_string(engine::Time::frameCount());
                    }});

@@ -44,7 +44,8 @@ void Sticky::SetStoredGuid(std::string guid) {
 
 void Sticky::Start() {
     if (GetObject()->AllAttached<Sticky>().size() > 1) {
-        engine::Log::Error("Ovix.Sticky Error - You cannot attach more than one Sticky component to a single game object.");
+        engine::Log::Error(
+            "Ovix.Sticky Error - You cannot attach more than one Sticky component to a single game object.");
         return;
     }
     GenerateUId();

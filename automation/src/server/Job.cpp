@@ -129,7 +129,8 @@ bool JobRequest::FlagParam(const std::string& key) const {
     auto it = data_.find(key);
     if (it == data_.end()) return false;
     if (it->is_boolean()) return it->get<bool>();
-    if (it->is_string()) return it->get_ref<const std::string&>() == "true" || it->get_ref<const std::string&>() == "True";
+    if (it->is_string())
+        return it->get_ref<const std::string&>() == "true" || it->get_ref<const std::string&>() == "True";
     return false;
 }
 

@@ -44,11 +44,14 @@ std::unique_ptr<JobRequest> Server::CreateRequest(const std::string& name, const
     return nullptr;
 }
 
-std::string Server::ListenerURI() const { return std::string("http://") + kLoopback + ":" + std::to_string(port_); }
+std::string Server::ListenerURI() const {
+    return std::string("http://") + kLoopback + ":" + std::to_string(port_);
+}
 
 bool Server::IsLocalRequest(const std::string& remoteAddress, const std::string& host, bool hasOrigin) {
     if (hasOrigin) return false;
-    if (remoteAddress != "127.0.0.1" && remoteAddress != "::1" && remoteAddress != "::ffff:127.0.0.1") return false;
+    if (remoteAddress != "127.0.0.1" && remoteAddress != "::1" && remoteAddress != "::ffff:127.0.0.1")
+        return false;
     std::string name;
     if (!host.empty() && host[0] == '[') {
         auto close = host.find(']');
@@ -83,7 +86,8 @@ void Server::OnActivate() {
 }
 
 void Server::Start() {
-    engine::Log::Info(std::string("Server started. Listening on URI: ") + kLoopback + ":" + std::to_string(port_));
+    engine::Log::Info(std::string("Server started. Listening on URI: ") + kLoopback + ":" +
+                      std::to_string(port_));
 }
 
 void Server::Update() { PumpJobs(); }
@@ -136,14 +140,17 @@ void Server::StartServer() {
             reply = ErrorResponse().Text();
         }
         auto text = std::make_shared<std::string>(std::move(reply));
-        res.set_chunked_content_provider("", [text](std::size_t offset, httplib::DataSink& sink) {
-            if (offset >= text->size()) {
-                sink.done();
-                return true;
-            }
-            std::size_t n = std::min(kPieceBytes, text->size() - offset);
-            return sink.write(text->data() + offset, n);
-        }, [this](bool) { --inFlight_; });
+        res.set_chunked_content_provider(
+            "",
+            [text](std::size_t offset, httplib::DataSink& sink) {
+                if (offset >= text->size()) {
+                    sink.done();
+                    return true;
+                }
+                std::size_t n = std::min(kPieceBytes, text->size() - offset);
+                return sink.write(text->data() + offset, n);
+            },
+            [this](bool) { --inFlight_; });
     };
     const char* any = ".*";
     listener->Get(any, handler);
@@ -153,7 +160,8 @@ void Server::StartServer() {
     listener->Delete(any, handler);
     listener->Options(any, handler);
     if (!listener->bind_to_port(kLoopback, port_))
-        throw std::runtime_error("Server: the HTTP listener is unsupported here (port " + std::to_string(port_) +
+        throw std::runtime_error("Server: the HTTP listener is unsupported here (port " +
+                                 std::to_string(port_) +
                                  " cannot be opened); the agent cannot provide Appium with data");
     {
         std::lock_guard lock(queueMutex_);
@@ -165,7 +173,8 @@ void Server::StartServer() {
         if (!raw->listen_after_bind()) engine::Log::Error("Server: the listener stopped after a failure");
     });
     // A stop before the loop runs would be missed by the listener: start only once it listens.
-    for (int i = 0; i < 2000 && !raw->is_running(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    for (int i = 0; i < 2000 && !raw->is_running(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
     Started.Invoke();
     engine::Log::Info("Server: Started Ovix Server");
 }

@@ -16,7 +16,9 @@ namespace {
 using engine::Component;
 using engine::SceneObject;
 
-ElementRef ElementParam(const JobRequest& r) { return JobRequest::GetElementById(r.TextParam("elementId").value_or("")); }
+ElementRef ElementParam(const JobRequest& r) {
+    return JobRequest::GetElementById(r.TextParam("elementId").value_or(""));
+}
 
 // A class by name (FindElement::GetType): the registry's classes, then the program's own
 // component types by their short name.
@@ -78,7 +80,8 @@ private:
             obj = &JobRequest::GetElementById(objectPart).Object();
         } else if (strategy == "class name") {
             if (ElementId::HasComponentPart(selector))
-                throw std::runtime_error("Find strategy type class name cannot have component part: " + selector);
+                throw std::runtime_error("Find strategy type class name cannot have component part: " +
+                                         selector);
             auto is = GetType(objectPart);
             if (!is) throw notFound();
             for (auto* o : detail::LoadedObjects())
@@ -109,10 +112,13 @@ private:
 
     JobResponse Multiple(const std::string& strategy, const std::string& selector) {
         if (ElementId::HasComponentPart(selector))
-            throw std::runtime_error("FindElement - Multiple strategy does not currently support component selection");
+            throw std::runtime_error(
+                "FindElement - Multiple strategy does not currently support component selection");
         std::string objectPart = ElementId::ObjectPart(selector).value_or("");
         Json list = Json::array();
-        auto add = [&](SceneObject* o) { list.push_back(ElementObject(JobRequest::ConstructElementId(ElementRef::Transform(o)))); };
+        auto add = [&](SceneObject* o) {
+            list.push_back(ElementObject(JobRequest::ConstructElementId(ElementRef::Transform(o))));
+        };
         if (strategy == "name" || strategy == "tag name") {
             bool byName = strategy == "name";
             for (auto* o : detail::LoadedObjects())
@@ -135,7 +141,8 @@ private:
     static ElementRef ComponentOf(SceneObject& obj, const std::string& className) {
         if (className == "Transform") return ElementRef::Transform(&obj);
         for (int i = 0; i < obj.ComponentCount(); ++i)
-            if (Reflection::ShortName(obj.AttachedAt(i)) == className) return ElementRef::Of(obj.AttachedAt(i));
+            if (Reflection::ShortName(obj.AttachedAt(i)) == className)
+                return ElementRef::Of(obj.AttachedAt(i));
         if (const ClassInfo* info = Reflection::FindClass(className))
             for (int i = 0; i < obj.ComponentCount(); ++i)
                 if (info->is(obj.AttachedAt(i))) return ElementRef::Of(obj.AttachedAt(i));

@@ -28,7 +28,8 @@ constexpr const char* kObjectClass = "engine.SceneObject";
 bool IsUiBehaviour(const engine::Component* c) {
     if (!c) return false;
     if (dynamic_cast<const engine::ui::Canvas*>(c) || dynamic_cast<const engine::DrawGroup*>(c)) return true;
-    if (dynamic_cast<const engine::ui::RectTransform*>(c) || dynamic_cast<const engine::ui::UiSystem*>(c)) return false;
+    if (dynamic_cast<const engine::ui::RectTransform*>(c) || dynamic_cast<const engine::ui::UiSystem*>(c))
+        return false;
     return c->TypeName().rfind("engine::ui::", 0) == 0;
 }
 
@@ -56,7 +57,8 @@ std::string ElementName(const std::string& objectName) {
     for (char& c : n)
         if (!nameChar(static_cast<unsigned char>(c))) c = '.';
     if (!n.empty() && !nameStart(static_cast<unsigned char>(n[0]))) n.insert(n.begin(), '_');
-    if (n.empty()) throw std::runtime_error("The object name \"" + objectName + "\" is not a valid XML element name");
+    if (n.empty())
+        throw std::runtime_error("The object name \"" + objectName + "\" is not a valid XML element name");
     return n;
 }
 
@@ -93,7 +95,8 @@ void Visit(SceneObject* o, int index, pugi::xml_node parent) {
         here.append_attribute("resource-id") = sticky ? sticky->Id().c_str() : "";
         here.append_attribute("enabled") = Flag(o->IsLiveSelf()).c_str();
         here.append_attribute("displayed") = Flag(o->IsLive()).c_str();
-        std::string bounds = "[" + Whole(r.x) + "," + Whole(r.y) + "][" + Whole(r.width) + "," + Whole(r.height) + "]";
+        std::string bounds =
+            "[" + Whole(r.x) + "," + Whole(r.y) + "][" + Whole(r.width) + "," + Whole(r.height) + "]";
         here.append_attribute("bounds") = bounds.c_str();
         here.append_attribute("clickable") = Flag(clickable).c_str();
         here.append_attribute("checkable") = Flag(HasExactly<engine::ui::Toggle>(o)).c_str();

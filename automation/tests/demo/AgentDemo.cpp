@@ -1,15 +1,15 @@
 // A small stand-in game for the client script's own test: a play page with a real board of one
 // short level, a result popup at its end, and the agent on the given port.
 //   automation_demo --agent [--port N]
+#include <unistd.h>
 #include <filesystem>
 #include <memory>
 #include <string>
-#include <unistd.h>
 
 #include "GameManager.h"
-#include "PlayField.h"
 #include "Ovix/Agent.h"
 #include "Ovix/Server.h"
+#include "PlayField.h"
 #include "Quorvane/ItemCatalogue.h"
 #include "Quorvane/Singleton.h"
 #include "Quorvane/Wallet.h"
@@ -33,10 +33,12 @@ int main(int argc, char** argv) {
     engine::Paths::SetResourceDir(TW_DEFAULT_RESOURCE_DIR);
     engine::Engine eng;
     engine::Window window(engine::WindowOptions{.mode = engine::WindowMode::Headless});
-    auto prefsPath = std::filesystem::temp_directory_path() / ("ovix_demo_" + std::to_string(getpid()) + ".db");
+    auto prefsPath =
+        std::filesystem::temp_directory_path() / ("ovix_demo_" + std::to_string(getpid()) + ".db");
     engine::Preferences prefs(prefsPath.string());
     engine::Preferences::SetCurrent(&prefs);
-    auto wallet = std::make_unique<Quorvane::WalletInstance>(std::make_shared<Quorvane::Catalogue>(Quorvane::Catalogue::Default()));
+    auto wallet = std::make_unique<Quorvane::WalletInstance>(
+        std::make_shared<Quorvane::Catalogue>(Quorvane::Catalogue::Default()));
     wallet->Load();
     Quorvane::Wallet::SetCurrent(std::move(wallet));
 
@@ -54,9 +56,11 @@ int main(int argc, char** argv) {
     game->SetGameData(&gameData);
 
     auto* canvas = ui::StandardControls::CreateCanvas("Canvas");
-    auto* page = ui::StandardControls::CreateImage("PlayPage", canvas->GetObject(), nullptr, engine::Color(0, 0, 0, 0));
+    auto* page = ui::StandardControls::CreateImage("PlayPage", canvas->GetObject(), nullptr,
+                                                   engine::Color(0, 0, 0, 0));
     ui::RectTransform::Of(page->GetObject())->Stretch();
-    auto* popup = ui::StandardControls::CreateImage("ResultPopup", canvas->GetObject(), nullptr, engine::Color(0.1f, 0.1f, 0.2f, 0.9f));
+    auto* popup = ui::StandardControls::CreateImage("ResultPopup", canvas->GetObject(), nullptr,
+                                                    engine::Color(0.1f, 0.1f, 0.2f, 0.9f));
     auto* result = ui::StandardControls::CreateText("Result", popup->GetObject(), "");
     ui::StandardControls::CreateButton("NextButton", popup->GetObject(), "下一关");
     popup->GetObject()->SetLive(false);

@@ -80,8 +80,8 @@ public:
         T parsed;
         std::string error;
         if (!T::FromJson(text, parsed, error)) {
-            engine::Log::Warning("ContextHolder.LoadContext record under \"" + *key + "\" is unusable (" + error +
-                                 "); starting a fresh one");
+            engine::Log::Warning("ContextHolder.LoadContext record under \"" + *key + "\" is unusable (" +
+                                 error + "); starting a fresh one");
             _cntx.emplace();
             return false;
         }
@@ -95,7 +95,8 @@ public:
         if (!_cntx) return;
         const std::optional<std::string> key = GetKey();
         if (!key || key->empty()) {
-            engine::Log::Warning(std::string("ContextHolder.SaveContext without a key for Type : ") + T::TypeName);
+            engine::Log::Warning(std::string("ContextHolder.SaveContext without a key for Type : ") +
+                                 T::TypeName);
             return;
         }
         JsonFileSystem::SaveContext(*key, _cntx->ToJson());

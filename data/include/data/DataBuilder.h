@@ -31,8 +31,8 @@ class DataBuilder {
 public:
     // The contracts in alphabetical order of their full names; the position is the type's key.
     static constexpr std::array<std::string_view, 10> knownTypes = {
-        "Data.GameData",  "Data.LevelData",     "Data.MissionData",   "Data.MissionInfo", "Data.PackData",
-        "Data.PackNameData", "Data.Root",       "Data.StarQuestData", "Data.StarQuestInfo", "Data.TileData",
+        "Data.GameData",     "Data.LevelData", "Data.MissionData",   "Data.MissionInfo",   "Data.PackData",
+        "Data.PackNameData", "Data.Root",      "Data.StarQuestData", "Data.StarQuestInfo", "Data.TileData",
     };
     // The key of a full type name; -1 for a type this model cannot serialize.
     static int GetKey(std::string_view fullName);
@@ -58,7 +58,8 @@ public:
     template <class T>
     static std::unique_ptr<T> Deserialize(std::string_view bytes, std::string* error = nullptr) {
         return Deserialize<T>(
-            std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()), error);
+            std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()),
+            error);
     }
 };
 

@@ -40,7 +40,7 @@ public:
     static std::string ResourceName();
 
     // Authoring forms, not used by the game.
-    static std::unique_ptr<T> Load();  // JSON form through JsonFileSystem::Read(TypeName())
+    static std::unique_ptr<T> Load();   // JSON form through JsonFileSystem::Read(TypeName())
     static void Save(const T* target);  // JSON form through JsonFileSystem::Write
     // DataDir()/Data/Resources/<type name>[.<postfix>].bin.bytes, zero values written too.
     static bool SaveBinary(const T* target);

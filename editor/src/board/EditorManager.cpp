@@ -29,7 +29,7 @@ const Vec2 kTxtFootprint[] = {{0, 1}, {1, 1}, {1, 0}};
 const Vec2 kAllBombFootprint[] = {{0, 1}, {0, 2}, {1, 1}, {1, 2}, {1, 0}, {2, 0}, {2, 1}, {2, 2}};
 
 engine::SpriteView* Picture(SceneObject* parent, const char* name, const char* sprite, int order,
-                                Vec3 scale = {1, 1, 1}) {
+                            Vec3 scale = {1, 1, 1}) {
     SceneObject* o = SceneObject::Create(name, parent);
     o->SetLocalScale(scale);
     auto* r = o->Attach<engine::SpriteView>();

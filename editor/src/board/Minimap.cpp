@@ -24,73 +24,45 @@ constexpr int kMinimapColumns = 9, kMinimapRows = 20;
 
 const char* EditorManager::BlockTemplateName(int code) {
     switch (static_cast<TT>(code)) {
-        case TT::NONE:
-            return "EmptyBlock";
-        case TT::NORMAL:
-            return "BoxBlock";
-        case TT::LD:
-            return "LDBlock";
-        case TT::LU:
-            return "LUBlock";
-        case TT::RD:
-            return "RDBlock";
-        case TT::RU:
-            return "RUBlock";
-        case TT::ROWHIT:
-            return "RowHitBlock";
-        case TT::COLUMNHIT:
-            return "ColumnHitBlock";
-        case TT::MOVEUP:
-            return "MoveUpBlock";
-        case TT::FIXED:
-            return "FixedBlock";
-        case TT::INFINITYFIXED:
-            return "InfinityFixedBlock";
+        case TT::NONE: return "EmptyBlock";
+        case TT::NORMAL: return "BoxBlock";
+        case TT::LD: return "LDBlock";
+        case TT::LU: return "LUBlock";
+        case TT::RD: return "RDBlock";
+        case TT::RU: return "RUBlock";
+        case TT::ROWHIT: return "RowHitBlock";
+        case TT::COLUMNHIT: return "ColumnHitBlock";
+        case TT::MOVEUP: return "MoveUpBlock";
+        case TT::FIXED: return "FixedBlock";
+        case TT::INFINITYFIXED: return "InfinityFixedBlock";
         case TT::CO:
-        case TT::CC:
-            return "ChangeBlock";
+        case TT::CC: return "ChangeBlock";
         case TT::FCO:
-        case TT::FCC:
-            return "FixedChangeBlock";
+        case TT::FCC: return "FixedChangeBlock";
         case TT::BOMB:
         case TT::COLUMNBOMB:
         case TT::CROSSBOMB:
-        case TT::AROUNDBOMB:
-            return "BombBlock";
+        case TT::AROUNDBOMB: return "BombBlock";
         case TT::BALLADD:
         case TT::BALLADD2:
-        case TT::BALLADD3:
-            return "BallAddBlock";
-        case TT::BOOSTER:
-            return "BoosterBlock";
-        case TT::COINADD:
-            return "CoinAddBlock";
-        case TT::KEY:
-            return "KeyBlock";
-        case TT::LOCK:
-            return "LockBlock";
+        case TT::BALLADD3: return "BallAddBlock";
+        case TT::BOOSTER: return "BoosterBlock";
+        case TT::COINADD: return "CoinAddBlock";
+        case TT::KEY: return "KeyBlock";
+        case TT::LOCK: return "LockBlock";
         case TT::GO:
-        case TT::GC:
-            return "GhostBlock";
-        case TT::CHAIN:
-            return "ChainBlock";
-        case TT::TXT:
-            return "TxTBlock";
-        case TT::ROT:
-            return "RotBlock";
-        case TT::ALLBOMB:
-            return "AllBlock";
-        case TT::RANDOMBOMB:
-            return "RandomBombBlock";
+        case TT::GC: return "GhostBlock";
+        case TT::CHAIN: return "ChainBlock";
+        case TT::TXT: return "TxTBlock";
+        case TT::ROT: return "RotBlock";
+        case TT::ALLBOMB: return "AllBlock";
+        case TT::RANDOMBOMB: return "RandomBombBlock";
         case TT::LOCKDROP1:
         case TT::LOCKDROP2:
-        case TT::LOCKDROP3:
-            return "LockDropBlock";
-        case TT::BALLCOPY:
-            return "BallCopyBlock";
+        case TT::LOCKDROP3: return "LockDropBlock";
+        case TT::BALLCOPY: return "BallCopyBlock";
         case TT::PORTALIN:
-        case TT::PORTALOUT:
-            return "PortalBlock";
+        case TT::PORTALOUT: return "PortalBlock";
     }
     return "";
 }

@@ -71,8 +71,8 @@ void RegisterEditorScene(engine::SceneSwitcher& scenes, EditorOptions options) {
         page->levelIndex = std::max(options.level, 1);
         engine::SceneObject* trialObject = engine::SceneObject::Create("TrialPlayPage", managerObject);
         auto* trial = trialObject->Attach<TrialPlayPage>();
-        auto* canvas = engine::ui::StandardControls::CreateCanvas(
-            "TrialCanvas", engine::ui::CanvasMode::Overlay, 20);
+        auto* canvas =
+            engine::ui::StandardControls::CreateCanvas("TrialCanvas", engine::ui::CanvasMode::Overlay, 20);
         canvas->GetObject()->SetParent(trialObject, false);
         if (auto* scaler = canvas->GetObject()->Attached<engine::ui::CanvasFit>()) {
             scaler->designSize = {1280, 800};
@@ -80,7 +80,7 @@ void RegisterEditorScene(engine::SceneSwitcher& scenes, EditorOptions options) {
         }
         // The trial's side panel: what this is, how it ended, the way back.
         auto* text = engine::ui::StandardControls::CreateText("Banner", canvas->GetObject(), "", 20,
-                                                             engine::Color::FromBytes(0xff, 0xe0, 0x8a));
+                                                              engine::Color::FromBytes(0xff, 0xe0, 0x8a));
         auto* rt = engine::ui::RectTransform::Of(text->GetObject());
         rt->SetAnchors({0, 0.5f}, {0, 0.5f});
         rt->SetPivot({0, 0.5f});

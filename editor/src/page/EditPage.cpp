@@ -123,8 +123,7 @@ bool EditPage::Load(int number, bool isMulti) {
         case LevelFiles::ReadResult::Broken:
             Say("EditPage.Load level " + std::to_string(number) + " does not read: " + error, true);
             return false;
-        case LevelFiles::ReadResult::Read:
-            break;
+        case LevelFiles::ReadResult::Read: break;
     }
     height = data.height;
     width = data.width;

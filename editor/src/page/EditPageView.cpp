@@ -51,8 +51,7 @@ ui::Image* Panel(const std::string& name, SceneObject* parent, float x, float y,
 }
 
 ui::Text* Label(const std::string& name, SceneObject* parent, const std::string& text, float x, float y,
-                float w, float h, float size, Color c,
-                engine::BoxAlign a = engine::BoxAlign::MiddleLeft) {
+                float w, float h, float size, Color c, engine::BoxAlign a = engine::BoxAlign::MiddleLeft) {
     ui::Text* t = ui::StandardControls::CreateText(name, parent, text, size, c);
     Place(t->GetObject(), x, y, w, h);
     t->SetAlignment(a);
@@ -126,8 +125,7 @@ public:
         if (!p || !in) return;
         Refresh();
         if (EditorField::Focused()) return;
-        const bool ctrl =
-            in->GetKey(engine::KeyId::LeftControl) || in->GetKey(engine::KeyId::RightControl);
+        const bool ctrl = in->GetKey(engine::KeyId::LeftControl) || in->GetKey(engine::KeyId::RightControl);
         if (ctrl && in->KeyPressed(engine::KeyId::S)) p->OnClickSave();
         if (in->KeyPressed(engine::KeyId::PageUp)) p->OnClickNextLevelLoad();
         if (in->KeyPressed(engine::KeyId::PageDown)) p->OnClickPrevLevelLoad();
@@ -195,8 +193,7 @@ EditPage* BuildEditPage(SceneObject* parent) {
     page->line = HandleOf(line);
 
     // --- screen: the tool panels
-    ui::Canvas* canvas =
-        ui::StandardControls::CreateCanvas("EditCanvas", ui::CanvasMode::Overlay, 10);
+    ui::Canvas* canvas = ui::StandardControls::CreateCanvas("EditCanvas", ui::CanvasMode::Overlay, 10);
     canvas->GetObject()->SetParent(pageObject, false);
     if (auto* scaler = canvas->GetObject()->Attached<ui::CanvasFit>()) {
         scaler->designSize = {kScreenW, kScreenH};
@@ -236,8 +233,8 @@ EditPage* BuildEditPage(SceneObject* parent) {
     // Palette: every tile code but NONE, named by its TileType name.
     Panel("Palette", root, 0, 28, 236, kScreenH - 76, kPanel);
     Label("PaletteTitle", root, "PALETTE", 12, kScreenH - 80, 120, 26, 14, kDim);
-    keys->paintName = HandleOf(Label("PaintName", root, "", 100, kScreenH - 80, 130, 26, 14, kText,
-                                     engine::BoxAlign::MiddleRight));
+    keys->paintName = HandleOf(
+        Label("PaintName", root, "", 100, kScreenH - 80, 130, 26, 14, kText, engine::BoxAlign::MiddleRight));
     for (int code = 0; code <= Data::kLastTileCode; ++code) {
         const int col = code % 2, row = code / 2;
         const float bx = 8 + static_cast<float>(col) * 113,
@@ -246,7 +243,8 @@ EditPage* BuildEditPage(SceneObject* parent) {
         ui::Button* b =
             Action(name, root, "", bx, by, 108, 31, [page, name] { page->OnClickObstacles(name); });
         keys->palette.emplace_back(code, HandleOf(b->GetObject()->Attached<ui::Image>()));
-        ui::Image* pic = ui::StandardControls::CreateImage("picture", b->GetObject(), nullptr, Color::White());
+        ui::Image* pic =
+            ui::StandardControls::CreateImage("picture", b->GetObject(), nullptr, Color::White());
         pic->SetSprite(std::string_view(look::TilePicture(code)));
         pic->SetHitTarget(false);
         Place(pic->GetObject(), 4, 4, 30, 23);
@@ -296,8 +294,8 @@ EditPage* BuildEditPage(SceneObject* parent) {
     Label("StatsTitle", root, "STATISTICS", px, fy, 120, 24, 14, kDim);
     page->avgBlock =
         HandleOf(Label("avgBlock", root, "", px, fy - 44, 280, 40, 14, kText, engine::BoxAlign::UpperLeft));
-    page->blockCount = HandleOf(
-        Label("blockCount", root, "", px, 34, 280, fy - 84, 12, kDim, engine::BoxAlign::UpperLeft));
+    page->blockCount =
+        HandleOf(Label("blockCount", root, "", px, 34, 280, fy - 84, 12, kDim, engine::BoxAlign::UpperLeft));
     if (auto* t = page->blockCount.Get()) t->SetLineSpacing(0.92f);
 
     // Status line.

@@ -13,66 +13,28 @@ BoardStats BoardStats::Count(const std::vector<Data::TileData>& cells, int width
         const Data::TileData& t = cells[i];
         bool counts = true;
         switch (static_cast<TT>(t.type)) {
-            case TT::NORMAL:
-                ++s.normalCount;
-                break;
-            case TT::LD:
-                ++s.ldCount;
-                break;
-            case TT::LU:
-                ++s.luCount;
-                break;
-            case TT::RD:
-                ++s.rdCount;
-                break;
-            case TT::RU:
-                ++s.ruCount;
-                break;
-            case TT::ROWHIT:
-                ++s.rowHitCount, counts = false;
-                break;
-            case TT::COLUMNHIT:
-                ++s.columnHitCount, counts = false;
-                break;
-            case TT::FIXED:
-                ++s.fixedCount;
-                break;
-            case TT::INFINITYFIXED:
-                ++s.infinityfixedCount, counts = false;
-                break;
-            case TT::BOMB:
-                ++s.bombCount;
-                break;
+            case TT::NORMAL: ++s.normalCount; break;
+            case TT::LD: ++s.ldCount; break;
+            case TT::LU: ++s.luCount; break;
+            case TT::RD: ++s.rdCount; break;
+            case TT::RU: ++s.ruCount; break;
+            case TT::ROWHIT: ++s.rowHitCount, counts = false; break;
+            case TT::COLUMNHIT: ++s.columnHitCount, counts = false; break;
+            case TT::FIXED: ++s.fixedCount; break;
+            case TT::INFINITYFIXED: ++s.infinityfixedCount, counts = false; break;
+            case TT::BOMB: ++s.bombCount; break;
             case TT::BALLADD:
             case TT::BALLADD2:
-            case TT::BALLADD3:
-                ++s.balladdCount, counts = false;
-                break;
-            case TT::BOOSTER:
-                ++s.boosterCount, counts = false;
-                break;
-            case TT::COINADD:
-                ++s.coinaddCount;
-                break;
-            case TT::ROT:
-                ++s.rotCount;
-                break;
+            case TT::BALLADD3: ++s.balladdCount, counts = false; break;
+            case TT::BOOSTER: ++s.boosterCount, counts = false; break;
+            case TT::COINADD: ++s.coinaddCount; break;
+            case TT::ROT: ++s.rotCount; break;
             case TT::GO:
-            case TT::GC:
-                ++s.ghostCount;
-                break;
-            case TT::CHAIN:
-                ++s.chainCount;
-                break;
-            case TT::TXT:
-                ++s.txtCount;
-                break;
-            case TT::NONE:
-                counts = false;
-                break;
-            default:
-                counts = Data::IsTileCode(t.type);
-                break;
+            case TT::GC: ++s.ghostCount; break;
+            case TT::CHAIN: ++s.chainCount; break;
+            case TT::TXT: ++s.txtCount; break;
+            case TT::NONE: counts = false; break;
+            default: counts = Data::IsTileCode(t.type); break;
         }
         if (!counts) continue;
         if (t.moveRange != 0) ++s.moveCount;

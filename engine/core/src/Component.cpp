@@ -42,9 +42,7 @@ void Component::SetEnabled(bool enabled) {
     }
 }
 
-bool Component::IsLiveAndEnabled() const {
-    return enabled_ && !destroying_ && object_ && object_->IsLive();
-}
+bool Component::IsLiveAndEnabled() const { return enabled_ && !destroying_ && object_ && object_->IsLive(); }
 
 RoutineHandle Component::StartRoutine(Routine routine) {
     if (!object_ || !object_->IsLive() || destroying_) {

@@ -9,40 +9,26 @@ namespace {
 // hour, minute, second, millisecond), anything else stands for itself.
 std::string_view Pattern(StampForm form) {
     switch (form) {
-        case StampForm::IsoUtc:
-            return "yyyy-nn-ddThh:mm:ssZ";
-        case StampForm::IsoUtcMillis:
-            return "yyyy-nn-ddThh:mm:ss.fffZ";
-        case StampForm::DateTimeGmt:
-            return "yyyy-nn-dd hh:mm:ss GMT";
-        case StampForm::DateTime:
-            return "yyyy-nn-dd hh:mm:ss";
-        case StampForm::DateTimeMillis:
-            return "yyyy-nn-dd hh:mm:ss.fff";
-        case StampForm::Date:
-            return "yyyy-nn-dd";
-        case StampForm::Compact:
-            return "yyyynndd-hhmmss";
+        case StampForm::IsoUtc: return "yyyy-nn-ddThh:mm:ssZ";
+        case StampForm::IsoUtcMillis: return "yyyy-nn-ddThh:mm:ss.fffZ";
+        case StampForm::DateTimeGmt: return "yyyy-nn-dd hh:mm:ss GMT";
+        case StampForm::DateTime: return "yyyy-nn-dd hh:mm:ss";
+        case StampForm::DateTimeMillis: return "yyyy-nn-dd hh:mm:ss.fff";
+        case StampForm::Date: return "yyyy-nn-dd";
+        case StampForm::Compact: return "yyyynndd-hhmmss";
     }
     return {};
 }
 
 int* Field(DateTime& d, char code) {
     switch (code) {
-        case 'y':
-            return &d.year;
-        case 'n':
-            return &d.month;
-        case 'd':
-            return &d.day;
-        case 'h':
-            return &d.hour;
-        case 'm':
-            return &d.minute;
-        case 's':
-            return &d.second;
-        case 'f':
-            return &d.millisecond;
+        case 'y': return &d.year;
+        case 'n': return &d.month;
+        case 'd': return &d.day;
+        case 'h': return &d.hour;
+        case 'm': return &d.minute;
+        case 's': return &d.second;
+        case 'f': return &d.millisecond;
     }
     return nullptr;
 }
@@ -81,15 +67,12 @@ std::string FormatStamp(const DateTime& d, StampForm form) {
             std::snprintf(buf, sizeof buf, "%04d-%02d-%02d %02d:%02d:%02d.%03d", d.year, d.month, d.day,
                           d.hour, d.minute, d.second, d.millisecond);
             break;
-        case StampForm::Date:
-            std::snprintf(buf, sizeof buf, "%04d-%02d-%02d", d.year, d.month, d.day);
-            break;
+        case StampForm::Date: std::snprintf(buf, sizeof buf, "%04d-%02d-%02d", d.year, d.month, d.day); break;
         case StampForm::Compact:
             std::snprintf(buf, sizeof buf, "%04d%02d%02d-%02d%02d%02d", d.year, d.month, d.day, d.hour,
                           d.minute, d.second);
             break;
-        default:
-            buf[0] = '\0';
+        default: buf[0] = '\0';
     }
     return buf;
 }

@@ -60,7 +60,8 @@ void Engine::Guard(const char* origin, const Component* c, const std::function<v
     try {
         fn();
     } catch (const std::exception& e) {
-        Log::Exception(std::string(origin) + (c ? " of " + c->TypeName() + " on '" + c->Name() + "'" : ""), e.what());
+        Log::Exception(std::string(origin) + (c ? " of " + c->TypeName() + " on '" + c->Name() + "'" : ""),
+                       e.what());
     } catch (...) {
         Log::Exception(std::string(origin) + (c ? " of " + c->TypeName() + " on '" + c->Name() + "'" : ""),
                        "unknown exception");
@@ -97,11 +98,13 @@ void Engine::Frame() {
             }
         },
         0, "Start");
-    ForEachIn(updates_, [](Component* c) { c->Update(); }, Component::kLacksUpdate, "Update");
+    ForEachIn(
+        updates_, [](Component* c) { c->Update(); }, Component::kLacksUpdate, "Update");
     // 4. routines waiting for the next frame, a timed wait or a condition
     routines_->RunFrameWaits();
     // 5. after updates
-    ForEachIn(lateUpdates_, [](Component* c) { c->AfterUpdate(); }, Component::kLacksLateUpdate, "AfterUpdate");
+    ForEachIn(
+        lateUpdates_, [](Component* c) { c->AfterUpdate(); }, Component::kLacksLateUpdate, "AfterUpdate");
     RunPhase(FramePhase::AfterUpdate);
     // 6. tweens
     tweens_->Update(time_.deltaTime, time_.realDeltaTime);
@@ -135,7 +138,9 @@ void Engine::FixedSteps() {
         time_.fixedStepTime += step;
         time_.inFixedStep = true;
         time_.deltaTime = time_.fixedStepSeconds;  // inside a fixed step, the step is the frame
-        ForEachIn(fixedUpdates_, [](Component* c) { c->OnFixedStep(); }, Component::kLacksFixedUpdate, "OnFixedStep");
+        ForEachIn(
+            fixedUpdates_, [](Component* c) { c->OnFixedStep(); }, Component::kLacksFixedUpdate,
+            "OnFixedStep");
         routines_->RunFixedStep();
         RunPhase(FramePhase::PhysicsStep);
         time_.inFixedStep = false;
@@ -152,7 +157,8 @@ void Engine::ForEachIn(std::vector<HookEntry>& list, Hook hook, std::uint8_t lac
         try {
             hook(c);
         } catch (const std::exception& e) {
-            Log::Exception(std::string(origin) + " of " + c->TypeName() + " on '" + c->Name() + "'", e.what());
+            Log::Exception(std::string(origin) + " of " + c->TypeName() + " on '" + c->Name() + "'",
+                           e.what());
         } catch (...) {
             Log::Exception(std::string(origin) + " of " + c->TypeName() + " on '" + c->Name() + "'",
                            "unknown exception");

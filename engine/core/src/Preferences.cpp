@@ -33,17 +33,14 @@ enum class OpenFailure { None, Damaged, Unavailable };
 
 OpenFailure Classify(int rc) {
     switch (rc & 0xff) {
-        case SQLITE_OK:
-            return OpenFailure::None;
+        case SQLITE_OK: return OpenFailure::None;
         case SQLITE_CORRUPT:
         case SQLITE_NOTADB:
         case SQLITE_FORMAT:
         case SQLITE_ERROR:  // our schema statements failing: the file is not one of ours
         case SQLITE_MISMATCH:
-        case SQLITE_CONSTRAINT:
-            return OpenFailure::Damaged;
-        default:
-            return OpenFailure::Unavailable;
+        case SQLITE_CONSTRAINT: return OpenFailure::Damaged;
+        default: return OpenFailure::Unavailable;
     }
 }
 
@@ -222,9 +219,10 @@ struct Preferences::Db {
             return failure;
         }
         if (unreadable > 0)
-            Log::Warning("preferences: " + std::to_string(unreadable) + " entr" + (unreadable == 1 ? "y" : "ies") +
-                         " of " + path + " cannot be read and " + (unreadable == 1 ? "is" : "are") +
-                         " left out (the first: " + firstUnreadable + "); every other value is kept");
+            Log::Warning("preferences: " + std::to_string(unreadable) + " entr" +
+                         (unreadable == 1 ? "y" : "ies") + " of " + path + " cannot be read and " +
+                         (unreadable == 1 ? "is" : "are") + " left out (the first: " + firstUnreadable +
+                         "); every other value is kept");
         return OpenFailure::None;
     }
 
@@ -263,9 +261,7 @@ struct Preferences::Db {
                 const std::size_t size = static_cast<std::size_t>(sqlite3_column_bytes(stmt, 2));
                 return Value(text ? std::string(reinterpret_cast<const char*>(text), size) : std::string());
             }
-            default:
-                problem = "an unknown value kind (" + std::to_string(kind) + ")";
-                return std::nullopt;
+            default: problem = "an unknown value kind (" + std::to_string(kind) + ")"; return std::nullopt;
         }
     }
 

@@ -34,8 +34,9 @@ RoutineHandle RoutineScheduler::Start(Component* owner, Routine routine, std::ui
 RoutineEntry* RoutineScheduler::Entry(std::uint64_t id) const {
     if (id == 0) return nullptr;
     // Entries stay in id order, so a binary search finds one.
-    auto it = std::lower_bound(entries_.begin(), entries_.end(), id,
-                               [](const std::unique_ptr<RoutineEntry>& e, std::uint64_t v) { return e->id < v; });
+    auto it =
+        std::lower_bound(entries_.begin(), entries_.end(), id,
+                         [](const std::unique_ptr<RoutineEntry>& e, std::uint64_t v) { return e->id < v; });
     return it != entries_.end() && (*it)->id == id ? it->get() : nullptr;
 }
 
@@ -119,9 +120,7 @@ void RoutineScheduler::RunFrameWaits() {
             case WaitKind::NextFrame: ready = true; break;
             case WaitKind::ScaledSeconds: ready = time_.time + 1e-9 >= e->until; break;
             case WaitKind::RealSeconds: ready = time_.secondsSinceLaunch + 1e-9 >= e->until; break;
-            case WaitKind::Condition:
-                try {
-                    ready = !e->condition || e->condition();
+            case WaitKind::Condition: try { ready = !e->condition || e->condition();
                 } catch (const std::exception& err) {
                     Log::Exception(e->origin + " (wait condition)", err.what());
                     e->stopped = true;
@@ -139,7 +138,8 @@ void RoutineScheduler::RunEndOfFrame() {
     inEndOfFrame_ = true;
     for (std::size_t i = 0; i < entries_.size(); ++i) {
         RoutineEntry* e = entries_[i].get();
-        if (!e->finished && !e->running && e->wait == WaitKind::EndOfFrame && e->stamp < time_.frameCount) Resume(e);
+        if (!e->finished && !e->running && e->wait == WaitKind::EndOfFrame && e->stamp < time_.frameCount)
+            Resume(e);
     }
     inEndOfFrame_ = false;
 }
@@ -153,7 +153,8 @@ void RoutineScheduler::RunFixedStep() {
 }
 
 void RoutineScheduler::CollectGarbage() {
-    std::erase_if(entries_, [](const std::unique_ptr<RoutineEntry>& e) { return e->finished && !e->running; });
+    std::erase_if(entries_,
+                  [](const std::unique_ptr<RoutineEntry>& e) { return e->finished && !e->running; });
 }
 
 // ---------------------------------------------------------------- awaiters
@@ -179,7 +180,8 @@ void SecondsAwaiter::await_suspend(Routine::Handle h) {
 void FrameEndAwaiter::await_suspend(Routine::Handle h) {
     RoutineEntry* e = Park(h, WaitKind::EndOfFrame);
     // Asked for during the end-of-frame phase itself: that is the next frame's end.
-    if (!Engine::Current()->Routines().InEndOfFramePhase()) e->stamp = Engine::Current()->Time().frameCount - 1;
+    if (!Engine::Current()->Routines().InEndOfFramePhase())
+        e->stamp = Engine::Current()->Time().frameCount - 1;
 }
 
 void FixedStepAwaiter::await_suspend(Routine::Handle h) {

@@ -51,7 +51,9 @@ SceneSwitcher::SceneSwitcher()
 
 SceneSwitcher::~SceneSwitcher() = default;
 
-void SceneSwitcher::RegisterScene(std::string name, Builder builder) { builders_[std::move(name)] = std::move(builder); }
+void SceneSwitcher::RegisterScene(std::string name, Builder builder) {
+    builders_[std::move(name)] = std::move(builder);
+}
 
 bool SceneSwitcher::HasScene(std::string_view name) const { return builders_.find(name) != builders_.end(); }
 

@@ -21,7 +21,8 @@ struct Trace {
 // Records every hook it receives, prefixed with its label.
 class Recorder : public engine::Component {
 public:
-    Recorder(Trace& t, std::string label, bool frameHooks = false) : t_(t), label_(std::move(label)), frame_(frameHooks) {}
+    Recorder(Trace& t, std::string label, bool frameHooks = false)
+        : t_(t), label_(std::move(label)), frame_(frameHooks) {}
     void OnCreate() override { t_.Add(label_ + ".OnCreate"); }
     void OnActivate() override { t_.Add(label_ + ".OnActivate"); }
     void Start() override { t_.Add(label_ + ".Start"); }

@@ -55,9 +55,10 @@ TEST_F(FrameTest, OneFrameRunsItsPhasesInOrder) {
     eng.RunFrames(1);
     trace.lines.clear();
     eng.RunFrames(1);
-    EXPECT_EQ(trace.Joined(),
-              "input,c.OnFixedStep,routine.FixedStep,physics,c.Update,routine.NextFrame,c.AfterUpdate,lateSystem,"
-              "layout,render,routine.EndOfFrame,endSystem");
+    EXPECT_EQ(
+        trace.Joined(),
+        "input,c.OnFixedStep,routine.FixedStep,physics,c.Update,routine.NextFrame,c.AfterUpdate,lateSystem,"
+        "layout,render,routine.EndOfFrame,endSystem");
 }
 
 TEST_F(FrameTest, FixedStepCountFollowsTimeScale) {
@@ -106,8 +107,8 @@ TEST_F(FrameTest, TimedWaitsFollowScaleAndZeroWaitsOneFrame) {
         std::int64_t wantFrames;  // frames after the start frame; -1: still waiting after 200
     };
     const Case cases[] = {
-        {0, false, 1, 1},     {0, true, 1, 1},    {0.5f, false, 1, 30}, {0.5f, false, 2, 15},
-        {0.5f, true, 2, 30},  {0.5f, false, 0, -1}, {0.5f, true, 0, 30}, {1.0f / 60, false, 1, 1},
+        {0, false, 1, 1},    {0, true, 1, 1},      {0.5f, false, 1, 30}, {0.5f, false, 2, 15},
+        {0.5f, true, 2, 30}, {0.5f, false, 0, -1}, {0.5f, true, 0, 30},  {1.0f / 60, false, 1, 1},
     };
     for (const auto& c : cases) {
         Engine e(Manual());

@@ -389,7 +389,8 @@ TEST_F(PreferencesTest, AnUnreadableEntryIsLeftOutAndEveryOtherValueKept) {
             EXPECT_EQ(p.FloatValue("volume"), 0.5f);
             EXPECT_FALSE(p.HasEntry("bad"));
             const std::string log = Log::Recent();
-            EXPECT_NE(log.find("[warning] preferences: 1 entry of " + path_ + " cannot be read"), std::string::npos)
+            EXPECT_NE(log.find("[warning] preferences: 1 entry of " + path_ + " cannot be read"),
+                      std::string::npos)
                 << log;
             EXPECT_NE(log.find(c.problem), std::string::npos) << log;
             EXPECT_NE(log.find("\"bad\""), std::string::npos) << log;

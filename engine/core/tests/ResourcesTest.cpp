@@ -189,9 +189,9 @@ TEST_F(PathsTest, ResourceDirBesideTheExecutable) {
         fs::path exeDir, expected;
     };
     const Case cases[] = {
-        {b / "prefix/bin", b / "prefix/share/tarnwhistle"},        // installed
-        {b / "tree/app", b / "tree/share/tarnwhistle"},            // the game in the build tree
-        {b / "tree/tools/levelgen", b / "tree/share/tarnwhistle"}, // a tool deeper in it
+        {b / "prefix/bin", b / "prefix/share/tarnwhistle"},          // installed
+        {b / "tree/app", b / "tree/share/tarnwhistle"},              // the game in the build tree
+        {b / "tree/tools/levelgen", b / "tree/share/tarnwhistle"},   // a tool deeper in it
         {b / "loose/deep/bin", b / "loose/deep/share/tarnwhistle"},  // missing: the installed place
     };
     for (const auto& c : cases) {

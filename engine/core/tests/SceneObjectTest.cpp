@@ -22,7 +22,8 @@ TEST_F(SceneObjectTest, HooksRunInLifeCycleOrder) {
     obj->SetLive(false);
     obj->SetLive(true);
     SceneObject::Destroy(obj);
-    EXPECT_EQ(trace.Joined(), "a.OnCreate,a.OnActivate,a.Start,a.OnDeactivate,a.OnActivate,a.OnDeactivate,a.OnTeardown");
+    EXPECT_EQ(trace.Joined(),
+              "a.OnCreate,a.OnActivate,a.Start,a.OnDeactivate,a.OnActivate,a.OnDeactivate,a.OnTeardown");
 }
 
 TEST_F(SceneObjectTest, InactiveObjectWakesOnFirstActivationOnly) {

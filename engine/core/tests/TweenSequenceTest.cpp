@@ -78,8 +78,8 @@ TEST_F(TweenSequenceTest, PlacementAndCallbackFrames) {
     TweenSequence s = tm.Sequence();
     s.Append(Float(a, 1, 0.5f).WhenStarted(Mark("a start")).WhenDone(Mark("a end")))    // [0, 0.5]
         .Join(Float(b, 1, 0.25f).WhenStarted(Mark("b start")).WhenDone(Mark("b end")))  // [0, 0.25]
-        .AddGap(0.25f)                                                        // length 0.75
-        .AddCall(Mark("end callback"))                                         // 0.75
+        .AddGap(0.25f)                                                                  // length 0.75
+        .AddCall(Mark("end callback"))                                                  // 0.75
         .Insert(0.1f, Float(c, 1, 0.1f).WhenStarted(Mark("c start")).WhenDone(Mark("c end")))
         .CallAt(0.3f, Mark("0.3 callback"))
         .PrefixGap(0.5f)  // everything 0.5 s later
@@ -220,9 +220,7 @@ TEST_F(TweenSequenceTest, KillingTheSequenceFromItsOwnCallbackStopsIt) {
     float a = 0;
     bool started = false;
     TweenSequence s = tm.Sequence();
-    s.AddGap(0.1f).AddCall([&] { s.Kill(); }).Append(Float(a, 1, 1).WhenStarted([&] {
-        started = true;
-    }));
+    s.AddGap(0.1f).AddCall([&] { s.Kill(); }).Append(Float(a, 1, 1).WhenStarted([&] { started = true; }));
     Frames(30);
     EXPECT_FALSE(s.IsActive());
     EXPECT_FALSE(started);

@@ -143,9 +143,8 @@ TEST_F(TweenTest, Loops) {
         SCOPED_TRACE(testing::Message() << c.loops << " loops, type " << static_cast<int>(c.type));
         float v = 0;
         int steps = 0;
-        Tween t = Float(v, 1, 0.5f).WithEase(Ease::Linear).Repeat(c.loops, c.type).WhenLoopDone([&] {
-            ++steps;
-        });
+        Tween t =
+            Float(v, 1, 0.5f).WithEase(Ease::Linear).Repeat(c.loops, c.type).WhenLoopDone([&] { ++steps; });
         Frames(40);
         EXPECT_NEAR(v, c.at40Frames, 1e-3);
         EXPECT_EQ(t.LoopsDone(), 1);
@@ -323,8 +322,9 @@ TEST_F(TweenTest, PausePlayRestartGotoComplete) {
 TEST_F(TweenTest, KillWithCompleteFiresCompleteThenKill) {
     float v = 0;
     std::vector<std::string> log;
-    Tween t =
-        Float(v, 1, 1).WhenDone([&] { log.push_back("complete"); }).WhenKilled([&] { log.push_back("kill"); });
+    Tween t = Float(v, 1, 1).WhenDone([&] { log.push_back("complete"); }).WhenKilled([&] {
+        log.push_back("kill");
+    });
     t.Kill(true);
     EXPECT_EQ(v, 1);
     EXPECT_EQ(log, (std::vector<std::string>{"complete", "kill"}));

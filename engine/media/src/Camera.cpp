@@ -69,9 +69,7 @@ float Camera::Aspect() const {
     return v.x / v.y;
 }
 
-float Camera::PixelDensity() const {
-    return viewHalfHeight > 0 ? ViewSize().y / (2 * viewHalfHeight) : 1.0f;
-}
+float Camera::PixelDensity() const { return viewHalfHeight > 0 ? ViewSize().y / (2 * viewHalfHeight) : 1.0f; }
 
 Vec3 Camera::ScreenFromWorld(Vec3 world) const {
     Vec2 v = ViewSize();

@@ -28,7 +28,8 @@ const TextureCache::Entry* TextureCache::Find(const std::string& key) {
     return &*it->second;
 }
 
-const TextureCache::Entry* TextureCache::Put(const std::string& key, SDL_Texture* texture, int w, int h, bool opaque) {
+const TextureCache::Entry* TextureCache::Put(const std::string& key, SDL_Texture* texture, int w, int h,
+                                             bool opaque) {
     if (auto it = index_.find(key); it != index_.end()) {
         Retire(it->second->texture);
         entries_.erase(it->second);
@@ -298,8 +299,8 @@ bool Covers(const GraphicsData& d, const DrawCommand& c) {
     if (!c.clipFull || c.hidden) return false;
     switch (c.op) {
         case DrawCommand::Op::Copy:
-            return c.blend == SDL_BLENDMODE_NONE && c.rect.x <= 0 && c.rect.y <= 0 && c.rect.x + c.rect.w >= d.view.w &&
-                   c.rect.y + c.rect.h >= d.view.h;
+            return c.blend == SDL_BLENDMODE_NONE && c.rect.x <= 0 && c.rect.y <= 0 &&
+                   c.rect.x + c.rect.w >= d.view.w && c.rect.y + c.rect.h >= d.view.h;
         case DrawCommand::Op::Fill:
             return (c.blend == SDL_BLENDMODE_NONE || c.color.a == 255) && c.frect.x <= 0 && c.frect.y <= 0 &&
                    c.frect.x + c.frect.w >= d.view.w && c.frect.y + c.frect.h >= d.view.h;
@@ -311,9 +312,7 @@ void Run(GraphicsData& d, const DrawCommand& c) {
     SDL_Renderer* r = d.renderer;
     if (c.op != DrawCommand::Op::Clip && c.op != DrawCommand::Op::Fill && !c.texture) return;
     switch (c.op) {
-        case DrawCommand::Op::Clip:
-            SDL_RenderSetClipRect(r, c.clipOn ? &c.rect : nullptr);
-            return;
+        case DrawCommand::Op::Clip: SDL_RenderSetClipRect(r, c.clipOn ? &c.rect : nullptr); return;
         case DrawCommand::Op::Fill:
             SDL_SetRenderDrawBlendMode(r, c.blend);
             SDL_SetRenderDrawColor(r, c.color.r, c.color.g, c.color.b, c.color.a);
@@ -426,8 +425,8 @@ void Occlude(GraphicsData& d, std::size_t from, const SDL_Rect* startClip) {
         }
         // Large opaque steps hide what came before; a few dozen of them are plenty to look at.
         if (!c.hidden && IsOpaque(c) && vis.w * vis.h >= 1024 && covers.size() < 64) covers.push_back(vis);
-        if (c.hidden || !trimmable || (keep.x == painted.x && keep.y == painted.y && keep.w == painted.w &&
-                                      keep.h == painted.h))
+        if (c.hidden || !trimmable ||
+            (keep.x == painted.x && keep.y == painted.y && keep.w == painted.w && keep.h == painted.h))
             continue;
         if (keep.w <= 0 || keep.h <= 0) {
             c.hidden = true;
@@ -622,8 +621,8 @@ void Graphics::SetClip(const std::optional<Rect>& r) {
 
 // Draws a texture over a mapped quad: a plain copy when axis-aligned, a rotated copy when the
 // map is a rotation with scale (and mirror), triangles when it shears.
-static void DrawQuad(media::GraphicsData& d, SDL_Texture* tex, const Quad& q, Color color, bool flipX, bool flipY,
-                     int pending = -1) {
+static void DrawQuad(media::GraphicsData& d, SDL_Texture* tex, const Quad& q, Color color, bool flipX,
+                     bool flipY, int pending = -1) {
     SDL_Color c = media::ToSdl(color);
     if (c.a == 0) return;
     float minX = std::min({q.p[0].x, q.p[1].x, q.p[2].x, q.p[3].x});
@@ -708,9 +707,11 @@ void Graphics::DrawSprite(const Sprite& sprite, const Affine& m, Color color, bo
             // Art that changes size or colour every frame (a pop, a fade) would make a raster per
             // frame: it is drawn from the shared raster below until it holds still.
             auto seen = d_->wanted.find(key);
-            bool still = (seen != d_->wanted.end() && seen->second >= d_->frame - 1) || !d_->rastered.count(sprite.Id());
+            bool still = (seen != d_->wanted.end() && seen->second >= d_->frame - 1) ||
+                         !d_->rastered.count(sprite.Id());
             if (still) {
-                RecordCopy(*d_, nullptr, false, box, StartRaster(*d_, key, sprite, box.w, box.h, sc, flipX, flipY));
+                RecordCopy(*d_, nullptr, false, box,
+                           StartRaster(*d_, key, sprite, box.w, box.h, sc, flipX, flipY));
                 return;
             }
             d_->wanted[key] = d_->frame;
@@ -800,7 +801,8 @@ Image Graphics::ReadBack() const {
     SubmitFrame(*d_);
     Image img(d_->view.w, d_->view.h);
     if (img.Empty()) return img;
-    if (SDL_RenderReadPixels(d_->renderer, nullptr, SDL_PIXELFORMAT_RGBA32, img.Pixels().data(), d_->view.w * 4) != 0) {
+    if (SDL_RenderReadPixels(d_->renderer, nullptr, SDL_PIXELFORMAT_RGBA32, img.Pixels().data(),
+                             d_->view.w * 4) != 0) {
         Log::Error(std::string("Reading the frame failed: ") + SDL_GetError());
         return {};
     }

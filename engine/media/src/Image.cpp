@@ -22,8 +22,8 @@ bool Image::SavePng(const std::string& path) const {
         Log::Error("Screenshot " + path + ": no picture");
         return false;
     }
-    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<Rgba8*>(pixels_.data()), width_, height_, 32,
-                                                        width_ * 4, SDL_PIXELFORMAT_RGBA32);
+    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<Rgba8*>(pixels_.data()), width_, height_,
+                                                        32, width_ * 4, SDL_PIXELFORMAT_RGBA32);
     if (!s) {
         Log::Error(std::string("Screenshot: ") + SDL_GetError());
         return false;
@@ -42,8 +42,8 @@ Image SurfaceToImage(SDL_Surface* surface) {
     if (!rgba) return {};
     Image img(rgba->w, rgba->h);
     for (int y = 0; y < rgba->h; ++y)
-        std::memcpy(&img.Pixels()[std::size_t(y) * rgba->w], static_cast<Uint8*>(rgba->pixels) + y * rgba->pitch,
-                    std::size_t(rgba->w) * 4);
+        std::memcpy(&img.Pixels()[std::size_t(y) * rgba->w],
+                    static_cast<Uint8*>(rgba->pixels) + y * rgba->pitch, std::size_t(rgba->w) * 4);
     SDL_FreeSurface(rgba);
     return img;
 }

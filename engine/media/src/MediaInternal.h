@@ -32,7 +32,8 @@ public:
         int w, h;
         bool opaque;  // every pixel fully covers what is under it
     };
-    TextureCache(std::size_t capacity, std::vector<SDL_Texture*>* retired) : capacity_(capacity), retired_(retired) {}
+    TextureCache(std::size_t capacity, std::vector<SDL_Texture*>* retired)
+        : capacity_(capacity), retired_(retired) {}
     ~TextureCache();
     const Entry* Find(const std::string& key);
     const Entry* Put(const std::string& key, SDL_Texture* texture, int w, int h, bool opaque = false);
@@ -61,8 +62,8 @@ struct DrawCommand {
     double angle = 0;
     int flip = 0;
     bool clipOn = false;
-    bool covers = false;  // opaque over the whole view, with no clip in the way
-    bool hidden = false;  // under later opaque steps: not drawn
+    bool covers = false;   // opaque over the whole view, with no clip in the way
+    bool hidden = false;   // under later opaque steps: not drawn
     bool clipFull = true;  // recorded with no clip, or one that leaves the whole view
     int pending = -1;      // the raster it waits for (GraphicsData::pending), or none
     SDL_Vertex vertices[4]{};

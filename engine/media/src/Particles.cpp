@@ -22,7 +22,8 @@ void ParticleEmitter::Play() {
         return std::uniform_real_distribution<float>(a, std::nextafter(b, b + 1))(rng_);
     };
     for (int i = 0; i < settings_.count; ++i) {
-        float angle = (settings_.directionDegrees + uniform(-0.5f, 0.5f) * settings_.spreadDegrees) * math::kDeg2Rad;
+        float angle =
+            (settings_.directionDegrees + uniform(-0.5f, 0.5f) * settings_.spreadDegrees) * math::kDeg2Rad;
         float speed = uniform(settings_.speedMin, settings_.speedMax);
         Particle p;
         p.position = origin;

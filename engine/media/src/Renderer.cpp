@@ -53,7 +53,8 @@ void SortAndFlatten(std::vector<SortItem>& items, std::vector<Renderer*>& out) {
 }  // namespace
 
 void DrawLayers::SetLayers(std::vector<std::string> names) {
-    if (std::find(names.begin(), names.end(), "Default") == names.end()) names.insert(names.begin(), "Default");
+    if (std::find(names.begin(), names.end(), "Default") == names.end())
+        names.insert(names.begin(), "Default");
     g_layers = std::move(names);
 }
 
@@ -100,7 +101,8 @@ void RenderCameras(Graphics& graphics) {
 
 void SpriteView::Render(Graphics& graphics, const Camera& camera) {
     if (!sprite_) return;
-    graphics.DrawSprite(*sprite_, camera.WorldToScreenMatrix() * GetObject()->WorldMatrix(), color_, flipX_, flipY_);
+    graphics.DrawSprite(*sprite_, camera.WorldToScreenMatrix() * GetObject()->WorldMatrix(), color_, flipX_,
+                        flipY_);
 }
 
 Rect SpriteView::Bounds() const {
@@ -110,7 +112,8 @@ Rect SpriteView::Bounds() const {
     }
     Rect l = sprite_->LocalBounds();
     Affine m = GetObject()->WorldMatrix();
-    Vec2 c[4] = {m.Apply({l.x, l.y}), m.Apply({l.xMax(), l.y}), m.Apply({l.xMax(), l.yMax()}), m.Apply({l.x, l.yMax()})};
+    Vec2 c[4] = {m.Apply({l.x, l.y}), m.Apply({l.xMax(), l.y}), m.Apply({l.xMax(), l.yMax()}),
+                 m.Apply({l.x, l.yMax()})};
     float x0 = c[0].x, x1 = c[0].x, y0 = c[0].y, y1 = c[0].y;
     for (auto& p : c) {
         x0 = std::min(x0, p.x);

@@ -94,7 +94,8 @@ void LoadInfo(Library& lib) {
         if (!(ls >> name)) continue;
         SpriteInfo si;
         if (!(ls >> si.pivot.x >> si.pivot.y)) {
-            Log::Warning("Sprites/sprites.txt:" + std::to_string(lineNo) + ": expected name pivotX pivotY [pixelDensity]");
+            Log::Warning("Sprites/sprites.txt:" + std::to_string(lineNo) +
+                         ": expected name pivotX pivotY [pixelDensity]");
             continue;
         }
         float ppu = 0;
@@ -116,7 +117,10 @@ void SyncFolder(Library& lib) {
 }  // namespace
 
 Sprite::Sprite(std::string name, std::string svg, Vec2 pixelSize, SpriteInfo info)
-    : name_(std::move(name)), svg_(std::move(svg)), pixelSize_(pixelSize), info_(info),
+    : name_(std::move(name)),
+      svg_(std::move(svg)),
+      pixelSize_(pixelSize),
+      info_(info),
       id_(g_nextSpriteId.fetch_add(1)) {
     if (!(info_.pixelDensity > 0)) info_.pixelDensity = 100;
 }

@@ -11,9 +11,9 @@
 #include "MediaInternal.h"
 #include "engine/Log.h"
 #include "engine/Resources.h"
+#include "engine/SceneObject.h"
 #include "engine/media/Camera.h"
 #include "engine/media/Graphics.h"
-#include "engine/SceneObject.h"
 
 namespace engine {
 namespace media {
@@ -101,8 +101,10 @@ bool ParseHexColor(std::string_view v, Color& out) {
         unsigned n = 0;
         for (int j = 0; j < 2; ++j) {
             char ch = v[1 + k * 2 + j];
-            int d = (ch >= '0' && ch <= '9') ? ch - '0' : (ch >= 'a' && ch <= 'f') ? ch - 'a' + 10
-                    : (ch >= 'A' && ch <= 'F') ? ch - 'A' + 10 : -1;
+            int d = (ch >= '0' && ch <= '9')   ? ch - '0'
+                    : (ch >= 'a' && ch <= 'f') ? ch - 'a' + 10
+                    : (ch >= 'A' && ch <= 'F') ? ch - 'A' + 10
+                                               : -1;
             if (d < 0) return false;
             n = n * 16 + d;
         }
@@ -275,7 +277,9 @@ TextLayout LayoutAt(const TextSettings& settings, const std::vector<TextSpan>& s
                     std::size_t take = 0, i = 0;
                     while (i < rest.size()) {
                         const std::size_t len = CharLength(rest, i);
-                        if (take > 0 && lines.back().width + m.Width(rest.substr(0, i + len), spans[p.span].size) > boxW + 0.01f)
+                        if (take > 0 &&
+                            lines.back().width + m.Width(rest.substr(0, i + len), spans[p.span].size) >
+                                boxW + 0.01f)
                             break;
                         i += len;
                         take = i;
@@ -315,8 +319,8 @@ TextLayout LayoutAt(const TextSettings& settings, const std::vector<TextSpan>& s
         pl.skip = baseSkip;
         bool first = true;
         for (Piece& p : line.pieces) {
-            if (!first && pl.runs.back().size == spans[p.span].size && pl.runs.back().color == spans[p.span].color &&
-                pl.runs.back().text.size() < 200) {
+            if (!first && pl.runs.back().size == spans[p.span].size &&
+                pl.runs.back().color == spans[p.span].color && pl.runs.back().text.size() < 200) {
                 pl.runs.back().text += p.text;
             } else {
                 TextRun r;
@@ -353,7 +357,8 @@ TextLayout LayoutAt(const TextSettings& settings, const std::vector<TextSpan>& s
         maxW = std::max(maxW, placed[i].width);
     }
     out.size = {maxW, totalH};
-    out.box = {settings.boxSize.x > 0 ? settings.boxSize.x : maxW, settings.boxSize.y > 0 ? settings.boxSize.y : totalH};
+    out.box = {settings.boxSize.x > 0 ? settings.boxSize.x : maxW,
+               settings.boxSize.y > 0 ? settings.boxSize.y : totalH};
     out.lineCount = static_cast<int>(placed.size());
     out.fontSize = settings.fontSize;
 
@@ -373,12 +378,14 @@ TextLayout LayoutAt(const TextSettings& settings, const std::vector<TextSpan>& s
 }
 
 bool Fits(const TextLayout& l, const TextSettings& s) {
-    return (s.boxSize.x <= 0 || l.size.x <= s.boxSize.x + 0.01f) && (s.boxSize.y <= 0 || l.size.y <= s.boxSize.y + 0.01f);
+    return (s.boxSize.x <= 0 || l.size.x <= s.boxSize.x + 0.01f) &&
+           (s.boxSize.y <= 0 || l.size.y <= s.boxSize.y + 0.01f);
 }
 
 }  // namespace
 
-std::vector<TextSpan> TextEngine::ParseRichText(std::string_view text, float baseSize, Color baseColor, bool rich) {
+std::vector<TextSpan> TextEngine::ParseRichText(std::string_view text, float baseSize, Color baseColor,
+                                                bool rich) {
     std::vector<TextSpan> spans;
     std::vector<Color> colors{baseColor};
     std::vector<float> sizes{baseSize};

@@ -192,8 +192,10 @@ struct Window::Impl {
             case SDL_MOUSEBUTTONDOWN:
             case SDL_MOUSEBUTTONUP: {
                 if (ev.button.which == SDL_TOUCH_MOUSEID) break;  // the finger events carry touches
-                int b = ev.button.button == SDL_BUTTON_LEFT ? 0 : ev.button.button == SDL_BUTTON_RIGHT ? 1
-                        : ev.button.button == SDL_BUTTON_MIDDLE ? 2 : -1;
+                int b = ev.button.button == SDL_BUTTON_LEFT     ? 0
+                        : ev.button.button == SDL_BUTTON_RIGHT  ? 1
+                        : ev.button.button == SDL_BUTTON_MIDDLE ? 2
+                                                                : -1;
                 if (b < 0) break;
                 input.OnMouseButton(static_cast<MouseButton>(b), ev.type == SDL_MOUSEBUTTONDOWN,
                                     ToView(static_cast<float>(ev.button.x), static_cast<float>(ev.button.y)));
@@ -203,9 +205,7 @@ struct Window::Impl {
                 if (ev.motion.which == SDL_TOUCH_MOUSEID) break;
                 input.OnMouseMove(ToView(static_cast<float>(ev.motion.x), static_cast<float>(ev.motion.y)));
                 break;
-            case SDL_MOUSEWHEEL:
-                input.OnMouseWheel({ev.wheel.preciseX, ev.wheel.preciseY});
-                break;
+            case SDL_MOUSEWHEEL: input.OnMouseWheel({ev.wheel.preciseX, ev.wheel.preciseY}); break;
             case SDL_FINGERDOWN:
             case SDL_FINGERMOTION:
             case SDL_FINGERUP: {
@@ -231,7 +231,8 @@ struct Window::Impl {
         pendingShots.clear();
         double elapsed = Time::secondsSinceLaunch() - openedAt;
         for (auto it = scheduled.begin(); it != scheduled.end();) {
-            bool due = (it->frames >= 0 && framesDrawn >= it->frames) || (it->seconds >= 0 && elapsed >= it->seconds);
+            bool due = (it->frames >= 0 && framesDrawn >= it->frames) ||
+                       (it->seconds >= 0 && elapsed >= it->seconds);
             if (due) {
                 shots.push_back({it->path, std::move(it->done)});
                 it = scheduled.erase(it);
@@ -252,7 +253,9 @@ struct Window::Impl {
         if (framesDrawn == 1) {
             // How soon the game shows something (the figure the start-up benchmark reads).
             const double ms = MsSinceProcessStart();
-            if (ms >= 0) Log::Info("First frame shown " + std::to_string(static_cast<int>(std::lround(ms))) + " ms after start");
+            if (ms >= 0)
+                Log::Info("First frame shown " + std::to_string(static_cast<int>(std::lround(ms))) +
+                          " ms after start");
         }
     }
 };
@@ -304,7 +307,8 @@ Window::Window(WindowOptions options) : impl_(std::make_unique<Impl>()) {
         }
     }
     Uint32 flags = SDL_WINDOW_ALLOW_HIGHDPI | (options.resizable ? SDL_WINDOW_RESIZABLE : 0);
-    m.window = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h, flags);
+    m.window =
+        SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h, flags);
     if (!m.window) {
         Log::Error(std::string("The window cannot open: ") + SDL_GetError());
         SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
@@ -312,7 +316,8 @@ Window::Window(WindowOptions options) : impl_(std::make_unique<Impl>()) {
     }
     SDL_Renderer* r = nullptr;
     if (!m.headless) {
-        r = SDL_CreateRenderer(m.window, -1, SDL_RENDERER_ACCELERATED | (options.vsync ? SDL_RENDERER_PRESENTVSYNC : 0));
+        r = SDL_CreateRenderer(m.window, -1,
+                               SDL_RENDERER_ACCELERATED | (options.vsync ? SDL_RENDERER_PRESENTVSYNC : 0));
         if (!r) Log::Warning(std::string("No accelerated renderer, drawing in software: ") + SDL_GetError());
     }
     if (!r) r = SDL_CreateRenderer(m.window, -1, SDL_RENDERER_SOFTWARE);
@@ -326,9 +331,11 @@ Window::Window(WindowOptions options) : impl_(std::make_unique<Impl>()) {
     SDL_RendererInfo info{};
     SDL_GetRendererInfo(r, &info);
     // The software renderer reports vsync without waiting for the display: only trust an accelerated one.
-    m.vsync = !m.headless && (info.flags & SDL_RENDERER_ACCELERATED) && (info.flags & SDL_RENDERER_PRESENTVSYNC);
+    m.vsync =
+        !m.headless && (info.flags & SDL_RENDERER_ACCELERATED) && (info.flags & SDL_RENDERER_PRESENTVSYNC);
     float ddpi = 0;
-    if (!m.headless && SDL_GetDisplayDPI(SDL_GetWindowDisplayIndex(m.window), &ddpi, nullptr, nullptr) == 0 && ddpi > 0)
+    if (!m.headless && SDL_GetDisplayDPI(SDL_GetWindowDisplayIndex(m.window), &ddpi, nullptr, nullptr) == 0 &&
+        ddpi > 0)
         m.dpi = ddpi;
 
     auto gd = std::make_unique<media::GraphicsData>();
@@ -423,9 +430,11 @@ void Window::RequestScreenshot(std::string path) {
     }
 }
 
-void Window::ScheduleScreenshot(std::string path, long long frames, double seconds, std::function<void(bool)> done) {
+void Window::ScheduleScreenshot(std::string path, long long frames, double seconds,
+                                std::function<void(bool)> done) {
     if (frames < 0 && seconds < 0) frames = 1;
-    impl_->scheduled.push_back({std::move(path), impl_->framesDrawn + frames, seconds >= 0 ? seconds : -1, std::move(done)});
+    impl_->scheduled.push_back(
+        {std::move(path), impl_->framesDrawn + frames, seconds >= 0 ? seconds : -1, std::move(done)});
     if (frames < 0) impl_->scheduled.back().frames = -1;
 }
 

@@ -15,8 +15,10 @@ protected:
     AnimatorTest() {
         obj = SceneObject::Create("door");
         anim = obj->Attach<Animator>();
-        anim->AddClip("open", [](SceneObject& o) { return TweenScale(&o, 2.0f, 0.5f).WithEase(Ease::Linear); });
-        anim->AddClip("close", [](SceneObject& o) { return TweenScale(&o, 0.5f, 0.5f).WithEase(Ease::Linear); });
+        anim->AddClip("open",
+                      [](SceneObject& o) { return TweenScale(&o, 2.0f, 0.5f).WithEase(Ease::Linear); });
+        anim->AddClip("close",
+                      [](SceneObject& o) { return TweenScale(&o, 0.5f, 0.5f).WithEase(Ease::Linear); });
     }
     float Scale() const { return obj->LocalScale().x; }
     Engine eng{{.manualClock = true}};

@@ -146,7 +146,8 @@ class Recorder : public Component {
 public:
     explicit Recorder(std::vector<std::string>* log) : log_(log) {}
     void OnCreate() override {
-        for (const char* m : {"OnMouseEnter", "OnMouseExit", "OnMouseDown", "OnMouseDrag", "OnMouseUp", "OnMouseUpAsButton"})
+        for (const char* m :
+             {"OnMouseEnter", "OnMouseExit", "OnMouseDown", "OnMouseDrag", "OnMouseUp", "OnMouseUpAsButton"})
             RegisterMessage(m, [this, m](const std::any&) { log_->push_back(m); });
     }
     std::vector<std::string>* log_;
@@ -170,8 +171,8 @@ TEST_F(InputTest, PointerOverColliderMessages) {
     Frame();
     Mouse(SDL_MOUSEMOTION, 330, 100);  // leaves
     Frame();
-    std::vector<std::string> expected = {"OnMouseEnter", "OnMouseDown", "OnMouseDrag", "OnMouseUp",
-                                         "OnMouseUpAsButton", "OnMouseExit"};
+    std::vector<std::string> expected = {"OnMouseEnter", "OnMouseDown",       "OnMouseDrag",
+                                         "OnMouseUp",    "OnMouseUpAsButton", "OnMouseExit"};
     EXPECT_EQ(log, expected);
     EXPECT_EQ(Input::Current()->ObjectUnderPointer(), nullptr);
 

@@ -14,10 +14,11 @@
 
 namespace engine::testing {
 
-inline SpritePtr SolidSprite(const std::string& name, int w = 100, int h = 100, const char* fill = "#ffffff") {
-    std::string svg = "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" + std::to_string(w) + "\" height=\"" +
-                      std::to_string(h) + "\"><rect width=\"" + std::to_string(w) + "\" height=\"" + std::to_string(h) +
-                      "\" fill=\"" + fill + "\"/></svg>";
+inline SpritePtr SolidSprite(const std::string& name, int w = 100, int h = 100,
+                             const char* fill = "#ffffff") {
+    std::string svg = "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" + std::to_string(w) +
+                      "\" height=\"" + std::to_string(h) + "\"><rect width=\"" + std::to_string(w) +
+                      "\" height=\"" + std::to_string(h) + "\" fill=\"" + fill + "\"/></svg>";
     auto s = Sprite::FromSvg(name, svg);
     Sprites::Register(s);
     return s;
@@ -56,7 +57,8 @@ inline bool Near(Rgba8 a, Rgba8 b, int tol = 6) {
 }
 
 inline std::string ToString(Rgba8 c) {
-    return "(" + std::to_string(c.r) + "," + std::to_string(c.g) + "," + std::to_string(c.b) + "," + std::to_string(c.a) + ")";
+    return "(" + std::to_string(c.r) + "," + std::to_string(c.g) + "," + std::to_string(c.b) + "," +
+           std::to_string(c.a) + ")";
 }
 
 }  // namespace engine::testing

@@ -26,10 +26,11 @@ protected:
 // A white square with a 2-pixel red rim, stretched 20 times taller than wide: the rim stays two
 // pixels wide instead of flooding the middle.
 TEST_F(RasterCacheTest, ArtStretchedOutOfShapeKeepsItsStrokes) {
-    auto framed = Sprite::FromSvg("test_framed",
-                                  "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"20\" height=\"20\">"
-                                  "<rect x=\"1\" y=\"1\" width=\"18\" height=\"18\" fill=\"#ffffff\" stroke=\"#ff0000\" "
-                                  "stroke-width=\"2\"/></svg>");
+    auto framed = Sprite::FromSvg(
+        "test_framed",
+        "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"20\" height=\"20\">"
+        "<rect x=\"1\" y=\"1\" width=\"18\" height=\"18\" fill=\"#ffffff\" stroke=\"#ff0000\" "
+        "stroke-width=\"2\"/></svg>");
     ASSERT_TRUE(framed);
     auto* r = Add("framed", framed, Color::White());
     r->GetObject()->SetLocalScale({1, 20, 1});  // 20 x 400 pixels on screen

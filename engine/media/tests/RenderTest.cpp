@@ -1,9 +1,9 @@
 // Drawing: placement through the camera, draw order by layer, order and sorting group, flips,
 // text and particles as pixels read back from the offscreen renderer.
+#include <gtest/gtest.h>
 #include <algorithm>
 #include <cctype>
 #include <string>
-#include <gtest/gtest.h>
 
 #include "MediaTestSupport.h"
 #include "engine/Log.h"
@@ -81,13 +81,15 @@ TEST_P(DrawOrderTest, TopmostColourWins) {
     DrawLayers::SetLayers({"Default"});
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, DrawOrderTest, ::testing::Values(
-    OrderCase{"equal keys keep hierarchy order", {"Default", "Default", "Default"}, {0, 0, 0}, kBlue},
-    OrderCase{"higher order on top", {"Default", "Default", "Default"}, {5, 0, 1}, kRed},
-    OrderCase{"negative orders", {"Default", "Default", "Default"}, {-1, -2, -3}, kRed},
-    OrderCase{"layer beats order", {"Front", "Default", "Default"}, {-100, 50, 60}, kRed},
-    OrderCase{"back layer under default", {"Default", "Back", "Back"}, {0, 99, 100}, kRed},
-    OrderCase{"unknown layer is Default", {"Nope", "Default", "Default"}, {3, 2, 1}, kRed}),
+INSTANTIATE_TEST_SUITE_P(
+    Cases, DrawOrderTest,
+    ::testing::Values(
+        OrderCase{"equal keys keep hierarchy order", {"Default", "Default", "Default"}, {0, 0, 0}, kBlue},
+        OrderCase{"higher order on top", {"Default", "Default", "Default"}, {5, 0, 1}, kRed},
+        OrderCase{"negative orders", {"Default", "Default", "Default"}, {-1, -2, -3}, kRed},
+        OrderCase{"layer beats order", {"Front", "Default", "Default"}, {-100, 50, 60}, kRed},
+        OrderCase{"back layer under default", {"Default", "Back", "Back"}, {0, 99, 100}, kRed},
+        OrderCase{"unknown layer is Default", {"Nope", "Default", "Default"}, {3, 2, 1}, kRed}),
     // Named by the case, so the test names are the same in every build.
     [](const ::testing::TestParamInfo<OrderCase>& c) {
         std::string name = c.param.name;
@@ -114,8 +116,8 @@ TEST_F(RenderTest, SortingGroupDrawsItsSubtreeAsOneUnit) {
     EXPECT_EQ(order[1], high);
     EXPECT_EQ(order[2], loose);
     Image img = Draw();
-    EXPECT_TRUE(Near(PixelAt(img, {0.2f, 0}), kBlue));    // loose over the group's top child
-    EXPECT_TRUE(Near(PixelAt(img, {-0.4f, 0}), kRed));    // inside the group: 100 over -100
+    EXPECT_TRUE(Near(PixelAt(img, {0.2f, 0}), kBlue));  // loose over the group's top child
+    EXPECT_TRUE(Near(PixelAt(img, {-0.4f, 0}), kRed));  // inside the group: 100 over -100
     EXPECT_TRUE(Near(PixelAt(img, {0.4f, 0}), kBlue));
 
     // Raised above the loose renderer, the whole group comes on top, still sorted inside.
@@ -135,8 +137,10 @@ TEST_F(RenderTest, SortingGroupDrawsItsSubtreeAsOneUnit) {
 TEST_F(RenderTest, FlipMirrorsTheArtAroundThePivot) {
     // Left half red, right half blue; pivot at the left edge.
     auto sprite = Sprite::FromSvg("test_halves",
-        "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"100\" height=\"50\"><rect width=\"50\" height=\"50\" fill=\"#ff0000\"/>"
-        "<rect x=\"50\" width=\"50\" height=\"50\" fill=\"#0000ff\"/></svg>", {{0, 0.5f}, 100});
+                                  "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"100\" "
+                                  "height=\"50\"><rect width=\"50\" height=\"50\" fill=\"#ff0000\"/>"
+                                  "<rect x=\"50\" width=\"50\" height=\"50\" fill=\"#0000ff\"/></svg>",
+                                  {{0, 0.5f}, 100});
     ASSERT_TRUE(sprite);
     auto* o = SceneObject::Create("halves");
     auto* r = o->Attach<SpriteView>(sprite);
@@ -209,7 +213,8 @@ TEST_F(RenderTest, RedrawnTextShowsEveryChange) {
         for (int y = 0; y < img.Height(); ++y)
             for (int x = 0; x < img.Width(); ++x) {
                 Rgba8 p = img.At(x, y);
-                bool hit = wantRed ? (p.r > 200 && p.g < 60 && p.b < 60) : (p.g > 200 && p.r < 60 && p.b < 60);
+                bool hit =
+                    wantRed ? (p.r > 200 && p.g < 60 && p.b < 60) : (p.g > 200 && p.r < 60 && p.b < 60);
                 if (!hit) continue;
                 ++out.count;
                 minX = std::min(minX, x);
@@ -268,7 +273,10 @@ TEST_F(RenderTest, ScreenshotsAreWrittenAsPng) {
     window_.RenderScene();
     window_.RequestScreenshot(now);  // outside a frame: at once
     bool done = false, ok = false;
-    window_.ScheduleScreenshot(later, 3, -1, [&](bool r) { done = true; ok = r; });
+    window_.ScheduleScreenshot(later, 3, -1, [&](bool r) {
+        done = true;
+        ok = r;
+    });
     engine_.RunFrames(2);
     EXPECT_FALSE(done);
     engine_.RunFrames(1);

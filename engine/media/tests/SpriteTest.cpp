@@ -36,13 +36,15 @@ TEST(SpriteTest, EveryBandAndShapeTheBoardAsksForExists) {
 
 TEST(SpriteTest, AbsentNamesAreNoneWithoutALogLine) {
     Log::ClearRecent();
-    for (const char* name : {"no_such_sprite", "obj_brick_0", "brick_land_-1", "", "../Fonts/SystemFont", "/etc/passwd"})
+    for (const char* name :
+         {"no_such_sprite", "obj_brick_0", "brick_land_-1", "", "../Fonts/SystemFont", "/etc/passwd"})
         EXPECT_EQ(Sprites::Get(name), nullptr) << name;
     EXPECT_EQ(Log::Recent(), "");
 }
 
 TEST(SpriteTest, CodeMadeSpritesWinAndBadSvgIsRefused) {
-    auto s = Sprite::FromSvg("obj_ball", "<svg xmlns='http://www.w3.org/2000/svg' viewBox='0 0 40 20'></svg>");
+    auto s =
+        Sprite::FromSvg("obj_ball", "<svg xmlns='http://www.w3.org/2000/svg' viewBox='0 0 40 20'></svg>");
     ASSERT_TRUE(s);
     EXPECT_EQ(s->PixelSize(), Vec2(40, 20));
     Sprites::Register(s);

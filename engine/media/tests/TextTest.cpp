@@ -102,8 +102,8 @@ TEST(TextTest, ColourAndSizeTags) {
         {"<color=#ff0000>红</color>色", {{"红", 30, red}, {"色", 30, white}}},
         {"a<size=50>B</size>c", {{"a", 30, white}, {"B", 50, white}, {"c", 30, white}}},
         {"<size=40><color=#12ABCD80>x</color>y</size>", {{"x", 40, teal}, {"y", 40, white}}},
-        {"<color=red>x", {{"<color=red>x", 30, white}}},               // only #rrggbb is a colour
-        {"</color>x</size>", {{"</color>x</size>", 30, white}}},       // closing without opening
+        {"<color=red>x", {{"<color=red>x", 30, white}}},          // only #rrggbb is a colour
+        {"</color>x</size>", {{"</color>x</size>", 30, white}}},  // closing without opening
         {"1 < 2 > 0", {{"1 < 2 > 0", 30, white}}},
         {"<size=0>z", {{"<size=0>z", 30, white}}},
         {"<color=#00ff00>open", {{"open", 30, Color::FromBytes(0, 255, 0)}}},
@@ -117,7 +117,8 @@ TEST(TextTest, ColourAndSizeTags) {
             EXPECT_EQ(spans[i].color, c.spans[i].color) << c.text;
         }
     }
-    EXPECT_EQ(TextEngine::ParseRichText("<color=#ff0000>x</color>", 30, white, false)[0].text, "<color=#ff0000>x</color>");
+    EXPECT_EQ(TextEngine::ParseRichText("<color=#ff0000>x</color>", 30, white, false)[0].text,
+              "<color=#ff0000>x</color>");
     EXPECT_EQ(TextEngine::StripTags("<size=12>关卡</size> <color=#ffffff>12</color>"), "关卡 12");
 
     // In a layout, the bigger run shares the baseline with its neighbours.

@@ -2,8 +2,8 @@
 // and dropped at once when the component or its object switches off.
 #include "engine/SceneObject.h"
 #include "engine/physics/Hitbox.h"
-#include "engine/physics/PhysicsQueries.h"
 #include "engine/physics/PhysicsBody.h"
+#include "engine/physics/PhysicsQueries.h"
 
 namespace engine {
 
@@ -62,9 +62,7 @@ void Hitbox::SetOffset(Vec2 offset) {
     ShapeChanged();
 }
 
-PhysicsBody* Hitbox::OwnerBody() const {
-    return GetObject() ? AttachedAbove<PhysicsBody>() : nullptr;
-}
+PhysicsBody* Hitbox::OwnerBody() const { return GetObject() ? AttachedAbove<PhysicsBody>() : nullptr; }
 
 void Hitbox::OnActivate() {
     if (PhysicsQueries* p = PhysicsQueries::Current()) p->Register(this);

@@ -41,9 +41,7 @@ int LayerTable::LayerIndex(std::string_view name) const {
     return -1;
 }
 
-std::string LayerTable::LayerName(int layer) const {
-    return InRange(layer) ? names_[layer] : std::string();
-}
+std::string LayerTable::LayerName(int layer) const { return InRange(layer) ? names_[layer] : std::string(); }
 
 LayerBits LayerTable::MaskOf(std::initializer_list<std::string_view> names) const {
     LayerBits mask = 0;

@@ -180,7 +180,8 @@ void PhysicsQueries::SyncCollider(Hitbox& c) {
         const std::uint64_t stamp = obj.TransformStamp();
         if (!world_.IsValid(c.ownBody_) || stamp != c.syncedStamp_) {
             const Pose pose = PoseOf(obj);
-            if (!world_.IsValid(c.ownBody_)) c.ownBody_ = world_.CreateBody(BodyAt(pose, BodyType::Kinematic));
+            if (!world_.IsValid(c.ownBody_))
+                c.ownBody_ = world_.CreateBody(BodyAt(pose, BodyType::Kinematic));
             world_.SetTransform(c.ownBody_, pose.position, pose.angle, pose.scale);
             c.syncedStamp_ = stamp;
         }
@@ -295,14 +296,14 @@ ShapeHit PhysicsQueries::ToHit(const PhysicsQueries& p, const CastHit& h) {
 }
 
 ShapeHit PhysicsQueries::CastCircle(Vec2 origin, float radius, Vec2 direction, float distance,
-                                   LayerBits mask) {
+                                    LayerBits mask) {
     // The first hit that belongs to a component: all hits, nearest first, and the first such.
     for (auto& hit : CastCircleAll(origin, radius, direction, distance, mask)) return hit;
     return {};
 }
 
 std::vector<ShapeHit> PhysicsQueries::CastCircleAll(Vec2 origin, float radius, Vec2 direction, float distance,
-                                                   LayerBits mask) {
+                                                    LayerBits mask) {
     std::vector<ShapeHit> out;
     PhysicsQueries* p = Service("CastCircleAll");
     if (!p) return out;

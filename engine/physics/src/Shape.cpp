@@ -74,18 +74,10 @@ Shape Shape::RightTriangle(Vec2 size, TriangleCorner rightAngle, Vec2 center) {
         out.points[2] = center + c;
     };
     switch (rightAngle) {
-        case TriangleCorner::LeftDown:
-            set(ld, rd, lu);
-            break;
-        case TriangleCorner::RightDown:
-            set(ld, rd, ru);
-            break;
-        case TriangleCorner::RightUp:
-            set(rd, ru, lu);
-            break;
-        case TriangleCorner::LeftUp:
-            set(ld, ru, lu);
-            break;
+        case TriangleCorner::LeftDown: set(ld, rd, lu); break;
+        case TriangleCorner::RightDown: set(ld, rd, ru); break;
+        case TriangleCorner::RightUp: set(rd, ru, lu); break;
+        case TriangleCorner::LeftUp: set(ld, ru, lu); break;
     }
     return out;
 }

@@ -146,7 +146,7 @@ std::vector<CastHit> PhysicsWorld::CastCircleAll(Vec2 origin, float radius, Vec2
 }
 
 void PhysicsWorld::FindAllInCircle(Vec2 center, float radius, std::vector<ColliderId>& out,
-                                    const QueryFilter& filter) const {
+                                   const QueryFilter& filter) const {
     out.clear();
     auto& w = *data_;
     if (!(radius >= 0) || !std::isfinite(center.x) || !std::isfinite(center.y)) return;
@@ -161,7 +161,7 @@ void PhysicsWorld::FindAllInCircle(Vec2 center, float radius, std::vector<Collid
 }
 
 std::optional<ColliderId> PhysicsWorld::FindInCircle(Vec2 center, float radius,
-                                                      const QueryFilter& filter) const {
+                                                     const QueryFilter& filter) const {
     std::vector<ColliderId> out;
     FindAllInCircle(center, radius, out, filter);
     if (out.empty()) return std::nullopt;

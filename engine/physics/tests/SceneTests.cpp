@@ -4,8 +4,8 @@
 #include "engine/Engine.h"
 #include "engine/SceneObject.h"
 #include "engine/physics/Hitbox.h"
-#include "engine/physics/PhysicsQueries.h"
 #include "engine/physics/PhysicsBody.h"
+#include "engine/physics/PhysicsQueries.h"
 
 namespace engine {
 namespace {

@@ -1,8 +1,8 @@
 #include "engine/ui/CanvasHitTester.h"
 
 #include "engine/ui/Canvas.h"
-#include "engine/ui/Visual.h"
 #include "engine/ui/UiSystem.h"
+#include "engine/ui/Visual.h"
 
 namespace engine::ui {
 

@@ -9,15 +9,16 @@
 
 #include "engine/SceneObject.h"
 #include "engine/ui/Canvas.h"
-#include "engine/ui/Visual.h"
 #include "engine/ui/Layout.h"
 #include "engine/ui/RectTransform.h"
+#include "engine/ui/Visual.h"
 
 namespace engine::ui::detail {
 
 struct ComponentKind {
     Component* component = nullptr;
-    const std::type_info* type = nullptr;  // a new component at a reused address of the same type casts the same
+    const std::type_info* type =
+        nullptr;  // a new component at a reused address of the same type casts the same
     UiComponent* behaviour = nullptr;
     LayoutSizeSource* element = nullptr;
     LayoutDriver* controller = nullptr;

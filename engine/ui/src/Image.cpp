@@ -49,7 +49,8 @@ SliceTable g_slices;
 using PartKey = std::tuple<std::uint64_t, int, int, int, int>;
 std::map<PartKey, SpritePtr> g_parts;  // drawing happens on the main thread
 SpritePtr g_white;
-const std::regex kViewBoxRe(R"re(viewBox\s*=\s*["']\s*([-\d.eE+]+)[\s,]+([-\d.eE+]+)[\s,]+([-\d.eE+]+)[\s,]+([-\d.eE+]+)\s*["'])re");
+const std::regex kViewBoxRe(
+    R"re(viewBox\s*=\s*["']\s*([-\d.eE+]+)[\s,]+([-\d.eE+]+)[\s,]+([-\d.eE+]+)[\s,]+([-\d.eE+]+)\s*["'])re");
 const std::regex kAttrRe(R"re(\s(width|height|viewBox|preserveAspectRatio)\s*=\s*("[^"]*"|'[^']*'))re");
 
 SpritePtr SpritePart(const Sprite& sprite, Rect px) {
@@ -75,8 +76,9 @@ SpritePtr SpritePart(const Sprite& sprite, Rect px) {
         float sx = size.x > 0 ? vw / size.x : 1, sy = size.y > 0 ? vh / size.y : 1;
         float top = size.y - (px.y + px.height);  // SVG counts down from the top
         std::ostringstream attrs;
-        attrs << " width=\"" << px.width << "\" height=\"" << px.height << "\" viewBox=\"" << vx + px.x * sx << ' '
-              << vy + top * sy << ' ' << px.width * sx << ' ' << px.height * sy << "\" preserveAspectRatio=\"none\"";
+        attrs << " width=\"" << px.width << "\" height=\"" << px.height << "\" viewBox=\"" << vx + px.x * sx
+              << ' ' << vy + top * sy << ' ' << px.width * sx << ' ' << px.height * sy
+              << "\" preserveAspectRatio=\"none\"";
         tag.insert(4, attrs.str());
         std::string out = svg.substr(0, open) + tag + svg.substr(close);
         SpriteInfo info;
@@ -91,9 +93,10 @@ SpritePtr SpritePart(const Sprite& sprite, Rect px) {
 
 SpritePtr WhiteSprite() {
     if (!g_white)
-        g_white = Sprite::FromSvg(
-            "__ui_white", "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"8\" height=\"8\"><rect width=\"8\" height=\"8\" fill=\"#fff\"/></svg>",
-            SpriteInfo{{0, 0}, 1});
+        g_white = Sprite::FromSvg("__ui_white",
+                                  "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"8\" height=\"8\"><rect "
+                                  "width=\"8\" height=\"8\" fill=\"#fff\"/></svg>",
+                                  SpriteInfo{{0, 0}, 1});
     return g_white;
 }
 
@@ -107,7 +110,8 @@ Affine MapRect(const Rect& from, const Rect& to) {
 bool AxisAligned(const Affine& m) { return m.b == 0 && m.c == 0 && m.a > 0 && m.d > 0; }
 
 Rect ScreenBox(const Affine& m, const Rect& r) {
-    Vec2 p[4] = {m.Apply({r.x, r.y}), m.Apply({r.xMax(), r.y}), m.Apply({r.x, r.yMax()}), m.Apply({r.xMax(), r.yMax()})};
+    Vec2 p[4] = {m.Apply({r.x, r.y}), m.Apply({r.xMax(), r.y}), m.Apply({r.x, r.yMax()}),
+                 m.Apply({r.xMax(), r.yMax()})};
     Vec2 mn = p[0], mx = p[0];
     for (auto& q : p) {
         mn = {std::min(mn.x, q.x), std::min(mn.y, q.y)};

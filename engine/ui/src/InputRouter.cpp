@@ -115,7 +115,8 @@ void InputRouter::Process(const PointerInput& input) {
     ProcessPress(e, pressed, released);
     HandleEnterExit(e, input.present || input.held ? current : nullptr);
     if (input.held) ProcessDrag(e);
-    if (e.scrollDelta.SqrLength() > 0 && current) EventDispatch::DispatchUpward(current, e, EventKind::Scroll);
+    if (e.scrollDelta.SqrLength() > 0 && current)
+        EventDispatch::DispatchUpward(current, e, EventKind::Scroll);
     wasHeld_ = input.held;
 }
 
@@ -148,7 +149,8 @@ void InputRouter::ProcessPress(PointerInfo& e, bool pressed, bool released) {
         SceneObject* press = e.pressTarget.Get();
         if (press) EventDispatch::Execute(press, e, EventKind::PointerUp);
         SceneObject* clickHandler = EventDispatch::FindHandler(current, EventKind::PointerClick);
-        if (press && press == clickHandler && e.clickPending) EventDispatch::Execute(press, e, EventKind::PointerClick);
+        if (press && press == clickHandler && e.clickPending)
+            EventDispatch::Execute(press, e, EventKind::PointerClick);
         if (e.dragTarget && e.dragging && current) EventDispatch::DispatchUpward(current, e, EventKind::Drop);
         e.clickPending = false;
         e.lastPress = e.pressTarget;

@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "ComponentKinds.h"
 #include "engine/Engine.h"
 #include "engine/SceneObject.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/UiSystem.h"
-#include "ComponentKinds.h"
 
 namespace engine::ui {
 
@@ -207,12 +207,14 @@ float LayoutQuery::MinOnAxis(const RectTransform* rect, int axis) {
 
 float LayoutQuery::PreferredOnAxis(const RectTransform* rect, int axis) {
     float mn = MinOnAxis(rect, axis);
-    float pref = GetLayoutProperty(rect, axis == 0 ? &LayoutSizeSource::preferredWidth : &LayoutSizeSource::preferredHeight, 0);
+    float pref = GetLayoutProperty(
+        rect, axis == 0 ? &LayoutSizeSource::preferredWidth : &LayoutSizeSource::preferredHeight, 0);
     return std::max(mn, pref);
 }
 
 float LayoutQuery::FlexibleOnAxis(const RectTransform* rect, int axis) {
-    return GetLayoutProperty(rect, axis == 0 ? &LayoutSizeSource::flexibleWidth : &LayoutSizeSource::flexibleHeight, 0);
+    return GetLayoutProperty(
+        rect, axis == 0 ? &LayoutSizeSource::flexibleWidth : &LayoutSizeSource::flexibleHeight, 0);
 }
 
 // ---------------------------------------------------------------- LayoutPass
@@ -283,12 +285,15 @@ void CanvasRebuildQueue::RunCanvasPasses() {
     std::stable_sort(layout.begin(), layout.end(), [](const Entry& a, const Entry& b) {
         return Depth(a.element->ElementObject()) < Depth(b.element->ElementObject());
     });
-    std::stable_sort(roots.begin(), roots.end(), [](const Handle<RectTransform>& a, const Handle<RectTransform>& b) {
-        return Depth(a->GetObject()) < Depth(b->GetObject());
-    });
+    std::stable_sort(roots.begin(), roots.end(),
+                     [](const Handle<RectTransform>& a, const Handle<RectTransform>& b) {
+                         return Depth(a->GetObject()) < Depth(b->GetObject());
+                     });
     auto runPhase = [&](CanvasPass phase) {
         for (auto& e : layout)
-            if (e.Alive()) Engine::Guard("canvas rebuild", dynamic_cast<Component*>(e.element), [&] { e.element->Rebuild(phase); });
+            if (e.Alive())
+                Engine::Guard("canvas rebuild", dynamic_cast<Component*>(e.element),
+                              [&] { e.element->Rebuild(phase); });
     };
     runPhase(CanvasPass::Prelayout);
     for (auto& r : roots)
@@ -304,7 +309,9 @@ void CanvasRebuildQueue::RunCanvasPasses() {
     graphic_.clear();
     for (CanvasPass phase : {CanvasPass::PreRender, CanvasPass::LatePreRender})
         for (auto& e : graphic)
-            if (e.Alive()) Engine::Guard("graphic rebuild", dynamic_cast<Component*>(e.element), [&] { e.element->Rebuild(phase); });
+            if (e.Alive())
+                Engine::Guard("graphic rebuild", dynamic_cast<Component*>(e.element),
+                              [&] { e.element->Rebuild(phase); });
     for (auto& e : graphic)
         if (e.Alive()) e.element->GraphicUpdateComplete();
     rebuildingGraphics_ = false;

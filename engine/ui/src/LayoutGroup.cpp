@@ -4,10 +4,10 @@
 #include <climits>
 #include <cmath>
 
+#include "ComponentKinds.h"
 #include "engine/SceneObject.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/UiSystem.h"
-#include "ComponentKinds.h"
 
 namespace engine::ui {
 
@@ -106,8 +106,8 @@ void LayoutGroup::PlaceChildOnAxis(RectTransform* child, int axis, float pos, fl
 
 // ---------------------------------------------------------------- horizontal and vertical
 
-void LineLayout::GetChildSizes(RectTransform* child, int axis, bool controlSize, bool forceExpand,
-                                                    float& min, float& preferred, float& flexible) const {
+void LineLayout::GetChildSizes(RectTransform* child, int axis, bool controlSize, bool forceExpand, float& min,
+                               float& preferred, float& flexible) const {
     if (!controlSize) {
         min = Get(child->extraSize(), axis);
         preferred = min;
@@ -193,7 +193,7 @@ void LineLayout::PlaceChildrenOnAxis(int axis, bool isVertical) {
     if (surplus > 0) {
         if (totalFlex == 0)
             pos = LeadingOffset(axis, (axis == 0 ? preferredWidth() : preferredHeight()) -
-                                           (axis == 0 ? padding_.horizontal() : padding_.vertical()));
+                                          (axis == 0 ? padding_.horizontal() : padding_.vertical()));
         else if (totalFlex > 0)
             itemFlexibleMultiplier = surplus / totalFlex;
     }
@@ -236,13 +236,14 @@ void GridLayout::CalculateLayoutInputHorizontal() {
     if (constraint_ == Constraint::FixedColumnCount) {
         minColumns = preferredColumns = constraintCount_;
     } else if (constraint_ == Constraint::FixedRowCount) {
-        minColumns = preferredColumns = static_cast<int>(std::ceil(count / static_cast<float>(constraintCount_) - 0.001f));
+        minColumns = preferredColumns =
+            static_cast<int>(std::ceil(count / static_cast<float>(constraintCount_) - 0.001f));
     } else {
         minColumns = 1;
         preferredColumns = static_cast<int>(std::ceil(std::sqrt(static_cast<float>(count))));
     }
     StoreAxisSizes(padding_.horizontal() + (cellSize_.x + spacing_.x) * minColumns - spacing_.x,
-                          padding_.horizontal() + (cellSize_.x + spacing_.x) * preferredColumns - spacing_.x, -1, 0);
+                   padding_.horizontal() + (cellSize_.x + spacing_.x) * preferredColumns - spacing_.x, -1, 0);
 }
 
 void GridLayout::CalculateLayoutInputVertical() {
@@ -254,8 +255,9 @@ void GridLayout::CalculateLayoutInputVertical() {
         minRows = constraintCount_;
     } else {
         float width = rectTransform()->size().x;
-        int cellCountX = std::max(1, static_cast<int>(std::floor((width - padding_.horizontal() + spacing_.x + 0.001f) /
-                                                                 (cellSize_.x + spacing_.x))));
+        int cellCountX =
+            std::max(1, static_cast<int>(std::floor((width - padding_.horizontal() + spacing_.x + 0.001f) /
+                                                    (cellSize_.x + spacing_.x))));
         minRows = static_cast<int>(std::ceil(count / static_cast<float>(cellCountX)));
     }
     float minSpace = padding_.vertical() + (cellSize_.y + spacing_.y) * minRows - spacing_.y;
@@ -266,7 +268,8 @@ void GridLayout::PlaceCellsOnAxis(int axis) {
     int count = static_cast<int>(rectChildren_.size());
     if (axis == 0) {
         // Sizes first; positions need both axes and come with the vertical pass.
-        for (auto* child : rectChildren_) child->SetLayoutPlacement({0, 1}, {0, 1}, cellSize_, child->anchorOffset());
+        for (auto* child : rectChildren_)
+            child->SetLayoutPlacement({0, 1}, {0, 1}, cellSize_, child->anchorOffset());
         return;
     }
     if (count == 0) return;
@@ -279,14 +282,18 @@ void GridLayout::PlaceCellsOnAxis(int axis) {
         cellCountY = constraintCount_;
         cellCountX = count / cellCountY + (count % cellCountY > 0 ? 1 : 0);
     } else {
-        cellCountX = cellSize_.x + spacing_.x <= 0
-                         ? INT_MAX
-                         : std::max(1, static_cast<int>(std::floor((size.x - padding_.horizontal() + spacing_.x + 0.001f) /
-                                                                   (cellSize_.x + spacing_.x))));
-        cellCountY = cellSize_.y + spacing_.y <= 0
-                         ? INT_MAX
-                         : std::max(1, static_cast<int>(std::floor((size.y - padding_.vertical() + spacing_.y + 0.001f) /
-                                                                   (cellSize_.y + spacing_.y))));
+        cellCountX =
+            cellSize_.x + spacing_.x <= 0
+                ? INT_MAX
+                : std::max(
+                      1, static_cast<int>(std::floor((size.x - padding_.horizontal() + spacing_.x + 0.001f) /
+                                                     (cellSize_.x + spacing_.x))));
+        cellCountY =
+            cellSize_.y + spacing_.y <= 0
+                ? INT_MAX
+                : std::max(1,
+                           static_cast<int>(std::floor((size.y - padding_.vertical() + spacing_.y + 0.001f) /
+                                                       (cellSize_.y + spacing_.y))));
     }
     int cornerX = static_cast<int>(startCorner_) % 2;
     int cornerY = static_cast<int>(startCorner_) / 2;
@@ -294,13 +301,16 @@ void GridLayout::PlaceCellsOnAxis(int axis) {
     if (startAxis_ == StartAxis::Horizontal) {
         cellsPerMainAxis = cellCountX;
         actualX = std::clamp(cellCountX, 1, count);
-        actualY = std::clamp(cellCountY, 1, static_cast<int>(std::ceil(count / static_cast<float>(cellsPerMainAxis))));
+        actualY = std::clamp(cellCountY, 1,
+                             static_cast<int>(std::ceil(count / static_cast<float>(cellsPerMainAxis))));
     } else {
         cellsPerMainAxis = cellCountY;
         actualY = std::clamp(cellCountY, 1, count);
-        actualX = std::clamp(cellCountX, 1, static_cast<int>(std::ceil(count / static_cast<float>(cellsPerMainAxis))));
+        actualX = std::clamp(cellCountX, 1,
+                             static_cast<int>(std::ceil(count / static_cast<float>(cellsPerMainAxis))));
     }
-    Vec2 required{actualX * cellSize_.x + (actualX - 1) * spacing_.x, actualY * cellSize_.y + (actualY - 1) * spacing_.y};
+    Vec2 required{actualX * cellSize_.x + (actualX - 1) * spacing_.x,
+                  actualY * cellSize_.y + (actualY - 1) * spacing_.y};
     Vec2 start{LeadingOffset(0, required.x), LeadingOffset(1, required.y)};
     for (int i = 0; i < count; ++i) {
         int px, py;
@@ -329,7 +339,8 @@ void FitToContent::Fit(int axis) {
     FitMode mode = axis == 0 ? horizontal_ : vertical_;
     if (mode == FitMode::Unconstrained) return;
     RectTransform* rt = rectTransform();
-    float size = mode == FitMode::MinSize ? LayoutQuery::MinOnAxis(rt, axis) : LayoutQuery::PreferredOnAxis(rt, axis);
+    float size =
+        mode == FitMode::MinSize ? LayoutQuery::MinOnAxis(rt, axis) : LayoutQuery::PreferredOnAxis(rt, axis);
     rt->SetSizeKeepAnchors(axis == 0 ? Axis::Horizontal : Axis::Vertical, size);
 }
 

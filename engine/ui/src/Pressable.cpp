@@ -1,8 +1,8 @@
 #include "engine/ui/Pressable.h"
 
 #include "engine/ui/Canvas.h"
-#include "engine/ui/Visual.h"
 #include "engine/ui/Image.h"
+#include "engine/ui/Visual.h"
 
 namespace engine::ui {
 
@@ -40,7 +40,9 @@ void Pressable::SetInteractable(bool v) {
     RefreshState(false);
 }
 
-bool Pressable::IsInteractable() const { return interactable_ && FadeGroup::GroupsAllowInteraction(GetObject()); }
+bool Pressable::IsInteractable() const {
+    return interactable_ && FadeGroup::GroupsAllowInteraction(GetObject());
+}
 
 void Pressable::SetLookTarget(Visual* g) {
     target_ = Handle<Visual>(g);
@@ -77,7 +79,8 @@ void Pressable::ShowState(PressState state, bool instant) {
                 case PressState::Normal: break;
             }
             float m = colors_.colorScale;
-            g->FadeColorTo({c.r * m, c.g * m, c.b * m, c.a * m}, instant ? 0 : colors_.fadeDuration, true, true);
+            g->FadeColorTo({c.r * m, c.g * m, c.b * m, c.a * m}, instant ? 0 : colors_.fadeDuration, true,
+                           true);
         } else if (transition == StateLook::SpriteByState) {
             if (auto* img = image()) {
                 SpritePtr s;

@@ -2,9 +2,9 @@
 
 #include <cmath>
 
+#include "ComponentKinds.h"
 #include "engine/Engine.h"
 #include "engine/media/Camera.h"
-#include "ComponentKinds.h"
 #include "engine/ui/Canvas.h"
 
 namespace engine::ui {
@@ -41,8 +41,8 @@ namespace {
 constexpr float kEps = 1e-4f;
 bool Near(Vec2 a, Vec2 b) { return std::fabs(a.x - b.x) < kEps && std::fabs(a.y - b.y) < kEps; }
 bool SameRect(const Rect& a, const Rect& b) {
-    return std::fabs(a.x - b.x) < kEps && std::fabs(a.y - b.y) < kEps && std::fabs(a.width - b.width) < kEps &&
-           std::fabs(a.height - b.height) < kEps;
+    return std::fabs(a.x - b.x) < kEps && std::fabs(a.y - b.y) < kEps &&
+           std::fabs(a.width - b.width) < kEps && std::fabs(a.height - b.height) < kEps;
 }
 Vec2 Mul(Vec2 a, Vec2 b) { return {a.x * b.x, a.y * b.y}; }
 }  // namespace
@@ -259,7 +259,9 @@ void RectTransform::SetAnchorOffset(Vec2 v) {
 }
 void RectTransform::SetLayoutPlacement(Vec2 anchorLow, Vec2 anchorHigh, Vec2 extraSize, Vec2 anchored) {
     Refresh();
-    if (anchorLow == anchorLow_ && anchorHigh == anchorHigh_ && extraSize == extraSize_ && anchored == anchored_) return;
+    if (anchorLow == anchorLow_ && anchorHigh == anchorHigh_ && extraSize == extraSize_ &&
+        anchored == anchored_)
+        return;
     anchorLow_ = anchorLow;
     anchorHigh_ = anchorHigh;
     extraSize_ = extraSize;
@@ -368,7 +370,8 @@ bool RectTransform::ScreenPointToLocalPoint(Vec2 screenPoint, const Camera* came
     Affine m = o->WorldMatrix();
     float det = m.a * m.d - m.b * m.c;
     float span = (std::fabs(m.a) + std::fabs(m.b) + std::fabs(m.c) + std::fabs(m.d)) * 0.5f;
-    if (std::fabs(det) < 1e-6f * span * span) return false;  // edge-on: no point of its plane is under the pointer
+    if (std::fabs(det) < 1e-6f * span * span)
+        return false;  // edge-on: no point of its plane is under the pointer
     local = m.Inverse().Apply(world);
     return true;
 }

@@ -13,7 +13,8 @@ float& At(Vec2& v, int axis) { return axis == 0 ? v.x : v.y; }
 float Get(Vec2 v, int axis) { return axis == 0 ? v.x : v.y; }
 }  // namespace
 
-float ScrollCore::SpringToward(float current, float target, float& velocity, float smoothTime, float maxSpeed, float dt) {
+float ScrollCore::SpringToward(float current, float target, float& velocity, float smoothTime, float maxSpeed,
+                               float dt) {
     smoothTime = std::max(0.0001f, smoothTime);
     float omega = 2.0f / smoothTime;
     float x = omega * dt;
@@ -119,7 +120,8 @@ void ScrollCore::SetContentAnchoredPosition(Vec2 position) {
 }
 
 void ScrollCore::ShiftPositions(Vec2 delta) {
-    if (RectTransform* content = host_.ScrollContent()) content->SetAnchorOffset(content->anchorOffset() + delta);
+    if (RectTransform* content = host_.ScrollContent())
+        content->SetAnchorOffset(content->anchorOffset() + delta);
     prevPosition_ += delta;
     contentStartPosition_ += delta;
 }
@@ -132,7 +134,8 @@ void ScrollCore::UpdatePrevData() {
 }
 
 bool ScrollCore::ChangedSincePrev() const {
-    return !(viewBounds_ == prevViewBounds_) || !(contentBounds_ == prevContentBounds_) || ContentPosition() != prevPosition_;
+    return !(viewBounds_ == prevViewBounds_) || !(contentBounds_ == prevContentBounds_) ||
+           ContentPosition() != prevPosition_;
 }
 
 void ScrollCore::OnInitializePotentialDrag(PointerInfo& e) {
@@ -186,7 +189,8 @@ void ScrollCore::OnScroll(PointerInfo& e) {
         delta.y = 0;
     }
     Vec2 position = ContentPosition() + delta * settings.scrollSensitivity;
-    if (settings.movementType == MovementType::Clamped) position += CalculateOffset(position - ContentPosition());
+    if (settings.movementType == MovementType::Clamped)
+        position += CalculateOffset(position - ContentPosition());
     SetContentAnchoredPosition(position);
     UpdateBounds(false);
 }
@@ -204,8 +208,9 @@ Vec2 ScrollCore::Step(float dt) {
             if (settings.movementType == MovementType::Elastic && Get(offset, axis) != 0) {
                 float speed = Get(velocity_, axis);
                 float current = Get(position, axis);
-                At(position, axis) = SpringToward(current, current + Get(offset, axis), speed, settings.elasticity,
-                                                 std::numeric_limits<float>::infinity(), dt);
+                At(position, axis) =
+                    SpringToward(current, current + Get(offset, axis), speed, settings.elasticity,
+                                 std::numeric_limits<float>::infinity(), dt);
                 At(velocity_, axis) = speed;
             } else if (settings.inertia) {
                 At(velocity_, axis) *= std::pow(settings.decelerationRate, dt);

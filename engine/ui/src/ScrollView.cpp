@@ -67,7 +67,8 @@ float ScrollView::horizontalNormalizedPosition() const {
     auto& core = const_cast<ScrollCore&>(core_);
     core.UpdateBounds(false);
     const Bounds &c = core.contentBounds(), &v = core.viewBounds();
-    if (c.size.x <= v.size.x || std::fabs(c.size.x - v.size.x) < 1e-4f) return v.min().x > c.min().x ? 1.0f : 0.0f;
+    if (c.size.x <= v.size.x || std::fabs(c.size.x - v.size.x) < 1e-4f)
+        return v.min().x > c.min().x ? 1.0f : 0.0f;
     return (v.min().x - c.min().x) / (c.size.x - v.size.x);
 }
 
@@ -75,7 +76,8 @@ float ScrollView::verticalNormalizedPosition() const {
     auto& core = const_cast<ScrollCore&>(core_);
     core.UpdateBounds(false);
     const Bounds &c = core.contentBounds(), &v = core.viewBounds();
-    if (c.size.y <= v.size.y || std::fabs(c.size.y - v.size.y) < 1e-4f) return v.min().y > c.min().y ? 1.0f : 0.0f;
+    if (c.size.y <= v.size.y || std::fabs(c.size.y - v.size.y) < 1e-4f)
+        return v.min().y > c.min().y ? 1.0f : 0.0f;
     return (v.min().y - c.min().y) / (c.size.y - v.size.y);
 }
 
@@ -105,7 +107,9 @@ void ScrollView::UpdateScrollbars(Vec2 offset) {
             float len = Get(c.size, axis);
             return len > 0 ? math::ClampUnit((Get(v.size, axis) - std::fabs(Get(offset, axis))) / len) : 1.0f;
         },
-        [this](int axis) { return axis == 0 ? horizontalNormalizedPosition() : verticalNormalizedPosition(); });
+        [this](int axis) {
+            return axis == 0 ? horizontalNormalizedPosition() : verticalNormalizedPosition();
+        });
 }
 
 void ScrollView::OnScrollChanged(Vec2 offset) {

@@ -45,7 +45,8 @@ Image* StandardControls::CreateImage(std::string name, SceneObject* parent, Spri
     return img;
 }
 
-Text* StandardControls::CreateText(std::string name, SceneObject* parent, std::string text, float fontSize, Color color) {
+Text* StandardControls::CreateText(std::string name, SceneObject* parent, std::string text, float fontSize,
+                                   Color color) {
     SceneObject* o = CreateElement(std::move(name), parent);
     Rt(o)->SetExtraSize({160, 30});
     auto* t = o->Attach<Text>(std::move(text));
@@ -55,7 +56,8 @@ Text* StandardControls::CreateText(std::string name, SceneObject* parent, std::s
     return t;
 }
 
-Button* StandardControls::CreateButton(std::string name, SceneObject* parent, std::string label, const ControlSprites& s) {
+Button* StandardControls::CreateButton(std::string name, SceneObject* parent, std::string label,
+                                       const ControlSprites& s) {
     SceneObject* o = CreateElement(std::move(name), parent);
     Rt(o)->SetExtraSize({160, 30});
     SlicedImage(o, s.button, Color::White());
@@ -65,7 +67,8 @@ Button* StandardControls::CreateButton(std::string name, SceneObject* parent, st
     return button;
 }
 
-Toggle* StandardControls::CreateToggle(std::string name, SceneObject* parent, std::string label, const ControlSprites& s) {
+Toggle* StandardControls::CreateToggle(std::string name, SceneObject* parent, std::string label,
+                                       const ControlSprites& s) {
     SceneObject* o = CreateElement(std::move(name), parent);
     Rt(o)->SetExtraSize({160, 20});
     auto* toggle = o->Attach<Toggle>();
@@ -113,7 +116,8 @@ Slider* StandardControls::CreateSlider(std::string name, SceneObject* parent, co
     return slider;
 }
 
-Scrollbar* StandardControls::CreateScrollbar(std::string name, SceneObject* parent, bool vertical, const ControlSprites& s) {
+Scrollbar* StandardControls::CreateScrollbar(std::string name, SceneObject* parent, bool vertical,
+                                             const ControlSprites& s) {
     SceneObject* o = CreateElement(std::move(name), parent);
     Rt(o)->SetExtraSize(vertical ? Vec2{20, 160} : Vec2{160, 20});
     SlicedImage(o, s.background, Color::FromBytes(0xe0, 0xe0, 0xe0));
@@ -129,7 +133,8 @@ Scrollbar* StandardControls::CreateScrollbar(std::string name, SceneObject* pare
     return bar;
 }
 
-ScrollView* StandardControls::CreateScrollView(std::string name, SceneObject* parent, bool vertical, const ControlSprites& s) {
+ScrollView* StandardControls::CreateScrollView(std::string name, SceneObject* parent, bool vertical,
+                                               const ControlSprites& s) {
     SceneObject* o = CreateElement(std::move(name), parent);
     Rt(o)->SetExtraSize({200, 200});
     SceneObject* viewport = CreateElement("Viewport", o);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "ComponentKinds.h"
 #include "engine/Engine.h"
 #include "engine/Log.h"
 #include "engine/SceneObject.h"
@@ -11,10 +12,9 @@
 #include "engine/media/Input.h"
 #include "engine/media/Window.h"
 #include "engine/ui/Canvas.h"
-#include "engine/ui/Visual.h"
 #include "engine/ui/LayoutGroup.h"
 #include "engine/ui/RectTransform.h"
-#include "ComponentKinds.h"
+#include "engine/ui/Visual.h"
 
 namespace engine::ui {
 
@@ -34,7 +34,8 @@ std::optional<Rect> Intersect(const std::optional<Rect>& a, const Rect& b) {
 Rect ScreenBox(const Affine& worldToScreen, const Visual& g) {
     Rect lr = g.rectTransform()->rect();
     Affine m = worldToScreen * g.GetObject()->WorldMatrix();
-    Vec2 c[4] = {m.Apply({lr.x, lr.y}), m.Apply({lr.x, lr.yMax()}), m.Apply({lr.xMax(), lr.yMax()}), m.Apply({lr.xMax(), lr.y})};
+    Vec2 c[4] = {m.Apply({lr.x, lr.y}), m.Apply({lr.x, lr.yMax()}), m.Apply({lr.xMax(), lr.yMax()}),
+                 m.Apply({lr.xMax(), lr.y})};
     Vec2 mn = c[0], mx = c[0];
     for (auto& p : c) {
         mn = {std::min(mn.x, p.x), std::min(mn.y, p.y)};

@@ -1,10 +1,10 @@
 #include "engine/ui/Visual.h"
 
+#include "ComponentKinds.h"
 #include "engine/Engine.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/UiSystem.h"
-#include "ComponentKinds.h"
 
 namespace engine::ui {
 

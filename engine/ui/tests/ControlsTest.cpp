@@ -48,8 +48,10 @@ TEST_F(ControlsTest, ToggleFlipsOnClickAndAGroupKeepsOneOn) {
     auto* b = StandardControls::CreateToggle("B", canvas->GetObject(), "b");
     RectTransform::Of(b->GetObject())->SetAnchorOffset({0, -100});
     std::vector<std::string> changes;
-    a->onValueChanged().AddListener([&](bool on) { changes.push_back(std::string("a:") + (on ? "on" : "off")); });
-    b->onValueChanged().AddListener([&](bool on) { changes.push_back(std::string("b:") + (on ? "on" : "off")); });
+    a->onValueChanged().AddListener(
+        [&](bool on) { changes.push_back(std::string("a:") + (on ? "on" : "off")); });
+    b->onValueChanged().AddListener(
+        [&](bool on) { changes.push_back(std::string("b:") + (on ? "on" : "off")); });
     EXPECT_TRUE(a->isOn());
     Tap(CentreOf(a));
     EXPECT_FALSE(a->isOn());

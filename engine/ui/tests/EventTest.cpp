@@ -24,22 +24,30 @@ TEST_F(EventTest, RaycastsGoByCanvasSortOrderThenDrawOrderAndOnlyHitTargets) {
     };
     const std::vector<Case> cases = {
         {"a full-screen panel on the higher canvas blocks", [] {}, "Curtain"},
-        {"a curtain that is no raycast target lets touches through", [&] { curtain->SetHitTarget(false); }, "Label"},
+        {"a curtain that is no raycast target lets touches through", [&] { curtain->SetHitTarget(false); },
+         "Label"},
         {"the label drawn after the button is on top", [&] { label->SetHitTarget(true); }, "Label"},
         {"a label without a target passes to the button", [&] { label->SetHitTarget(false); }, "PageButton"},
-        {"a group that does not block raycasts", [&] {
+        {"a group that does not block raycasts",
+         [&] {
              curtain->SetHitTarget(true);
              popup->GetObject()->Attach<FadeGroup>()->SetCatchesPointer(false);
-         }, "PageButton"},
-        {"a switched-off raycaster ignores its canvas", [&] {
+         },
+         "PageButton"},
+        {"a switched-off raycaster ignores its canvas",
+         [&] {
              popup->GetObject()->Attached<FadeGroup>()->SetCatchesPointer(true);
              popup->GetObject()->Attached<CanvasHitTester>()->SetEnabled(false);
-         }, "PageButton"},
-        {"sort order decides, not creation order", [&] {
+         },
+         "PageButton"},
+        {"sort order decides, not creation order",
+         [&] {
              popup->GetObject()->Attached<CanvasHitTester>()->SetEnabled(true);
              popup->SetSortingOrder(-1);
-         }, "PageButton"},
-        {"nothing above: the lower layer answers", [&] { pageButton->GetObject()->SetLive(false); }, "Curtain"},
+         },
+         "PageButton"},
+        {"nothing above: the lower layer answers", [&] { pageButton->GetObject()->SetLive(false); },
+         "Curtain"},
         {"outside every target: nothing", [&] { curtain->GetObject()->SetLive(false); }, ""},
     };
     for (const auto& c : cases) {
@@ -57,15 +65,16 @@ TEST_F(EventTest, EventsBubbleToTheFirstHandlerAndEnterExitWalkTheHierarchy) {
     Image* other = Panel("Other", canvas->GetObject(), {450, 100, 100, 100});
     std::vector<std::string> seen;
     using K = EventKind;
-    Record(outer->GetObject(), seen, {K::PointerEnter, K::PointerExit, K::PointerDown, K::PointerUp, K::PointerClick});
+    Record(outer->GetObject(), seen,
+           {K::PointerEnter, K::PointerExit, K::PointerDown, K::PointerUp, K::PointerClick});
     Record(inner->GetObject(), seen, {K::PointerEnter, K::PointerExit});
     Record(other->GetObject(), seen, {K::PointerEnter, K::PointerExit});
 
     Press({200, 200});  // on Inner: it has no down/up/click handler, Outer gets them
     Release();
     EXPECT_EQ(seen, (std::vector<std::string>{"Inner.hoverTarget", "Outer.hoverTarget", "Outer.pointerDown",
-                                             "Outer.pointerUp", "Outer.pointerClick", "Inner.pointerExit",
-                                             "Outer.pointerExit"}));
+                                              "Outer.pointerUp", "Outer.pointerClick", "Inner.pointerExit",
+                                              "Outer.pointerExit"}));
 
     // A mouse hovering from Inner to Outer leaves only Inner; then to Other leaves Outer.
     seen.clear();
@@ -76,7 +85,7 @@ TEST_F(EventTest, EventsBubbleToTheFirstHandlerAndEnterExitWalkTheHierarchy) {
     finger.position = {500, 150};
     Frame();
     EXPECT_EQ(seen, (std::vector<std::string>{"Inner.hoverTarget", "Outer.hoverTarget", "Inner.pointerExit",
-                                             "Outer.pointerExit", "Other.hoverTarget"}));
+                                              "Outer.pointerExit", "Other.hoverTarget"}));
 }
 
 TEST_F(EventTest, PressAndReleaseOnDifferentObjectsIsNoClick) {
@@ -124,14 +133,15 @@ TEST_F(EventTest, ADragStartsOnlyPastTheThresholdAndThenCancelsTheClick) {
     Press({300, 300});
     MoveTo({330, 300}, 3);  // 30 pixels: still a press
     Release();
-    EXPECT_EQ(seen, (std::vector<std::string>{"Area.initializePotentialDrag", "Tile.pointerUp", "Tile.pointerClick"}));
+    EXPECT_EQ(seen, (std::vector<std::string>{"Area.initializePotentialDrag", "Tile.pointerUp",
+                                              "Tile.pointerClick"}));
 
     seen.clear();
     Press({300, 300});
     MoveTo({300, 340}, 4);  // the fourth step passes the threshold
     Release();
-    EXPECT_EQ(seen, (std::vector<std::string>{"Area.initializePotentialDrag", "Area.beginDrag", "Tile.pointerUp",
-                                             "Area.drag", "Area.endDrag"}));
+    EXPECT_EQ(seen, (std::vector<std::string>{"Area.initializePotentialDrag", "Area.beginDrag",
+                                              "Tile.pointerUp", "Area.drag", "Area.endDrag"}));
 }
 
 TEST_F(EventTest, VisibilityHooksFollowActivityAlphaAndTheScreen) {

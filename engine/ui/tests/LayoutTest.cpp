@@ -41,18 +41,44 @@ struct VerticalCase {
 TEST_F(LayoutTest, VerticalGroupSharesHeightByMinPreferredAndFlexible) {
     // Three rows: min 20 / preferred 40 / flexible 0, 20/40/1, 20/60/2; padding 10 all round, spacing 5.
     const std::vector<VerticalCase> cases = {
-        {"room for preferred, flexible shares the rest", 200, true, false, BoxAlign::UpperLeft,
+        {"room for preferred, flexible shares the rest",
+         200,
+         true,
+         false,
+         BoxAlign::UpperLeft,
          {{10, 10, 180, 40}, {10, 55, 180, 40 + 10}, {10, 110, 180, 60 + 20}}},
-        {"between min and preferred", 130, true, false, BoxAlign::UpperLeft,
+        {"between min and preferred",
+         130,
+         true,
+         false,
+         BoxAlign::UpperLeft,
          {{10, 10, 180, 20 + 20 * 0.5f}, {10, 45, 180, 30}, {10, 80, 180, 20 + 40 * 0.5f}}},
-        {"below min: min sizes overflow", 50, true, false, BoxAlign::UpperLeft,
+        {"below min: min sizes overflow",
+         50,
+         true,
+         false,
+         BoxAlign::UpperLeft,
          {{10, 10, 180, 20}, {10, 35, 180, 20}, {10, 60, 180, 20}}},
-        {"no size control: rows keep 30 and are placed", 200, false, false, BoxAlign::UpperLeft,
+        {"no size control: rows keep 30 and are placed",
+         200,
+         false,
+         false,
+         BoxAlign::UpperLeft,
          {{10, 10, 180, 30}, {10, 45, 180, 30}, {10, 80, 180, 30}}},
-        {"no control, centred: the block sits in the middle", 200, false, false, BoxAlign::MiddleCenter,
+        {"no control, centred: the block sits in the middle",
+         200,
+         false,
+         false,
+         BoxAlign::MiddleCenter,
          {{10, 50, 180, 30}, {10, 85, 180, 30}, {10, 120, 180, 30}}},
-        {"force expand without control: cells grow, rows stay at the cell top", 200, false, true, BoxAlign::UpperLeft,
-         {{10, 10, 180, 30}, {10, 10 + 30 + 80 / 3.0f + 5, 180, 30}, {10, 10 + 2 * (30 + 80 / 3.0f + 5), 180, 30}}},
+        {"force expand without control: cells grow, rows stay at the cell top",
+         200,
+         false,
+         true,
+         BoxAlign::UpperLeft,
+         {{10, 10, 180, 30},
+          {10, 10 + 30 + 80 / 3.0f + 5, 180, 30},
+          {10, 10 + 2 * (30 + 80 / 3.0f + 5), 180, 30}}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -117,14 +143,34 @@ TEST_F(LayoutTest, GridFillsCellsFromTheStartCorner) {
     using K = GridLayout::Corner;
     // Cells 50 x 40, spacing 10 x 5, padding 5.
     const std::vector<GridCase> cases = {
-        {"three fixed columns", C::FixedColumnCount, 5, K::UpperLeft, 300,
-         {{5, 5}, {65, 5}, {125, 5}, {5, 50}, {65, 50}}, 5 + 40 + 5 + 40 + 5},
-        {"flexible: as many columns as fit", C::Flexible, 5, K::UpperLeft, 190,
-         {{5, 5}, {65, 5}, {125, 5}, {5, 50}, {65, 50}}, 5 + 40 + 5 + 40 + 5},
-        {"two fixed rows fill row by row", C::FixedRowCount, 5, K::UpperLeft, 300,
-         {{5, 5}, {65, 5}, {125, 5}, {5, 50}, {65, 50}}, 5 + 40 + 5 + 40 + 5},
-        {"from the upper right", C::FixedColumnCount, 4, K::UpperRight, 300,
-         {{125, 5}, {65, 5}, {5, 5}, {125, 50}}, 5 + 40 + 5 + 40 + 5},
+        {"three fixed columns",
+         C::FixedColumnCount,
+         5,
+         K::UpperLeft,
+         300,
+         {{5, 5}, {65, 5}, {125, 5}, {5, 50}, {65, 50}},
+         5 + 40 + 5 + 40 + 5},
+        {"flexible: as many columns as fit",
+         C::Flexible,
+         5,
+         K::UpperLeft,
+         190,
+         {{5, 5}, {65, 5}, {125, 5}, {5, 50}, {65, 50}},
+         5 + 40 + 5 + 40 + 5},
+        {"two fixed rows fill row by row",
+         C::FixedRowCount,
+         5,
+         K::UpperLeft,
+         300,
+         {{5, 5}, {65, 5}, {125, 5}, {5, 50}, {65, 50}},
+         5 + 40 + 5 + 40 + 5},
+        {"from the upper right",
+         C::FixedColumnCount,
+         4,
+         K::UpperRight,
+         300,
+         {{125, 5}, {65, 5}, {5, 5}, {125, 50}},
+         5 + 40 + 5 + 40 + 5},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -138,7 +184,8 @@ TEST_F(LayoutTest, GridFillsCellsFromTheStartCorner) {
         grid->SetStartCorner(c.corner);
         std::vector<RectTransform*> cells;
         for (int i = 0; i < c.count; ++i)
-            cells.push_back(CreateElement("cell" + std::to_string(i), g->GetObject())->Attached<RectTransform>());
+            cells.push_back(
+                CreateElement("cell" + std::to_string(i), g->GetObject())->Attached<RectTransform>());
         LayoutPass::RelayoutNow(g);
         for (int i = 0; i < c.count; ++i) {
             Rect r = FromTopLeft(g, cells[i]);

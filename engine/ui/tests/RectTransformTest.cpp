@@ -9,23 +9,51 @@ namespace {
 struct RectCase {
     const char* name;
     Vec2 anchorLow, anchorHigh, pivot, anchorOffset, extraSize;
-    Rect expectedRect;     // own space, origin at the pivot
-    Vec2 expectedLocal;    // pivot in the parent's space (parent rect 0..400 x 0..200, pivot at 0,0)
+    Rect expectedRect;   // own space, origin at the pivot
+    Vec2 expectedLocal;  // pivot in the parent's space (parent rect 0..400 x 0..200, pivot at 0,0)
 };
 
 class RectMathTest : public UiFixture {};
 
 TEST_F(RectMathTest, AnchorsAndPivotsPlaceTheRectangle) {
     const std::vector<RectCase> cases = {
-        {"centre point", {0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {100, 50}, {-50, -25, 100, 50}, {200, 100}},
-        {"centre, moved", {0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {10, -20}, {100, 50}, {-50, -25, 100, 50}, {210, 80}},
+        {"centre point",
+         {0.5f, 0.5f},
+         {0.5f, 0.5f},
+         {0.5f, 0.5f},
+         {0, 0},
+         {100, 50},
+         {-50, -25, 100, 50},
+         {200, 100}},
+        {"centre, moved",
+         {0.5f, 0.5f},
+         {0.5f, 0.5f},
+         {0.5f, 0.5f},
+         {10, -20},
+         {100, 50},
+         {-50, -25, 100, 50},
+         {210, 80}},
         {"bottom-left pivot", {0, 0}, {0, 0}, {0, 0}, {5, 5}, {100, 50}, {0, 0, 100, 50}, {5, 5}},
         {"top-right corner", {1, 1}, {1, 1}, {1, 1}, {0, 0}, {60, 30}, {-60, -30, 60, 30}, {400, 200}},
         {"stretch all", {0, 0}, {1, 1}, {0.5f, 0.5f}, {0, 0}, {0, 0}, {-200, -100, 400, 200}, {200, 100}},
-        {"stretch with inset", {0, 0}, {1, 1}, {0.5f, 0.5f}, {0, 0}, {-20, -40}, {-190, -80, 380, 160}, {200, 100}},
+        {"stretch with inset",
+         {0, 0},
+         {1, 1},
+         {0.5f, 0.5f},
+         {0, 0},
+         {-20, -40},
+         {-190, -80, 380, 160},
+         {200, 100}},
         {"top strip", {0, 1}, {1, 1}, {0.5f, 1}, {0, -10}, {0, 40}, {-200, -40, 400, 40}, {200, 190}},
         {"left column, pivot top", {0, 0}, {0, 1}, {0, 1}, {8, 0}, {50, 0}, {0, -200, 50, 200}, {8, 200}},
-        {"half width", {0.25f, 0.5f}, {0.75f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {0, 20}, {-100, -10, 200, 20}, {200, 100}},
+        {"half width",
+         {0.25f, 0.5f},
+         {0.75f, 0.5f},
+         {0.5f, 0.5f},
+         {0, 0},
+         {0, 20},
+         {-100, -10, 200, 20},
+         {200, 100}},
     };
     Canvas* canvas = MakeCanvas("Canvas");
     RectTransform* parent = Box("Parent", canvas->GetObject(), {0, 0, 400, 200});
@@ -41,8 +69,8 @@ TEST_F(RectMathTest, AnchorsAndPivotsPlaceTheRectangle) {
         ExpectVec(o->LocalPosition().xy(), c.expectedLocal);
         // The parent sits at the screen's bottom-left corner: world corners are screen points.
         Rect s = rt->ScreenRect();
-        ExpectRect(s, {c.expectedLocal.x + c.expectedRect.x, c.expectedLocal.y + c.expectedRect.y, c.expectedRect.width,
-                       c.expectedRect.height});
+        ExpectRect(s, {c.expectedLocal.x + c.expectedRect.x, c.expectedLocal.y + c.expectedRect.y,
+                       c.expectedRect.width, c.expectedRect.height});
     }
 }
 
@@ -105,7 +133,7 @@ TEST_F(RectMathTest, DirectMovesAndReparentingKeepTheAnchorOffsetConsistent) {
     RectTransform* a = Box("A", canvas->GetObject(), {0, 0, 400, 200});
     RectTransform* b = Box("B", canvas->GetObject(), {0, 300, 200, 100});
     auto* item = CreateElement("Item", a->GetObject())->Attached<RectTransform>();
-    item->SetAnchorOffset({10, 0});  // centre anchor of A: (200, 100)
+    item->SetAnchorOffset({10, 0});                      // centre anchor of A: (200, 100)
     item->GetObject()->SetLocalPosition({250, 100, 0});  // a tween moving the object directly
     ExpectVec(item->anchorOffset(), {50, 0});
     // Kept local layout values, the way pooled list items are re-parented.

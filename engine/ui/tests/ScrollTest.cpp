@@ -76,7 +76,7 @@ TEST_F(ScrollTest, AnOverPullIsDampedByTheRubberBandAndSpringsBack) {
     UiSystem::Get()->Events().SetDragThreshold(0);
     Vec2 start = Centre();
     Press(start);
-    MoveTo(start - Vec2{0, 1});  // the drag begins here
+    MoveTo(start - Vec2{0, 1});       // the drag begins here
     MoveTo(start - Vec2{0, 101}, 4);  // pulls the top of the content 100 below the top edge
     EXPECT_NEAR(Y(), -49.55f, 0.05f);
     Frame(30);  // held still: the drag's velocity fades

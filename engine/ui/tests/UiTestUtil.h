@@ -11,6 +11,7 @@
 namespace uitest {
 
 // The UI's Image and Text, not the media's picture type.
+using engine::BoxAlign;
 using engine::Color;
 using engine::Component;
 using engine::Ease;
@@ -18,7 +19,6 @@ using engine::Engine;
 using engine::EngineOptions;
 using engine::Rect;
 using engine::SceneObject;
-using engine::BoxAlign;
 using engine::Time;
 using engine::Vec2;
 using engine::Vec3;

@@ -16,8 +16,12 @@ namespace Zozid {
 class APLNMessageData {
 public:
     APLNMessageData() = default;
-    APLNMessageData(std::string key, int hour, int minute, std::string title, std::vector<std::string> descriptions)
-        : _key(std::move(key)), _hour(hour), _minute(minute), _title(std::move(title)),
+    APLNMessageData(std::string key, int hour, int minute, std::string title,
+                    std::vector<std::string> descriptions)
+        : _key(std::move(key)),
+          _hour(hour),
+          _minute(minute),
+          _title(std::move(title)),
           _descriptions(std::move(descriptions)) {}
     const std::string& Key() const { return _key; }
     int Hour() const { return _hour; }

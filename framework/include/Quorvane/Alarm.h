@@ -25,12 +25,13 @@ public:
     // A local date-time not in the future does nothing.
     static void Register(const std::string& key, const std::string& title, const std::string& message,
                          const engine::DateTime& localTime, bool sound);
-    static void Register(const std::string& key, const std::string& title, const std::string& message, double hours,
-                         bool sound);
+    static void Register(const std::string& key, const std::string& title, const std::string& message,
+                         double hours, bool sound);
     static void Unregister(const std::string& key);
     static void AllUnregister();
     static int AlarmCount();
-    static int RegisterInternal(const std::string& title, const std::string& message, std::int64_t date, bool sound);
+    static int RegisterInternal(const std::string& title, const std::string& message, std::int64_t date,
+                                bool sound);
     static void UnregisterInternal(int slot);
     static std::vector<Entry> GetUnregisterEntrys(int slot);
     static const std::vector<Entry>& Entrys();
@@ -46,7 +47,8 @@ public:
 class AlarmAndroid {
 public:
     static void Init() {}
-    static void Register(int slot, const std::string& title, const std::string& message, std::int64_t date, bool sound);
+    static void Register(int slot, const std::string& title, const std::string& message, std::int64_t date,
+                         bool sound);
     static void Unregister(const std::vector<Alarm::Entry>& entries);
     static void AllUnregister(const std::vector<Alarm::Entry>& entries);
     // The local date-time as the notification class gets it: "yyyy-MM-dd HH:mm:ss".

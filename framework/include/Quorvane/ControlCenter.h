@@ -24,19 +24,20 @@ namespace Quorvane {
 // Narrow view of the platform, the profile, the catalogue and the wallet. Empty functions give
 // neutral answers (reachable, not EU, empty texts, no catalogue item, nothing granted).
 struct ControlCenterEnvironment {
-    std::function<bool()> isReachable;                    // network reachability
-    std::function<bool()> isEU;                           // Platform::IsEU
-    std::function<void(int)> setUserLv;                   // Profile::SetUserLv
-    std::function<std::string()> appID;                   // PlatformContext::appID
-    std::function<std::string()> storeType;               // PlatformContext::storeType by name ("GoogleStore")
-    std::function<std::string()> uuid;                    // Profile::UUID
-    std::function<std::string()> adid;                    // Profile::ADID
-    std::function<std::string()> installTimeStr;          // Profile::InstallTimeStr
-    std::function<std::string()> installVersion;          // Profile::InstallVersion
+    std::function<bool()> isReachable;            // network reachability
+    std::function<bool()> isEU;                   // Platform::IsEU
+    std::function<void(int)> setUserLv;           // Profile::SetUserLv
+    std::function<std::string()> appID;           // PlatformContext::appID
+    std::function<std::string()> storeType;       // PlatformContext::storeType by name ("GoogleStore")
+    std::function<std::string()> uuid;            // Profile::UUID
+    std::function<std::string()> adid;            // Profile::ADID
+    std::function<std::string()> installTimeStr;  // Profile::InstallTimeStr
+    std::function<std::string()> installVersion;  // Profile::InstallVersion
     // The catalogue's inventory item: its name, or its id when the name is empty; none when absent.
     std::function<std::optional<std::string>(const std::string& id)> inventoryItemName;
-    std::function<void(const std::string& id, int count, const std::string& where)> walletGain;  // Wallet::Gain
-    std::function<bool()> walletSave;                                                           // Wallet::Save
+    std::function<void(const std::string& id, int count, const std::string& where)>
+        walletGain;                                        // Wallet::Gain
+    std::function<bool()> walletSave;                      // Wallet::Save
     std::function<void(const std::string& id)> cloudCopy;  // FirebaseSync::SaveWallet
     std::function<bool()> firebaseFinished;                // Platform::FinishedCheckFirebase
     std::function<bool()> firebaseUsable;                  // Platform::CheckAndFixedFirebase

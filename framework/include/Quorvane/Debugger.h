@@ -33,11 +33,11 @@ public:
 
 // Narrow view of the platform and the profile. Each function may be empty.
 struct DebuggerEnvironment {
-    std::function<bool()> reportingBlocked;     // EU player without terms consent
-    std::function<bool()> firebaseUsable;       // Platform::CheckAndFixedFirebase
-    std::function<bool()> firebaseFinished;     // Platform::FinishedCheckFirebase
-    std::function<std::string()> adid;          // Profile::ADID
-    std::function<std::string()> installTime;   // Profile::InstallTimeStr
+    std::function<bool()> reportingBlocked;       // EU player without terms consent
+    std::function<bool()> firebaseUsable;         // Platform::CheckAndFixedFirebase
+    std::function<bool()> firebaseFinished;       // Platform::FinishedCheckFirebase
+    std::function<std::string()> adid;            // Profile::ADID
+    std::function<std::string()> installTime;     // Profile::InstallTimeStr
     std::function<std::string()> installVersion;  // Profile::InstallVersion
 };
 

@@ -17,10 +17,10 @@ public:
     static std::optional<std::string> Encrypt(std::string_view text, std::string* error = nullptr);
     static std::optional<std::string> Decrypt(std::string_view text, std::string* error = nullptr);
     // With any 16-byte key and IV.
-    static std::optional<std::string> Encrypt(std::string_view text, std::string_view key, std::string_view iv,
-                                              std::string* error = nullptr);
-    static std::optional<std::string> Decrypt(std::string_view text, std::string_view key, std::string_view iv,
-                                              std::string* error = nullptr);
+    static std::optional<std::string> Encrypt(std::string_view text, std::string_view key,
+                                              std::string_view iv, std::string* error = nullptr);
+    static std::optional<std::string> Decrypt(std::string_view text, std::string_view key,
+                                              std::string_view iv, std::string* error = nullptr);
 
     // n = 16 - (UTF-16 length mod 16) characters of code n appended (1 to 16).
     static std::string PKCS7_Pad(std::string_view text);

@@ -26,8 +26,10 @@ public:
     static std::string AdvertiserIdentifier();  // "empty" on failure
     static void ShowAlert(const std::string& title, const std::string& message, const std::string& positive,
                           const std::string& negative, std::function<void(bool)> callback);
-    static void ShowShare(const std::string& title, const std::string& message, std::function<void(bool)> callback);
-    static void TakePhoto(int width, int height, const std::string& fileName, std::function<void(std::string)> callback);
+    static void ShowShare(const std::string& title, const std::string& message,
+                          std::function<void(bool)> callback);
+    static void TakePhoto(int width, int height, const std::string& fileName,
+                          std::function<void(std::string)> callback);
     static void SelectAlbum(int width, int height, const std::string& fileName,
                             std::function<void(std::string)> callback);
     static void GrantPermission(const std::string& permission, std::function<void(int)> callback);
@@ -71,8 +73,10 @@ public:
     static bool ShowWebPage(const std::string& url);
     static bool HasCamera();
     static void ShowShare(const std::string& title, const std::string& message);
-    static void ShowShare(const std::string& title, const std::string& message, std::function<void(bool)> callback);
-    static void TakePhoto(int width, int height, const std::string& fileName, std::function<void(std::string)> callback);
+    static void ShowShare(const std::string& title, const std::string& message,
+                          std::function<void(bool)> callback);
+    static void TakePhoto(int width, int height, const std::string& fileName,
+                          std::function<void(std::string)> callback);
     static void SelectAlbum(int width, int height, const std::string& fileName,
                             std::function<void(std::string)> callback);
     static void GrantPermission(const std::string& permission, std::function<void(int)> callback);
@@ -81,7 +85,7 @@ public:
     static float GetUsedMemoryByMegabytes();
     static void InitWebReloadManager();
     static const platform::DisplayMetrics& DisplayMetrics();  // read once
-    static float ScreenDPI();                                  // cached once non-zero
+    static float ScreenDPI();                                 // cached once non-zero
     static float GetScreenDPI();
     static bool IsTablet();
     static bool IsTablet(const platform::DisplayMetrics& metrics);

@@ -15,15 +15,15 @@ namespace Quorvane {
 class Profile {
 public:
     // User-level bits.
-    static constexpr int SUPERUSER = 1073741824;   // bit 30
-    static constexpr int LOG_LOCAL = 536870912;    // bit 29
-    static constexpr int LOG_REMOTE = 268435456;   // bit 28
+    static constexpr int SUPERUSER = 1073741824;    // bit 30
+    static constexpr int LOG_LOCAL = 536870912;     // bit 29
+    static constexpr int LOG_REMOTE = 268435456;    // bit 28
     static constexpr int ENABLE_CHEAT = 134217728;  // bit 27
-    static constexpr int AD_TEST = 67108864;       // bit 26
-    static constexpr int DUMMY_AD = 16777216;      // bit 24
-    static constexpr int ECHO_INPUT = 8388608;     // bit 23
-    static constexpr int BIG_MOUTH = 4194304;      // bit 22
-    static constexpr int AD_FREQ = 3840;           // bits 8 to 11, quarters
+    static constexpr int AD_TEST = 67108864;        // bit 26
+    static constexpr int DUMMY_AD = 16777216;       // bit 24
+    static constexpr int ECHO_INPUT = 8388608;      // bit 23
+    static constexpr int BIG_MOUTH = 4194304;       // bit 22
+    static constexpr int AD_FREQ = 3840;            // bits 8 to 11, quarters
     static constexpr int F_QUARTER = 1, F_HALF = 2, F_ONE = 4, F_TWO = 8, F_THREE = 12;
     static constexpr int DEFAULT_USER_LV = 1024;
 

@@ -38,9 +38,11 @@ public:
     virtual ~IAdManager() = default;
     virtual bool VideoAdShown() const = 0;
     virtual void SetVideoAdShown(bool shown) = 0;
-    virtual void ShowInterstitial(const std::string& zone, bool isEnter, std::function<void(bool)> onClose) = 0;
+    virtual void ShowInterstitial(const std::string& zone, bool isEnter,
+                                  std::function<void(bool)> onClose) = 0;
     // The rewarded video of a zone; `level` is the caller's level number (0 when none).
-    virtual void ShowVideo(const std::string& /*zone*/, std::function<void(bool)> /*onClose*/, int /*level*/) {}
+    virtual void ShowVideo(const std::string& /*zone*/, std::function<void(bool)> /*onClose*/,
+                           int /*level*/) {}
     // The loaded ad configuration as compact JSON with its "zoneList" member; "{}" before one is loaded.
     virtual std::string ConfigJson() const { return "{}"; }
 };
@@ -51,7 +53,8 @@ public:
     virtual ~IAttribution() = default;
     virtual void TrackingONOFF(bool turnOff) = 0;
     // A rich in-app event ("af_ad_clicked" with its texts); nothing until the component records it.
-    virtual void TrackRichInAppEvent(const std::string& /*name*/, const std::map<std::string, std::string>& /*values*/) {}
+    virtual void TrackRichInAppEvent(const std::string& /*name*/,
+                                     const std::map<std::string, std::string>& /*values*/) {}
 };
 
 // The static analytics recorder (ZELTHLight) and the attribution SDK's uninstall token.
@@ -84,13 +87,14 @@ public:
     virtual ~INativeBridge() = default;
     virtual std::string GetBundleIdentifier() = 0;
     virtual std::string GetBundleVersion() = 0;
-    virtual std::string GetCurrentLocaleID() = 0;      // country code, upper case
+    virtual std::string GetCurrentLocaleID() = 0;          // country code, upper case
     virtual std::string StaticAdvertiserIdentifier() = 0;  // empty when unknown
     virtual float GetUsedMemoryByMegabytes() = 0;
-    virtual engine::Vec2 GetScreenSize() = 0;            // pixels
+    virtual engine::Vec2 GetScreenSize() = 0;  // pixels
     virtual std::string DeviceModel() = 0;
-    virtual void SystemAlert(const std::string& title, const std::string& message, const std::string& positive,
-                             const std::string& negative, std::function<void(bool)> callback) = 0;
+    virtual void SystemAlert(const std::string& title, const std::string& message,
+                             const std::string& positive, const std::string& negative,
+                             std::function<void(bool)> callback) = 0;
     // The platform's address opener (store and web pages); never through a shell.
     virtual void OpenURL(const std::string& url) = 0;
 };

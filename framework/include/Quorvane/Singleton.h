@@ -93,8 +93,9 @@ public:
     static T* Instance() {
         const std::string name = DottedTypeName(typeid(T));
         if (applicationIsQuitting.load()) {
-            engine::Log::Warning("[SINGLETON] Instance '" + name +
-                                 "' already destroyed on application quit. Won't create again - returning null.");
+            engine::Log::Warning(
+                "[SINGLETON] Instance '" + name +
+                "' already destroyed on application quit. Won't create again - returning null.");
             return nullptr;
         }
         std::lock_guard lock(_lock);
@@ -103,7 +104,8 @@ public:
         auto found = engine::SceneObject::FindAllOfKind<T>();
         if (found.size() > 1) {
             engine::Log::Error(
-                "[SINGLETON] Something went really wrong  - there should never be more than 1 singleton! Reopening "
+                "[SINGLETON] Something went really wrong  - there should never be more than 1 singleton! "
+                "Reopening "
                 "the scene might fix it.");
             _instance = engine::Handle<T>(found.front());
             return found.front();
@@ -112,8 +114,8 @@ public:
             engine::SceneObject* obj = engine::SceneObject::Create("[SINGLETON] " + name);
             if (!obj) return nullptr;
             _instance = engine::Handle<T>(obj->Attach<T>());
-            engine::Log::Info("[SINGLETON] An instance of " + name + " is needed in the scene, so '" + obj->Name() +
-                              "' was created.");
+            engine::Log::Info("[SINGLETON] An instance of " + name + " is needed in the scene, so '" +
+                              obj->Name() + "' was created.");
         } else {
             _instance = engine::Handle<T>(found.front());
             engine::Log::Info("[SINGLETON] Using instance already created: " + found.front()->Name());

@@ -90,7 +90,7 @@ public:
 
     engine::RoutineHandle Run(engine::Routine routine);
     engine::RoutineHandle Run(Tasks::Enumerator sequence);  // one step per frame
-    void RunSync(Tasks::Enumerator sequence);                // every step now, waits ignored
+    void RunSync(Tasks::Enumerator sequence);               // every step now, waits ignored
     void RunManaged(Tasks::Enumerator sequence);
     void PauseManaged();
     void ResumeManaged();

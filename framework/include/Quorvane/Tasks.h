@@ -2,10 +2,10 @@
 // Task composition: steppable routines ("enumerators"), nested depth first, run one after another
 // (SerialTasks) or side by side (ParallelTasks), with completion callbacks.
 //
-//   Quorvane::Tasks::Enumerator Blink() { co_yield NextStep; co_yield Inner(); }   // Inner runs to its end first
-//   auto list = std::make_shared<SerialTasks>();
-//   list->Add(Blink()); list->Add(std::make_shared<FuncTask>([] { ... }));
-//   TaskManager::StartRoutine(list)   // or step list->GetEnumerator() yourself
+//   Quorvane::Tasks::Enumerator Blink() { co_yield NextStep; co_yield Inner(); }   // Inner runs to its end
+//   first auto list = std::make_shared<SerialTasks>(); list->Add(Blink());
+//   list->Add(std::make_shared<FuncTask>([] { ... })); TaskManager::StartRoutine(list)   // or step
+//   list->GetEnumerator() yourself
 //
 // One advance is one MoveNext of the composed enumerator by whoever drives it.
 #include <coroutine>

@@ -76,14 +76,18 @@ void SetSlot(std::shared_ptr<I>& slot, std::shared_ptr<I> value) {
 std::shared_ptr<ILightAnalytics> ExternalServices::LightAnalytics() {
     return GetOr<ILightAnalytics, NoLightAnalytics>(g_services.light);
 }
-std::shared_ptr<IAdConsent> ExternalServices::AdConsent() { return GetOr<IAdConsent, NoAdConsent>(g_services.consent); }
+std::shared_ptr<IAdConsent> ExternalServices::AdConsent() {
+    return GetOr<IAdConsent, NoAdConsent>(g_services.consent);
+}
 std::shared_ptr<ICloudWallet> ExternalServices::CloudWallet() {
     return GetOr<ICloudWallet, NoCloudWallet>(g_services.cloud);
 }
 std::shared_ptr<INativeBridge> ExternalServices::NativeBridge() {
     return GetOr<INativeBridge, FixedBridge>(g_services.bridge);
 }
-std::shared_ptr<IFirebase> ExternalServices::Firebase() { return GetOr<IFirebase, NoFirebase>(g_services.firebase); }
+std::shared_ptr<IFirebase> ExternalServices::Firebase() {
+    return GetOr<IFirebase, NoFirebase>(g_services.firebase);
+}
 std::shared_ptr<IControlCenter> ExternalServices::ControlCenter() {
     return GetOr<IControlCenter, NoControlCenter>(g_services.controlCenter);
 }
@@ -95,15 +99,27 @@ std::function<void(engine::SceneObject&)> ExternalServices::AgentFactory() {
     return g_services.agentFactory;
 }
 
-void ExternalServices::SetLightAnalytics(std::shared_ptr<ILightAnalytics> s) { SetSlot(g_services.light, std::move(s)); }
-void ExternalServices::SetAdConsent(std::shared_ptr<IAdConsent> s) { SetSlot(g_services.consent, std::move(s)); }
-void ExternalServices::SetCloudWallet(std::shared_ptr<ICloudWallet> s) { SetSlot(g_services.cloud, std::move(s)); }
-void ExternalServices::SetNativeBridge(std::shared_ptr<INativeBridge> s) { SetSlot(g_services.bridge, std::move(s)); }
-void ExternalServices::SetFirebase(std::shared_ptr<IFirebase> s) { SetSlot(g_services.firebase, std::move(s)); }
+void ExternalServices::SetLightAnalytics(std::shared_ptr<ILightAnalytics> s) {
+    SetSlot(g_services.light, std::move(s));
+}
+void ExternalServices::SetAdConsent(std::shared_ptr<IAdConsent> s) {
+    SetSlot(g_services.consent, std::move(s));
+}
+void ExternalServices::SetCloudWallet(std::shared_ptr<ICloudWallet> s) {
+    SetSlot(g_services.cloud, std::move(s));
+}
+void ExternalServices::SetNativeBridge(std::shared_ptr<INativeBridge> s) {
+    SetSlot(g_services.bridge, std::move(s));
+}
+void ExternalServices::SetFirebase(std::shared_ptr<IFirebase> s) {
+    SetSlot(g_services.firebase, std::move(s));
+}
 void ExternalServices::SetControlCenter(std::shared_ptr<IControlCenter> s) {
     SetSlot(g_services.controlCenter, std::move(s));
 }
-void ExternalServices::SetAndroidPlugin(std::shared_ptr<IAndroidPlugin> s) { SetSlot(g_services.plugin, std::move(s)); }
+void ExternalServices::SetAndroidPlugin(std::shared_ptr<IAndroidPlugin> s) {
+    SetSlot(g_services.plugin, std::move(s));
+}
 void ExternalServices::SetAgentFactory(std::function<void(engine::SceneObject&)> factory) {
     std::lock_guard lock(g_services.mutex);
     g_services.agentFactory = std::move(factory);

@@ -158,9 +158,9 @@ void Debugger::SetADID(const std::string& adid) { TraceListener::AddDefaultTable
 
 void Debugger::Application::RegisterLogCallback(const LogCallbackRef& handler, bool reg) {
     if (!handler || !*handler) {
-        engine::Log::Error(
-            std::string("Quorvane.Diagnostics.Debugger.Application::RegisterLogCallback - invalid handle, register : ") +
-            (reg ? "True" : "False"));
+        engine::Log::Error(std::string("Quorvane.Diagnostics.Debugger.Application::RegisterLogCallback - "
+                                       "invalid handle, register : ") +
+                           (reg ? "True" : "False"));
         return;
     }
     std::vector<LogCallbackRef> combined;

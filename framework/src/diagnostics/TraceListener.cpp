@@ -26,13 +26,14 @@ TraceState g_trace;
 std::terminate_handler g_previousTerminate = nullptr;
 
 const std::vector<TraceListener::Filter> kFilters = {
-    {TraceListener::FilterType::Duplicate, 5, 2},  {TraceListener::FilterType::Duration, 5, 5},
-    {TraceListener::FilterType::Duration, 20, 10}, {TraceListener::FilterType::Duration, 80, 15},
+    {TraceListener::FilterType::Duplicate, 5, 2},   {TraceListener::FilterType::Duration, 5, 5},
+    {TraceListener::FilterType::Duration, 20, 10},  {TraceListener::FilterType::Duration, 80, 15},
     {TraceListener::FilterType::Duration, 320, 20}, {TraceListener::FilterType::Duration, 320, 0},
 };
 
 std::string UtcStamp() {
-    return engine::FormatStamp(engine::WallClock::Current().UtcNow().dateTime, engine::StampForm::DateTimeMillis);
+    return engine::FormatStamp(engine::WallClock::Current().UtcNow().dateTime,
+                               engine::StampForm::DateTimeMillis);
 }
 
 [[noreturn]] void OnTerminate() {
@@ -85,7 +86,8 @@ void TraceListener::Init(const std::map<std::string, std::string>& param) {
             g_previousTerminate = std::set_terminate(OnTerminate);
         }
         if (!g_trace.logCallback)
-            g_trace.logCallback = std::make_shared<const Debugger::Application::LogCallback>(OnLogCallbackHandler);
+            g_trace.logCallback =
+                std::make_shared<const Debugger::Application::LogCallback>(OnLogCallbackHandler);
     }
     Debugger::Application::RegisterLogCallback(g_trace.logCallback, true);
 }
@@ -137,7 +139,8 @@ void TraceListener::OnLogCallbackHandler(std::string_view, std::string_view, eng
 
 // ---------------------------------------------------------------- rate limiter
 
-bool TraceListener::Filter::IsFiltered(const std::vector<EventLog>& queue, const EventLog& item, float now) const {
+bool TraceListener::Filter::IsFiltered(const std::vector<EventLog>& queue, const EventLog& item,
+                                       float now) const {
     if (count == 0) return false;
     int n = 0;
     for (auto& e : queue)

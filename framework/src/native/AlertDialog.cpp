@@ -11,7 +11,9 @@ namespace {
 namespace ui = engine::ui;
 constexpr int kDialogDrawOrder = 32000;  // above every page, popup and overlay
 
-platform::DesktopPlugin* CurrentDesktop() { return dynamic_cast<platform::DesktopPlugin*>(&platform::NativePlugin::Current()); }
+platform::DesktopPlugin* CurrentDesktop() {
+    return dynamic_cast<platform::DesktopPlugin*>(&platform::NativePlugin::Current());
+}
 
 // Closes the dialog once its alert has been answered, by its buttons or by anyone else.
 class AlertDialog : public engine::Component {
@@ -44,14 +46,16 @@ void Present(const platform::PendingAlert& alert) {
         engine::Log::Info("NativeAlert: no game runs, the alert waits for an answer: " + alert.title);
         return;
     }
-    auto* canvas = ui::StandardControls::CreateCanvas("NativeAlert", ui::CanvasMode::Overlay, kDialogDrawOrder);
+    auto* canvas =
+        ui::StandardControls::CreateCanvas("NativeAlert", ui::CanvasMode::Overlay, kDialogDrawOrder);
     engine::SceneObject* dialog = canvas->GetObject();
     engine::SceneObject::KeepAcrossScenes(dialog);
     dialog->Attach<AlertDialog>();
     // The shade takes every press: the game underneath waits for the answer, as under a system alert.
     auto* shade = ui::StandardControls::CreateImage("Shade", dialog, nullptr, engine::Color(0, 0, 0, 0.6f));
     ui::RectTransform::Of(shade->GetObject())->Stretch();
-    auto* panel = ui::StandardControls::CreateImage("Panel", dialog, nullptr, engine::Color(0.16f, 0.18f, 0.27f, 1));
+    auto* panel =
+        ui::StandardControls::CreateImage("Panel", dialog, nullptr, engine::Color(0.16f, 0.18f, 0.27f, 1));
     ui::RectTransform::Of(panel->GetObject())->SetExtraSize({540, 380});
     auto* title = ui::StandardControls::CreateText("Title", panel->GetObject(), alert.title, 34);
     auto* tr = ui::RectTransform::Of(title->GetObject());

@@ -102,7 +102,8 @@ void AndroidExt::ShowAlert(const std::string& title, const std::string& message,
     plugin.ShowAlert(title, message, positive, negative);
 }
 
-void AndroidExt::ShowShare(const std::string& title, const std::string& message, std::function<void(bool)> callback) {
+void AndroidExt::ShowShare(const std::string& title, const std::string& message,
+                           std::function<void(bool)> callback) {
     auto& plugin = Plugin();
     s.showShareCallback = std::move(callback);
     auto listener = std::make_shared<NativeInterfaceManager>();
@@ -116,7 +117,8 @@ void AndroidExt::ShowShare(const std::string& title, const std::string& message,
     plugin.ShowShare(title, message);
 }
 
-void AndroidExt::TakePhoto(int width, int height, const std::string& fileName, std::function<void(std::string)> callback) {
+void AndroidExt::TakePhoto(int width, int height, const std::string& fileName,
+                           std::function<void(std::string)> callback) {
     auto& plugin = Plugin();
     s.takePhotoCallback = std::move(callback);
     auto listener = std::make_shared<NativeInterfaceManager>();
@@ -155,7 +157,8 @@ void AndroidExt::GrantPermission(const std::string& permission, std::function<vo
     auto listener = std::make_shared<NativeInterfaceManager>();
     listener->onPermissionGranted = [](int status) {
         OnMain([status] {
-            Debugger::Log("AndroidExt.PermissionRequestCallback : permissionGranted - " + std::to_string(status));
+            Debugger::Log("AndroidExt.PermissionRequestCallback : permissionGranted - " +
+                          std::to_string(status));
             if (auto cb = std::exchange(s.permissionGrantedCallback, nullptr)) cb(status);
         });
     };
@@ -170,7 +173,8 @@ int AndroidExt::HasPermission(const std::string& permission) {
 
 bool AndroidExt::HasSystemFeature(const std::string& feature) {
     bool result = Plugin().HasSystemFeature(feature);
-    engine::Log::Info("AndroidExt.hasSystemFeature for " + feature + " returned " + (result ? "True" : "False"));
+    engine::Log::Info("AndroidExt.hasSystemFeature for " + feature + " returned " +
+                      (result ? "True" : "False"));
     return result;
 }
 

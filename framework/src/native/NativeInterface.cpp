@@ -85,7 +85,8 @@ std::string NativeInterface::StaticAdvertiserIdentifier() {
     std::string id = Native::AndroidExt::AdvertiserIdentifier();
     if (id == "empty") id = NewGuid() + "_GUID";
     if (!prefs) {
-        engine::Log::Error("NativeInterface.StaticAdvertiserIdentifier: no preference store, the id is not kept");
+        engine::Log::Error(
+            "NativeInterface.StaticAdvertiserIdentifier: no preference store, the id is not kept");
         return id;
     }
     prefs->StoreText("DeviceUniqueId", id);
@@ -93,19 +94,21 @@ std::string NativeInterface::StaticAdvertiserIdentifier() {
     return id;
 }
 
-void NativeInterface::SystemAlert(const std::string& title, const std::string& message, const std::string& positive,
-                                  const std::string& negative, std::function<void(bool)> callback) {
+void NativeInterface::SystemAlert(const std::string& title, const std::string& message,
+                                  const std::string& positive, const std::string& negative,
+                                  std::function<void(bool)> callback) {
     RecoverPoint("alert");
     Native::AndroidExt::ShowAlert(title, message, positive, negative, std::move(callback));
 }
 
-void NativeInterface::ShowAlert(const std::string& title, const std::string& message, const std::string& positive,
-                                std::function<void(bool)> callback) {
+void NativeInterface::ShowAlert(const std::string& title, const std::string& message,
+                                const std::string& positive, std::function<void(bool)> callback) {
     ShowAlert(title, message, positive, "", std::move(callback));
 }
 
-void NativeInterface::ShowAlert(const std::string& title, const std::string& message, const std::string& positive,
-                                const std::string& negative, std::function<void(bool)> callback) {
+void NativeInterface::ShowAlert(const std::string& title, const std::string& message,
+                                const std::string& positive, const std::string& negative,
+                                std::function<void(bool)> callback) {
     RecoverPoint("showalert");
     Native::AndroidExt::ShowAlert(title, message, positive, negative, std::move(callback));
 }

@@ -8,11 +8,11 @@
 #include <climits>
 
 #include "Quorvane/Debugger.h"
-#include "engine/Log.h"
 #include "Quorvane/NativeInterface.h"
 #include "Quorvane/QuorvaneRequest.h"
 #include "Quorvane/TaskManager.h"
 #include "Quorvane/Utils.h"
+#include "engine/Log.h"
 #include "engine/Preferences.h"
 #include "engine/Routine.h"
 #include "platform/Firebase.h"
@@ -37,20 +37,64 @@ State g;
 
 // The game's own preference keys and key families. A message id must never name one of them: its
 // OK would write 1 over game state.
-constexpr std::array kGameKeys = {
-    "wallet_inventory", "wallet_balance", "UUID", "InstallTime", "InstallVersion", "CurrentVersion",
-    "lastPlayed", "installed", "TOS_Agreed", "Targeting_Ads_Agreed", "GDPR_Agreed", "QV_TermsAgree",
-    "LOCAL_NOTIFICATION", "Alarm", "LAST_PUSH_MESSAGE", "DeviceUniqueId", "UserStaticsReportTime",
-    "VUDAZ_AVOZI_VAD", "ROZUZ_OZIRO_ZUR", "SELECT_BALL_NAME", "DataSet", "UPDATE_ABTEST_COUNT_KEY",
-    "first_run_time", "EDIT_MODE", "FIRST_REVIVAL", "FIRST_REVIVAL_LEVEL", "REWARD_GET_COUNT", "SHOW_RATE",
-    "STAR_QUEST_TUTORIAL_COUNT_KEY", "MISSION_START_DAY_KEY", "MISSION_END_DAY_KEY", "MISSION_COMPLETE_KEY",
-    "LAST_MISSION_INDEX_KEY", "MISSION_COLLECT_COUNT_KEY", "SHOW_DAILY_MISSION_KEY", "DAILY_MISSION_RESET",
-    "REWARD7_GET_DAY", "REARD7_GET_COUNT", "REWARD_GET_DAY", "UPDATE_NUMBER", "UPDATE_NUM", "InterstitialZone",
-    "FIREBASE_SYNC_ID", "USE_HAMMER_ITEM", "USE_LASERBALL_ITEM", "USE_THUNDER_ITEM", "USE_DOUBLEBALL_ITEM",
-    "SHOW_BOOSTER_TUTORIAL", "SHOW_BOOSTER2_TUTORIAL", "THEME_KEY", "DATASYNC_FB_USERID", "FB_EMAIL", "FB_TOKEN",
-    "GOOGLE_ACCESS_TOKEN", "GOOGLE_ID_TOKEN", "debuger_EventLog"};
-constexpr std::array kGamePrefixes = {"QV_ALARM_", "Profile.", "Daily", "Accum", "UserStatics.", "ZELTH",
-                                      "FirebaseAnalytics.", "wallet_"};
+constexpr std::array kGameKeys = {"wallet_inventory",
+                                  "wallet_balance",
+                                  "UUID",
+                                  "InstallTime",
+                                  "InstallVersion",
+                                  "CurrentVersion",
+                                  "lastPlayed",
+                                  "installed",
+                                  "TOS_Agreed",
+                                  "Targeting_Ads_Agreed",
+                                  "GDPR_Agreed",
+                                  "QV_TermsAgree",
+                                  "LOCAL_NOTIFICATION",
+                                  "Alarm",
+                                  "LAST_PUSH_MESSAGE",
+                                  "DeviceUniqueId",
+                                  "UserStaticsReportTime",
+                                  "VUDAZ_AVOZI_VAD",
+                                  "ROZUZ_OZIRO_ZUR",
+                                  "SELECT_BALL_NAME",
+                                  "DataSet",
+                                  "UPDATE_ABTEST_COUNT_KEY",
+                                  "first_run_time",
+                                  "EDIT_MODE",
+                                  "FIRST_REVIVAL",
+                                  "FIRST_REVIVAL_LEVEL",
+                                  "REWARD_GET_COUNT",
+                                  "SHOW_RATE",
+                                  "STAR_QUEST_TUTORIAL_COUNT_KEY",
+                                  "MISSION_START_DAY_KEY",
+                                  "MISSION_END_DAY_KEY",
+                                  "MISSION_COMPLETE_KEY",
+                                  "LAST_MISSION_INDEX_KEY",
+                                  "MISSION_COLLECT_COUNT_KEY",
+                                  "SHOW_DAILY_MISSION_KEY",
+                                  "DAILY_MISSION_RESET",
+                                  "REWARD7_GET_DAY",
+                                  "REARD7_GET_COUNT",
+                                  "REWARD_GET_DAY",
+                                  "UPDATE_NUMBER",
+                                  "UPDATE_NUM",
+                                  "InterstitialZone",
+                                  "FIREBASE_SYNC_ID",
+                                  "USE_HAMMER_ITEM",
+                                  "USE_LASERBALL_ITEM",
+                                  "USE_THUNDER_ITEM",
+                                  "USE_DOUBLEBALL_ITEM",
+                                  "SHOW_BOOSTER_TUTORIAL",
+                                  "SHOW_BOOSTER2_TUTORIAL",
+                                  "THEME_KEY",
+                                  "DATASYNC_FB_USERID",
+                                  "FB_EMAIL",
+                                  "FB_TOKEN",
+                                  "GOOGLE_ACCESS_TOKEN",
+                                  "GOOGLE_ID_TOKEN",
+                                  "debuger_EventLog"};
+constexpr std::array kGamePrefixes = {"QV_ALARM_", "Profile.",           "Daily",  "Accum", "UserStatics.",
+                                      "ZELTH",     "FirebaseAnalytics.", "wallet_"};
 
 std::string Text(const nlohmann::json& j) {
     if (j.is_string()) return j.get<std::string>();
@@ -67,8 +111,9 @@ std::optional<int> ParseAmount(const std::string& text, std::string* error) {
     int value = 0;
     auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), value);
     if (s.empty() || ec != std::errc() || end != s.data() + s.size()) {
-        *error = ec == std::errc::result_out_of_range ? "Value was either too large or too small for an Int32."
-                                                      : "Input string was not in a correct format.";
+        *error = ec == std::errc::result_out_of_range
+                     ? "Value was either too large or too small for an Int32."
+                     : "Input string was not in a correct format.";
         return std::nullopt;
     }
     return value;
@@ -165,7 +210,8 @@ const std::optional<ControlCenter::Data>& ControlCenter::LastData() { return g.d
 const std::string& ControlCenter::RequestParam() { return g.requestParam; }
 
 void ControlCenter::ResetForTests() {
-    if (g.messagingListener) platform::Firebase::Current().CloudMessaging().RemoveListener(g.messagingListener);
+    if (g.messagingListener)
+        platform::Firebase::Current().CloudMessaging().RemoveListener(g.messagingListener);
     auto env = std::move(g.env);
     g = State{};
     g.env = std::move(env);
@@ -218,10 +264,12 @@ void ControlCenter::GetControlCenterInfo() {
     // A request that cannot be made is a failed request: no messages, the level unchanged. No
     // address is the ordinary offline game (an info line); the query is built only when one is set.
     if (base.empty()) {
-        engine::Log::Info("ControlCenter.GetControlCenterInfo no control-center address is set; playing offline");
+        engine::Log::Info(
+            "ControlCenter.GetControlCenterInfo no control-center address is set; playing offline");
         return;
     }
-    if (g.requestParam.empty()) g.requestParam = QuorvaneQuery::GetParametar(ControlCenter::RequestParameters());
+    if (g.requestParam.empty())
+        g.requestParam = QuorvaneQuery::GetParametar(ControlCenter::RequestParameters());
     if (g.requestParam.empty()) {
         Debugger::LogWarning("ControlCenter.GetControlCenterInfo the query cannot be built");
         return;
@@ -236,7 +284,8 @@ std::optional<ControlCenter::Data> ControlCenter::ParseControlCenterInfo(const s
     try {
         j = nlohmann::json::parse(text);
     } catch (const nlohmann::json::exception& e) {
-        Debugger::LogError("ControlCenter.ParseControlCenterInfo - JsonDeserializationException - " + Clip(e.what()));
+        Debugger::LogError("ControlCenter.ParseControlCenterInfo - JsonDeserializationException - " +
+                           Clip(e.what()));
         return std::nullopt;
     }
     if (j.is_null()) {
@@ -270,7 +319,8 @@ std::optional<ControlCenter::Data> ControlCenter::ParseControlCenterInfo(const s
             }
         }
     } catch (const std::exception& e) {
-        Debugger::LogError("ControlCenter.ParseControlCenterInfo - JsonDeserializationException - " + Clip(e.what()));
+        Debugger::LogError("ControlCenter.ParseControlCenterInfo - JsonDeserializationException - " +
+                           Clip(e.what()));
         return std::nullopt;
     }
     ValidateMessage(data);

@@ -37,7 +37,8 @@ std::optional<std::string> Crypt(bool encrypt, std::string_view in, std::string_
         SetError(error, "key and IV must be 16 bytes");
         return std::nullopt;
     }
-    std::unique_ptr<EVP_CIPHER_CTX, decltype(&EVP_CIPHER_CTX_free)> ctx(EVP_CIPHER_CTX_new(), EVP_CIPHER_CTX_free);
+    std::unique_ptr<EVP_CIPHER_CTX, decltype(&EVP_CIPHER_CTX_free)> ctx(EVP_CIPHER_CTX_new(),
+                                                                        EVP_CIPHER_CTX_free);
     auto k = reinterpret_cast<const unsigned char*>(key.data());
     auto v = reinterpret_cast<const unsigned char*>(iv.data());
     if (!ctx || EVP_CipherInit_ex(ctx.get(), EVP_aes_128_cbc(), nullptr, k, v, encrypt ? 1 : 0) != 1 ||
@@ -97,7 +98,8 @@ std::string Encryptor::Base64Encode(std::string_view bytes) {
     out.reserve((bytes.size() + 2) / 3 * 4);
     std::size_t i = 0;
     for (; i + 2 < bytes.size(); i += 3) {
-        unsigned v = (static_cast<unsigned char>(bytes[i]) << 16) | (static_cast<unsigned char>(bytes[i + 1]) << 8) |
+        unsigned v = (static_cast<unsigned char>(bytes[i]) << 16) |
+                     (static_cast<unsigned char>(bytes[i + 1]) << 8) |
                      static_cast<unsigned char>(bytes[i + 2]);
         out += kAlphabet[(v >> 18) & 63];
         out += kAlphabet[(v >> 12) & 63];
@@ -152,8 +154,8 @@ std::optional<std::string> Encryptor::Base64Decode(std::string_view text) {
     return out;
 }
 
-std::optional<std::string> Encryptor::Encrypt(std::string_view text, std::string_view key, std::string_view iv,
-                                              std::string* error) {
+std::optional<std::string> Encryptor::Encrypt(std::string_view text, std::string_view key,
+                                              std::string_view iv, std::string* error) {
     std::string plain = PKCS7_Pad(text);
     // The pad counts characters, so non-ASCII text can leave a part block: zeros fill it.
     if (std::size_t part = plain.size() % kBlock) plain.append(kBlock - part, '\0');
@@ -162,8 +164,8 @@ std::optional<std::string> Encryptor::Encrypt(std::string_view text, std::string
     return Base64Encode(*bytes);
 }
 
-std::optional<std::string> Encryptor::Decrypt(std::string_view text, std::string_view key, std::string_view iv,
-                                              std::string* error) {
+std::optional<std::string> Encryptor::Decrypt(std::string_view text, std::string_view key,
+                                              std::string_view iv, std::string* error) {
     auto bytes = Base64Decode(text);
     if (!bytes) {
         SetError(error, "the text is not Base64");

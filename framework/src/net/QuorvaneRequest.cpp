@@ -49,7 +49,9 @@ std::optional<Address> ParseAddress(const std::string& url) {
     return a;
 }
 
-bool IsLoopback(const std::string& host) { return host == "127.0.0.1" || host == "localhost" || host == "[::1]"; }
+bool IsLoopback(const std::string& host) {
+    return host == "127.0.0.1" || host == "localhost" || host == "[::1]";
+}
 
 std::mutex g_timeoutMutex;
 double g_connectSeconds = 5;
@@ -165,17 +167,19 @@ void Fetch(const std::string& url, const std::shared_ptr<QuorvaneRequest::Handle
     }
     auto result = cli.Get(address->path);
     if (!result) return finish(*handle, httplib::to_string(result.error()), "", 0);
-    if (result->status >= 400) return finish(*handle, "HTTP " + std::to_string(result->status), result->body, result->status);
+    if (result->status >= 400)
+        return finish(*handle, "HTTP " + std::to_string(result->status), result->body, result->status);
     finish(*handle, "", result->body, result->status);
 }
 
-engine::Routine AwaitReply(std::shared_ptr<const QuorvaneRequest::Handle> handle, QuorvaneRequest::Callback callback,
-                           bool decipher) {
+engine::Routine AwaitReply(std::shared_ptr<const QuorvaneRequest::Handle> handle,
+                           QuorvaneRequest::Callback callback, bool decipher) {
     while (!handle->IsDone()) co_await engine::NextFrame();
     std::string error = handle->Error();
     if (!error.empty()) {
-        Debugger::LogWarning(std::string(decipher ? "QuorvaneRequest www.error : " : "QuorvaneRequest Lite www.error : ") +
-                             error);
+        Debugger::LogWarning(
+            std::string(decipher ? "QuorvaneRequest www.error : " : "QuorvaneRequest Lite www.error : ") +
+            error);
         callback(std::string());
         co_return;
     }
@@ -215,25 +219,27 @@ void Finish(QuorvaneRequest::Handle& h, std::string error, std::string body, int
     RequestAccess::Finish(h, std::move(error), std::move(body), status);
 }
 
-std::shared_ptr<const QuorvaneRequest::Handle> Send(const std::string& address, QuorvaneRequest::Callback callback,
-                                                    bool decipher) {
+std::shared_ptr<const QuorvaneRequest::Handle> Send(const std::string& address,
+                                                    QuorvaneRequest::Callback callback, bool decipher) {
     auto handle = std::make_shared<QuorvaneRequest::Handle>();
     g_workers.Start([address, handle] { Fetch(address, handle, Finish); });
     if (!callback) return nullptr;
     if (!TaskManager::StartRoutine(AwaitReply(handle, std::move(callback), decipher)))
-        Debugger::LogWarning("QuorvaneRequest: the task runner is not running; the reply will not be handed on");
+        Debugger::LogWarning(
+            "QuorvaneRequest: the task runner is not running; the reply will not be handed on");
     return handle;
 }
 }  // namespace
 
-std::shared_ptr<const QuorvaneRequest::Handle> QuorvaneRequest::GET(const std::string& address, Callback callback) {
+std::shared_ptr<const QuorvaneRequest::Handle> QuorvaneRequest::GET(const std::string& address,
+                                                                    Callback callback) {
     // The address of the service is a setting and stays out of the log: the path alone is shown.
     Debugger::Log("QuorvaneRequest.Get " + PathOf(address));
     return Send(address, std::move(callback), true);
 }
 
 std::shared_ptr<const QuorvaneRequest::Handle> QuorvaneRequest::GET_Plain(const std::string& address,
-                                                                         Callback callback) {
+                                                                          Callback callback) {
     Debugger::Log("QuorvaneRequest.GET_Plain " + PathOf(address));
     return Send(address, std::move(callback), false);
 }

@@ -1,7 +1,7 @@
 #include "Quorvane/APLNManager.h"
 
-#include <nlohmann/json.hpp>
 #include <utf8.h>
+#include <nlohmann/json.hpp>
 
 #include <iterator>
 
@@ -43,7 +43,8 @@ void Plan(const APLNManager& m, std::int64_t now, bool inOrder) {
         int c = static_cast<int>(msg.Descriptions().size());
         if (c == 0) continue;
         int firstDay = 1;
-        if (!inOrder && engine::WallClock::FromLocal(DayAt(local, 0, msg.Hour(), msg.Minute())) > now) firstDay = 0;
+        if (!inOrder && engine::WallClock::FromLocal(DayAt(local, 0, msg.Hour(), msg.Minute())) > now)
+            firstDay = 0;
         int index = inOrder ? ((start % c) + c) % c
                             : (c == 1 ? 0 : std::uniform_int_distribution<int>(0, c - 2)(random));
         int day = firstDay;
@@ -76,7 +77,9 @@ int APLNRegistEvent::AddListener(Listener l) {
     listeners_.emplace_back(++lastId_, std::move(l));
     return lastId_;
 }
-void APLNRegistEvent::RemoveListener(int id) { std::erase_if(listeners_, [id](auto& p) { return p.first == id; }); }
+void APLNRegistEvent::RemoveListener(int id) {
+    std::erase_if(listeners_, [id](auto& p) { return p.first == id; });
+}
 void APLNRegistEvent::Invoke(const std::string& key, const std::string& title, const std::string& body,
                              const engine::DateTime& localTime) const {
     auto copy = listeners_;
@@ -88,7 +91,9 @@ int APLNUnregistEvent::AddListener(Listener l) {
     listeners_.emplace_back(++lastId_, std::move(l));
     return lastId_;
 }
-void APLNUnregistEvent::RemoveListener(int id) { std::erase_if(listeners_, [id](auto& p) { return p.first == id; }); }
+void APLNUnregistEvent::RemoveListener(int id) {
+    std::erase_if(listeners_, [id](auto& p) { return p.first == id; });
+}
 void APLNUnregistEvent::Invoke() const {
     auto copy = listeners_;
     for (auto& [id, l] : copy)
@@ -122,9 +127,11 @@ std::unique_ptr<APLNManager> APLNManager::FromJson(const std::string& text) {
 APLNManager& APLNManager::Instance() {
     if (!g_instance) {
         std::optional<std::string> text;
-        if (engine::Resources::Find(settingsAssetName, {".json", ".txt"})) text = engine::Resources::LoadText(settingsAssetName);
+        if (engine::Resources::Find(settingsAssetName, {".json", ".txt"}))
+            text = engine::Resources::LoadText(settingsAssetName);
         if (text) g_instance = FromJson(*text);
-        if (text && !g_instance) engine::Log::Warning("APLNManager: the LocalNotification resource is not a plan");
+        if (text && !g_instance)
+            engine::Log::Warning("APLNManager: the LocalNotification resource is not a plan");
         if (!g_instance) g_instance = std::make_unique<APLNManager>();
     }
     return *g_instance;
@@ -209,7 +216,8 @@ std::string APLNManager::Unescape(const std::string& text) {
                 // \u escapes are UTF-16 code units: a surrogate pair is one character (an emoji), a
                 // lone surrogate is no character at all.
                 if (e == 'u' && cp >= 0xD800 && cp <= 0xDBFF) {
-                    const long low = i + 2 < text.size() && text[i + 1] == '\\' && text[i + 2] == 'u' ? unit(i + 2) : -1;
+                    const long low =
+                        i + 2 < text.size() && text[i + 1] == '\\' && text[i + 2] == 'u' ? unit(i + 2) : -1;
                     if (low >= 0xDC00 && low <= 0xDFFF) {
                         cp = 0x10000 + ((cp - 0xD800) << 10) + (low - 0xDC00);
                         i += 2 + digits;

@@ -62,7 +62,8 @@ std::optional<std::int64_t> ParseDate(const std::string& s) {
 std::string Alarm::ToJson(const std::vector<Entry>& entries) {
     nlohmann::ordered_json array = nlohmann::ordered_json::array();
     for (auto& e : entries)
-        array.push_back({{"index", e.index}, {"title", e.title}, {"msg", e.msg}, {"date", FormatUtc(e.date)}});
+        array.push_back(
+            {{"index", e.index}, {"title", e.title}, {"msg", e.msg}, {"date", FormatUtc(e.date)}});
     return array.dump();
 }
 
@@ -82,7 +83,8 @@ std::vector<Alarm::Entry> Alarm::FromJson(const std::string& text) {
         e.index = j["index"].get<int>();
         if (j.contains("title") && j["title"].is_string()) e.title = j["title"].get<std::string>();
         if (j.contains("msg") && j["msg"].is_string()) e.msg = j["msg"].get<std::string>();
-        auto date = j.contains("date") && j["date"].is_string() ? ParseDate(j["date"].get<std::string>()) : std::nullopt;
+        auto date = j.contains("date") && j["date"].is_string() ? ParseDate(j["date"].get<std::string>())
+                                                                : std::nullopt;
         // The slot is what matters for cancelling; a bad date only loses the time.
         e.date = date.value_or(0);
         out.push_back(std::move(e));
@@ -103,17 +105,19 @@ void Alarm::Load() {
 void Alarm::Register(const std::string& key, const std::string& title, const std::string& message,
                      const engine::DateTime& localTime, bool sound) {
     std::int64_t nowMillis = engine::WallClock::Current().NowMillis();
-    double hours = static_cast<double>(engine::WallClock::FromLocal(localTime) * 1000 - nowMillis) / 3600000.0;
+    double hours =
+        static_cast<double>(engine::WallClock::FromLocal(localTime) * 1000 - nowMillis) / 3600000.0;
     if (hours <= 0) return;
     Register(key, title, message, hours, sound);
 }
 
-void Alarm::Register(const std::string& key, const std::string& title, const std::string& message, double hours,
-                     bool sound) {
+void Alarm::Register(const std::string& key, const std::string& title, const std::string& message,
+                     double hours, bool sound) {
     EnsureLoaded();
     Unregister(key);
     std::int64_t nowMillis = engine::WallClock::Current().NowMillis();
-    auto date = static_cast<std::int64_t>(std::llround((static_cast<double>(nowMillis) + hours * 3600000.0) / 1000.0));
+    auto date = static_cast<std::int64_t>(
+        std::llround((static_cast<double>(nowMillis) + hours * 3600000.0) / 1000.0));
     int slot = RegisterInternal(title, message, date, sound);
     if (auto* p = Prefs()) {
         p->StoreInt(PREFIX + key, slot);
@@ -148,10 +152,12 @@ const std::vector<Alarm::Entry>& Alarm::Entrys() {
     return g_entrys;
 }
 
-int Alarm::RegisterInternal(const std::string& title, const std::string& message, std::int64_t date, bool sound) {
+int Alarm::RegisterInternal(const std::string& title, const std::string& message, std::int64_t date,
+                            bool sound) {
     EnsureLoaded();
     Debugger::Assert(!title.empty() && !message.empty());
-    std::stable_sort(g_entrys.begin(), g_entrys.end(), [](const Entry& a, const Entry& b) { return a.index < b.index; });
+    std::stable_sort(g_entrys.begin(), g_entrys.end(),
+                     [](const Entry& a, const Entry& b) { return a.index < b.index; });
     int slot = 0;
     for (auto& e : g_entrys) {
         if (e.index < slot) continue;  // a slot held twice (or a negative one) is skipped over
@@ -189,7 +195,8 @@ std::string AlarmAndroid::DateText(std::int64_t date) {
 
 void AlarmAndroid::Register(int slot, const std::string& title, const std::string& message, std::int64_t date,
                             bool sound) {
-    if (!platform::LocalNotifications::Current().RegistNotification(message, title, DateText(date), sound, slot))
+    if (!platform::LocalNotifications::Current().RegistNotification(message, title, DateText(date), sound,
+                                                                    slot))
         engine::Log::Info("AlarmRegister Fail");
 }
 

@@ -4,10 +4,10 @@
 #include <numeric>
 
 #include "Quorvane/Debugger.h"
-#include "engine/DateStamp.h"
 #include "Quorvane/Platform.h"
 #include "Quorvane/Services.h"
 #include "Quorvane/Utils.h"
+#include "engine/DateStamp.h"
 #include "engine/Engine.h"
 #include "engine/Log.h"
 #include "engine/Preferences.h"
@@ -128,9 +128,9 @@ float Profile::AdFrequency() { return GetFloat4Bit((g_profile.userLv & AD_FREQ) 
 std::string Profile::ToString() {
     char fq[32];
     std::snprintf(fq, sizeof fq, "%g", static_cast<double>(AdFrequency()));
-    return "SU(" + Bool(IsSuperUser()) + ") LL(" + Bool(IsLogLocal()) + ") LR(" + Bool(IsLogRemote()) + ") EC(" +
-           Bool(IsEnableCheat()) + ") AT(" + Bool(IsAdTest()) + ") DA(" + Bool(IsDummyAD()) + ") EI(" +
-           Bool(IsEchoInput()) + ") FQ(" + fq + ")";
+    return "SU(" + Bool(IsSuperUser()) + ") LL(" + Bool(IsLogLocal()) + ") LR(" + Bool(IsLogRemote()) +
+           ") EC(" + Bool(IsEnableCheat()) + ") AT(" + Bool(IsAdTest()) + ") DA(" + Bool(IsDummyAD()) +
+           ") EI(" + Bool(IsEchoInput()) + ") FQ(" + fq + ")";
 }
 
 // ---------------------------------------------------------------- ids and versions
@@ -180,7 +180,8 @@ void Profile::SetInstallTime(std::int64_t epochSeconds) {
 }
 
 std::string Profile::InstallTimeStr() {
-    return UrlEscape(engine::FormatStamp(engine::WallClock::ToUtc(InstallTime()), engine::StampForm::DateTimeGmt));
+    return UrlEscape(
+        engine::FormatStamp(engine::WallClock::ToUtc(InstallTime()), engine::StampForm::DateTimeGmt));
 }
 
 std::string Profile::InstallVersion() {
@@ -198,7 +199,8 @@ void Profile::CheckCurrentVersion() {
     g_profile.oldVersion = Has("CurrentVersion") ? TextValue("CurrentVersion") : InstallVersion();
     g_profile.currentVersion = ExternalServices::NativeBridge()->GetBundleVersion();
     if (g_profile.oldVersion != g_profile.currentVersion) {
-        engine::Log::Info("Profile.OnAppVersionChanged " + g_profile.oldVersion + " => " + g_profile.currentVersion);
+        engine::Log::Info("Profile.OnAppVersionChanged " + g_profile.oldVersion + " => " +
+                          g_profile.currentVersion);
         Platform::BroadcastMessage("OnAppVersionChanged",
                                    std::make_pair(g_profile.oldVersion, g_profile.currentVersion));
         g_profile.isVersionChanged = true;
@@ -225,9 +227,9 @@ float Profile::ElapseTime() { return GameTime() - g_profile.sessionStartTime; }
 float Profile::DailySessionTime() {
     const std::string today = UtcDate();
     if (TextValue("DailySessionDate") == today) {
-        float value = Has("DailySessionTime")
-                          ? Prefs()->FloatValue("DailySessionTime") + (GameTime() - g_profile.extraDailySessionTime)
-                          : ElapseTime();
+        float value = Has("DailySessionTime") ? Prefs()->FloatValue("DailySessionTime") +
+                                                    (GameTime() - g_profile.extraDailySessionTime)
+                                              : ElapseTime();
         StoreFloat("DailySessionTime", value, true);
         UpdateExtraDailySessionTime();
         return value;
@@ -242,7 +244,8 @@ float Profile::DailySessionTime() {
 
 int Profile::DailySessionCount() {
     const std::string today = UtcDate();
-    if (TextValue("DailySessionCountDate") == today) return Prefs() ? Prefs()->IntValue("DailySessionCount", 0) : 0;
+    if (TextValue("DailySessionCountDate") == today)
+        return Prefs() ? Prefs()->IntValue("DailySessionCount", 0) : 0;
     StoreText("DailySessionCountDate", today, false);
     StoreInt("DailySessionCount", 0, true);
     return 0;

@@ -1,7 +1,7 @@
 #include "Quorvane/DeviceServices.h"
 
-#include "Quorvane/ControlCenter.h"
 #include "Quorvane/Context.h"
+#include "Quorvane/ControlCenter.h"
 #include "Quorvane/ItemCatalogue.h"
 #include "Quorvane/NativeInterface.h"
 #include "Quorvane/Platform.h"
@@ -19,7 +19,9 @@ struct BridgeAdapter : INativeBridge {
     std::string GetBundleIdentifier() override { return NativeInterface::GetBundleIdentifier(); }
     std::string GetBundleVersion() override { return NativeInterface::GetBundleVersion(); }
     std::string GetCurrentLocaleID() override { return NativeInterface::GetCurrentLocaleID(); }
-    std::string StaticAdvertiserIdentifier() override { return NativeInterface::StaticAdvertiserIdentifier(); }
+    std::string StaticAdvertiserIdentifier() override {
+        return NativeInterface::StaticAdvertiserIdentifier();
+    }
     float GetUsedMemoryByMegabytes() override { return NativeInterface::GetUsedMemoryByMegabytes(); }
     engine::Vec2 GetScreenSize() override { return NativeInterface::GetDeviceSize(); }
     std::string DeviceModel() override { return "desktop"; }
@@ -65,9 +67,9 @@ struct PluginAdapter : IAndroidPlugin {
 };
 
 std::string StoreTypeName(PlatformContext::StoreType t) {
-    static constexpr const char* kNames[] = {"AppleStore",      "GoogleStore", "Tstore",     "OllehStore",
-                                             "AmazonStore",     "BlackBerryStore", "MacAppStore", "MetroStore",
-                                             "WP8Store",        "FacebookStore"};
+    static constexpr const char* kNames[] = {"AppleStore",  "GoogleStore",     "Tstore",      "OllehStore",
+                                             "AmazonStore", "BlackBerryStore", "MacAppStore", "MetroStore",
+                                             "WP8Store",    "FacebookStore"};
     auto i = static_cast<std::size_t>(t);
     return i < std::size(kNames) ? kNames[i] : "GoogleStore";
 }
@@ -91,7 +93,8 @@ void UseDeviceServices(LaunchOptions& o) {
     cc.setUserLv = [](int level) { Profile::SetUserLv(level); };
     cc.appID = [] { return Platform::Info() ? Platform::Info()->appID : std::string(); };
     cc.storeType = [] {
-        return StoreTypeName(Platform::Info() ? Platform::Info()->storeType : PlatformContext::StoreType::GoogleStore);
+        return StoreTypeName(Platform::Info() ? Platform::Info()->storeType
+                                              : PlatformContext::StoreType::GoogleStore);
     };
     cc.uuid = [] { return Profile::UUID(); };
     cc.adid = [] { return Profile::ADID(); };
@@ -103,7 +106,9 @@ void UseDeviceServices(LaunchOptions& o) {
         if (!item) return std::nullopt;
         return item->name.empty() ? item->id : item->name;
     };
-    cc.walletGain = [](const std::string& id, int count, const std::string& where) { Wallet::Gain(id, count, where); };
+    cc.walletGain = [](const std::string& id, int count, const std::string& where) {
+        Wallet::Gain(id, count, where);
+    };
     cc.walletSave = [] { return Wallet::Save(); };
     cc.cloudCopy = [](const std::string& id) { ExternalServices::CloudWallet()->SaveWallet(id); };
     cc.firebaseFinished = [] { return Platform::FinishedCheckFirebase(); };

@@ -17,13 +17,13 @@ void RegisterModuleTemplate(const PlatformContext::Settings& settings, const Cat
     auto* engine = engine::Engine::Current();
     if (!engine) return;
     const int storeType = static_cast<int>(settings.storeType);
-    engine->ObjectTemplates().Register(Module::ModuleCntx, [settings, catalogue, storeType,
-                                                            serviceComponents](engine::SceneObject& root) {
-        // PlatformContext first: the analytics component reads its settings when it wakes.
-        root.Attach<PlatformContext>(settings);
-        root.Attach<PenwickContext>(catalogue, storeType);
-        if (serviceComponents) serviceComponents(root);
-    });
+    engine->ObjectTemplates().Register(
+        Module::ModuleCntx, [settings, catalogue, storeType, serviceComponents](engine::SceneObject& root) {
+            // PlatformContext first: the analytics component reads its settings when it wakes.
+            root.Attach<PlatformContext>(settings);
+            root.Attach<PenwickContext>(catalogue, storeType);
+            if (serviceComponents) serviceComponents(root);
+        });
 }
 
 void Launch(const LaunchOptions& o) {

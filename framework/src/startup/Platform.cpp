@@ -68,7 +68,8 @@ void Platform::Init() {
             auto firebase = weak.lock();
             if (available && firebase) {
                 if (eu) firebase->SetAnalyticsCollectionEnabled(tos);
-                firebase->OnTokenReceived([](const std::string& token) { Platform::OnFIRTokenReceived(token); });
+                firebase->OnTokenReceived(
+                    [](const std::string& token) { Platform::OnFIRTokenReceived(token); });
                 g_platform.checkAndFixedFirebase.store(true);
             } else {
                 g_platform.checkAndFixedFirebase.store(false);
@@ -187,7 +188,8 @@ void Platform::SystemAlert(const std::string& title, const std::string& message,
 std::vector<std::string> Platform::TokenPieces(const std::string& token) {
     std::vector<std::string> pieces;
     const std::size_t count = token.size() / 64 + 1;
-    for (std::size_t i = 0; i < count; ++i) pieces.push_back(i * 64 < token.size() ? token.substr(i * 64, 64) : "");
+    for (std::size_t i = 0; i < count; ++i)
+        pieces.push_back(i * 64 < token.size() ? token.substr(i * 64, 64) : "");
     return pieces;
 }
 

@@ -37,7 +37,9 @@ std::optional<std::int64_t> PlatformContext::ReadStoredDate(const std::string& k
     if (!prefs || !prefs->HasEntry(key)) return std::nullopt;
     std::string text = prefs->TextValue(key, "");
     auto t = DateText::Parse(text);
-    if (!t) engine::Log::Warning("PlatformContext: the stored \"" + key + "\" is not a date (" + text + "), ignored");
+    if (!t)
+        engine::Log::Warning("PlatformContext: the stored \"" + key + "\" is not a date (" + text +
+                             "), ignored");
     return t;
 }
 
@@ -50,7 +52,8 @@ std::string PlatformContext::Banner() const {
     const std::string rule(60, '=');
     engine::Vec2 screen = bridge->GetScreenSize();
     std::string text = rule + "\n\t" + appID + " (" + bridge->GetBundleIdentifier() +
-                       ") Version: " + bridge->GetBundleVersion() + "[r" + revision + "/" + sharedRevision + "]";
+                       ") Version: " + bridge->GetBundleVersion() + "[r" + revision + "/" + sharedRevision +
+                       "]";
     if (Debugger::EnableLocalLog()) text += "\n\tADID: " + Profile::ADID();
     text += "\n\tScreen - Width: " + std::to_string(static_cast<int>(screen.x)) +
             ", Height: " + std::to_string(static_cast<int>(screen.y));
@@ -70,7 +73,8 @@ void PlatformContext::OnCreate() {
         WriteStoredDate("installed", installed);
     }
     engine::Log::Info("Initialize Debugger");
-    engine::Log::Info(std::string("Debugger.EnableLocalLog:") + (Debugger::EnableLocalLog() ? "True" : "False"));
+    engine::Log::Info(std::string("Debugger.EnableLocalLog:") +
+                      (Debugger::EnableLocalLog() ? "True" : "False"));
     engine::Log::Info(Banner());
     if (Profile::IsEchoInput()) {
         Debugger::Log("IsEchoInput");
@@ -86,8 +90,8 @@ engine::Routine PlatformContext::SampleFrameRate() {
         co_await engine::Sleep(2.0f);
         const double seconds = engine::Time::secondsSinceLaunch() - real;
         if (seconds > 0)
-            Profile::UpdateFPSHistory(
-                static_cast<float>(std::lround(static_cast<double>(engine::Time::frameCount() - frames) / seconds)));
+            Profile::UpdateFPSHistory(static_cast<float>(
+                std::lround(static_cast<double>(engine::Time::frameCount() - frames) / seconds)));
     }
 }
 

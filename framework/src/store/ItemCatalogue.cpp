@@ -1,8 +1,8 @@
 #include "Quorvane/ItemCatalogue.h"
 
+#include <optional>
 #include "Quorvane/Context.h"
 #include "Quorvane/Platform.h"
-#include <optional>
 
 #include "engine/Log.h"
 
@@ -113,7 +113,8 @@ Catalogue Catalogue::Default() {
         item("coin_pkg", "金币礼包", 0, true),
         item("booster_pkg", "道具礼包", 0, true),
     };
-    auto shop = [](std::string id, std::string name, std::vector<ShopItem::Package> rewards, std::string price) {
+    auto shop = [](std::string id, std::string name, std::vector<ShopItem::Package> rewards,
+                   std::string price) {
         ShopItem s;
         s.id = std::move(id);
         s.name = std::move(name);

@@ -72,18 +72,17 @@ std::optional<int> StoredCount(const nlohmann::json& v) {
 std::string Describe(const nlohmann::json& v) {
     constexpr std::size_t kLongest = 48;
     switch (v.type()) {
-        case nlohmann::json::value_t::array:
-            return "an array of " + std::to_string(v.size()) + " elements";
-        case nlohmann::json::value_t::object:
-            return "an object of " + std::to_string(v.size()) + " members";
+        case nlohmann::json::value_t::array: return "an array of " + std::to_string(v.size()) + " elements";
+        case nlohmann::json::value_t::object: return "an object of " + std::to_string(v.size()) + " members";
         case nlohmann::json::value_t::string: {
             const std::string& text = v.get_ref<const std::string&>();
-            if (text.size() <= kLongest) return v.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
-            return nlohmann::json(text.substr(0, kLongest)).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) +
+            if (text.size() <= kLongest)
+                return v.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+            return nlohmann::json(text.substr(0, kLongest))
+                       .dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) +
                    "... (" + std::to_string(text.size()) + " bytes)";
         }
-        default:
-            return v.dump();  // a number, a boolean, null or a binary value: short
+        default: return v.dump();  // a number, a boolean, null or a binary value: short
     }
 }
 
@@ -98,9 +97,12 @@ void Report(const char* kind, const std::string& id, int count, int total, const
     IAnalytics* a = Context::ZELTH.Get();
     if (!a) return;
     std::string k = kind;
-    if (k == "buy") a->logItemBuy(id, count, total, where);
-    else if (k == "earn") a->logItemEarn(id, count, total, where);
-    else a->logItemUse(id, count, total, where);
+    if (k == "buy")
+        a->logItemBuy(id, count, total, where);
+    else if (k == "earn")
+        a->logItemEarn(id, count, total, where);
+    else
+        a->logItemUse(id, count, total, where);
 }
 
 }  // namespace
@@ -123,7 +125,8 @@ InventoryItem InventoryItem::FromId(const std::string& id, const Catalogue* cata
 WalletInstance::WalletInstance(std::shared_ptr<const Catalogue> cntx) : _cntx(std::move(cntx)) {
     if (!_cntx) return;
     for (auto& entry : _cntx->inventoryItems)
-        if (entry.consumable) _items.push_back(std::make_shared<InventoryItem>(InventoryItem::FromId(entry.id, _cntx.get())));
+        if (entry.consumable)
+            _items.push_back(std::make_shared<InventoryItem>(InventoryItem::FromId(entry.id, _cntx.get())));
 }
 
 void WalletInstance::WarnIfUnloaded() const {
@@ -181,7 +184,8 @@ bool WalletInstance::Load() {
             Wallet::FireItemChangedEvent(*item, *count);
         }
         if (dropped > kNamedDrops)
-            engine::Log::Warning("Wallet.Load dropped " + std::to_string(dropped - kNamedDrops) + " more pairs");
+            engine::Log::Warning("Wallet.Load dropped " + std::to_string(dropped - kNamedDrops) +
+                                 " more pairs");
     }
     Wallet::FireLoadingDoneEvent();
     return _loaded;
@@ -235,8 +239,10 @@ void WalletInstance::Gain(const std::string& id, int count, const std::string& w
     InventoryItemRef item = FindOrAdd(id);
     if (!item->IsInfinite()) item->count = AddFinite(item->count, count);
     Wallet::FireItemChangedEvent(*item, count);
-    if (where == "iap") Report("buy", id, count, item->count, where);
-    else if (where != "restore") Report("earn", id, count, item->count, where);
+    if (where == "iap")
+        Report("buy", id, count, item->count, where);
+    else if (where != "restore")
+        Report("earn", id, count, item->count, where);
 }
 
 void WalletInstance::Gain(const ShopItem& shopItem, const std::string& where) {
@@ -244,11 +250,15 @@ void WalletInstance::Gain(const ShopItem& shopItem, const std::string& where) {
     engine::Log::Info("wallet.Gain : " + shopItem.id);
     for (const auto& package : shopItem.rewards) {
         InventoryItemRef item = FindOrAdd(package.itemId);
-        if (package.IsInfinite()) item->count = package.count;
-        else if (!item->IsInfinite()) item->count = AddFinite(item->count, package.count);
+        if (package.IsInfinite())
+            item->count = package.count;
+        else if (!item->IsInfinite())
+            item->count = AddFinite(item->count, package.count);
         Wallet::FireItemChangedEvent(*item, package.count);
-        if (where == "iap" || where == "recovery") Report("buy", item->id, package.count, item->count, where);
-        else if (where != "restore") Report("earn", item->id, package.count, item->count, where);
+        if (where == "iap" || where == "recovery")
+            Report("buy", item->id, package.count, item->count, where);
+        else if (where != "restore")
+            Report("earn", item->id, package.count, item->count, where);
     }
 }
 
@@ -271,15 +281,17 @@ bool WalletInstance::Use(const std::string& id, int count, const std::string& wh
 
 void WalletInstance::MigrationFromBalanceToInventory(const std::string& id) {
     InventoryItemRef item = Find(id);
-    Debugger::Assert(item != nullptr,
-                     "MigrationFromBalanceToInventory : you must prepare Inventory Item at Context _ Id : " + id);
+    Debugger::Assert(
+        item != nullptr,
+        "MigrationFromBalanceToInventory : you must prepare Inventory Item at Context _ Id : " + id);
     if (!item) return;
     if (item->count != 0) {
         Debugger::Log("MigrationFromBalanceToInventory : inventoryItemId Already exist _ now count is : " +
                       std::to_string(item->count));
         return;
     }
-    Debugger::Assert(item->consumable, "MigrationFromBalaceToInventory : plz set GameMoney's consumable to true ");
+    Debugger::Assert(item->consumable,
+                     "MigrationFromBalaceToInventory : plz set GameMoney's consumable to true ");
     auto* prefs = engine::Preferences::Current();
     int balance = prefs ? prefs->IntValue("wallet_balance", 0) : 0;
     item->count = AddFinite(item->count, balance);

@@ -70,7 +70,9 @@ std::size_t MainThreadQueue::Size() const {
 
 // ---------------------------------------------------------------- component
 
-void TaskRunnerComponent::ExecuteOnMainThread(Action action) { executeOnMainThreadQueue->Push(std::move(action)); }
+void TaskRunnerComponent::ExecuteOnMainThread(Action action) {
+    executeOnMainThreadQueue->Push(std::move(action));
+}
 
 std::size_t TaskRunnerComponent::QueuedCount() const { return executeOnMainThreadQueue->Size(); }
 

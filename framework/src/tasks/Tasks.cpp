@@ -22,9 +22,7 @@ bool Enumerator::MoveNext() {
     return true;
 }
 
-YieldValue& Enumerator::Current() {
-    return handle_.promise().current;
-}
+YieldValue& Enumerator::Current() { return handle_.promise().current; }
 
 Enumerator Enumerator::FromFunction(std::function<bool()> step) {
     while (step && step()) co_yield NextStep;
@@ -152,7 +150,8 @@ Enumerator Tasks::GetEnumerator() { return Run(weak_from_this().lock()); }
 
 Enumerator SerialTasks::Run(std::shared_ptr<Tasks> /*keep*/) {
     isRunning_ = true;
-    engine::Log::Info("Serialized Tasks Started, number of tasks: " + std::to_string(registeredEnumerators.size()));
+    engine::Log::Info("Serialized Tasks Started, number of tasks: " +
+                      std::to_string(registeredEnumerators.size()));
     while (!registeredEnumerators.empty()) {
         RoutineStack stack(std::move(registeredEnumerators.front()));
         while (!stack.Empty()) {

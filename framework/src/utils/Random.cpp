@@ -41,8 +41,12 @@ int MSRandom::GetUniqueIndex(int max) { return UniqueIndexOf(Profile::ADID(), ma
 
 Size::Size(const Point& p) : width(p.X), height(p.Y) {}
 Point Size::ToPoint() const { return {width, height}; }
-Size Size::Ceil(engine::Vec2 v) { return {static_cast<int>(std::ceil(v.x)), static_cast<int>(std::ceil(v.y))}; }
-Size Size::Truncate(engine::Vec2 v) { return {static_cast<int>(std::trunc(v.x)), static_cast<int>(std::trunc(v.y))}; }
+Size Size::Ceil(engine::Vec2 v) {
+    return {static_cast<int>(std::ceil(v.x)), static_cast<int>(std::ceil(v.y))};
+}
+Size Size::Truncate(engine::Vec2 v) {
+    return {static_cast<int>(std::trunc(v.x)), static_cast<int>(std::trunc(v.y))};
+}
 Size Size::Round(engine::Vec2 v) {
     return {static_cast<int>(std::nearbyint(v.x)), static_cast<int>(std::nearbyint(v.y))};
 }
@@ -111,17 +115,28 @@ std::string DateTimeHelper::ToRelativeDateSpan(double spanMillis) {
     const double days = std::fabs(spanMillis) / 86400000.0;
     auto fill = [](double v) { return std::to_string(static_cast<long long>(v)); };
     std::string text;
-    if (m < 0.75) text = "Seconds";
-    else if (m < 1.5) text = "1 Min";
-    else if (m < 45) text = fill(std::nearbyint(m)) + " Min";
-    else if (m < 90) text = "1 Hr";
-    else if (m < 1440) text = fill(std::nearbyint(hours)) + " Hrs";
-    else if (m < 2880) text = "1 Day";
-    else if (m < 43200) text = fill(std::floor(days)) + " Days";
-    else if (m < 86400) text = "a Month";
-    else if (m < 525600) text = fill(std::floor(days / 30)) + " Months";
-    else if (m < 1051200) text = "a Year";
-    else text = fill(std::floor(days / 365)) + " Years";
+    if (m < 0.75)
+        text = "Seconds";
+    else if (m < 1.5)
+        text = "1 Min";
+    else if (m < 45)
+        text = fill(std::nearbyint(m)) + " Min";
+    else if (m < 90)
+        text = "1 Hr";
+    else if (m < 1440)
+        text = fill(std::nearbyint(hours)) + " Hrs";
+    else if (m < 2880)
+        text = "1 Day";
+    else if (m < 43200)
+        text = fill(std::floor(days)) + " Days";
+    else if (m < 86400)
+        text = "a Month";
+    else if (m < 525600)
+        text = fill(std::floor(days / 30)) + " Months";
+    else if (m < 1051200)
+        text = "a Year";
+    else
+        text = fill(std::floor(days / 365)) + " Years";
     return text + suffix;
 }
 

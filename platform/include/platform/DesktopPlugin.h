@@ -69,7 +69,7 @@ public:
     bool CancelAlert();
 
     // Pieces with their own tests.
-    static std::string CountryFromLocale(std::string_view locale);  // "de_DE.UTF-8" -> "DE"
+    static std::string CountryFromLocale(std::string_view locale);          // "de_DE.UTF-8" -> "DE"
     static float ResidentMegabytesFromStatus(std::string_view procStatus);  // VmRSS of /proc/self/status
     static std::string StoreAddress(const std::string& appid);  // market:// and package names -> https
     static bool IsOpenableUrl(std::string_view url);

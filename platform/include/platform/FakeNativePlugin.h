@@ -41,12 +41,24 @@ public:
     std::vector<std::string> permissionRequests;
 
     // --- answers, as the phone's plugin would send them
-    void AnswerAlert(const std::string& button) { if (auto l = Listener()) l->alertButtonClicked(button); }
-    void CancelAlert() { if (auto l = Listener()) l->alertButtonCanceled(); }
-    void AnswerShare(bool canceled) { if (auto l = Listener()) l->showShareClosed(canceled); }
-    void AnswerPhoto(const std::string& path) { if (auto l = Listener()) path.empty() ? l->takePhotoCanceled() : l->takePhotoSucceeded(path); }
-    void AnswerAlbum(const std::string& path) { if (auto l = Listener()) path.empty() ? l->selectAlbumCanceled() : l->selectAlbumSucceeded(path); }
-    void AnswerPermission(int status) { if (auto l = Listener()) l->OnPermissionGranted(status); }
+    void AnswerAlert(const std::string& button) {
+        if (auto l = Listener()) l->alertButtonClicked(button);
+    }
+    void CancelAlert() {
+        if (auto l = Listener()) l->alertButtonCanceled();
+    }
+    void AnswerShare(bool canceled) {
+        if (auto l = Listener()) l->showShareClosed(canceled);
+    }
+    void AnswerPhoto(const std::string& path) {
+        if (auto l = Listener()) path.empty() ? l->takePhotoCanceled() : l->takePhotoSucceeded(path);
+    }
+    void AnswerAlbum(const std::string& path) {
+        if (auto l = Listener()) path.empty() ? l->selectAlbumCanceled() : l->selectAlbumSucceeded(path);
+    }
+    void AnswerPermission(int status) {
+        if (auto l = Listener()) l->OnPermissionGranted(status);
+    }
     std::shared_ptr<NativeListener> Listener() const {
         std::lock_guard lock(mutex_);
         return listener_;
@@ -71,7 +83,9 @@ public:
                    const std::string& negative) override {
         alerts.push_back({title, message, positive, negative});
     }
-    void ShowShare(const std::string& title, const std::string& message) override { shares.push_back(title + "|" + message); }
+    void ShowShare(const std::string& title, const std::string& message) override {
+        shares.push_back(title + "|" + message);
+    }
     void TakePhoto(int, int, const std::string&) override {}
     void SelectAlbum(int, int, const std::string&) override {}
     void GrantPermission(const std::string& permission) override { permissionRequests.push_back(permission); }

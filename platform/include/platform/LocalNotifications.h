@@ -19,8 +19,8 @@ class LocalNotifications {
 public:
     virtual ~LocalNotifications() = default;
     // False when the notification was refused.
-    virtual bool RegistNotification(const std::string& message, const std::string& title, const std::string& date,
-                                    bool sound, int slot) = 0;
+    virtual bool RegistNotification(const std::string& message, const std::string& title,
+                                    const std::string& date, bool sound, int slot) = 0;
     virtual bool UnregistNotification(int slot) = 0;
 
     // The process-wide notifications: the one set (owned by the caller), else the desktop's.
@@ -30,8 +30,8 @@ public:
 
 class DesktopNotifications : public LocalNotifications {
 public:
-    bool RegistNotification(const std::string& message, const std::string& title, const std::string& date, bool sound,
-                            int slot) override;
+    bool RegistNotification(const std::string& message, const std::string& title, const std::string& date,
+                            bool sound, int slot) override;
     // A slot with nothing scheduled cannot be cancelled.
     bool UnregistNotification(int slot) override;
     std::map<int, ScheduledNotification> Scheduled() const;
@@ -48,8 +48,8 @@ public:
     bool refuseUnregister = false;
     std::vector<int> registered;    // slots, in call order
     std::vector<int> unregistered;  // slots, in call order
-    bool RegistNotification(const std::string& message, const std::string& title, const std::string& date, bool sound,
-                            int slot) override;
+    bool RegistNotification(const std::string& message, const std::string& title, const std::string& date,
+                            bool sound, int slot) override;
     bool UnregistNotification(int slot) override;
 };
 

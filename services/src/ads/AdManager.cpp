@@ -126,8 +126,7 @@ void AdManager::CreateAdsInstance() {
                 useBanner = true;
                 bannerInst = Banner::Create(o.adNetwork, *o.primaryKey, true);
                 break;
-            case AdType::NONE:
-                break;
+            case AdType::NONE: break;
         }
     }
 }

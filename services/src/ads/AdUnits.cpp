@@ -9,14 +9,10 @@ namespace Quorvane::Promotion {
 
 const char* AdTypeName(AdType type) {
     switch (type) {
-        case AdType::INTERSTITIAL:
-            return "INTERSTITIAL";
-        case AdType::BANNER:
-            return "BANNER";
-        case AdType::VIDEO:
-            return "VIDEO";
-        case AdType::NONE:
-            break;
+        case AdType::INTERSTITIAL: return "INTERSTITIAL";
+        case AdType::BANNER: return "BANNER";
+        case AdType::VIDEO: return "VIDEO";
+        case AdType::NONE: break;
     }
     return "NONE";
 }
@@ -33,16 +29,11 @@ std::optional<AdType> ParseAdType(const std::string& text) {
 
 const char* UnitStatusName(UnitStatus status) {
     switch (status) {
-        case UnitStatus::None:
-            return "None";
-        case UnitStatus::Init:
-            return "Init";
-        case UnitStatus::Loading:
-            return "Loading";
-        case UnitStatus::Loaded:
-            return "Loaded";
-        case UnitStatus::Show:
-            return "Show";
+        case UnitStatus::None: return "None";
+        case UnitStatus::Init: return "Init";
+        case UnitStatus::Loading: return "Loading";
+        case UnitStatus::Loaded: return "Loaded";
+        case UnitStatus::Show: return "Show";
     }
     return "None";
 }

@@ -124,12 +124,9 @@ Order::Order(std::string network, const std::string& type, PlacementIds placemen
 
 const char* InterstitialZone::WhenName(WHEN w) {
     switch (w) {
-        case WHEN::IN:
-            return "IN";
-        case WHEN::OUT:
-            return "OUT";
-        case WHEN::NONE:
-            break;
+        case WHEN::IN: return "IN";
+        case WHEN::OUT: return "OUT";
+        case WHEN::NONE: break;
     }
     return "NONE";
 }
@@ -329,8 +326,7 @@ void Configuration::FetchComplete(platform::FetchTaskResult task) {
                 else if (info.lastFetchFailureReason == platform::FetchFailureReason::Error)
                     Debugger::Log("Fetch failed for unknown reason");
                 return;
-            case platform::LastFetchStatus::Success:
-                break;
+            case platform::LastFetchStatus::Success: break;
         }
         rc.ActivateFetched();
         const std::string text = rc.GetString(RemoteKey);

@@ -72,19 +72,15 @@ void LightReady() {
 
 std::string AnalyticsValue::Text() const {
     switch (kind_) {
-        case Kind::None:
-            return "";
-        case Kind::Int:
-            return std::to_string(i_);
-        case Kind::Bool:
-            return b_ ? "True" : "False";
+        case Kind::None: return "";
+        case Kind::Int: return std::to_string(i_);
+        case Kind::Bool: return b_ ? "True" : "False";
         case Kind::Float: {
             char buf[32];
             std::snprintf(buf, sizeof buf, "%.7g", f_);
             return buf;
         }
-        case Kind::Text:
-            return s_;
+        case Kind::Text: return s_;
     }
     return "";
 }

@@ -20,14 +20,15 @@ bool Is(int type, std::initializer_list<TileType> kinds) {
 
 // Trigger items: balls fly through them; the board removes them on the item row.
 bool IsItem(int type) {
-    return Is(type, {TileType::ROWHIT, TileType::COLUMNHIT, TileType::MOVEUP, TileType::BALLADD, TileType::BALLADD2,
-                     TileType::BALLADD3, TileType::BOOSTER, TileType::BALLCOPY, TileType::PORTALIN,
-                     TileType::PORTALOUT});
+    return Is(type, {TileType::ROWHIT, TileType::COLUMNHIT, TileType::MOVEUP, TileType::BALLADD,
+                     TileType::BALLADD2, TileType::BALLADD3, TileType::BOOSTER, TileType::BALLCOPY,
+                     TileType::PORTALIN, TileType::PORTALOUT});
 }
 
 // Kinds whose descent does nothing (a chain holds until its first hit).
 bool NeverDescends(int type) {
-    return Is(type, {TileType::FIXED, TileType::INFINITYFIXED, TileType::FCO, TileType::FCC, TileType::CHAIN});
+    return Is(type,
+              {TileType::FIXED, TileType::INFINITYFIXED, TileType::FCO, TileType::FCC, TileType::CHAIN});
 }
 
 int FootprintSize(int type) {
@@ -42,8 +43,8 @@ std::string Name(int type) {
 }
 
 std::string Cell(std::size_t i, int width) {
-    return "tile " + std::to_string(i) + " (column " + std::to_string(static_cast<int>(i) % width) + ", row " +
-           std::to_string(static_cast<int>(i) / width) + ")";
+    return "tile " + std::to_string(i) + " (column " + std::to_string(static_cast<int>(i) % width) +
+           ", row " + std::to_string(static_cast<int>(i) / width) + ")";
 }
 
 // Descends the board turn after turn, with no ball hitting anything, as the play field does at
@@ -59,8 +60,8 @@ std::vector<std::size_t> ItemsNeverRemoved(const Data::LevelData& level) {
     for (std::size_t i = 0; i < level.tiles->size(); ++i) {
         const Data::TileData& t = (*level.tiles)[i];
         if (t.type == static_cast<int>(TileType::NONE)) continue;
-        blocks.push_back({i, t.type, static_cast<int>(i) % width, static_cast<int>(i) / width, FootprintSize(t.type),
-                          t.moveRange != 0, IsItem(t.type), NeverDescends(t.type)});
+        blocks.push_back({i, t.type, static_cast<int>(i) % width, static_cast<int>(i) / width,
+                          FootprintSize(t.type), t.moveRange != 0, IsItem(t.type), NeverDescends(t.type)});
     }
     std::vector<int> cells(static_cast<std::size_t>(width * visible), -1);
     auto forCells = [&](const Block& b, const std::function<void(int)>& f) {
@@ -71,7 +72,8 @@ std::vector<std::size_t> ItemsNeverRemoved(const Data::LevelData& level) {
             }
     };
     for (std::size_t id = 0; id < blocks.size(); ++id)
-        if (!blocks[id].patrol) forCells(blocks[id], [&](int c) { cells[static_cast<std::size_t>(c)] = static_cast<int>(id); });
+        if (!blocks[id].patrol)
+            forCells(blocks[id], [&](int c) { cells[static_cast<std::size_t>(c)] = static_cast<int>(id); });
 
     std::set<std::size_t> removedItems;
     const int turns = level.height + visible + 2;
@@ -101,7 +103,8 @@ std::vector<std::size_t> ItemsNeverRemoved(const Data::LevelData& level) {
                 b.removed = true;
                 continue;
             }
-            if (!b.patrol) forCells(b, [&](int c) { cells[static_cast<std::size_t>(c)] = static_cast<int>(id); });
+            if (!b.patrol)
+                forCells(b, [&](int c) { cells[static_cast<std::size_t>(c)] = static_cast<int>(id); });
         }
     }
     std::vector<std::size_t> stuck;
@@ -152,7 +155,8 @@ bool CountsForMission(int kind, const Data::TileData& t) {
         case Data::MissionKind::TXT: return t.type == static_cast<int>(TileType::TXT);
         case Data::MissionKind::MOVE: return t.moveRange != 0;
         case Data::MissionKind::BOMB:
-            return Is(t.type, {TileType::BOMB, TileType::COLUMNBOMB, TileType::CROSSBOMB, TileType::AROUNDBOMB});
+            return Is(t.type,
+                      {TileType::BOMB, TileType::COLUMNBOMB, TileType::CROSSBOMB, TileType::AROUNDBOMB});
         case Data::MissionKind::KEY: return t.type == static_cast<int>(TileType::KEY);
     }
     return false;
@@ -167,11 +171,16 @@ struct Teaching {
 
 std::vector<Teaching> Tutorials() {
     return {
-        {4, "BOOSTER items for the power-ball tutorial", [](const Data::TileData& t) { return t.type == 16; }, "BOOSTER"},
-        {16, "COINADD blocks for the coin-block tutorial", [](const Data::TileData& t) { return t.type == 17; }, "COINADD"},
-        {71, "ghost blocks for the ghost tutorial", [](const Data::TileData& t) { return t.type == 20 || t.type == 21; }, "GHOST"},
-        {86, "ROT blocks for the rotating-block tutorial", [](const Data::TileData& t) { return t.type == 29; }, "ROT"},
-        {101, "TXT blocks for the 2x2-block tutorial", [](const Data::TileData& t) { return t.type == 23; }, "TXT"},
+        {4, "BOOSTER items for the power-ball tutorial", [](const Data::TileData& t) { return t.type == 16; },
+         "BOOSTER"},
+        {16, "COINADD blocks for the coin-block tutorial",
+         [](const Data::TileData& t) { return t.type == 17; }, "COINADD"},
+        {71, "ghost blocks for the ghost tutorial",
+         [](const Data::TileData& t) { return t.type == 20 || t.type == 21; }, "GHOST"},
+        {86, "ROT blocks for the rotating-block tutorial",
+         [](const Data::TileData& t) { return t.type == 29; }, "ROT"},
+        {101, "TXT blocks for the 2x2-block tutorial", [](const Data::TileData& t) { return t.type == 23; },
+         "TXT"},
     };
 }
 
@@ -215,7 +224,8 @@ std::vector<std::string> CheckLevel(const Data::LevelData& level, bool endsPack)
     const bool inBounds = outside.empty();
     if (!inBounds && width > 0 && height > 0 && visible > 0) fail(outside);
     const std::size_t tileCount = level.tiles ? level.tiles->size() : 0;
-    const std::size_t cells = static_cast<std::size_t>(std::max(width, 0)) * static_cast<std::size_t>(std::max(height, 0));
+    const std::size_t cells =
+        static_cast<std::size_t>(std::max(width, 0)) * static_cast<std::size_t>(std::max(height, 0));
     const bool laidOut = inBounds && width > 0 && height > 0 && visible > 0 && tileCount == cells;
     if (width > 0 && height > 0 && tileCount != cells)
         fail(std::to_string(tileCount) + " tiles where width × height is " + std::to_string(cells));
@@ -245,14 +255,17 @@ std::vector<std::string> CheckLevel(const Data::LevelData& level, bool endsPack)
         const std::string name = Name(t.type);
         if (Data::CountsTowardClear(t.type)) {
             ++toClear;
-            if (t.life < 1) fail(where + ": " + name + " has life " + std::to_string(t.life) + "; a block to clear needs at least 1");
+            if (t.life < 1)
+                fail(where + ": " + name + " has life " + std::to_string(t.life) +
+                     "; a block to clear needs at least 1");
             if (y == 0) fail(where + ": " + name + " is a block to clear in row 0");
         }
         if (NeverDescends(t.type) && y >= visible)
             fail(where + ": " + name + " never descends but stands above the visible rows");
         if (Is(t.type, {TileType::CHAIN, TileType::FIXED}) && y > kTopAuthoringRow)
             fail(where + ": " + name + " above row " + std::to_string(kTopAuthoringRow));
-        if (t.rotDir < -1 || t.rotDir > 1) fail(where + ": rotDir " + std::to_string(t.rotDir) + " is not -1, 0 or 1");
+        if (t.rotDir < -1 || t.rotDir > 1)
+            fail(where + ": rotDir " + std::to_string(t.rotDir) + " is not -1, 0 or 1");
         const int size = FootprintSize(t.type);
         if (t.moveRange != 0 && (x + t.moveRange < 0 || x + t.moveRange + size - 1 >= width))
             fail(where + ": moveRange " + std::to_string(t.moveRange) + " takes the block off the board");
@@ -266,8 +279,8 @@ std::vector<std::string> CheckLevel(const Data::LevelData& level, bool endsPack)
                         if (!dx && !dy) continue;
                         const std::size_t j = static_cast<std::size_t>(x + dx + (y + dy) * width);
                         if (tiles[j].type != static_cast<int>(TileType::NONE)) {
-                            fail(where + ": the footprint of " + name + " covers " + Cell(j, width) + ", which is " +
-                                 Name(tiles[j].type) + " instead of NONE");
+                            fail(where + ": the footprint of " + name + " covers " + Cell(j, width) +
+                                 ", which is " + Name(tiles[j].type) + " instead of NONE");
                             reported = true;
                         }
                     }
@@ -303,15 +316,18 @@ std::vector<Problem> CheckRoot(const Data::Root& root) {
     const int packs = static_cast<int>(root.packName->names.size());
     if (packs < 1) fail(0, "no pack titles");
     for (int p = 0; p < packs; ++p)
-        if (root.packName->names[static_cast<std::size_t>(p)].empty()) fail(0, "pack " + std::to_string(p) + " has no title");
+        if (root.packName->names[static_cast<std::size_t>(p)].empty())
+            fail(0, "pack " + std::to_string(p) + " has no title");
     if (count < LevelsForPacks(packs))
-        fail(0, std::to_string(packs) + " packs need " + std::to_string(LevelsForPacks(packs)) + " levels, not " +
-                    std::to_string(count));
+        fail(0, std::to_string(packs) + " packs need " + std::to_string(LevelsForPacks(packs)) +
+                    " levels, not " + std::to_string(count));
 
     std::set<std::string> keys;
     auto key = [&](int level, const std::optional<std::string>& k, const std::string& what) {
-        if (!k || k->empty()) fail(level, what + " has no key");
-        else if (!keys.insert(*k).second) fail(level, what + " repeats the key " + *k);
+        if (!k || k->empty())
+            fail(level, what + " has no key");
+        else if (!keys.insert(*k).second)
+            fail(level, what + " repeats the key " + *k);
     };
     key(0, root.gameData->key, "gameData");
 
@@ -324,7 +340,9 @@ std::vector<Problem> CheckRoot(const Data::Root& root) {
             fail(number, "missing");
             continue;
         }
-        if (level->index != i) fail(number, "index " + std::to_string(level->index) + " where " + std::to_string(i) + " belongs");
+        if (level->index != i)
+            fail(number,
+                 "index " + std::to_string(level->index) + " where " + std::to_string(i) + " belongs");
         key(number, level->key, "the level");
         for (std::string& reason : CheckLevel(*level, number <= LevelsForPacks(packs) && EndsPack(number)))
             fail(number, std::move(reason));
@@ -339,13 +357,15 @@ std::vector<Problem> CheckRoot(const Data::Root& root) {
             std::string list;
             for (const std::string& k : fresh) list += (list.empty() ? "" : ", ") + k;
             fail(number, "brings in several new kinds at once (" + list + ")");
-        } else if (fresh.size() == 1 &&
-                   VisibleCount(*level, [&](const Data::TileData& t) { return ShowsKind(t, fresh[0]); }) == 0) {
+        } else if (fresh.size() == 1 && VisibleCount(*level, [&](const Data::TileData& t) {
+                                            return ShowsKind(t, fresh[0]);
+                                        }) == 0) {
             fail(number, "brings in " + fresh[0] + " but shows none in the visible rows");
         }
         for (const Teaching& t : Tutorials())
             if (fresh.size() == 1 && fresh[0] == t.kind && number != t.level && t.level <= count)
-                fail(number, std::string("brings in ") + t.kind + " before its tutorial on level " + std::to_string(t.level));
+                fail(number, std::string("brings in ") + t.kind + " before its tutorial on level " +
+                                 std::to_string(t.level));
         seen.insert(kinds.begin(), kinds.end());
         for (const Data::TileData& t : *level->tiles)
             for (int m = 0; m < Data::kMissionKindCount; ++m)
@@ -369,7 +389,8 @@ std::vector<Problem> CheckRoot(const Data::Root& root) {
             for (std::size_t i = 0; i < level.tiles->size(); ++i)
                 if (ToClear((*level.tiles)[i])) ++perRow[static_cast<int>(i) / level.width];
             if (perRow.empty() || perRow.begin()->second < 5)
-                fail(number, "the hammer's level needs at least 5 blocks to clear in its lowest row of blocks");
+                fail(number,
+                     "the hammer's level needs at least 5 blocks to clear in its lowest row of blocks");
         }
     }
 
@@ -386,8 +407,10 @@ std::vector<Problem> CheckRoot(const Data::Root& root) {
             continue;
         }
         key(0, q->key, what);
-        if (!q->spriteName || q->spriteName->empty()) fail(0, what + " has no sprite");
-        else if (!sprites.insert(*q->spriteName).second) fail(0, what + " repeats the sprite " + *q->spriteName);
+        if (!q->spriteName || q->spriteName->empty())
+            fail(0, what + " has no sprite");
+        else if (!sprites.insert(*q->spriteName).second)
+            fail(0, what + " repeats the sprite " + *q->spriteName);
         if (!q->ballName || q->ballName->empty()) fail(0, what + " has no name");
         if (q->cost < 0 || q->starCount < 0) fail(0, what + " has a negative price or star count");
         if (q->cost == 0 && q->starCount > 0) {
@@ -401,7 +424,8 @@ std::vector<Problem> CheckRoot(const Data::Root& root) {
     // with its blocks have come.
     const auto& missions = root.mission->missions;
     if (static_cast<int>(missions.size()) != Data::kMissionKindCount)
-        fail(0, std::to_string(missions.size()) + " mission kinds instead of " + std::to_string(Data::kMissionKindCount));
+        fail(0, std::to_string(missions.size()) + " mission kinds instead of " +
+                    std::to_string(Data::kMissionKindCount));
     for (std::size_t i = 0; i < missions.size(); ++i) {
         const Data::MissionInfo& m = missions[i];
         const std::string what = "mission kind " + std::to_string(i);
@@ -416,10 +440,11 @@ std::vector<Problem> CheckRoot(const Data::Root& root) {
         }
         const int start = m.startlevel->front();
         auto first = firstForMission.find(static_cast<int>(i));
-        if (first == firstForMission.end()) fail(0, what + ": no level holds its blocks");
+        if (first == firstForMission.end())
+            fail(0, what + ": no level holds its blocks");
         else if (start < first->second)
-            fail(0, what + " starts at level " + std::to_string(start) + ", before its blocks come on level " +
-                        std::to_string(first->second));
+            fail(0, what + " starts at level " + std::to_string(start) +
+                        ", before its blocks come on level " + std::to_string(first->second));
     }
     return problems;
 }

@@ -23,7 +23,9 @@ bool ReadText(const fs::path& path, std::string& text) {
 }  // namespace
 
 std::string LevelFolder(const std::string& textDir) { return textDir + "/000_normal/000_normal"; }
-std::string LevelKey(const std::string& set, int number) { return "LevelData." + set + "." + std::to_string(number); }
+std::string LevelKey(const std::string& set, int number) {
+    return "LevelData." + set + "." + std::to_string(number);
+}
 std::string GameDataKey(const std::string& set) { return "GameData." + set; }
 std::string StarQuestKey(const std::string& set, const std::string& spriteName) {
     return "StarQuestInfo." + set + "." + spriteName;
@@ -63,8 +65,10 @@ PackResult BuildRoot(const std::string& textDir, const std::string& set) {
     for (int n = 1; n <= highest; ++n) {
         std::string text, error;
         auto level = std::make_unique<Data::LevelData>();
-        if (!ReadText(folder / (std::to_string(n) + ".txt"), text)) fail(n, "the level file is missing");
-        else if (!Data::Json::ReadLevel(text, *level, error)) fail(n, "the level file does not read: " + error);
+        if (!ReadText(folder / (std::to_string(n) + ".txt"), text))
+            fail(n, "the level file is missing");
+        else if (!Data::Json::ReadLevel(text, *level, error))
+            fail(n, "the level file does not read: " + error);
         root->pack->levels.push_back(std::move(level));
     }
     if (highest == 0) fail(0, "no level files in " + folder.string());
@@ -72,8 +76,10 @@ PackResult BuildRoot(const std::string& textDir, const std::string& set) {
     auto readPart = [&](const char* file, auto& member, auto reader) {
         std::string text, error;
         member = std::make_unique<typename std::remove_reference_t<decltype(*member)>>();
-        if (!ReadText(fs::path(textDir) / file, text)) fail(0, std::string(file) + " is missing");
-        else if (!reader(text, *member, error)) fail(0, std::string(file) + " does not read: " + error);
+        if (!ReadText(fs::path(textDir) / file, text))
+            fail(0, std::string(file) + " is missing");
+        else if (!reader(text, *member, error))
+            fail(0, std::string(file) + " does not read: " + error);
     };
     readPart("PackNameData.json", root->packName, Data::Json::ReadPackNames);
     readPart("StarQuestData.json", root->starQuest, Data::Json::ReadStarQuests);

@@ -52,8 +52,10 @@ std::vector<std::string> SkinArtProblems(const Data::StarQuestData& quests, cons
         const std::string name = quest ? quest->spriteName.value_or("") : "";
         const std::string text = ReadText(sprites / (name + ".svg"));
         const std::string size = SvgSize(text);
-        if (text.empty()) problems.push_back(name + ": no " + name + ".svg");
-        else if (size != ballSize) problems.push_back(name + ": " + size + " where obj_ball is " + ballSize);
+        if (text.empty())
+            problems.push_back(name + ": no " + name + ".svg");
+        else if (size != ballSize)
+            problems.push_back(name + ": " + size + " where obj_ball is " + ballSize);
     }
     return problems;
 }
@@ -73,7 +75,8 @@ TEST(ShippedSprites, EverySkinOfEveryDataSetHasItsArt) {
         SCOPED_TRACE("data set " + entry.path().filename().string());
         Data::StarQuestData quests;
         std::string error;
-        ASSERT_TRUE(Data::Json::ReadStarQuests(ReadText(entry.path() / "StarQuestData.json"), quests, error)) << error;
+        ASSERT_TRUE(Data::Json::ReadStarQuests(ReadText(entry.path() / "StarQuestData.json"), quests, error))
+            << error;
         EXPECT_FALSE(quests.quests.empty());
         const auto problems = SkinArtProblems(quests, kSprites);
         EXPECT_TRUE(problems.empty()) << Lines(problems);
@@ -99,7 +102,8 @@ TEST(ShippedSprites, AMissingOrOddSizedSkinIsNamed) {
         quests.quests.push_back(std::move(quest));
     }
     EXPECT_EQ(SkinArtProblems(quests, dir),
-              (std::vector<std::string>{"ball_big: 96 x 96 where obj_ball is 22 x 22", "ball_absent: no ball_absent.svg"}));
+              (std::vector<std::string>{"ball_big: 96 x 96 where obj_ball is 22 x 22",
+                                        "ball_absent: no ball_absent.svg"}));
     fs::remove_all(dir);
 }
 

@@ -80,18 +80,10 @@ void RenderTone(const Tone& t, int rate, std::size_t index, std::vector<double>&
 
         double s = 0;
         switch (t.wave) {
-            case Wave::Sine:
-                s = std::sin(kTwoPi * phase);
-                break;
-            case Wave::Square:
-                s = phase < t.duty ? 1 : -1;
-                break;
-            case Wave::Triangle:
-                s = phase < 0.5 ? 4 * phase - 1 : 3 - 4 * phase;
-                break;
-            case Wave::Saw:
-                s = 2 * phase - 1;
-                break;
+            case Wave::Sine: s = std::sin(kTwoPi * phase); break;
+            case Wave::Square: s = phase < t.duty ? 1 : -1; break;
+            case Wave::Triangle: s = phase < 0.5 ? 4 * phase - 1 : 3 - 4 * phase; break;
+            case Wave::Saw: s = 2 * phase - 1; break;
             case Wave::Noise:
                 // A pitched noise: a new random value each time the phase wraps.
                 if (freq <= 0 || phase < before) held = noise.Next();

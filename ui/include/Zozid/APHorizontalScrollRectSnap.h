@@ -41,10 +41,10 @@ public:
     engine::Handle<engine::SceneObject> _eventListener;  // its IScrollRectSnap component listens
     engine::SpritePtr _activeIcon, _deactiveIcon;
     bool _useScreenSpacing = false;
-    float _snapSpeed = 0.5f;          // share of the remaining distance covered each frame
+    float _snapSpeed = 0.5f;  // share of the remaining distance covered each frame
     bool _useSwipeBySpeed = true;
-    float _swipeThresholdTime = 0.2f; // the longest drag that counts as a swipe, seconds
-    float _swipeSensitivity = 0.3f;   // least swipe speed, in pager widths per second
+    float _swipeThresholdTime = 0.2f;  // the longest drag that counts as a swipe, seconds
+    float _swipeSensitivity = 0.3f;    // least swipe speed, in pager widths per second
 
     ITEM_INDICATOR_ALIGN ItemIndicatorAlign() const { return _itemIndicatorAlign; }
     void SetItemIndicatorAlign(ITEM_INDICATOR_ALIGN a);

@@ -61,7 +61,7 @@ private:
 
     std::shared_ptr<IPageTransition> ownedTransition_;
     engine::Handle<engine::Component> componentTransition_;  // a transition found on our object
-    IPageTransition* foundTransition_ = nullptr;              // valid while componentTransition_ is
+    IPageTransition* foundTransition_ = nullptr;             // valid while componentTransition_ is
     bool _isPlayingTransition = false;
     engine::Handle<APPageHandler> _currentPage;
     std::map<std::string, engine::Handle<APPageHandler>> _pages;

@@ -31,11 +31,13 @@ public:
     static bool Show(const std::string& name, APPageHandler* page);
     static bool Show(const std::string& name, APPageHandler* page, std::any param);
     static bool Show(const std::string& name, APPageHandler* page, CloseCallback closeCallback);
-    static bool Show(const std::string& name, APPageHandler* page, std::any param, CloseCallback closeCallback);
+    static bool Show(const std::string& name, APPageHandler* page, std::any param,
+                     CloseCallback closeCallback);
     static bool Show(const std::string& name, engine::Camera* camera);
     static bool Show(const std::string& name, engine::Camera* camera, std::any param);
     static bool Show(const std::string& name, engine::Camera* camera, CloseCallback closeCallback);
-    static bool Show(const std::string& name, engine::Camera* camera, std::any param, CloseCallback closeCallback);
+    static bool Show(const std::string& name, engine::Camera* camera, std::any param,
+                     CloseCallback closeCallback);
 
     // A lambda is a close callback, not a parameter.
     template <class F, class = std::enable_if_t<std::is_invocable_v<F&, const std::any&>>>

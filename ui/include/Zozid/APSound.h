@@ -64,7 +64,8 @@ public:
 
     // --- instance forms
     engine::AudioPlayer* _Play(const std::string& clipName, float volume, bool loop);
-    engine::AudioPlayer* _PlaySFX(float delay, const std::string& clipName, bool canOverlap, float volume, bool loop);
+    engine::AudioPlayer* _PlaySFX(float delay, const std::string& clipName, bool canOverlap, float volume,
+                                  bool loop);
     bool _IsPlaying(const std::string& clipName);
     void _Stop(const std::string& clipName);
     void _ChangeVolume(const std::string& clipName, float volume, bool withFade);
@@ -88,8 +89,8 @@ public:
 private:
     APSound();
     engine::AudioPlayer* GetPlayer();
-    engine::AudioPlayer* Start(engine::AudioPlayer* player, const std::string& clipName, float volume, bool loop,
-                               float delay);
+    engine::AudioPlayer* Start(engine::AudioPlayer* player, const std::string& clipName, float volume,
+                               bool loop, float delay);
     void FadeAndStop(engine::AudioPlayer* player, float volume, bool stop);
 
     std::vector<engine::Handle<engine::AudioPlayer>> players;

@@ -111,14 +111,26 @@ public:
 
     engine::ui::Scrollbar* horizontalScrollbar() const { return bars_.bar(0); }
     engine::ui::Scrollbar* verticalScrollbar() const { return bars_.bar(1); }
-    void SetHorizontalScrollbar(engine::ui::Scrollbar* s) { bars_.SetBar(0, s, IsActive()); SetDirtyCaching(); }
-    void SetVerticalScrollbar(engine::ui::Scrollbar* s) { bars_.SetBar(1, s, IsActive()); SetDirtyCaching(); }
-    engine::ui::ScrollbarVisibility horizontalScrollbarVisibility = engine::ui::ScrollbarVisibility::Permanent;
+    void SetHorizontalScrollbar(engine::ui::Scrollbar* s) {
+        bars_.SetBar(0, s, IsActive());
+        SetDirtyCaching();
+    }
+    void SetVerticalScrollbar(engine::ui::Scrollbar* s) {
+        bars_.SetBar(1, s, IsActive());
+        SetDirtyCaching();
+    }
+    engine::ui::ScrollbarVisibility horizontalScrollbarVisibility =
+        engine::ui::ScrollbarVisibility::Permanent;
     engine::ui::ScrollbarVisibility verticalScrollbarVisibility = engine::ui::ScrollbarVisibility::Permanent;
     float horizontalScrollbarSpacing = 0, verticalScrollbarSpacing = 0;
 
-    engine::Vec2 normalizedPosition() const { return {horizontalNormalizedPosition(), verticalNormalizedPosition()}; }
-    void SetNormalizedPosition(engine::Vec2 v) { SetNormalizedPosition(v.x, 0); SetNormalizedPosition(v.y, 1); }
+    engine::Vec2 normalizedPosition() const {
+        return {horizontalNormalizedPosition(), verticalNormalizedPosition()};
+    }
+    void SetNormalizedPosition(engine::Vec2 v) {
+        SetNormalizedPosition(v.x, 0);
+        SetNormalizedPosition(v.y, 1);
+    }
     float horizontalNormalizedPosition() const;
     float verticalNormalizedPosition() const;
     void SetHorizontalNormalizedPosition(float v) { SetNormalizedPosition(v, 0); }
@@ -137,7 +149,9 @@ public:
     void BeforeStep() override { bars_.UpdateVisibility(BarPolicy()); }
 
     // --- events
-    void OnInitializePotentialDrag(engine::ui::PointerInfo& e) override { core_.OnInitializePotentialDrag(e); }
+    void OnInitializePotentialDrag(engine::ui::PointerInfo& e) override {
+        core_.OnInitializePotentialDrag(e);
+    }
     void OnBeginDrag(engine::ui::PointerInfo& e) override { core_.OnBeginDrag(e); }
     void OnDrag(engine::ui::PointerInfo& e) override { core_.OnDrag(e); }
     void OnEndDrag(engine::ui::PointerInfo& e) override { core_.OnEndDrag(e); }

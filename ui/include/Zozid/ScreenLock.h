@@ -27,7 +27,9 @@ public:
     static ScreenLock* Instance() { return instance.Get(); }
 
     // The device's activity indicator: on or off. The platform installs it; without one nothing turns.
-    static void SetActivityIndicator(std::function<void(bool on)> indicator) { activityIndicator_ = std::move(indicator); }
+    static void SetActivityIndicator(std::function<void(bool on)> indicator) {
+        activityIndicator_ = std::move(indicator);
+    }
     static bool ActivityIndicatorOn() { return indicatorOn_; }
 
     std::string Text() const;

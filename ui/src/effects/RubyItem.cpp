@@ -36,7 +36,8 @@ void RubyItem::StartMove(Vec3 startPos, Vec3 endPos, std::function<void()> callb
 Routine RubyItem::Move(Vec3 endPos, std::function<void()> callback) {
     SceneObject* self = GetObject();
     TweenMove(self, endPos, kFlightSeconds).WithEase(Ease::OutCubic);
-    TweenLocalRotate(self, {0, 180, 0}, kFlipSeconds, RotateMode::FastBeyond360).Repeat(kFlips, LoopType::Restart);
+    TweenLocalRotate(self, {0, 180, 0}, kFlipSeconds, RotateMode::FastBeyond360)
+        .Repeat(kFlips, LoopType::Restart);
     co_await Sleep(kFlightSeconds);
     if (callback) callback();
     APSound::Play("ruby");

@@ -314,7 +314,8 @@ void APHorizontalScrollRectSnap::RefreshIndicator() {
     const float firstX = -w * (count - 1) * 0.5f;
     RectTransform::Of(first->GetObject())->SetAnchorOffset({firstX, 0});
     for (int i = 1; i < count; ++i)
-        RectTransform::Of(GetIcon()->GetObject())->SetAnchorOffset({firstX + (w + _indicatorInterval) * i, 0});
+        RectTransform::Of(GetIcon()->GetObject())
+            ->SetAnchorOffset({firstX + (w + _indicatorInterval) * i, 0});
     UpdateIndicator();
 }
 

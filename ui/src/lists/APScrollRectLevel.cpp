@@ -32,7 +32,8 @@ IScrollRectLevel* APScrollRectLevel::Listener() const {
 
 Vec2 APScrollRectLevel::PageSize() const {
     // A page built from the template keeps the template's size; the first one tells it.
-    if (!_pageTemplate.empty() && !_pagePool.empty() && _pagePool.front()) return _pagePool.front()->extraSize();
+    if (!_pageTemplate.empty() && !_pagePool.empty() && _pagePool.front())
+        return _pagePool.front()->extraSize();
     return RectTransform::Of(GetObject())->size();
 }
 
@@ -124,7 +125,8 @@ void APScrollRectLevel::UpdateCol(RectTransform* row, int colCount) {
             col = RectTransform::Of(o);
         }
         if (col->GetObject()->ChildCount() == 0)
-            if (SceneObject* level = Engine::Current()->ObjectTemplates().Spawn(_levelTemplate, col->GetObject())) {
+            if (SceneObject* level =
+                    Engine::Current()->ObjectTemplates().Spawn(_levelTemplate, col->GetObject())) {
                 level->SetLocalScale({1, 1, 1});
                 auto* rt = RectTransform::Of(level);
                 rt->SetPivot({0.5f, 0.5f});
@@ -149,7 +151,8 @@ void APScrollRectLevel::UpdateLevels() {
             auto cols = GetChildren(rows[r]);
             for (std::size_t c = 0; c < cols.size(); ++c) {
                 SceneObject* col = cols[c]->GetObject();
-                RectTransform* slot = col->ChildCount() > 0 ? col->GetChild(0)->Attached<RectTransform>() : nullptr;
+                RectTransform* slot =
+                    col->ChildCount() > 0 ? col->GetChild(0)->Attached<RectTransform>() : nullptr;
                 listener->OnUpdateLevel(static_cast<int>(p), static_cast<int>(c + r * _width), slot);
             }
         }
@@ -158,7 +161,8 @@ void APScrollRectLevel::UpdateLevels() {
 
 void APScrollRectLevel::OnActivate() {
     if (APHorizontalScrollRectSnap* snap = HSRS())
-        changeListener_ = snap->OnChangeItem().AddListener([this](int i, RectTransform* item) { OnChangeItem(i, item); });
+        changeListener_ =
+            snap->OnChangeItem().AddListener([this](int i, RectTransform* item) { OnChangeItem(i, item); });
 }
 
 void APScrollRectLevel::OnDeactivate() {

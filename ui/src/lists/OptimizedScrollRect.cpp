@@ -465,9 +465,12 @@ void OptimizedScrollRect::UpdateScrollbars(Vec2 offset) {
     auto size = [&](int axis) {
         float len = Get(C.size, axis);
         if (len <= 0 || totalCount <= 0) return 1.0f;
-        return math::ClampUnit((Get(V.size, axis) - std::fabs(Get(offset, axis))) / len * float(n) / float(totalCount));
+        return math::ClampUnit((Get(V.size, axis) - std::fabs(Get(offset, axis))) / len * float(n) /
+                               float(totalCount));
     };
-    bars_.Show(size, [this](int axis) { return axis == 0 ? horizontalNormalizedPosition() : verticalNormalizedPosition(); });
+    bars_.Show(size, [this](int axis) {
+        return axis == 0 ? horizontalNormalizedPosition() : verticalNormalizedPosition();
+    });
 }
 
 void OptimizedScrollRect::OnScrollChanged(Vec2 offset) {

@@ -16,7 +16,8 @@ void ScrollRectEx::OnBeginDrag(PointerInfo& e) {
     const float dx = std::fabs(e.delta.x), dy = std::fabs(e.delta.y);
     if ((!horizontal() && dx > dy) || (!vertical() && dx < dy)) {
         routeToParent = true;
-        DoForParents<engine::ui::DragStartReceiver>([&e](engine::ui::DragStartReceiver* h) { h->OnBeginDrag(e); });
+        DoForParents<engine::ui::DragStartReceiver>(
+            [&e](engine::ui::DragStartReceiver* h) { h->OnBeginDrag(e); });
         return;
     }
     routeToParent = false;

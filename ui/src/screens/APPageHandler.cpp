@@ -10,7 +10,9 @@ namespace Zozid {
 using engine::ui::Canvas;
 using engine::ui::CanvasHitTester;
 
-void APPageHandler::SetPageCamera(engine::Camera* camera) { _camera = engine::Handle<engine::Camera>(camera); }
+void APPageHandler::SetPageCamera(engine::Camera* camera) {
+    _camera = engine::Handle<engine::Camera>(camera);
+}
 
 Canvas* APPageHandler::PageCanvas() const {
     if (!_canvas) _canvas = engine::Handle<Canvas>(GetObject()->AttachedBelow<Canvas>(true));

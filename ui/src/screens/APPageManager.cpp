@@ -1,8 +1,8 @@
 #include "Zozid/APPageManager.h"
 
+#include "Registration.h"
 #include "Zozid/APPopupManager.h"
 #include "Zozid/BackKey.h"
-#include "Registration.h"
 #include "engine/Log.h"
 
 namespace Zozid {
@@ -100,7 +100,8 @@ engine::Routine APPageManager::ChangeTo(PendingChange change) {
     }
     APPageHandler* page = change.page.Get();
     if (!page) {
-        engine::Log::Error("APPageManager.Change page '" + change.name + "' was destroyed before it could enter.");
+        engine::Log::Error("APPageManager.Change page '" + change.name +
+                           "' was destroyed before it could enter.");
         _currentPage.Reset();
         co_return;
     }

@@ -23,7 +23,8 @@ bool APPopupManager::Show(const std::string& name, APPageHandler* page, std::any
 bool APPopupManager::Show(const std::string& name, APPageHandler* page, CloseCallback closeCallback) {
     return Show(name, CameraOf(page), std::any{}, std::move(closeCallback));
 }
-bool APPopupManager::Show(const std::string& name, APPageHandler* page, std::any param, CloseCallback closeCallback) {
+bool APPopupManager::Show(const std::string& name, APPageHandler* page, std::any param,
+                          CloseCallback closeCallback) {
     return Show(name, CameraOf(page), std::move(param), std::move(closeCallback));
 }
 bool APPopupManager::Show(const std::string& name, engine::Camera* camera) {

@@ -22,7 +22,8 @@ void RegisterChildren(engine::SceneObject* parent, std::map<std::string, engine:
         hide(handler);
         auto it = registry.find(child->Name());
         if (it != registry.end() && it->second && it->second.Get() != handler) {
-            engine::Log::Error(std::string(manager) + ".OnCreate duplicate screen name '" + child->Name() + "' skipped.");
+            engine::Log::Error(std::string(manager) + ".OnCreate duplicate screen name '" + child->Name() +
+                               "' skipped.");
             continue;
         }
         registry[child->Name()] = engine::Handle<Handler>(handler);

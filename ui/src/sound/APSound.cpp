@@ -32,7 +32,8 @@ APSound::APSound() {
             if (json.is_object() && json.contains("clipPath") && json["clipPath"].is_string())
                 clipPath = json["clipPath"].get<std::string>();
             else
-                engine::Log::Warning("APSound.Instance APSoundSetting has no usable clipPath; defaults kept.");
+                engine::Log::Warning(
+                    "APSound.Instance APSoundSetting has no usable clipPath; defaults kept.");
         }
     }
     enableBGM = ReadSwitch(kMusicKey);
@@ -54,7 +55,8 @@ AudioPlayer* APSound::Play(const std::string& clipName, float volume, bool loop)
 AudioPlayer* APSound::Play(const std::string& clipName, bool canOverlap, float volume, bool loop) {
     return Instance()->_PlaySFX(0, clipName, canOverlap, volume, loop);
 }
-AudioPlayer* APSound::Play(float delay, const std::string& clipName, bool canOverlap, float volume, bool loop) {
+AudioPlayer* APSound::Play(float delay, const std::string& clipName, bool canOverlap, float volume,
+                           bool loop) {
     return Instance()->_PlaySFX(delay, clipName, canOverlap, volume, loop);
 }
 bool APSound::IsPlaying(const std::string& clipName) { return Instance()->_IsPlaying(clipName); }
@@ -69,7 +71,9 @@ AudioPlayer* APSound::PlayBGM(const std::string& clipName, float volume, bool lo
     return Instance()->_PlayBGM(clipName, volume, loop);
 }
 void APSound::StopBGM(bool withFade) { Instance()->_StopBGM(withFade); }
-void APSound::StopBGM(const std::string& clipName, bool withFade) { Instance()->_StopBGM(clipName, withFade); }
+void APSound::StopBGM(const std::string& clipName, bool withFade) {
+    Instance()->_StopBGM(clipName, withFade);
+}
 bool APSound::EnableBGM() { return Instance()->_EnableBGM(); }
 void APSound::SetEnableBGM(bool on) { Instance()->_SetEnableBGM(on); }
 bool APSound::EnableSFX() { return Instance()->_EnableSFX(); }
@@ -128,7 +132,8 @@ bool APSound::_IsPlaying(const std::string& clipName) {
     return false;
 }
 
-AudioPlayer* APSound::Start(AudioPlayer* player, const std::string& clipName, float volume, bool loop, float delay) {
+AudioPlayer* APSound::Start(AudioPlayer* player, const std::string& clipName, float volume, bool loop,
+                            float delay) {
     player->SetClip(GetClip(clipName));
     player->SetVolume(volume);
     player->SetLoop(loop);
@@ -145,7 +150,8 @@ AudioPlayer* APSound::_Play(const std::string& clipName, float volume, bool loop
     return Start(GetPlayer(), clipName, volume, loop, 0);
 }
 
-AudioPlayer* APSound::_PlaySFX(float delay, const std::string& clipName, bool canOverlap, float volume, bool loop) {
+AudioPlayer* APSound::_PlaySFX(float delay, const std::string& clipName, bool canOverlap, float volume,
+                               bool loop) {
     if (!canOverlap && _IsPlaying(clipName)) return nullptr;
     if (!enableSFX_) return nullptr;
     return Start(GetPlayer(), clipName, volume, loop, delay);
@@ -164,11 +170,18 @@ void APSound::FadeAndStop(AudioPlayer* player, float volume, bool stop) {
         return;
     }
     engine::Handle<AudioPlayer> h(player);
-    auto t = tweens->To([h] { return h ? h->Volume() : 0.0f; }, [h](float v) { if (h) h->SetVolume(v); }, volume,
-                        kFadeSeconds)
+    auto t = tweens
+                 ->To([h] { return h ? h->Volume() : 0.0f; },
+                      [h](float v) {
+                          if (h) h->SetVolume(v);
+                      },
+                      volume, kFadeSeconds)
                  .BindLifetime(player)
                  .SetRealClock(true);
-    if (stop) t.WhenDone([h] { if (h) h->Stop(); });
+    if (stop)
+        t.WhenDone([h] {
+            if (h) h->Stop();
+        });
 }
 
 void APSound::_ChangeVolume(const std::string& clipName, float volume, bool withFade) {

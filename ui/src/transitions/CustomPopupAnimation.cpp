@@ -73,17 +73,22 @@ void CustomPopupAnimation::AnimateShow(std::function<void()> onComplete) {
         from.a = 0;
         c->SetColor(from);
         Handle<ui::Image> ch(c);
-        TweenColor([ch] { return ch ? ch->color() : Color(); }, [ch](Color v) { if (ch) ch->SetColor(v); },
-                originalBackgroundColor, bgAniTime)
+        TweenColor([ch] { return ch ? ch->color() : Color(); },
+                   [ch](Color v) {
+                       if (ch) ch->SetColor(v);
+                   },
+                   originalBackgroundColor, bgAniTime)
             .BindLifetime(c);
         if (isWaitBgAni) seq.AddGap(bgAniTime);
     }
     if (t) {
         Handle<SceneObject> th(t);
         Vec3 s = originalScale;
-        seq.Append(TweenScale(t, Vec3{s.x * 1.02f, s.y * 1.02f, s.z}, 0.12f).WithEase(Ease::OutQuart).WhenStarted([th] {
-            if (th) th->SetLive(true);
-        }));
+        seq.Append(TweenScale(t, Vec3{s.x * 1.02f, s.y * 1.02f, s.z}, 0.12f)
+                       .WithEase(Ease::OutQuart)
+                       .WhenStarted([th] {
+                           if (th) th->SetLive(true);
+                       }));
         seq.Append(TweenScale(t, Vec3{s.x * 0.99f, s.y * 0.99f, s.z}, 0.08f).WithEase(Ease::OutQuart));
         seq.Append(TweenScale(t, s, 0.05f).WithEase(tweens->DefaultEase()));
     }

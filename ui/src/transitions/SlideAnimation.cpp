@@ -49,7 +49,8 @@ Routine SlideAnimation::AnimationOut() {
     engine::tweens::Kill(static_cast<const void*>(root));
     root->SetAnchorOffset({0, 0});
     co_await UntilTweenDone(
-        ui::tweens::TweenAnchorOffset(root, GetTargetPosition(_outDirection), _outDuration).WithEase(_outEaseType));
+        ui::tweens::TweenAnchorOffset(root, GetTargetPosition(_outDirection), _outDuration)
+            .WithEase(_outEaseType));
 }
 
 }  // namespace Zozid

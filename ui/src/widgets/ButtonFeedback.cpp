@@ -4,8 +4,8 @@
 #include "Zozid/Widgets.h"
 #include "engine/SceneObject.h"
 #include "engine/Time.h"
-#include "engine/ui/Visual.h"
 #include "engine/ui/Image.h"
+#include "engine/ui/Visual.h"
 
 namespace Zozid {
 
@@ -20,7 +20,8 @@ void SelectableEffectShadow::Find() const {
     selectable_ = Handle<ui::Pressable>(Attached<ui::Pressable>());
     ui::Visual* graphic = selectable_ ? selectable_->lookTarget() : nullptr;
     if (!graphic) return;
-    for (ui::DropShadow* s : graphic->GetObject()->AllAttachedBelow<ui::DropShadow>(true)) shadows_.emplace_back(s);
+    for (ui::DropShadow* s : graphic->GetObject()->AllAttachedBelow<ui::DropShadow>(true))
+        shadows_.emplace_back(s);
 }
 
 void SelectableEffectShadow::OnCreate() {
@@ -100,8 +101,12 @@ Routine SelectableEffectShadow::Move(std::size_t i, bool sink) {
 
 void PressFeedback::OnCreate() {
     pressed_ = false;
-    RegisterMessage("OnMouseDown", [this](const std::any&) { if (IsLiveAndEnabled()) Press(); });
-    RegisterMessage("OnMouseUp", [this](const std::any&) { if (IsLiveAndEnabled()) Release(); });
+    RegisterMessage("OnMouseDown", [this](const std::any&) {
+        if (IsLiveAndEnabled()) Press();
+    });
+    RegisterMessage("OnMouseUp", [this](const std::any&) {
+        if (IsLiveAndEnabled()) Release();
+    });
 }
 
 void PressFeedback::Press() {
@@ -130,7 +135,9 @@ void ButtonScaleUpDown::OnCreate() {
     origin_ = Target()->LocalScale();
 }
 
-void ButtonScaleUpDown::ShowPressed(bool on) { Target()->SetLocalScale(on ? origin_ * scaleFactor : origin_); }
+void ButtonScaleUpDown::ShowPressed(bool on) {
+    Target()->SetLocalScale(on ? origin_ * scaleFactor : origin_);
+}
 
 // ---------------------------------------------------------------- ButtonTransition
 
@@ -168,7 +175,8 @@ void APButtonGraphics::ShowState(ui::PressState state, bool instant) {
     if (!found_) {
         found_ = true;
         if (ui::Visual* g = lookTarget())
-            for (ui::Visual* child : g->GetObject()->AllAttachedBelow<ui::Visual>(true)) graphics_.emplace_back(child);
+            for (ui::Visual* child : g->GetObject()->AllAttachedBelow<ui::Visual>(true))
+                graphics_.emplace_back(child);
     }
     for (auto& g : graphics_)
         if (g) g->FadeColorTo(color, instant ? 0 : c.fadeDuration, true, true);

@@ -56,7 +56,8 @@ void BounceAnimation::OnDeactivate() {
 // ---------------------------------------------------------------- ScaleTween, ShineRotate
 
 void ScaleTween::OnCreate() {
-    TweenScale(GetObject(), Vec3{scaleRate, scaleRate, scaleRate}, animationDuration).Repeat(-1, LoopType::PingPong);
+    TweenScale(GetObject(), Vec3{scaleRate, scaleRate, scaleRate}, animationDuration)
+        .Repeat(-1, LoopType::PingPong);
 }
 
 void ShineRotate::Update() {

@@ -70,7 +70,7 @@ private:
     bool started_ = false;
     bool enabledCalled_ = false;  // OnActivate ran and OnDeactivate not yet
     bool destroying_ = false;
-    int activeIndex_ = -1;  // slot in the engine's list of active components
+    int activeIndex_ = -1;            // slot in the engine's list of active components
     std::uint32_t activeSerial_ = 0;  // counts registrations: older entries in the hook lists are stale
     static constexpr std::uint8_t kLacksUpdate = 1, kLacksLateUpdate = 2, kLacksFixedUpdate = 4;
     std::uint8_t lacks_ = 0;  // per-frame hooks found not overridden

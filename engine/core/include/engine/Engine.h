@@ -30,7 +30,7 @@ class TweenManager;
 enum class FramePhase { Input, PhysicsStep, AfterUpdate, Layout, Render, EndOfFrame };
 
 struct EngineOptions {
-    bool manualClock = false;        // tests: every frame advances exactly 1/targetFrameRate
+    bool manualClock = false;  // tests: every frame advances exactly 1/targetFrameRate
     int targetFrameRate = 60;
 };
 

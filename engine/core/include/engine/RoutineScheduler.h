@@ -19,8 +19,8 @@ struct RoutineEntry {
     Handle<Component> owner;
     std::string origin;  // for log lines
     WaitKind wait = WaitKind::None;
-    double until = 0;          // for timed waits
-    std::int64_t stamp = 0;    // frame or fixed-step count when the wait began
+    double until = 0;        // for timed waits
+    std::int64_t stamp = 0;  // frame or fixed-step count when the wait began
     std::function<bool()> condition;
     std::uint64_t waitingOn = 0;  // child routine id
     std::uint64_t parent = 0;     // routine waiting on this one
@@ -42,7 +42,7 @@ public:
     std::size_t Count() const;
 
     // Phases
-    void RunFrameWaits();   // next frame, timed, condition
+    void RunFrameWaits();  // next frame, timed, condition
     void RunEndOfFrame();
     void RunFixedStep();
     void CollectGarbage();  // frees finished entries; call at a quiet point of the frame

@@ -31,9 +31,9 @@ private:
 };
 
 struct TimeState {
-    float deltaTime = 0;          // scaled
+    float deltaTime = 0;      // scaled
     float realDeltaTime = 0;  // real
-    double time = 0;              // scaled time since start
+    double time = 0;          // scaled time since start
     double realTime = 0;
     double secondsSinceLaunch = 0;
     float timeScale = 1;

@@ -76,8 +76,8 @@ template <class Getter>
 using TweenValueOf = std::remove_cvref_t<std::invoke_result_t<Getter&>>;
 
 enum class LoopType : unsigned char {
-    Restart,      // every loop runs start -> end again
-    PingPong,         // odd loops run backwards (end -> start), the ease played in reverse
+    Restart,     // every loop runs start -> end again
+    PingPong,    // odd loops run backwards (end -> start), the ease played in reverse
     Accumulate,  // every loop continues from where the previous one ended (start + n * change)
 };
 
@@ -113,8 +113,8 @@ public:
     Tween& SetId(const char* id) { return SetId(std::string_view(id)); }
     Tween& SetId(const void* id);
     Tween& SetTarget(const void* target);
-    Tween& SetRealClock(bool unscaled);           // true: real time, untouched by the time scale
-    Tween& SetDisposeWhenDone(bool autoKill);         // default true: killed as soon as it completes
+    Tween& SetRealClock(bool unscaled);        // true: real time, untouched by the time scale
+    Tween& SetDisposeWhenDone(bool autoKill);  // default true: killed as soon as it completes
     Tween& SetByOffset(bool relative = true);  // the end value is an offset from the start value
     Tween& SetRotateMode(RotateMode mode);
     // The tween dies silently with the object that owns `token`.
@@ -193,9 +193,7 @@ public:
     }
     TweenSequence& WhenStarted(std::function<void()> fn) { return Self(Tween::WhenStarted(std::move(fn))); }
     TweenSequence& WhenStepped(std::function<void()> fn) { return Self(Tween::WhenStepped(std::move(fn))); }
-    TweenSequence& WhenLoopDone(std::function<void()> fn) {
-        return Self(Tween::WhenLoopDone(std::move(fn)));
-    }
+    TweenSequence& WhenLoopDone(std::function<void()> fn) { return Self(Tween::WhenLoopDone(std::move(fn))); }
     TweenSequence& WhenDone(std::function<void()> fn) { return Self(Tween::WhenDone(std::move(fn))); }
     TweenSequence& WhenKilled(std::function<void()> fn) { return Self(Tween::WhenKilled(std::move(fn))); }
     TweenSequence& Pause() { return Self(Tween::Pause()); }

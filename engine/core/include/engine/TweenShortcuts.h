@@ -156,14 +156,14 @@ Tween TweenFade(Getter get, Setter set, float alpha, float duration) {
 template <class T>
 Tween TweenColor(T* obj, Color to, float duration) {
     if (!obj) return Tween();
-    return tween_detail::Bind(
-        obj, TweenColor([obj] { return obj->GetColor(); }, [obj](Color c) { obj->SetColor(c); }, to, duration));
+    return tween_detail::Bind(obj, TweenColor([obj] { return obj->GetColor(); },
+                                              [obj](Color c) { obj->SetColor(c); }, to, duration));
 }
 template <class T>
 Tween TweenFade(T* obj, float alpha, float duration) {
     if (!obj) return Tween();
     return tween_detail::Bind(obj, TweenFade([obj] { return obj->GetColor(); },
-                                          [obj](Color c) { obj->SetColor(c); }, alpha, duration));
+                                             [obj](Color c) { obj->SetColor(c); }, alpha, duration));
 }
 
 // For routines: co_await UntilTweenDone(t) resumes once `t` has completed or been killed.

@@ -36,22 +36,14 @@ inline float Elastic(float t, float amplitude, float period, bool out) {
 
 inline float Evaluate(Ease ease, float t, float overshoot) {
     switch (ease) {
-        case Ease::Linear:
-            return t;
-        case Ease::InSine:
-            return 1 - std::cos(t * kPi / 2);
-        case Ease::OutSine:
-            return std::sin(t * kPi / 2);
-        case Ease::InOutSine:
-            return -(std::cos(kPi * t) - 1) / 2;
-        case Ease::InQuad:
-            return t * t;
-        case Ease::OutQuad:
-            return t * (2 - t);
-        case Ease::InOutQuad:
-            return t < 0.5f ? 2 * t * t : 1 - (-2 * t + 2) * (-2 * t + 2) / 2;
-        case Ease::InCubic:
-            return t * t * t;
+        case Ease::Linear: return t;
+        case Ease::InSine: return 1 - std::cos(t * kPi / 2);
+        case Ease::OutSine: return std::sin(t * kPi / 2);
+        case Ease::InOutSine: return -(std::cos(kPi * t) - 1) / 2;
+        case Ease::InQuad: return t * t;
+        case Ease::OutQuad: return t * (2 - t);
+        case Ease::InOutQuad: return t < 0.5f ? 2 * t * t : 1 - (-2 * t + 2) * (-2 * t + 2) / 2;
+        case Ease::InCubic: return t * t * t;
         case Ease::OutCubic: {
             float u = 1 - t;
             return 1 - u * u * u;
@@ -61,8 +53,7 @@ inline float Evaluate(Ease ease, float t, float overshoot) {
             float u = -2 * t + 2;
             return 1 - u * u * u / 2;
         }
-        case Ease::InQuart:
-            return t * t * t * t;
+        case Ease::InQuart: return t * t * t * t;
         case Ease::OutQuart: {
             float u = 1 - t;
             return 1 - u * u * u * u;
@@ -72,8 +63,7 @@ inline float Evaluate(Ease ease, float t, float overshoot) {
             float u = -2 * t + 2;
             return 1 - u * u * u * u / 2;
         }
-        case Ease::InQuint:
-            return t * t * t * t * t;
+        case Ease::InQuint: return t * t * t * t * t;
         case Ease::OutQuint: {
             float u = 1 - t;
             return 1 - u * u * u * u * u;
@@ -83,16 +73,13 @@ inline float Evaluate(Ease ease, float t, float overshoot) {
             float u = -2 * t + 2;
             return 1 - u * u * u * u * u / 2;
         }
-        case Ease::InExpo:
-            return t <= 0 ? 0 : std::exp2(10 * t - 10);
-        case Ease::OutExpo:
-            return t >= 1 ? 1 : 1 - std::exp2(-10 * t);
+        case Ease::InExpo: return t <= 0 ? 0 : std::exp2(10 * t - 10);
+        case Ease::OutExpo: return t >= 1 ? 1 : 1 - std::exp2(-10 * t);
         case Ease::InOutExpo:
             if (t <= 0) return 0;
             if (t >= 1) return 1;
             return t < 0.5f ? std::exp2(20 * t - 10) / 2 : (2 - std::exp2(-20 * t + 10)) / 2;
-        case Ease::InCirc:
-            return 1 - std::sqrt(1 - t * t);
+        case Ease::InCirc: return 1 - std::sqrt(1 - t * t);
         case Ease::OutCirc: {
             float u = t - 1;
             return std::sqrt(1 - u * u);
@@ -115,19 +102,15 @@ inline float Evaluate(Ease ease, float t, float overshoot) {
             float u = 2 * t - 2;
             return (u * u * ((s + 1) * u + s) + 2) / 2;
         }
-        case Ease::InElastic:
-            return Elastic(t, overshoot > 0 ? overshoot : 1, 0.3f, false);
-        case Ease::OutElastic:
-            return Elastic(t, overshoot > 0 ? overshoot : 1, 0.3f, true);
+        case Ease::InElastic: return Elastic(t, overshoot > 0 ? overshoot : 1, 0.3f, false);
+        case Ease::OutElastic: return Elastic(t, overshoot > 0 ? overshoot : 1, 0.3f, true);
         case Ease::InOutElastic: {
             float a = overshoot > 0 ? overshoot : 1;
             if (t < 0.5f) return Elastic(2 * t, a, 0.45f, false) / 2;
             return Elastic(2 * t - 1, a, 0.45f, true) / 2 + 0.5f;
         }
-        case Ease::InBounce:
-            return 1 - OutBounce(1 - t);
-        case Ease::OutBounce:
-            return OutBounce(t);
+        case Ease::InBounce: return 1 - OutBounce(1 - t);
+        case Ease::OutBounce: return OutBounce(t);
         case Ease::InOutBounce:
             return t < 0.5f ? (1 - OutBounce(1 - 2 * t)) / 2 : (1 + OutBounce(2 * t - 1)) / 2;
     }

@@ -189,15 +189,9 @@ void TweenWorld::AddToSequence(std::uint32_t seq, Place place, double at, std::u
         return;
     }
     switch (place) {
-        case Place::Append:
-            item.at = s.duration;
-            break;
-        case Place::Join:
-            item.at = sc.lastAt;
-            break;
-        default:
-            item.at = at > 0 ? at : 0;
-            break;
+        case Place::Append: item.at = s.duration; break;
+        case Place::Join: item.at = sc.lastAt; break;
+        default: item.at = at > 0 ? at : 0; break;
     }
     if (child != kNoChild) sc.lastAt = item.at;
     auto pos = std::upper_bound(sc.items.begin(), sc.items.end(), item.at,

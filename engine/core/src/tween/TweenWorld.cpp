@@ -411,21 +411,11 @@ void TweenWorld::SetCallback(std::uint32_t i, Callback which, std::function<void
     std::function<void()>* slot = nullptr;
     std::uint32_t bit = 0;
     switch (which) {
-        case Callback::Start:
-            slot = &c.onStart, bit = kHasStart;
-            break;
-        case Callback::Update:
-            slot = &c.onUpdate, bit = kHasUpdate;
-            break;
-        case Callback::Step:
-            slot = &c.onStep, bit = kHasStep;
-            break;
-        case Callback::Complete:
-            slot = &c.onComplete, bit = kHasComplete;
-            break;
-        case Callback::Kill:
-            slot = &c.onKill, bit = kHasKill;
-            break;
+        case Callback::Start: slot = &c.onStart, bit = kHasStart; break;
+        case Callback::Update: slot = &c.onUpdate, bit = kHasUpdate; break;
+        case Callback::Step: slot = &c.onStep, bit = kHasStep; break;
+        case Callback::Complete: slot = &c.onComplete, bit = kHasComplete; break;
+        case Callback::Kill: slot = &c.onKill, bit = kHasKill; break;
     }
     // Keep the old one alive until the end of this call: it may be the one running right now.
     std::function<void()> old = std::move(*slot);
@@ -443,21 +433,11 @@ void TweenWorld::Fire(std::uint32_t i, Callback which) {
     const TweenCold& c = C(i);
     const std::function<void()>* fn = nullptr;
     switch (which) {
-        case Callback::Start:
-            fn = &c.onStart;
-            break;
-        case Callback::Update:
-            fn = &c.onUpdate;
-            break;
-        case Callback::Step:
-            fn = &c.onStep;
-            break;
-        case Callback::Complete:
-            fn = &c.onComplete;
-            break;
-        case Callback::Kill:
-            fn = &c.onKill;
-            break;
+        case Callback::Start: fn = &c.onStart; break;
+        case Callback::Update: fn = &c.onUpdate; break;
+        case Callback::Step: fn = &c.onStep; break;
+        case Callback::Complete: fn = &c.onComplete; break;
+        case Callback::Kill: fn = &c.onKill; break;
     }
     if (*fn) Invoke(i, *fn);
 }

@@ -108,7 +108,8 @@ std::shared_ptr<AudioClip> AudioSystem::LoadFromFile(const std::string& name, co
         return nullptr;
     }
     SDL_FreeWAV(buffer);
-    const double perSecond = double(wavFormat.freq) * wavFormat.channels * (SDL_AUDIO_BITSIZE(wavFormat.format) / 8);
+    const double perSecond =
+        double(wavFormat.freq) * wavFormat.channels * (SDL_AUDIO_BITSIZE(wavFormat.format) / 8);
     return std::make_shared<AudioClip>(name, perSecond > 0 ? bytes / perSecond : 0.0);
 }
 

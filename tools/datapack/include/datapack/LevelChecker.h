@@ -9,7 +9,7 @@
 namespace datapack {
 
 // The board's rules that levels must respect (code defaults of the play field).
-constexpr int kItemRemovalRow = 5;  // a trigger item that descends onto this row leaves the board
+constexpr int kItemRemovalRow = 5;   // a trigger item that descends onto this row leaves the board
 constexpr int kTopAuthoringRow = 8;  // CHAIN and FIXED may stand in rows 0 to 8 only
 constexpr int kBoosterLevels[] = {9, 14, 23, 29};  // hammer, double ball, thunder, laser ball unlock here
 

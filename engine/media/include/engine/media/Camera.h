@@ -18,7 +18,7 @@ public:
     Color backgroundColor = Color::FromBytes(0x1e, 0x22, 0x3a);
     ClearMode clearMode = ClearMode::SolidColor;
     float nearPlane = 0.3f;
-    float depth = 0;                  // cameras draw in ascending depth
+    float depth = 0;                       // cameras draw in ascending depth
     unsigned visibleLayers = 0xffffffffu;  // bit n: objects on layer n are drawn
 
     // The camera tagged "MainCamera", else the first active one; none without a camera.

@@ -25,7 +25,7 @@ public:
     Graphics(const Graphics&) = delete;
     Graphics& operator=(const Graphics&) = delete;
 
-    int Width() const;   // the game view in pixels
+    int Width() const;  // the game view in pixels
     int Height() const;
 
     // Fills the whole game view (the current clip applies).

@@ -22,13 +22,79 @@ class SceneObject;
 enum class KeyId {
     None,
     Escape,  // also the phone's back key
-    Return, Space, Backspace, Tab, Delete, Insert, Home, End, PageUp, PageDown,
-    Left, Right, Up, Down,
-    LeftShift, RightShift, LeftControl, RightControl, LeftAlt, RightAlt,
-    A, B, C, D, E, F, G, H, I, J, K, L, M, N, O, P, Q, R, S, T, U, V, W, X, Y, Z,
-    Alpha0, Alpha1, Alpha2, Alpha3, Alpha4, Alpha5, Alpha6, Alpha7, Alpha8, Alpha9,
-    F1, F2, F3, F4, F5, F6, F7, F8, F9, F10, F11, F12,
-    Minus, Equals, Comma, Period, Slash,
+    Return,
+    Space,
+    Backspace,
+    Tab,
+    Delete,
+    Insert,
+    Home,
+    End,
+    PageUp,
+    PageDown,
+    Left,
+    Right,
+    Up,
+    Down,
+    LeftShift,
+    RightShift,
+    LeftControl,
+    RightControl,
+    LeftAlt,
+    RightAlt,
+    A,
+    B,
+    C,
+    D,
+    E,
+    F,
+    G,
+    H,
+    I,
+    J,
+    K,
+    L,
+    M,
+    N,
+    O,
+    P,
+    Q,
+    R,
+    S,
+    T,
+    U,
+    V,
+    W,
+    X,
+    Y,
+    Z,
+    Alpha0,
+    Alpha1,
+    Alpha2,
+    Alpha3,
+    Alpha4,
+    Alpha5,
+    Alpha6,
+    Alpha7,
+    Alpha8,
+    Alpha9,
+    F1,
+    F2,
+    F3,
+    F4,
+    F5,
+    F6,
+    F7,
+    F8,
+    F9,
+    F10,
+    F11,
+    F12,
+    Minus,
+    Equals,
+    Comma,
+    Period,
+    Slash,
     Count
 };
 
@@ -36,12 +102,12 @@ enum class MouseButton { Left = 0, Right = 1, Middle = 2 };
 
 struct PointerState {
     bool held = false;
-    bool down = false;     // pressed this frame
-    bool up = false;       // released this frame
+    bool down = false;  // pressed this frame
+    bool up = false;    // released this frame
     bool fromTouch = false;
-    Vec2 position{};       // game-view pixels, origin bottom-left, y up
+    Vec2 position{};  // game-view pixels, origin bottom-left, y up
     Vec2 pressPoint{};
-    Vec2 delta{};          // moved since the last frame
+    Vec2 delta{};  // moved since the last frame
 };
 
 class InputSystem {

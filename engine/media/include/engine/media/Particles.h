@@ -15,12 +15,12 @@ namespace engine {
 
 struct ParticleBurstSettings {
     int count = 16;
-    float speedMin = 1.5f, speedMax = 4.0f;       // world units per second
+    float speedMin = 1.5f, speedMax = 4.0f;         // world units per second
     float lifetimeMin = 0.35f, lifetimeMax = 0.7f;  // seconds
-    float gravity = 9.0f;                          // world units per second², downwards
-    float startSize = 0.12f, endSize = 0.02f;      // world units
+    float gravity = 9.0f;                           // world units per second², downwards
+    float startSize = 0.12f, endSize = 0.02f;       // world units
     float directionDegrees = 90, spreadDegrees = 360;
-    float spinDegreesPerSecond = 0;                // random in [-spin, spin]
+    float spinDegreesPerSecond = 0;  // random in [-spin, spin]
     Color startColor = Color::White();
     float endAlpha = 0;
     std::string sprite = "fx_particle";

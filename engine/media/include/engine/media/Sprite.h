@@ -18,7 +18,7 @@
 namespace engine {
 
 struct SpriteInfo {
-    Vec2 pivot{0.5f, 0.5f};        // 0..1 of the sprite's size, from its bottom-left corner
+    Vec2 pivot{0.5f, 0.5f};       // 0..1 of the sprite's size, from its bottom-left corner
     float pixelDensity = 100.0f;  // source pixels per world unit
 };
 

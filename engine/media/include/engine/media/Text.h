@@ -14,9 +14,15 @@
 namespace engine {
 
 enum class BoxAlign {
-    UpperLeft, UpperCenter, UpperRight,
-    MiddleLeft, MiddleCenter, MiddleRight,
-    LowerLeft, LowerCenter, LowerRight,
+    UpperLeft,
+    UpperCenter,
+    UpperRight,
+    MiddleLeft,
+    MiddleCenter,
+    MiddleRight,
+    LowerLeft,
+    LowerCenter,
+    LowerRight,
 };
 
 struct TextSettings {
@@ -26,9 +32,9 @@ struct TextSettings {
     BoxAlign alignment = BoxAlign::MiddleCenter;
     float lineSpacing = 1.0f;  // times the font's line height
     bool richText = true;
-    bool wrap = false;      // break lines that are wider than the box
-    Vec2 boxSize{0, 0};     // the layout box; a zero side is unbounded
-    bool shrinkToFit = false;   // the largest size in [minSize, maxSize] that fits the box
+    bool wrap = false;         // break lines that are wider than the box
+    Vec2 boxSize{0, 0};        // the layout box; a zero side is unbounded
+    bool shrinkToFit = false;  // the largest size in [minSize, maxSize] that fits the box
     float minSize = 10;
     float maxSize = 40;
 };
@@ -45,11 +51,11 @@ struct TextRun {
 
 struct TextLayout {
     std::vector<TextRun> runs;
-    Vec2 size{0, 0};       // the laid-out text's own width and height
-    Vec2 box{0, 0};        // the box it was placed in (size where the settings' box was unbounded)
-    float fontSize = 0;    // the size used (the best fit's choice)
+    Vec2 size{0, 0};     // the laid-out text's own width and height
+    Vec2 box{0, 0};      // the box it was placed in (size where the settings' box was unbounded)
+    float fontSize = 0;  // the size used (the best fit's choice)
     int lineCount = 0;
-    bool fits = true;      // false when best fit had to stop at minSize and still overflows
+    bool fits = true;  // false when best fit had to stop at minSize and still overflows
 };
 
 // A styled span after parsing the tags.

@@ -13,12 +13,12 @@ class PhysicsBody;
 class SceneObject;
 
 struct ContactInfo {
-    Handle<Hitbox> collider;       // the other side's collider
-    Handle<Hitbox> otherHitbox;  // this side's own collider (a quarter of a block, say)
-    Handle<PhysicsBody> rigidbody;     // the other side's rigidbody, if it has one
-    Handle<SceneObject> hitObject;    // the other side's object
-    Vec2 point{};                      // on the solid's surface
-    Vec2 normal{};                     // from the other side towards this side
+    Handle<Hitbox> collider;        // the other side's collider
+    Handle<Hitbox> otherHitbox;     // this side's own collider (a quarter of a block, say)
+    Handle<PhysicsBody> rigidbody;  // the other side's rigidbody, if it has one
+    Handle<SceneObject> hitObject;  // the other side's object
+    Vec2 point{};                   // on the solid's surface
+    Vec2 normal{};                  // from the other side towards this side
 };
 
 class ContactHandler {

@@ -48,9 +48,9 @@ private:
     BodyId attachedTo_{};  // the body the collider sits on (own or a ball's)
     // Looked up once per change of the scene's structure, not every step.
     std::uint64_t lookupStamp_ = 0;
-    Handle<PhysicsBody> ownRigidbody_;      // on the collider's own object
+    Handle<PhysicsBody> ownRigidbody_;       // on the collider's own object
     Handle<PhysicsBody> attachedRigidbody_;  // on it or up its parents
-    std::uint64_t syncedStamp_ = 0;  // the object's transform stamp the own body last took
+    std::uint64_t syncedStamp_ = 0;          // the object's transform stamp the own body last took
 };
 
 class BoxHitbox : public Hitbox {

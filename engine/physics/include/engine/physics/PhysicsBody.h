@@ -39,7 +39,7 @@ private:
     bool simulated_ = true;
     Vec2 velocity_{};  // kept while no world body exists
     BodyId body_{};
-    Vec3 lastWritten_{};  // the object position the last step wrote; any other means a teleport
+    Vec3 lastWritten_{};             // the object position the last step wrote; any other means a teleport
     std::uint64_t syncedStamp_ = 0;  // the object's transform stamp the body last took
 };
 

@@ -61,9 +61,9 @@ public:
     // --- queries; whether they see triggers is a setting, on by default
     static constexpr float kInfinity = std::numeric_limits<float>::infinity();
     static ShapeHit CastCircle(Vec2 origin, float radius, Vec2 direction, float distance = kInfinity,
-                                   LayerBits mask = kAllLayers);
+                               LayerBits mask = kAllLayers);
     static std::vector<ShapeHit> CastCircleAll(Vec2 origin, float radius, Vec2 direction,
-                                                   float distance = kInfinity, LayerBits mask = kAllLayers);
+                                               float distance = kInfinity, LayerBits mask = kAllLayers);
     static Hitbox* FindInCircle(Vec2 center, float radius, LayerBits mask = kAllLayers);
     static std::vector<Hitbox*> FindAllInCircle(Vec2 center, float radius, LayerBits mask = kAllLayers);
     static void SetQueriesSeeTriggers(bool hit);

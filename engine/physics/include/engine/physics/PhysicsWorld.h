@@ -103,7 +103,7 @@ public:
     // Colliders overlapping the circle (touching counts), in slot order.
     std::optional<ColliderId> FindInCircle(Vec2 center, float radius, const QueryFilter& filter = {}) const;
     void FindAllInCircle(Vec2 center, float radius, std::vector<ColliderId>& out,
-                          const QueryFilter& filter = {}) const;
+                         const QueryFilter& filter = {}) const;
 
 private:
     std::unique_ptr<physics::WorldData> data_;

@@ -13,7 +13,7 @@
 namespace engine {
 class Camera;
 struct Affine;
-}
+}  // namespace engine
 
 namespace engine::ui {
 
@@ -76,7 +76,7 @@ public:
     ScaleRule scaleRule = ScaleRule::FollowScreen;
     Vec2 designSize{640, 1136};
     float widthHeightBlend = 0;  // 0 width, 1 height
-    float scaleFactor = 1;         // FixedPixels
+    float scaleFactor = 1;       // FixedPixels
 
     // The scale factor for a screen of this size.
     float ScaleFor(Vec2 screenSize) const;

@@ -26,7 +26,7 @@ struct PointerHit {
     Handle<CanvasHitTester> module;
     Vec2 screenPosition{};
     int drawOrder = 0;  // of the canvas layer hit
-    int depth = 0;         // draw order within that layer: later draws are on top
+    int depth = 0;      // draw order within that layer: later draws are on top
     bool IsValid() const { return static_cast<bool>(hitObject); }
     SceneObject* Object() const { return hitObject.Get(); }
 };
@@ -36,10 +36,10 @@ enum class InputButton { Left = 0, Right = 1, Middle = 2 };
 struct PointerInfo {
     InputButton button = InputButton::Left;
     int pointerId = -1;
-    Vec2 position{};       // game-view pixels, origin bottom-left, y up
-    Vec2 delta{};          // since the last frame
-    Vec2 pressPoint{};  // where the press began
-    Vec2 scrollDelta{};    // the wheel this frame
+    Vec2 position{};     // game-view pixels, origin bottom-left, y up
+    Vec2 delta{};        // since the last frame
+    Vec2 pressPoint{};   // where the press began
+    Vec2 scrollDelta{};  // the wheel this frame
     float clickTime = 0;
     int clickCount = 0;
     bool clickPending = false;
@@ -49,10 +49,10 @@ struct PointerInfo {
 
     PointerHit currentHit;
     PointerHit pressHit;
-    Handle<SceneObject> hoverTarget;    // the object hovered
-    Handle<SceneObject> pressTarget;    // the object that took the press
-    Handle<SceneObject> rawPressTarget; // the object hit at the press
-    Handle<SceneObject> dragTarget;     // the object that takes the drag
+    Handle<SceneObject> hoverTarget;     // the object hovered
+    Handle<SceneObject> pressTarget;     // the object that took the press
+    Handle<SceneObject> rawPressTarget;  // the object hit at the press
+    Handle<SceneObject> dragTarget;      // the object that takes the drag
     Handle<SceneObject> lastPress;
     std::vector<Handle<SceneObject>> hovered;
 
@@ -107,8 +107,17 @@ struct WheelReceiver : virtual EventReceiver {
 
 // The event kinds by value, for dispatching by name (test drivers, EventHooks).
 enum class EventKind {
-    PointerEnter, PointerExit, PointerDown, PointerUp, PointerClick,
-    InitializePotentialDrag, BeginDrag, Drag, EndDrag, Drop, Scroll,
+    PointerEnter,
+    PointerExit,
+    PointerDown,
+    PointerUp,
+    PointerClick,
+    InitializePotentialDrag,
+    BeginDrag,
+    Drag,
+    EndDrag,
+    Drop,
+    Scroll,
 };
 const char* ToString(EventKind kind);
 
@@ -125,17 +134,17 @@ public:
 
 // Lambdas for events on one object (tests, glue code, effects that are not components).
 class EventHooks : public Component,
-                     public HoverInReceiver,
-                     public HoverOutReceiver,
-                     public PressReceiver,
-                     public LiftReceiver,
-                     public TapReceiver,
-                     public DragArmReceiver,
-                     public DragStartReceiver,
-                     public DragReceiver,
-                     public DragEndReceiver,
-                     public DropReceiver,
-                     public WheelReceiver {
+                   public HoverInReceiver,
+                   public HoverOutReceiver,
+                   public PressReceiver,
+                   public LiftReceiver,
+                   public TapReceiver,
+                   public DragArmReceiver,
+                   public DragStartReceiver,
+                   public DragReceiver,
+                   public DragEndReceiver,
+                   public DropReceiver,
+                   public WheelReceiver {
 public:
     using Callback = std::function<void(PointerInfo&)>;
     void On(EventKind kind, Callback fn) { callbacks_[static_cast<int>(kind)].push_back(std::move(fn)); }

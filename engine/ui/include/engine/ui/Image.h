@@ -37,7 +37,10 @@ public:
     // By name through the sprite library; none (and a warning) when it does not exist.
     bool SetSprite(std::string_view name);
     Type type() const { return type_; }
-    void SetType(Type t) { type_ = t; SetLayoutDirty(); }
+    void SetType(Type t) {
+        type_ = t;
+        SetLayoutDirty();
+    }
     bool keepAspect = false;
     bool fillCenter = true;
     FillStyle fillStyle = FillStyle::Horizontal;
@@ -46,7 +49,10 @@ public:
     void SetFillAmount(float f) { fillAmount_ = math::ClampUnit(f); }
     // Canvas units per sprite pixel divide by this (bigger: thinner borders).
     float sliceScale = 1;
-    void SetBorder(SpriteBorder b) { border_ = b; hasBorder_ = true; }
+    void SetBorder(SpriteBorder b) {
+        border_ = b;
+        hasBorder_ = true;
+    }
     SpriteBorder border() const;
 
     // Sizes the rectangle to the sprite's own size.

@@ -54,7 +54,10 @@ public:
 class LayoutHints : public UiComponent, public LayoutSizeSource, public LayoutOptOut {
 public:
     bool ignoreLayout() const override { return ignore_; }
-    void SetIgnoreLayout(bool v) { ignore_ = v; SetDirty(); }
+    void SetIgnoreLayout(bool v) {
+        ignore_ = v;
+        SetDirty();
+    }
     float minWidth() const override { return minWidth_; }
     float minHeight() const override { return minHeight_; }
     float preferredWidth() const override { return preferredWidth_; }
@@ -62,13 +65,34 @@ public:
     float flexibleWidth() const override { return flexibleWidth_; }
     float flexibleHeight() const override { return flexibleHeight_; }
     int layoutPriority() const override { return priority_; }
-    void SetMinWidth(float v) { minWidth_ = v; SetDirty(); }
-    void SetMinHeight(float v) { minHeight_ = v; SetDirty(); }
-    void SetPreferredWidth(float v) { preferredWidth_ = v; SetDirty(); }
-    void SetPreferredHeight(float v) { preferredHeight_ = v; SetDirty(); }
-    void SetFlexibleWidth(float v) { flexibleWidth_ = v; SetDirty(); }
-    void SetFlexibleHeight(float v) { flexibleHeight_ = v; SetDirty(); }
-    void SetLayoutPriority(int v) { priority_ = v; SetDirty(); }
+    void SetMinWidth(float v) {
+        minWidth_ = v;
+        SetDirty();
+    }
+    void SetMinHeight(float v) {
+        minHeight_ = v;
+        SetDirty();
+    }
+    void SetPreferredWidth(float v) {
+        preferredWidth_ = v;
+        SetDirty();
+    }
+    void SetPreferredHeight(float v) {
+        preferredHeight_ = v;
+        SetDirty();
+    }
+    void SetFlexibleWidth(float v) {
+        flexibleWidth_ = v;
+        SetDirty();
+    }
+    void SetFlexibleHeight(float v) {
+        flexibleHeight_ = v;
+        SetDirty();
+    }
+    void SetLayoutPriority(int v) {
+        priority_ = v;
+        SetDirty();
+    }
 
     void OnActivate() override { SetDirty(); }
     void OnDeactivate() override { SetDirty(); }

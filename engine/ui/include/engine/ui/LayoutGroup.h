@@ -26,9 +26,15 @@ struct EdgeInsets {
 class LayoutGroup : public UiComponent, public LayoutSizeSource, public LayoutGroupDriver {
 public:
     const EdgeInsets& padding() const { return padding_; }
-    void SetPadding(EdgeInsets p) { padding_ = p; SetDirty(); }
+    void SetPadding(EdgeInsets p) {
+        padding_ = p;
+        SetDirty();
+    }
     BoxAlign childAlign() const { return childAlignment_; }
-    void SetChildAlign(BoxAlign a) { childAlignment_ = a; SetDirty(); }
+    void SetChildAlign(BoxAlign a) {
+        childAlignment_ = a;
+        SetDirty();
+    }
 
     void CalculateLayoutInputHorizontal() override;
     float minWidth() const override { return totalMin_[0]; }
@@ -69,7 +75,10 @@ private:
 class LineLayout : public LayoutGroup {
 public:
     float spacing() const { return spacing_; }
-    void SetSpacing(float s) { spacing_ = s; SetDirty(); }
+    void SetSpacing(float s) {
+        spacing_ = s;
+        SetDirty();
+    }
     bool sizeChildWidth = false, sizeChildHeight = false;
     bool stretchChildWidth = true, stretchChildHeight = true;
     bool useChildScaleX = false, useChildScaleY = false;  // use the child's scaled size
@@ -109,17 +118,35 @@ public:
     enum class Constraint { Flexible, FixedColumnCount, FixedRowCount };
 
     Vec2 cellSize() const { return cellSize_; }
-    void SetCellSize(Vec2 v) { cellSize_ = v; SetDirty(); }
+    void SetCellSize(Vec2 v) {
+        cellSize_ = v;
+        SetDirty();
+    }
     Vec2 spacing() const { return spacing_; }
-    void SetSpacing(Vec2 v) { spacing_ = v; SetDirty(); }
+    void SetSpacing(Vec2 v) {
+        spacing_ = v;
+        SetDirty();
+    }
     Corner startCorner() const { return startCorner_; }
-    void SetStartCorner(Corner c) { startCorner_ = c; SetDirty(); }
+    void SetStartCorner(Corner c) {
+        startCorner_ = c;
+        SetDirty();
+    }
     StartAxis startAxis() const { return startAxis_; }
-    void SetStartAxis(StartAxis a) { startAxis_ = a; SetDirty(); }
+    void SetStartAxis(StartAxis a) {
+        startAxis_ = a;
+        SetDirty();
+    }
     Constraint constraint() const { return constraint_; }
-    void SetConstraint(Constraint c) { constraint_ = c; SetDirty(); }
+    void SetConstraint(Constraint c) {
+        constraint_ = c;
+        SetDirty();
+    }
     int constraintCount() const { return constraintCount_; }
-    void SetConstraintCount(int n) { constraintCount_ = n < 1 ? 1 : n; SetDirty(); }
+    void SetConstraintCount(int n) {
+        constraintCount_ = n < 1 ? 1 : n;
+        SetDirty();
+    }
 
     void CalculateLayoutInputHorizontal() override;
     void CalculateLayoutInputVertical() override;
@@ -142,8 +169,14 @@ public:
     enum class FitMode { Unconstrained, MinSize, PreferredSize };
     FitMode horizontalFit() const { return horizontal_; }
     FitMode verticalFit() const { return vertical_; }
-    void SetHorizontalFit(FitMode m) { horizontal_ = m; SetDirty(); }
-    void SetVerticalFit(FitMode m) { vertical_ = m; SetDirty(); }
+    void SetHorizontalFit(FitMode m) {
+        horizontal_ = m;
+        SetDirty();
+    }
+    void SetVerticalFit(FitMode m) {
+        vertical_ = m;
+        SetDirty();
+    }
 
     void SetLayoutHorizontal() override { Fit(0); }
     void SetLayoutVertical() override { Fit(1); }

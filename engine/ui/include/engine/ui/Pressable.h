@@ -32,10 +32,10 @@ enum class PressState { Normal, Highlighted, Pressed, Selected, Disabled };
 const char* ToString(PressState s);
 
 class Pressable : public UiComponent,
-                   public PressReceiver,
-                   public LiftReceiver,
-                   public HoverInReceiver,
-                   public HoverOutReceiver {
+                  public PressReceiver,
+                  public LiftReceiver,
+                  public HoverInReceiver,
+                  public HoverOutReceiver {
 public:
     enum class StateLook { None, TintByState, SpriteByState };
 
@@ -46,7 +46,10 @@ public:
 
     StateLook transition = StateLook::TintByState;
     const StateColors& colors() const { return colors_; }
-    void SetColors(const StateColors& c) { colors_ = c; RefreshState(true); }
+    void SetColors(const StateColors& c) {
+        colors_ = c;
+        RefreshState(true);
+    }
     StateSprites stateSprites;
     Visual* lookTarget() const { return target_.Get(); }
     void SetLookTarget(Visual* g);

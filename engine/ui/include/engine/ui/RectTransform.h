@@ -66,7 +66,10 @@ public:
 
     // The computed rectangle in the element's own space (origin at the pivot).
     Rect rect() const;
-    Vec2 size() const { Rect r = rect(); return {r.width, r.height}; }
+    Vec2 size() const {
+        Rect r = rect();
+        return {r.width, r.height};
+    }
     void SetSizeKeepAnchors(Axis axis, float size);
     void PlaceFromParentEdge(RectEdge edge, float inset, float size);
 
@@ -128,7 +131,7 @@ private:
     mutable unsigned parentVersion_ = 0;
     mutable unsigned version_ = 1;  // bumps when rect_ changes; children compare
     mutable bool placed_ = false;
-    mutable Handle<RectTransform> parentRect_;  // the rect transform of parentSeen_
+    mutable Handle<RectTransform> parentRect_;               // the rect transform of parentSeen_
     mutable std::unique_ptr<detail::ComponentKinds> kinds_;  // this object's components, sorted
     Event<> onSizeChanged_;
 };
@@ -137,11 +140,11 @@ private:
 class UiRectMath {
 public:
     static bool ScreenToRectLocal(const RectTransform* rect, Vec2 screenPoint, const Camera* camera,
-                                                   Vec2& localPoint) {
+                                  Vec2& localPoint) {
         return rect && rect->ScreenPointToLocalPoint(screenPoint, camera, localPoint);
     }
     static bool RectHitByScreenPoint(const RectTransform* rect, Vec2 screenPoint,
-                                             const Camera* camera = nullptr) {
+                                     const Camera* camera = nullptr) {
         return rect && rect->ContainsScreenPoint(screenPoint, camera);
     }
     // World point of a UI element to a screen point (overlay canvases: world = screen).

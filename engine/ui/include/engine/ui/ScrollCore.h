@@ -48,11 +48,11 @@ public:
         bool horizontal = true;
         bool vertical = true;
         MovementType movementType = MovementType::Elastic;
-        float elasticity = 0.1f;         // smooth time of the spring back, seconds
+        float elasticity = 0.1f;  // smooth time of the spring back, seconds
         bool inertia = true;
-        float decelerationRate = 0.135f; // share of the velocity left after one second
-        float scrollSensitivity = 1;     // content units per wheel unit
-        float rubberScale = 1;           // scale of the pull beyond an edge
+        float decelerationRate = 0.135f;  // share of the velocity left after one second
+        float scrollSensitivity = 1;      // content units per wheel unit
+        float rubberScale = 1;            // scale of the pull beyond an edge
     };
 
     explicit ScrollCore(Host& host) : host_(host) {}
@@ -98,7 +98,8 @@ public:
     Vec2 Step(float dt);
 
     // A critically damped spring toward `target` that settles in about `smoothTime`.
-    static float SpringToward(float current, float target, float& velocity, float smoothTime, float maxSpeed, float dt);
+    static float SpringToward(float current, float target, float& velocity, float smoothTime, float maxSpeed,
+                              float dt);
 
 private:
     Host& host_;

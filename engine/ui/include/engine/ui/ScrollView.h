@@ -52,14 +52,23 @@ public:
 
     Scrollbar* horizontalScrollbar() const { return bars_.bar(0); }
     Scrollbar* verticalScrollbar() const { return bars_.bar(1); }
-    void SetHorizontalScrollbar(Scrollbar* s) { bars_.SetBar(0, s, IsActive()); SetDirtyCaching(); }
-    void SetVerticalScrollbar(Scrollbar* s) { bars_.SetBar(1, s, IsActive()); SetDirtyCaching(); }
+    void SetHorizontalScrollbar(Scrollbar* s) {
+        bars_.SetBar(0, s, IsActive());
+        SetDirtyCaching();
+    }
+    void SetVerticalScrollbar(Scrollbar* s) {
+        bars_.SetBar(1, s, IsActive());
+        SetDirtyCaching();
+    }
     ScrollbarVisibility horizontalScrollbarVisibility = ScrollbarVisibility::Permanent;
     ScrollbarVisibility verticalScrollbarVisibility = ScrollbarVisibility::Permanent;
     float horizontalScrollbarSpacing = 0, verticalScrollbarSpacing = 0;
 
     Vec2 normalizedPosition() const { return {horizontalNormalizedPosition(), verticalNormalizedPosition()}; }
-    void SetNormalizedPosition(Vec2 v) { SetNormalizedPosition(v.x, 0); SetNormalizedPosition(v.y, 1); }
+    void SetNormalizedPosition(Vec2 v) {
+        SetNormalizedPosition(v.x, 0);
+        SetNormalizedPosition(v.y, 1);
+    }
     float horizontalNormalizedPosition() const;
     float verticalNormalizedPosition() const;
     void SetHorizontalNormalizedPosition(float v) { SetNormalizedPosition(v, 0); }

@@ -1,8 +1,8 @@
 #pragma once
 // A slider: a value between min and max shown by a fill rectangle and a handle, set by pressing
 // or dragging anywhere on it (no drag threshold).
-#include "engine/ui/RectTransform.h"
 #include "engine/ui/Pressable.h"
+#include "engine/ui/RectTransform.h"
 
 namespace engine::ui {
 
@@ -11,17 +11,32 @@ enum class SliderDirection { LeftToRight, RightToLeft, BottomToTop, TopToBottom 
 class Slider : public Pressable, public DragReceiver, public DragArmReceiver {
 public:
     RectTransform* fillRect() const { return fill_.Get(); }
-    void SetFillRect(RectTransform* r) { fill_ = Handle<RectTransform>(r); UpdateVisuals(); }
+    void SetFillRect(RectTransform* r) {
+        fill_ = Handle<RectTransform>(r);
+        UpdateVisuals();
+    }
     RectTransform* handleRect() const { return handle_.Get(); }
-    void SetHandleRect(RectTransform* r) { handle_ = Handle<RectTransform>(r); UpdateVisuals(); }
+    void SetHandleRect(RectTransform* r) {
+        handle_ = Handle<RectTransform>(r);
+        UpdateVisuals();
+    }
     SliderDirection direction = SliderDirection::LeftToRight;
 
     float minValue() const { return min_; }
     float maxValue() const { return max_; }
-    void SetMinValue(float v) { min_ = v; Set(value_, true); }
-    void SetMaxValue(float v) { max_ = v; Set(value_, true); }
+    void SetMinValue(float v) {
+        min_ = v;
+        Set(value_, true);
+    }
+    void SetMaxValue(float v) {
+        max_ = v;
+        Set(value_, true);
+    }
     bool integersOnly() const { return whole_; }
-    void SetIntegersOnly(bool v) { whole_ = v; Set(value_, true); }
+    void SetIntegersOnly(bool v) {
+        whole_ = v;
+        Set(value_, true);
+    }
     float value() const;
     void SetValue(float v) { Set(v, true); }
     void SetValueQuietly(float v) { Set(v, false); }
@@ -36,8 +51,12 @@ public:
     void OnRectResized() override { UpdateVisuals(); }
 
 private:
-    int AxisIndex() const { return direction == SliderDirection::LeftToRight || direction == SliderDirection::RightToLeft ? 0 : 1; }
-    bool Reversed() const { return direction == SliderDirection::RightToLeft || direction == SliderDirection::TopToBottom; }
+    int AxisIndex() const {
+        return direction == SliderDirection::LeftToRight || direction == SliderDirection::RightToLeft ? 0 : 1;
+    }
+    bool Reversed() const {
+        return direction == SliderDirection::RightToLeft || direction == SliderDirection::TopToBottom;
+    }
     float ClampValue(float v) const;
     void Set(float v, bool notify);
     void UpdateVisuals();

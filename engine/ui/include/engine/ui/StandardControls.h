@@ -33,12 +33,15 @@ public:
     static Text* CreateText(std::string name, SceneObject* parent, std::string text, float fontSize = 30,
                             Color color = Color::White());
     // Button "name" with an image and a child "Text".
-    static Button* CreateButton(std::string name, SceneObject* parent, std::string label, const ControlSprites& s = {});
+    static Button* CreateButton(std::string name, SceneObject* parent, std::string label,
+                                const ControlSprites& s = {});
     // Toggle with "Background" / "Checkmark" and a "Label".
-    static Toggle* CreateToggle(std::string name, SceneObject* parent, std::string label, const ControlSprites& s = {});
+    static Toggle* CreateToggle(std::string name, SceneObject* parent, std::string label,
+                                const ControlSprites& s = {});
     // Slider with "Background", "Fill Area/Fill" and "Handle Slide Area/Handle".
     static Slider* CreateSlider(std::string name, SceneObject* parent, const ControlSprites& s = {});
-    static Scrollbar* CreateScrollbar(std::string name, SceneObject* parent, bool vertical, const ControlSprites& s = {});
+    static Scrollbar* CreateScrollbar(std::string name, SceneObject* parent, bool vertical,
+                                      const ControlSprites& s = {});
     // "name" with "Viewport" (RectClip) and "Viewport/Content"; a vertical scroll view's content
     // is anchored to the top, full width, with a vertical layout group sized by a fitter.
     static ScrollView* CreateScrollView(std::string name, SceneObject* parent, bool vertical = true,

@@ -18,18 +18,33 @@ public:
     const std::string& text() const { return text_; }
     void SetText(std::string text);
     const std::string& font() const { return settings_.font; }
-    void SetFont(std::string font) { settings_.font = std::move(font); SetLayoutDirty(); }
+    void SetFont(std::string font) {
+        settings_.font = std::move(font);
+        SetLayoutDirty();
+    }
     float fontSize() const { return settings_.fontSize; }
-    void SetFontSize(float s) { settings_.fontSize = s; SetLayoutDirty(); }
+    void SetFontSize(float s) {
+        settings_.fontSize = s;
+        SetLayoutDirty();
+    }
     BoxAlign alignment() const { return settings_.alignment; }
     void SetAlignment(BoxAlign a) { settings_.alignment = a; }
     float lineSpacing() const { return settings_.lineSpacing; }
-    void SetLineSpacing(float s) { settings_.lineSpacing = s; SetLayoutDirty(); }
+    void SetLineSpacing(float s) {
+        settings_.lineSpacing = s;
+        SetLayoutDirty();
+    }
     bool markupOn() const { return settings_.richText; }
-    void SetRichText(bool v) { settings_.richText = v; SetLayoutDirty(); }
+    void SetRichText(bool v) {
+        settings_.richText = v;
+        SetLayoutDirty();
+    }
     // Wrap lines wider than the rectangle (horizontal overflow off).
     bool wrap() const { return settings_.wrap; }
-    void SetWrap(bool v) { settings_.wrap = v; SetLayoutDirty(); }
+    void SetWrap(bool v) {
+        settings_.wrap = v;
+        SetLayoutDirty();
+    }
     bool shrinkToFitOn() const { return settings_.shrinkToFit; }
     void SetShrinkToFit(bool on, float minSize = 10, float maxSize = 40);
     float shrinkMinSize() const { return settings_.minSize; }

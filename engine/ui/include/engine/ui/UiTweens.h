@@ -12,7 +12,10 @@ inline Tween TweenAnchorOffset(RectTransform* rt, Vec2 end, float duration) {
     if (!rt) return {};
     Handle<RectTransform> h(rt);
     return engine::tweens::To([h] { return h ? h->anchorOffset() : Vec2{}; },
-                              [h](Vec2 v) { if (h) h->SetAnchorOffset(v); }, end, duration)
+                              [h](Vec2 v) {
+                                  if (h) h->SetAnchorOffset(v);
+                              },
+                              end, duration)
         .SetTarget(rt)
         .BindLifetime(rt);
 }
@@ -20,7 +23,10 @@ inline Tween TweenAnchorOffsetX(RectTransform* rt, float end, float duration) {
     if (!rt) return {};
     Handle<RectTransform> h(rt);
     return engine::tweens::To([h] { return h ? h->anchorOffset().x : 0.0f; },
-                              [h](float v) { if (h) h->SetAnchorOffsetX(v); }, end, duration)
+                              [h](float v) {
+                                  if (h) h->SetAnchorOffsetX(v);
+                              },
+                              end, duration)
         .SetTarget(rt)
         .BindLifetime(rt);
 }
@@ -28,7 +34,10 @@ inline Tween TweenAnchorOffsetY(RectTransform* rt, float end, float duration) {
     if (!rt) return {};
     Handle<RectTransform> h(rt);
     return engine::tweens::To([h] { return h ? h->anchorOffset().y : 0.0f; },
-                              [h](float v) { if (h) h->SetAnchorOffsetY(v); }, end, duration)
+                              [h](float v) {
+                                  if (h) h->SetAnchorOffsetY(v);
+                              },
+                              end, duration)
         .SetTarget(rt)
         .BindLifetime(rt);
 }
@@ -36,7 +45,10 @@ inline Tween TweenExtraSize(RectTransform* rt, Vec2 end, float duration) {
     if (!rt) return {};
     Handle<RectTransform> h(rt);
     return engine::tweens::To([h] { return h ? h->extraSize() : Vec2{}; },
-                              [h](Vec2 v) { if (h) h->SetExtraSize(v); }, end, duration)
+                              [h](Vec2 v) {
+                                  if (h) h->SetExtraSize(v);
+                              },
+                              end, duration)
         .SetTarget(rt)
         .BindLifetime(rt);
 }
@@ -45,7 +57,10 @@ inline Tween TweenPreferredSize(LayoutHints* le, Vec2 end, float duration) {
     if (!le) return {};
     Handle<LayoutHints> h(le);
     return engine::tweens::To(
-               [h] { return h ? Vec2{std::max(0.0f, h->preferredWidth()), std::max(0.0f, h->preferredHeight())} : Vec2{}; },
+               [h] {
+                   return h ? Vec2{std::max(0.0f, h->preferredWidth()), std::max(0.0f, h->preferredHeight())}
+                            : Vec2{};
+               },
                [h](Vec2 v) {
                    if (!h) return;
                    h->SetPreferredWidth(v.x);

@@ -20,9 +20,9 @@ namespace engine::ui {
 // Where and how a graphic is being drawn this pass.
 struct DrawContext {
     Graphics* graphics = nullptr;
-    Affine worldToScreen;         // the canvas tree's world space to game-view pixels
-    float alpha = 1;              // canvas groups above
-    std::optional<Rect> clip;     // masks above (screen pixels)
+    Affine worldToScreen;      // the canvas tree's world space to game-view pixels
+    float alpha = 1;           // canvas groups above
+    std::optional<Rect> clip;  // masks above (screen pixels)
 };
 
 class Visual : public UiComponent, public LayoutSizeSource, public CanvasRebuildable {
@@ -36,7 +36,10 @@ public:
 
     // The transition tint (multiplies the colour); cross-fades move it.
     Color tint() const { return tint_; }
-    void SetTint(Color c) { tint_ = c; fadeDuration_ = 0; }
+    void SetTint(Color c) {
+        tint_ = c;
+        fadeDuration_ = 0;
+    }
     // Fades the tint to `target` over `duration` seconds, on unscaled time when onRealClock.
     // useAlpha false keeps the current alpha of the tint; useRGB false keeps its colour.
     void FadeColorTo(Color target, float duration, bool onRealClock, bool useAlpha, bool useRGB = true);
