@@ -23,6 +23,7 @@
 #include "engine/media/Window.h"
 #include "seams/GameSoundBridge.h"
 #include "tarnwhistle/App.h"
+#include "tarnwhistle/ServiceBridge.h"
 
 namespace {
 
@@ -37,6 +38,8 @@ struct Options {
     int level = 0;      // the level the play page opens with, counted from 1 (0: the start-up's choice)
     bool demo = false;  // the media demonstration instead of the game
     bool videoFill = true;
+    bool simulatedAds =
+        false;            // the offline stand-ins instead of the ad, consent, analytics and cloud services
     bool agent = false;   // the test agent for this run only
     bool editor = false;  // the level editor instead of the game
     Quill::EditorOptions editorOptions;
@@ -56,7 +59,8 @@ void Usage(std::FILE* out) {
         "  --headless                draw offscreen (the default when there is no display)\n"
         "  --data-dir DIR            keep preferences and logs in DIR (default $XDG_DATA_HOME/tarnwhistle)\n"
         "  --manual-clock            step frames as fast as possible at 1/60 s each\n"
-        "  --no-video-fill           the simulated rewarded videos have no fill (reward buttons fail)\n"
+        "  --simulated-ads           offline stand-ins for ads, consent, analytics and the cloud\n"
+        "  --no-video-fill           with them, the rewarded videos have no fill (reward buttons fail)\n"
         "  --demo                    show the drawing demonstration instead of the game\n"
         "  --agent                   turn the test agent on for this run (127.0.0.1:14813)\n"
         "  --editor                  open the level editor instead of the game\n"
@@ -170,6 +174,9 @@ bool Parse(int argc, char** argv, Options& o) {
             o.manualClock = true;
         } else if (a == "--no-video-fill") {
             o.videoFill = false;
+            o.simulatedAds = true;
+        } else if (a == "--simulated-ads") {
+            o.simulatedAds = true;
         } else if (a == "--help" || a == "-h") {
             Usage(stdout);
             std::exit(0);
@@ -218,8 +225,12 @@ int main(int argc, char** argv) {
         fw.settings.appID = "tarnwhistle";
         fw.initPlatform = options.editor;  // in the game the play scene's Director starts the platform
         Quorvane::UseDeviceServices(fw);
-        tarnwhistle::InstallSimulatedAds(fw.serviceComponents);
-        tarnwhistle::SimulatedAdManager::fill = options.videoFill;
+        if (options.simulatedAds) {
+            tarnwhistle::InstallSimulatedAds(fw.serviceComponents);
+            tarnwhistle::SimulatedAdManager::fill = options.videoFill;
+        } else {
+            tarnwhistle::InstallServices(fw);
+        }
         fw.agentFactory = Ovix::AgentFactory();
         Quorvane::Launch(fw);
         if (options.agent) Ovix::EnableForThisRun();

@@ -7,6 +7,8 @@
 #include <string_view>
 #include <utility>
 
+#include <utf8.h>
+
 #include "FuzzKey.h"
 #include "Quorvane/ControlCenter.h"
 #include "Quorvane/Debugger.h"
@@ -23,20 +25,14 @@ void Require(bool condition) {
     if (!condition) __builtin_trap();
 }
 
-// Whether the text is UTF-8 the cipher can carry unchanged: no broken sequences, no NUL (the
-// cipher's last block is filled with zero bytes, which deciphering drops), no leading byte-order
-// mark (deciphering reads one as a mark, not as text).
+// Whether the text is UTF-8 the cipher can carry unchanged: well formed by the same rules the
+// cipher checks (no overlong forms, surrogates or code points past U+10FFFF), no NUL (the cipher's
+// last block is filled with zero bytes, which deciphering drops), no leading byte-order mark
+// (deciphering reads one as a mark, not as text).
 bool PlainUtf8(std::string_view s) {
     if (s.substr(0, 3) == "\xEF\xBB\xBF") return false;
-    for (std::size_t i = 0; i < s.size();) {
-        const auto c = static_cast<unsigned char>(s[i]);
-        std::size_t n = c < 0x80 ? 1 : (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xe ? 3 : (c >> 3) == 0x1e ? 4 : 0;
-        if (c == 0 || n == 0 || i + n > s.size()) return false;
-        for (std::size_t k = 1; k < n; ++k)
-            if ((static_cast<unsigned char>(s[i + k]) >> 6) != 0x2) return false;
-        i += n;
-    }
-    return true;
+    if (s.find('\0') != std::string_view::npos) return false;
+    return utf8::is_valid(s.begin(), s.end());
 }
 
 void Read(const std::string& reply) {

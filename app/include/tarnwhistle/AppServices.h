@@ -46,6 +46,9 @@ public:
 class AdManager {
 public:
     static IAppAds* Current();
+    // How a slot holding another kind of ad manager is seen as the app's (the real services).
+    using Resolver = IAppAds* (*)(Quorvane::IAdManager* slot);
+    static void SetResolver(Resolver resolver);
     static void Run(int mode);
     static void Stop();
     static void SkipInterstitial(float seconds);
@@ -83,6 +86,9 @@ public:
     static void logLightEvent(const std::string& name, const std::vector<std::string>& values);
     // An attribution rich event with one parameter of the same name and "1".
     static void TrackRichEvent(const std::string& name);
+    // The real services' stage analytics and attribution events (before: the slots' components).
+    static void SetStageAnalytics(std::shared_ptr<IStageAnalytics> stage);
+    static void SetRichEvents(std::shared_ptr<IRichEvents> rich);
 };
 
 // ---------------------------------------------------------------- cloud, consent, social

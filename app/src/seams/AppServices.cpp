@@ -27,7 +27,19 @@ const char* AdTypeName(AdType type) {
 
 // ---------------------------------------------------------------- ads
 
-IAppAds* AdManager::Current() { return dynamic_cast<IAppAds*>(Context::AdManager.Get()); }
+namespace {
+AdManager::Resolver g_adResolver = nullptr;
+std::shared_ptr<IStageAnalytics> g_stageAnalytics;
+std::shared_ptr<IRichEvents> g_richEvents;
+}  // namespace
+
+IAppAds* AdManager::Current() {
+    Quorvane::IAdManager* slot = Context::AdManager.Get();
+    if (auto* app = dynamic_cast<IAppAds*>(slot)) return app;
+    return slot && g_adResolver ? g_adResolver(slot) : nullptr;
+}
+
+void AdManager::SetResolver(Resolver resolver) { g_adResolver = resolver; }
 
 void AdManager::Run(int mode) {
     if (IAppAds* ads = Current()) ads->Run(mode);
@@ -147,10 +159,16 @@ void InstallSimulatedAds(std::function<void(engine::SceneObject&)>& serviceCompo
 void Analytics::logEvent(const std::string& name, const std::vector<std::string>& values) {
     if (Quorvane::IAnalytics* a = Context::ZELTH.Get()) a->logEvent(name, values);
 }
+void Analytics::SetStageAnalytics(std::shared_ptr<IStageAnalytics> stage) {
+    g_stageAnalytics = std::move(stage);
+}
+void Analytics::SetRichEvents(std::shared_ptr<IRichEvents> rich) { g_richEvents = std::move(rich); }
 void Analytics::startStageEvent(const std::string& stageName) {
+    if (g_stageAnalytics) return g_stageAnalytics->startStageEvent(stageName);
     if (auto* a = dynamic_cast<IStageAnalytics*>(Context::ZELTH.Get())) a->startStageEvent(stageName);
 }
 void Analytics::endStageEvent(bool cleared, int stars, double value) {
+    if (g_stageAnalytics) return g_stageAnalytics->endStageEvent(cleared, stars, value);
     if (auto* a = dynamic_cast<IStageAnalytics*>(Context::ZELTH.Get()))
         a->endStageEvent(cleared, stars, value);
 }
@@ -158,6 +176,7 @@ void Analytics::logLightEvent(const std::string& name, const std::vector<std::st
     Quorvane::ExternalServices::LightAnalytics()->logEvent(name, values);
 }
 void Analytics::TrackRichEvent(const std::string& name) {
+    if (g_richEvents) return g_richEvents->TrackRichEvent(name, {{name, "1"}});
     if (auto* a = dynamic_cast<IRichEvents*>(Context::AppsFlyerHelper.Get()))
         a->TrackRichEvent(name, {{name, "1"}});
 }

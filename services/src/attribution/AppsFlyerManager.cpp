@@ -1,5 +1,6 @@
 #include "Quorvane/AppsFlyerManager.h"
 
+#include <filesystem>
 #include <nlohmann/json.hpp>
 
 #include "Quorvane/Context.h"
@@ -9,6 +10,7 @@
 #include "Quorvane/TaskManager.h"
 #include "engine/Handle.h"
 #include "engine/Log.h"
+#include "engine/Paths.h"
 #include "engine/Resources.h"
 #include "engine/SceneObject.h"
 #include "platform/AnalyticsSdk.h"
@@ -32,9 +34,17 @@ engine::Routine SetCampaignProperty(std::string campaign) {
 
 // ---------------------------------------------------------------- invite info
 
-bool AppsFlyerInviteInfo::HaveMetaFile() { return engine::Resources::LoadText("invite").has_value(); }
+// Most builds ship no invite file: looking for it is not a missing resource worth a warning.
+bool AppsFlyerInviteInfo::HaveMetaFile() {
+    for (const char* ext : {"", ".txt", ".json", ".xml", ".csv"}) {
+        std::error_code ec;
+        if (std::filesystem::is_regular_file(engine::Paths::ResourceDir() + "/invite" + ext, ec)) return true;
+    }
+    return false;
+}
 
 bool AppsFlyerInviteInfo::LoadFromFile() {
+    if (!HaveMetaFile()) return false;
     auto text = engine::Resources::LoadText("invite");
     if (!text) return false;
     auto j = nlohmann::json::parse(*text, nullptr, false);
