@@ -35,6 +35,6 @@ if [ "$ci" = 1 ] || [ "${TSAN:-}" = "1" ]; then
   # The main-thread queue, the task runner, requests and the platform's own threads live in these.
   BUILD_DIR=build-tsan CMAKE_ARGS="-DTARNWHISTLE_TSAN=ON -DTARNWHISTLE_BENCH=OFF" \
     BUILD_TARGETS="engine_core_tests platform_tests framework_tests" bash tools/build.sh
-  (cd build-tsan && TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
+  (cd build-tsan && TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$PWD/../tools/tsan.supp" \
      ctest -R '^(engine\.core|platform|framework)\.' --output-on-failure -j"$(nproc)" --timeout 600)
 fi
