@@ -202,6 +202,7 @@ protected:
     }
 
     void Frames(int n) { eng->RunFrames(n); }
+    const std::filesystem::path& Dir() const { return dir_; }
     template <class P>
     bool RunUntil(P pred, int limit = 600) {
         for (int i = 0; i < limit && !pred(); ++i) eng->RunFrames(1);

@@ -1,0 +1,85 @@
+// The game on the real services (ServiceBridge): the app flow's seams reach the ad manager, the
+// consent step, the cloud record store and the analytics sink rather than the stand-ins.
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "AppFixture.h"
+#include "Quorvane/Context.h"
+#include "Quorvane/FirebaseSync.h"
+#include "Quorvane/GDPR/QVConsent.h"
+#include "Quorvane/Promotion/AdManager.h"
+#include "engine/Paths.h"
+#include "tarnwhistle/ServiceBridge.h"
+
+namespace apptest {
+namespace {
+
+class ServiceBridgeTest : public AppTest {
+protected:
+    // One launch with the real services, the terms already agreed (no consent screen waits).
+    void LaunchOnServices() {
+        Close();
+        Quorvane::ResetFrameworkForTests();
+        Quorvane::ResetSingletonsForNewEngine();
+        Zozid::APSound::ResetInstance();
+        DataContainer<Data::Root>::ResetForTests();
+        tarnwhistle::Director::ResetForTests();
+        tarnwhistle::AppServices::Reset();
+        Quorvane::QVConsent::ResetForTests();
+        Quorvane::FirebaseFileSystem::Instance()->ResetForTests();
+        engine::Sprites::Clear();
+        engine::Paths::SetDataDir(DataDir());
+        prefs = std::make_unique<engine::Preferences>(
+            (std::filesystem::path(DataDir()) / "prefs.sqlite").string());
+        engine::Preferences::SetCurrent(prefs.get());
+        prefs->StoreText("TOS_Agreed", "yes");
+        prefs->StoreText("Targeting_Ads_Agreed", "yes");
+        eng = std::make_unique<engine::Engine>(engine::EngineOptions{.manualClock = true});
+        audio = std::make_unique<engine::AudioSystem>(engine::AudioOptions{.openDevice = false});
+        platform::NativePlugin::SetCurrent(&plugin);
+        platform::Firebase::SetCurrent(&firebase);
+        Quorvane::LaunchOptions fw;
+        fw.settings.appID = "tarnwhistle";
+        fw.initPlatform = false;
+        Quorvane::UseDeviceServices(fw);
+        tarnwhistle::InstallServices(fw);
+        Quorvane::Launch(fw);
+        tarnwhistle::RegisterGameScenes(eng->Scenes());
+        eng->Scenes().OpenScene("loading");
+        RunUntilFirstPage(1200);
+    }
+    std::string DataDir() const { return (Dir() / "data").string(); }
+    static std::string ReadAll(const std::string& path) {
+        std::ifstream in(path);
+        std::stringstream s;
+        s << in.rdbuf();
+        return s.str();
+    }
+};
+
+TEST_F(ServiceBridgeTest, TheAppFlowsSeamsReachTheRealServices) {
+    LaunchOnServices();
+    ASSERT_NE(Page(), nullptr) << "the first page opens on the real services";
+
+    // Ads: the framework's slot holds the ad manager, and the app's facade speaks to it.
+    auto* real = dynamic_cast<Quorvane::Promotion::AdManager*>(Quorvane::Context::AdManager.Get());
+    ASSERT_NE(real, nullptr);
+    tarnwhistle::IAppAds* ads = tarnwhistle::AdManager::Current();
+    ASSERT_NE(ads, nullptr);
+    EXPECT_EQ(dynamic_cast<tarnwhistle::SimulatedAdManager*>(ads), nullptr);
+    int prevShows = 0;
+    const int id = ads->OnPrevShow.Add([&](tarnwhistle::AdType) { ++prevShows; });
+    real->OnPrevShow.Raise(Quorvane::Promotion::AdType::INTERSTITIAL);
+    EXPECT_EQ(prevShows, 1) << "the manager's events reach the app's listeners";
+    ads->OnPrevShow.Remove(id);
+
+    // Records go through the cloud-mirroring store; the launch's events reach the analytics sink's file.
+    EXPECT_FALSE(Quorvane::FirebaseFileSystem::Instance()->Keys.empty());
+    const std::string events = ReadAll(DataDir() + "/analytics_events.jsonl");
+    EXPECT_NE(events.find("\"name\":\"LoadCompleteTime\""), std::string::npos) << events;
+    EXPECT_EQ(Problems(), "");
+}
+
+}  // namespace
+}  // namespace apptest
