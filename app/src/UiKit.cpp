@@ -56,6 +56,18 @@ eui::Text* Label(engine::SceneObject* parent, const std::string& name, const std
     return t;
 }
 
+eui::Button* CornerCloseButton(engine::SceneObject* panel, std::function<void()> onClick) {
+    return Button(panel,
+                  {.name = "Close",
+                   .sprite = "ui_btn_orange",
+                   .caption = "X",
+                   .anchor = {1, 1},
+                   .pos = {-24, -24},
+                   .size = {72, 72},
+                   .fontSize = 36},
+                  std::move(onClick));
+}
+
 eui::Button* Button(engine::SceneObject* parent, const ButtonStyle& style, std::function<void()> onClick) {
     engine::SceneObject* o = eui::CreateElement(style.name, parent);
     auto* rt = eui::RectTransform::Of(o);

@@ -46,6 +46,8 @@ struct ButtonStyle {
     Vec2 iconSize{56, 56};
 };
 eui::Button* Button(engine::SceneObject* parent, const ButtonStyle& style, std::function<void()> onClick);
+// The popups' "X" in the top right corner of their panel.
+eui::Button* CornerCloseButton(engine::SceneObject* panel, std::function<void()> onClick);
 
 // A screen object under a manager: stretched, its own canvas (sort order), scaler and raycaster.
 engine::SceneObject* ScreenObject(engine::SceneObject* manager, const std::string& name, int drawOrder);

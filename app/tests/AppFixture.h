@@ -132,8 +132,24 @@ protected:
         std::filesystem::remove_all(dir_, ec);
     }
 
-    // One launch of the game up to its first page (or only `frames` frames into it).
+    // One launch of the game up to its first page (or only `frames` frames into it), on the
+    // recording stand-ins.
     void Launch(int frames = -1) {
+        StartEngine();
+        cloud = std::make_shared<CountingCloud>();
+        tarnwhistle::AppServices::SetCloud(cloud);
+        Quorvane::LaunchOptions fw = Options();
+        fw.cloudWallet = cloud;
+        fw.serviceComponents = [](engine::SceneObject& holder) {
+            holder.Attach<RecordingAnalytics>();
+            holder.Attach<RecordingAttribution>();
+        };
+        tarnwhistle::InstallSimulatedAds(fw.serviceComponents);
+        OpenGame(fw, frames);
+    }
+
+    // The fresh engine, store and platform fakes every launch starts from.
+    void StartEngine() {
         Close();
         Quorvane::ResetFrameworkForTests();
         Quorvane::ResetSingletonsForNewEngine();
@@ -153,19 +169,15 @@ protected:
         platform::NativePlugin::SetCurrent(&plugin);
         platform::Firebase::SetCurrent(&firebase);
         engine::Log::ClearRecent();
-
-        cloud = std::make_shared<CountingCloud>();
-        tarnwhistle::AppServices::SetCloud(cloud);
+    }
+    static Quorvane::LaunchOptions Options() {
         Quorvane::LaunchOptions fw;
         fw.settings.appID = "tarnwhistle";
         fw.initPlatform = false;
-        fw.cloudWallet = cloud;
-        fw.serviceComponents = [](engine::SceneObject& holder) {
-            holder.Attach<RecordingAnalytics>();
-            holder.Attach<RecordingAttribution>();
-        };
         Quorvane::UseDeviceServices(fw);
-        tarnwhistle::InstallSimulatedAds(fw.serviceComponents);
+        return fw;
+    }
+    void OpenGame(Quorvane::LaunchOptions& fw, int frames) {
         Quorvane::Launch(fw);
         tarnwhistle::RegisterGameScenes(eng->Scenes());
         eng->Scenes().OpenScene("loading");

@@ -19,34 +19,16 @@ class ServiceBridgeTest : public AppTest {
 protected:
     // One launch with the real services, the terms already agreed (no consent screen waits).
     void LaunchOnServices() {
-        Close();
-        Quorvane::ResetFrameworkForTests();
-        Quorvane::ResetSingletonsForNewEngine();
-        Zozid::APSound::ResetInstance();
-        DataContainer<Data::Root>::ResetForTests();
-        tarnwhistle::Director::ResetForTests();
-        tarnwhistle::AppServices::Reset();
+        StartEngine();
         Quorvane::QVConsent::ResetForTests();
         Quorvane::FirebaseFileSystem::Instance()->ResetForTests();
-        engine::Sprites::Clear();
+        std::filesystem::create_directories(DataDir());
         engine::Paths::SetDataDir(DataDir());
-        prefs = std::make_unique<engine::Preferences>(
-            (std::filesystem::path(DataDir()) / "prefs.sqlite").string());
-        engine::Preferences::SetCurrent(prefs.get());
         prefs->StoreText("TOS_Agreed", "yes");
         prefs->StoreText("Targeting_Ads_Agreed", "yes");
-        eng = std::make_unique<engine::Engine>(engine::EngineOptions{.manualClock = true});
-        audio = std::make_unique<engine::AudioSystem>(engine::AudioOptions{.openDevice = false});
-        platform::NativePlugin::SetCurrent(&plugin);
-        platform::Firebase::SetCurrent(&firebase);
-        Quorvane::LaunchOptions fw;
-        fw.settings.appID = "tarnwhistle";
-        fw.initPlatform = false;
-        Quorvane::UseDeviceServices(fw);
+        Quorvane::LaunchOptions fw = Options();
         tarnwhistle::InstallServices(fw);
-        Quorvane::Launch(fw);
-        tarnwhistle::RegisterGameScenes(eng->Scenes());
-        eng->Scenes().OpenScene("loading");
+        OpenGame(fw, 0);
         RunUntilFirstPage(1200);
     }
     std::string DataDir() const { return (Dir() / "data").string(); }

@@ -153,17 +153,9 @@ ResultPopup* ResultPopup::Build(SceneObject* manager) {
               {200, 30}, true);
     popup->btnVideo = Handle<SceneObject>(video->GetObject());
     popup->videoRewardStartPos = Handle<eui::RectTransform>(eui::RectTransform::Of(video->GetObject()));
-    ui::Button(b,
-               {.name = "Close",
-                .sprite = "ui_btn_orange",
-                .caption = "X",
-                .anchor = {1, 1},
-                .pos = {-24, -24},
-                .size = {72, 72},
-                .fontSize = 36},
-               [self] {
-                   if (ResultPopup* p = self.Get()) p->OnClickClose();
-               });
+    ui::CornerCloseButton(b, [self] {
+        if (ResultPopup* p = self.Get()) p->OnClickClose();
+    });
 
     auto* anim = o->Attach<Zozid::CustomPopupAnimation>();
     anim->target = Handle<SceneObject>(b);

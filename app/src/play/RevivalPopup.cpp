@@ -148,17 +148,9 @@ RevivalPopup* RevivalPopup::Build(SceneObject* manager) {
     popup->btnNoThanks = Handle<SceneObject>(no->GetObject());
     popup->btnNoThanksBg = Handle<eui::Image>(no->GetObject()->Attached<eui::Image>());
     popup->btnNoThanksText = Handle<eui::Text>(no->GetObject()->Find("Look/Text")->Attached<eui::Text>());
-    ui::Button(b,
-               {.name = "Close",
-                .sprite = "ui_btn_orange",
-                .caption = "X",
-                .anchor = {1, 1},
-                .pos = {-24, -24},
-                .size = {72, 72},
-                .fontSize = 36},
-               [self] {
-                   if (RevivalPopup* p = self.Get()) p->OnClickClose();
-               });
+    ui::CornerCloseButton(b, [self] {
+        if (RevivalPopup* p = self.Get()) p->OnClickClose();
+    });
     o->SetLive(false);
     return popup;
 }
