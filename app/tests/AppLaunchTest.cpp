@@ -5,6 +5,8 @@
 #include "Quorvane/ItemCatalogue.h"
 #include "Zozid/ScreenLock.h"
 #include "engine/ui/Image.h"
+#include "engine/ui/Text.h"
+#include "tarnwhistle/MainPage.h"
 #include "tarnwhistle/PackReward.h"
 
 namespace apptest {
@@ -72,7 +74,7 @@ TEST_F(AppLaunchTest, LaterRunsAskForTheMainPageAndSendRetentionDays) {
         SCOPED_TRACE("after " + std::to_string(c.after) + " s");
         std::vector<std::string> want = kCreationOrder;
         for (const char* s : {"PreLoad BlockCrash 50", "DragThreshold", "Reminders", "WalletListener",
-                              "Ads run 272", "FirstPage MainPage", "ChangeScene PlayPage"})
+                              "Ads run 272", "FirstPage MainPage", "ChangeScene MainPage"})
             want.push_back(s);
         EXPECT_EQ(Order(), want);
         const std::string day = std::to_string(c.day);
@@ -97,7 +99,7 @@ TEST_F(AppLaunchTest, AnUnreadableFirstRunTimeSendsNoRetentionEvent) {
     EXPECT_NE(Zozid::APPageManager::CurrentPage(), nullptr);
 }
 
-TEST_F(AppLaunchTest, LaterRunOpensTheLevelInProgressUntilTheMainPageExists) {
+TEST_F(AppLaunchTest, LaterRunOpensTheMainPageOnTheLevelInProgress) {
     Launch();
     auto& g = Root()->gameData->record();
     g.currentLevelIndex = 6;
@@ -111,8 +113,11 @@ TEST_F(AppLaunchTest, LaterRunOpensTheLevelInProgressUntilTheMainPageExists) {
     prefs->Save();
     Close();
     Launch();
-    ASSERT_NE(Page()->currentLevelData(), nullptr);
-    EXPECT_EQ(Page()->currentLevelData()->index, 6);
+    ASSERT_NE(Zozid::APPageManager::CurrentPage(), nullptr);
+    EXPECT_EQ(Zozid::APPageManager::CurrentPage()->GetObject()->Name(), "MainPage");
+    auto* main = engine::SceneObject::FindFirstOfKind<tarnwhistle::MainPage>(true);
+    ASSERT_NE(main, nullptr);
+    EXPECT_EQ(main->textLevelInfo->text(), "关卡-7");
     EXPECT_EQ(Director::totalStarCount, 12) << "levels 1 to 5 lead; level 6 is not cleared";
 }
 

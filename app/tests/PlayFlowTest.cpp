@@ -7,6 +7,7 @@
 #include "engine/ui/Image.h"
 #include "engine/ui/Text.h"
 #include "tarnwhistle/PackReward.h"
+#include "tarnwhistle/PackageClearPopup.h"
 
 namespace apptest {
 namespace {
@@ -125,14 +126,19 @@ TEST_F(PlayFlowTest, AFirstClearWithAPackRewardPaysItOnce) {
     Play(level->index + 1);
     const int coins = Quorvane::Wallet::GetItemCount("coin");
     End(true, 3);
-    // No pack-reward popup in this build: the stored reward is paid at once, the result popup shows.
+    // The pack-reward popup instead of the result popup; the reward is stored until it is paid.
+    ASSERT_EQ(Current(), "PackageClearPopup");
+    EXPECT_TRUE(tarnwhistle::PackReward::HasPending());
+    auto* pack = Popup<tarnwhistle::PackageClearPopup>();
+    ASSERT_TRUE(RunUntil([&] { return !pack->isAnimation && !pack->IsPlayingAnimation(); }));
+    pack->OnClickClose();
+    ASSERT_TRUE(RunUntil([&] { return Current().empty(); }, 200));
     EXPECT_EQ(Quorvane::Wallet::GetItemCount("coin"), coins + level->reward);
     EXPECT_EQ(prefs->IntValue("REWARD_GET_COUNT"), (level->index + 1 - 10) / 15 + 1);
     EXPECT_FALSE(tarnwhistle::PackReward::HasPending());
-    EXPECT_EQ(Current(), "ResultPopup");
-    // A replay pays nothing more.
-    Answer(Popup<ResultPopup>(), "retry");
+    // A replay pays nothing more: the result popup shows.
     End(true, 3);
+    EXPECT_EQ(Current(), "ResultPopup");
     EXPECT_EQ(Quorvane::Wallet::GetItemCount("coin"), coins + level->reward);
 }
 

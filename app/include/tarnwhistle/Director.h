@@ -46,10 +46,6 @@ public:
     static const std::vector<std::string>& StartupOrder() { return startupOrder_; }
     static void ResetForTests();
 
-    // The first page's name when no main page is registered yet: the play page on the level in
-    // progress.
-    static constexpr const char* kFallbackPage = "PlayPage";
-
     void SetABTest();
     void InitializeFacebook();
     void CheckFirebaseSync();

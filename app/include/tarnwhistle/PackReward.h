@@ -4,6 +4,8 @@
 // "REWARD_GET_COUNT" and forgets it, so a reward is paid exactly once.
 //   "PACK_REWARD_PENDING"        coins of the reward (absent: none pending)
 //   "PACK_REWARD_PENDING_COUNT"  the value "REWARD_GET_COUNT" takes when it is paid
+#include <string>
+
 namespace tarnwhistle::PackReward {
 
 constexpr const char* kPendingKey = "PACK_REWARD_PENDING";
@@ -12,8 +14,8 @@ constexpr const char* kPendingCountKey = "PACK_REWARD_PENDING_COUNT";
 // For a first clear that leaves `levelsDone` levels done and pays `coins`.
 void StorePending(int levelsDone, int coins);
 bool HasPending();
-// Pays a pending reward (coins times `multiplier`, reason "packclear"), advances the counter,
+// Pays a pending reward (coins times `multiplier`, with the wallet reason), advances the counter,
 // copies coins and counter to the cloud and forgets it. False when none was pending.
-bool SettlePending(int multiplier = 1);
+bool SettlePending(int multiplier = 1, const std::string& reason = "packclear");
 
 }  // namespace tarnwhistle::PackReward

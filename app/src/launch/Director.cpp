@@ -26,6 +26,7 @@
 #include "engine/media/Window.h"
 #include "engine/ui/InputRouter.h"
 #include "tarnwhistle/AppServices.h"
+#include "tarnwhistle/HomeHooks.h"
 #include "tarnwhistle/PackReward.h"
 #include "tarnwhistle/Rules.h"
 
@@ -189,6 +190,8 @@ void Director::ChangeScene() {
         // not bring back the first-run path.
         Quorvane::PlatformContext::WriteStoredDate("lastPlayed", NowUtc());
         if (engine::Preferences* prefs = Prefs()) prefs->Save();
+        // Asked once here so that a fresh install never sees the notice of the version it came with.
+        HomeHooks::CheckUpdatePopup();
         page = "PlayPage";
         Note("FirstPage PlayPage");
         if (root && root->pack && !root->pack->levels.empty()) param = root->pack->levels.front().get();
@@ -196,16 +199,6 @@ void Director::ChangeScene() {
         SendRetentionEvents();
         page = "MainPage";
         Note("FirstPage MainPage");
-        if (!Zozid::APPageManager::Instance() || !Zozid::APPageManager::Instance()->FindPage(page)) {
-            // No main page in this build yet: the play page on the level in progress.
-            Debugger::Log("Director.ChangeScene no MainPage; opening the level in progress");
-            page = kFallbackPage;
-            if (root && root->pack && !root->pack->levels.empty()) {
-                const int current = root->gameData ? root->gameData->record().currentLevelIndex : 0;
-                const int last = static_cast<int>(root->pack->levels.size()) - 1;
-                param = root->pack->levels[static_cast<std::size_t>(std::clamp(current, 0, last))].get();
-            }
-        }
     }
     if (requestedLevel > 0 && root && root->pack && !root->pack->levels.empty()) {
         const int last = static_cast<int>(root->pack->levels.size()) - 1;

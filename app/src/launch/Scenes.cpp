@@ -21,6 +21,8 @@
 #include "engine/media/SpriteView.h"
 #include "tarnwhistle/AppServices.h"
 #include "tarnwhistle/Director.h"
+#include "tarnwhistle/MainPage.h"
+#include "tarnwhistle/PackageClearPopup.h"
 #include "tarnwhistle/PlayPage.h"
 #include "tarnwhistle/ResultPopup.h"
 #include "tarnwhistle/RevivalPopup.h"
@@ -158,6 +160,7 @@ void BuildPlayScene(engine::Scene&) {
     SceneObject* pages = SceneObject::Create("APPageManager");
     pages->SetLive(false);
     PlayPage::Build(pages);
+    MainPage::Build(pages);
     pages->Attach<Zozid::APPageManager>();
     pages->SetLive(true);
 
@@ -166,6 +169,7 @@ void BuildPlayScene(engine::Scene&) {
     ResultPopup::Build(popups);
     RevivalPopup::Build(popups);
     StorePopup::Build(popups);
+    PackageClearPopup::Build(popups);
     popups->Attach<Zozid::APPopupManager>();
     popups->SetLive(true);
 

@@ -21,12 +21,12 @@ bool HasPending() {
     return prefs && prefs->HasEntry(kPendingKey);
 }
 
-bool SettlePending(int multiplier) {
+bool SettlePending(int multiplier, const std::string& reason) {
     engine::Preferences* prefs = engine::Preferences::Current();
     if (!prefs || !prefs->HasEntry(kPendingKey)) return false;
     const int coins = prefs->IntValue(kPendingKey, 0) * std::max(1, multiplier);
     const int count = prefs->IntValue(kPendingCountKey, 0);
-    if (coins > 0) Quorvane::Wallet::Gain("coin", coins, "packclear");
+    if (coins > 0) Quorvane::Wallet::Gain("coin", coins, reason);
     // The counter never goes back (a replayed pack cannot lower it).
     prefs->StoreInt("REWARD_GET_COUNT", std::max(count, prefs->IntValue("REWARD_GET_COUNT", 0)));
     prefs->RemoveEntry(kPendingKey);

@@ -347,16 +347,15 @@ void PlayPage::ShowResultPopup(bool isClear, int starCount) {
         if (!wasClear && l->reward > 0) {
             // Stored before the popup shows: a kill while it is up pays it at the next launch.
             PackReward::StorePending(levelsDone, l->reward);
+            // Its answer leads on at once, without an interstitial; it pays the stored reward.
             engine::Handle<PlayPage> self(this);
-            if (APPopupManager::Find(kPackagePopup)) {
-                APPopupManager::Show(kPackagePopup, this, std::vector<int>{starCount, level, l->reward},
+            if (APPopupManager::Show(kPackagePopup, this, std::vector<int>{starCount, level, l->reward},
                                      [self](const std::any& r) {
                                          if (PlayPage* p = self.Get())
                                              p->HandleResultPopup(Zozid::ResultText(r));
-                                     });
+                                     }))
                 return;
-            }
-            // No pack-reward popup in this build: the reward is paid at once and the result shows.
+            // The popup could not show: the reward is paid at once and the result popup follows.
             PackReward::SettlePending();
             RefreshCoins();
         }

@@ -1,0 +1,315 @@
+// The pack reward popup: stars, the completed pack and its coins, paid once per showing.
+#include "tarnwhistle/PackageClearPopup.h"
+
+#include "Quorvane/Platform.h"
+#include "Quorvane/Wallet.h"
+#include "UiKit.h"
+#include "Zozid/APOverlayManager.h"
+#include "Zozid/APPageManager.h"
+#include "Zozid/APPopupManager.h"
+#include "Zozid/APSound.h"
+#include "Zozid/CustomPopupAnimation.h"
+#include "data/DataContainer.h"
+#include "engine/Preferences.h"
+#include "engine/SceneObject.h"
+#include "engine/TweenShortcuts.h"
+#include "engine/ui/Image.h"
+#include "engine/ui/Text.h"
+#include "tarnwhistle/AppServices.h"
+#include "tarnwhistle/HomeHooks.h"
+#include "tarnwhistle/PackReward.h"
+#include "tarnwhistle/RevivalPopup.h"
+
+namespace tarnwhistle {
+
+namespace eui = engine::ui;
+using engine::Color;
+using engine::Handle;
+using engine::SceneObject;
+using Zozid::APPageManager;
+using Zozid::APPopupManager;
+
+namespace {
+
+int CurrentLevelIndex() {
+    Data::Root* root = DataContainer<Data::Root>::Data().Get();
+    return root && root->gameData ? root->gameData->record().currentLevelIndex : 0;
+}
+
+}  // namespace
+
+PackageClearPopup* PackageClearPopup::Build(SceneObject* manager) {
+    SceneObject* o = ui::ScreenObject(manager, "PackageClearPopup", 20);
+    auto* popup = o->Attach<PackageClearPopup>();
+    eui::Image* curtain = ui::Fill(o, "Curtain", Color(0, 0, 0, 0.7f));
+    eui::Image* body =
+        ui::Sprite(o, "Body", "ui_panel", {0.5f, 0.5f}, {0, -10}, {560, 780}, ui::kPanelSlices);
+    auto* shadow = body->GetObject()->Attach<eui::DropShadow>();
+    shadow->shadowColor = Color(0, 0, 0, 0.3f);
+    shadow->shadowOffset = {0, -12};
+    SceneObject* b = body->GetObject();
+    Handle<PackageClearPopup> self(popup);
+    const auto on = [self](void (PackageClearPopup::*fn)()) {
+        return [self, fn] {
+            if (PackageClearPopup* p = self.Get()) (p->*fn)();
+        };
+    };
+
+    eui::Image* ribbon =
+        ui::Sprite(b, "Ribbon", "ui_ribbon", {0.5f, 1}, {0, 8}, {440, 110}, ui::kRibbonSlices);
+    eui::Text* title = ui::Label(ribbon->GetObject(), "Title", "关卡 - 10", 48, Color::White(), {0.5f, 0.5f},
+                                 {0, 0}, {440, 110}, true);
+    eui::RectTransform::Of(title->GetObject())->Stretch({0, 20}, {0, 0});
+    popup->txtTitle = Handle<eui::Text>(title);
+
+    // The player's coins, top left of the panel: where the reward lands.
+    popup->coinText = Handle<eui::Text>(ui::Counter(b, "Coins", "ui_coin", {0, 1}, {100, -130}, {150, 50}));
+    popup->coinEndPos = Handle<eui::RectTransform>(eui::RectTransform::Of(b->Find("Coins/Icon")));
+
+    // Stars: left, middle (bigger, higher), right; each with its burst.
+    ui::Sprite(b, "Glow", "fx_glow", {0.5f, 0.5f}, {0, 150}, {380, 200}, {},
+               Color::FromBytes(0xff, 0xd8, 0x60, 0x90));
+    const engine::Vec2 at[3] = {{-140, 135}, {0, 160}, {140, 135}};
+    const float size[3] = {100, 132, 100};
+    for (int i = 0; i < 3; ++i) {
+        ui::Sprite(b, "StarSlot" + std::to_string(i), "ui_star_off", {0.5f, 0.5f}, at[i], {size[i], size[i]});
+        eui::Image* burst =
+            ui::Sprite(b, "Burst" + std::to_string(i), "fx_star", {0.5f, 0.5f}, at[i],
+                       {size[i] * 1.8f, size[i] * 1.8f}, {}, Color::FromBytes(0xff, 0xe0, 0x70, 0xd0));
+        burst->GetObject()->SetLive(false);
+        popup->starParticles.emplace_back(burst->GetObject());
+        eui::Image* star =
+            ui::Sprite(b, "Star" + std::to_string(i), "ui_star", {0.5f, 0.5f}, at[i], {size[i], size[i]});
+        popup->stars.emplace_back(star->GetObject());
+    }
+
+    // The pack: completed, and its reward on a chest-like card; the coin itself is a button.
+    SceneObject* pack = ui::Sprite(b, "Pack", "ui_well", {0.5f, 0.5f}, {0, -30}, {460, 190}, ui::kWellSlices,
+                                   Color(0.88f, 0.66f, 0.36f, 0.28f))
+                            ->GetObject();
+    ui::Label(pack, "Caption", "礼包完成!", 32, Color::FromBytes(0xa0, 0x60, 0x20), {0.5f, 1}, {-80, -34},
+              {260, 44});
+    popup->txtLevelCount = Handle<eui::Text>(ui::Label(pack, "LevelCount", "10/10", 40, ui::kBrown,
+                                                       {0.5f, 0.5f}, {-80, -22}, {240, 56}, true));
+    ui::Sprite(pack, "CoinGlow", "fx_glow", {0.5f, 0.5f}, {130, 16}, {220, 170}, {},
+               Color::FromBytes(0xff, 0xd8, 0x60, 0xb0));
+    eui::Button* ruby = ui::Button(pack,
+                                   {.name = "Ruby",
+                                    .anchor = {0.5f, 0.5f},
+                                    .pos = {130, 16},
+                                    .size = {110, 110},
+                                    .icon = "ui_coin",
+                                    .iconSize = {96, 96}},
+                                   on(&PackageClearPopup::OnClickRuby));
+    popup->itemShine = Handle<eui::RectTransform>(eui::RectTransform::Of(ruby->GetObject()));
+    popup->txtRewardCoinCount = Handle<eui::Text>(ui::Label(pack, "Reward", "x50", 40,
+                                                            Color::FromBytes(0xe0, 0x80, 0x10), {0.5f, 0.5f},
+                                                            {130, -60}, {160, 50}, true));
+
+    // The ways out: double it with a video, or take it.
+    eui::Button* video = ui::Button(b,
+                                    {.name = "Video",
+                                     .sprite = "ui_btn_orange",
+                                     .caption = "双倍奖励",
+                                     .anchor = {0.5f, 0.5f},
+                                     .pos = {0, -205},
+                                     .size = {300, 90},
+                                     .fontSize = 34,
+                                     .icon = "home_video",
+                                     .iconSize = {54, 54}},
+                                    on(&PackageClearPopup::OnClickVideo));
+    popup->btnVideo = Handle<SceneObject>(video->GetObject());
+    ui::Button(b,
+               {.name = "Next",
+                .sprite = "ui_btn_green",
+                .caption = "领取",
+                .anchor = {0.5f, 0.5f},
+                .pos = {0, -310},
+                .size = {250, 92},
+                .fontSize = 38},
+               on(&PackageClearPopup::OnClickNext));
+    ui::CornerCloseButton(b, on(&PackageClearPopup::OnClickClose));
+
+    auto* anim = o->Attach<Zozid::CustomPopupAnimation>();
+    anim->target = Handle<SceneObject>(b);
+    anim->curtain = Handle<eui::Image>(curtain);
+    o->SetLive(false);
+    return popup;
+}
+
+// ---------------------------------------------------------------- enter and leave
+
+void PackageClearPopup::OnWillEnter(const std::any& param) {
+    ++showing_;
+    Zozid::APSound::Play("clear");
+    isAnimation = true;
+    isGetReward = false;
+    int starCount = 0;
+    if (const auto* p = std::any_cast<std::vector<int>>(&param); p && p->size() >= 3) {
+        starCount = (*p)[0];
+        levelIndex = (*p)[1];
+        reward = (*p)[2];
+    }
+    if (txtTitle) txtTitle->SetText("关卡 - " + std::to_string(levelIndex));
+    for (auto& s : stars)
+        if (s) s->SetLocalScale({0, 0, 0});
+    for (auto& s : starParticles)
+        if (s) s->SetLive(false);
+    if (txtLevelCount) txtLevelCount->SetText(levelIndex <= 10 ? "10/10" : "15/15");
+    if (txtRewardCoinCount) txtRewardCoinCount->SetText("x" + std::to_string(reward));
+    const bool video = AdManager::IsPossibleToShowVideo();
+    if (btnVideo) btnVideo->SetLive(video);
+    if (video) Analytics::logEvent("PackageClearVideoLoaded", {"1"});
+    DrawCoins();
+    StartRoutine(CoSuccessAnimation(starCount));
+    if (HomeHooks::MissionComplete() == 1 && Zozid::APOverlayManager::Find("MissionOverlay"))
+        if (Zozid::APPageHandler* page = APPageManager::CurrentPage())
+            Zozid::APOverlayManager::Show("MissionOverlay", page->PageCamera());
+}
+
+void PackageClearPopup::OnWillLeave() {
+    if (Zozid::APOverlayManager::Find("MissionOverlay")) Zozid::APOverlayManager::Hide("MissionOverlay");
+}
+
+void PackageClearPopup::DrawCoins() {
+    if (coinText) coinText->SetText(std::to_string(Quorvane::Wallet::GetItemCount("coin")));
+}
+
+engine::Routine PackageClearPopup::CoSuccessAnimation(int starCount) {
+    co_await engine::Sleep(0.7f);
+    for (int i = 0; i < starCount && i < static_cast<int>(stars.size()); ++i) {
+        const auto at = static_cast<std::size_t>(i);
+        Zozid::APSound::Play("star");
+        if (SceneObject* s = stars[at].Get()) engine::TweenScale(s, 1.2f, 0.1f);
+        if (SceneObject* p = starParticles[at].Get()) p->SetLive(true);
+        co_await engine::Sleep(0.1f);
+        if (SceneObject* s = stars[at].Get()) engine::TweenScale(s, 1.0f, 0.1f);
+        co_await engine::Sleep(0.15f);
+    }
+    isAnimation = false;
+
+    engine::Preferences* prefs = engine::Preferences::Current();
+    if (HomeHooks::HasClearStarQuest() && prefs && prefs->IntValue("STAR_QUEST_TUTORIAL_COUNT_KEY", 0) == 0 &&
+        APPopupManager::Find("StarQuestTutorialPopup")) {
+        Handle<PackageClearPopup> self(this);
+        APPopupManager::Show("StarQuestTutorialPopup", APPageManager::CurrentPage(), [self](const std::any&) {
+            PackageClearPopup* p = self.Get();
+            if (!p) return;
+            p->DrawCoins();
+            p->ShowRatePopup();
+        });
+    } else {
+        ShowRatePopup();
+    }
+}
+
+void PackageClearPopup::ShowRatePopup() {
+    engine::Preferences* prefs = engine::Preferences::Current();
+    // The rating prompts arrive with their own screens; until then nothing is marked as asked.
+    if (!prefs || CurrentLevelIndex() < 29 || prefs->HasEntry("SHOW_RATE") ||
+        !APPopupManager::Find("HavingFunPopup"))
+        return;
+    prefs->StoreInt("SHOW_RATE", 1);
+    prefs->Save();
+    APPopupManager::Show("HavingFunPopup", APPageManager::CurrentPage(), [](const std::any& r) {
+        const std::string a = Zozid::ResultText(r);
+        const auto thanks = [](const std::any& r2) {
+            if (Zozid::ResultText(r2) == "yes")
+                APPopupManager::Show("ThankyouPopup", APPageManager::CurrentPage());
+        };
+        if (a == "yes") APPopupManager::Show("RatePopup", APPageManager::CurrentPage(), thanks);
+        if (a == "no") APPopupManager::Show("FeedbackPopup", APPageManager::CurrentPage(), thanks);
+    });
+}
+
+// ---------------------------------------------------------------- buttons
+
+bool PackageClearPopup::Blocked() const {
+    return IsPlayingAnimation() || APPopupManager::CurrentPopup() != this || isAnimation;
+}
+
+void PackageClearPopup::OnClickNext() {
+    if (Blocked()) return;
+    Zozid::APSound::Play("btn");
+    GetReward("next");
+}
+
+void PackageClearPopup::OnClickRuby() {
+    if (Blocked()) return;
+    Zozid::APSound::Play("btn");
+    GetReward("next");
+}
+
+void PackageClearPopup::OnClickClose() {
+    if (Blocked()) return;
+    Zozid::APSound::Play("btn");
+    GetReward("close");
+}
+
+void PackageClearPopup::OnEscape() {
+    if (Blocked()) return;
+    GetReward("close");
+}
+
+void PackageClearPopup::GetReward(const std::string& result) {
+    if (isGetReward) return;
+    isAnimation = true;
+    isGetReward = true;
+    // One reward per showing: the double offer goes once the normal reward has started.
+    if (btnVideo) btnVideo->SetLive(false);
+    Zozid::APSound::Play("reward");
+    StartRoutine(CoRubyAnimatoin(1, result));
+}
+
+void PackageClearPopup::OnClickVideo() {
+    if (Blocked() || isGetReward) return;
+    Zozid::APSound::Play("btn");
+    Analytics::logEvent("PackageClearVideoShow", {"1"});
+    Quorvane::Platform::SetRecoverPoint("packclearvideo");
+    Handle<PackageClearPopup> self(this);
+    const std::uint64_t showing = showing_;
+    AdManager::ShowVideo(
+        "rewardad",
+        [self, showing](bool rewarded) {
+            PackageClearPopup* p = self.Get();
+            if (!p || !rewarded || showing != p->showing_) return;
+            Analytics::logEvent("PackageClearVideoComplete", {"1"});
+            p->GetVideoReward();
+            if (p->btnVideo) p->btnVideo->SetLive(false);
+        },
+        0);
+}
+
+void PackageClearPopup::GetVideoReward() {
+    if (isGetReward) return;
+    isAnimation = true;
+    isGetReward = true;
+    if (btnVideo) btnVideo->SetLive(false);
+    Zozid::APSound::Play("reward");
+    StartRoutine(CoRubyAnimatoin(2, "next"));
+}
+
+engine::Routine PackageClearPopup::CoRubyAnimatoin(int coinCount, std::string result) {
+    // The play page stored the reward before this popup showed (a kill now pays it at the next
+    // launch); paying it here forgets it, so it is paid once whichever way comes first.
+    if (!PackReward::HasPending()) PackReward::StorePending(CurrentLevelIndex(), reward);
+    const bool video = coinCount == 2;
+    PackReward::SettlePending(coinCount, video ? "ClearRewardVideo" : "ClearReward");
+    Analytics::logEvent("Economy", {video ? "PACK_CLEAR_VIDEO" : "PACK_CLEAR", "Coin", "0",
+                                    std::to_string(reward * coinCount)});
+
+    Handle<PackageClearPopup> self(this);
+    for (int i = 0; i < coinCount; ++i) {
+        FlyCoin(UiWorldPoint(itemShine.Get()), UiWorldPoint(coinEndPos.Get()), [self] {
+            if (PackageClearPopup* p = self.Get()) {
+                p->DrawCoins();
+                p->isAnimation = false;
+            }
+        });
+        co_await engine::Sleep(0.1f);
+    }
+    co_await engine::Sleep(1.3f);
+    Hide(std::any(result));
+}
+
+}  // namespace tarnwhistle
