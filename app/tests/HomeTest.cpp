@@ -5,6 +5,7 @@
 #include "AppFixture.h"
 #include "UiKit.h"
 #include "Zozid/BackKey.h"
+#include "engine/media/Image.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/Text.h"
 #include "tarnwhistle/HomeHooks.h"
@@ -31,6 +32,7 @@ public:
 
 class HomeTest : public AppTest {
 protected:
+    explicit HomeTest(bool withWindow = false) : AppTest(withWindow) {}
     void SetUp() override {
         AppTest::SetUp();
         HomeHooks::Reset();
@@ -255,6 +257,7 @@ TEST_F(HomeTest, TheEditorButtonIsOffOnEveryEntryAndItsClickOnlyMarksTheEditMode
 
 class PackRewardTest : public HomeTest {
 protected:
+    explicit PackRewardTest(bool withWindow = false) : HomeTest(withWindow) {}
     Data::LevelData* FirstRewardLevel() const {
         for (auto& l : Root()->pack->levels)
             if (l->reward > 0) return l.get();
@@ -387,6 +390,56 @@ TEST_F(PackRewardTest, AKillWhileItShowsPaysItOnceAtTheNextLaunch) {
     EXPECT_EQ(Coins(), coins + FirstRewardLevel()->reward);
     EXPECT_FALSE(tarnwhistle::PackReward::HasPending());
     EXPECT_EQ(APPageManager::CurrentPage()->GetObject()->Name(), "MainPage");
+}
+
+// ---------------------------------------------------------------- pictures
+
+class HomeScreensTest : public PackRewardTest {
+protected:
+    HomeScreensTest() : PackRewardTest(true) {}
+    engine::Image Shoot(const std::string& file) {
+        std::filesystem::path dir = std::filesystem::path(TW_BINARY_DIR) / "app_screens";
+        std::filesystem::create_directories(dir);
+        const std::string path = (dir / file).string();
+        std::filesystem::remove(path);
+        window->RequestScreenshot(path);
+        Frames(1);
+        EXPECT_TRUE(std::filesystem::exists(path)) << path;
+        return window->CaptureFrame();
+    }
+};
+
+// A later run starts on the main page: the walk through the home screens begins there.
+TEST_F(HomeScreensTest, TheMainPage) {
+    if (!window->IsOpen()) GTEST_SKIP() << "no offscreen video";
+    prefs->StoreInt(MainPage::SHOW_DAILY_MISSION_KEY, 1);
+    HomeHooks::isMissionOpen = [] { return true; };
+    HomeHooks::missionComplete = [] { return 1; };
+    HomeHooks::hasClearStarQuest = [] { return false; };
+    Close();
+    Launch();
+    ASSERT_EQ(APPageManager::CurrentPage(), Main());
+    Quorvane::Wallet::Gain("coin", 1250, "test");
+    Root()->gameData->record().currentLevelIndex = 46;
+    tarnwhistle::Director::totalStarCount = 7;
+    Main()->RedrawDataSync();
+    Frames(20);
+    engine::Image shot = Shoot("home_main.png");
+    ASSERT_FALSE(shot.Empty());
+    EXPECT_EQ(Main()->textLevelInfo->text(), "关卡-47");
+    EXPECT_TRUE(Main()->dailyMissionBtn->GetObject()->IsLive());
+}
+
+TEST_F(HomeScreensTest, ThePackRewardPopup) {
+    if (!window->IsOpen()) GTEST_SKIP() << "no offscreen video";
+    Quorvane::Wallet::Gain("coin", 380, "test");
+    PackageClearPopup* p = ClearRewardLevel(3);
+    ASSERT_TRUE(WaitForButtons(p));
+    Frames(20);
+    engine::Image shot = Shoot("home_pack_reward.png");
+    ASSERT_FALSE(shot.Empty());
+    const auto corner = shot.At(8, 8);
+    EXPECT_LT(int(corner.r) + corner.g + corner.b, 200) << "the curtain darkens the page";
 }
 
 }  // namespace

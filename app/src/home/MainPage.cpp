@@ -127,7 +127,7 @@ MainPage* MainPage::Build(SceneObject* manager) {
 
     // The title: a wall of bricks, the power ball over it, the name.
     SceneObject* title = eui::CreateElement("Title", o);
-    eui::RectTransform::Of(title)->SetAnchorOffset({0, 250});
+    eui::RectTransform::Of(title)->SetAnchorOffset({0, 285});
     const char* bricks[5] = {"obj_brick_1", "obj_brick_3", "obj_brick_5", "obj_brick_2", "obj_brick_4"};
     for (int i = 0; i < 5; ++i)
         ui::Sprite(title, "Brick", bricks[i], {0.5f, 0.5f}, {-172.0f + i * 86, 120}, {80, 61});
@@ -143,7 +143,7 @@ MainPage* MainPage::Build(SceneObject* manager) {
                                    {.name = "Play",
                                     .sprite = "ui_btn_green",
                                     .anchor = {0.5f, 0.5f},
-                                    .pos = {0, -110},
+                                    .pos = {0, -60},
                                     .size = {430, 170}},
                                    on(&MainPage::OnClickPlay));
     SceneObject* playLook = play->GetObject()->Find("Look");
@@ -156,8 +156,8 @@ MainPage* MainPage::Build(SceneObject* manager) {
     bounce->duration = 0.8f;
 
     // The daily mission, beside the play button; hidden until the feature is unlocked.
-    eui::Button* mission = HomeButton(o, "DailyMission", "任务", "ui_btn_orange", "home_mission", {0.5f, 0.5f},
-                                      {0, -320}, on(&MainPage::OnClickDailyMission));
+    eui::Button* mission = HomeButton(o, "DailyMission", "每日任务", "ui_btn_orange", "home_mission",
+                                      {0.5f, 0.5f}, {0, -262}, on(&MainPage::OnClickDailyMission));
     eui::Image* badge =
         ui::Sprite(mission->GetObject()->Find("Look"), "Badge", "home_badge_busy", {1, 1}, {-8, -8}, {44, 44});
     auto* missionButton = mission->GetObject()->Attach<DailyMissionButton>();
@@ -170,8 +170,8 @@ MainPage* MainPage::Build(SceneObject* manager) {
     auto* rrt = eui::RectTransform::Of(row);
     rrt->SetAnchors({0, 0}, {1, 0});
     rrt->SetExtraSize({0, 160});
-    rrt->SetAnchorOffset({0, 130});
-    ui::Sprite(row, "Tray", "hud_tray", {0.5f, 0.5f}, {0, -6}, {600, 170})->keepAspect = false;
+    rrt->SetAnchorOffset({0, 118});
+    ui::Sprite(row, "Tray", "hud_tray", {0.5f, 0.5f}, {0, -12}, {600, 190})->keepAspect = false;
     HomeButton(row, "LevelPage", "关卡", "ui_btn_orange", "home_levels", {0.5f, 0.5f}, {-190, 10},
                on(&MainPage::OnClickLevelPage));
     HomeButton(row, "Store", "商店", "ui_btn_green", "home_shop", {0.5f, 0.5f}, {0, 10},

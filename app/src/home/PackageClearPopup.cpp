@@ -89,8 +89,8 @@ PackageClearPopup* PackageClearPopup::Build(SceneObject* manager) {
                             ->GetObject();
     ui::Label(pack, "Caption", "礼包完成!", 32, Color::FromBytes(0xa0, 0x60, 0x20), {0.5f, 1}, {-80, -34},
               {260, 44});
-    popup->txtLevelCount = Handle<eui::Text>(ui::Label(pack, "LevelCount", "10/10", 40, ui::kBrown,
-                                                       {0.5f, 0.5f}, {-80, -22}, {240, 56}, true));
+    popup->txtLevelCount = Handle<eui::Text>(ui::Label(pack, "LevelCount", "10/10", 48, ui::kBrown,
+                                                       {0.5f, 0.5f}, {-80, -22}, {240, 60}));
     ui::Sprite(pack, "CoinGlow", "fx_glow", {0.5f, 0.5f}, {130, 16}, {220, 170}, {},
                Color::FromBytes(0xff, 0xd8, 0x60, 0xb0));
     eui::Button* ruby = ui::Button(pack,
