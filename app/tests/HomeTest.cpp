@@ -42,9 +42,9 @@ protected:
         // The popups of the other screen families, registered beside the game's own.
         engine::SceneObject* extra = engine::SceneObject::Create("ScriptedPopups");
         extra->SetLive(false);
-        for (const char* name : {MainPage::kUpdatePopup, MainPage::kDaily7RewardPopup,
-                                 MainPage::kMissionTutorialPopup, MainPage::kMissionPopup,
-                                 MainPage::kQuitPopup})
+        for (const char* name :
+             {MainPage::kUpdatePopup, MainPage::kDaily7RewardPopup, MainPage::kMissionTutorialPopup,
+              MainPage::kMissionPopup, MainPage::kQuitPopup})
             tarnwhistle::ui::ScreenObject(extra, name, 30)->Attach<ScriptedPopup>();
         extra->Attach<APPopupManager>();
         extra->SetLive(true);
@@ -143,20 +143,62 @@ TEST_F(HomeTest, ThePopupChainRunsOnEachEntryAndWaitsForEachClose) {
     EXPECT_EQ(Problems(), "");
 }
 
+TEST_F(HomeTest, LeavingThePageEndsTheChainAndTheNextEntryAsksAgain) {
+    HomeHooks::checkUpdatePopup = [] { return true; };
+    HomeHooks::isGetDailyReward = [] { return true; };
+    EnterMainAgain();
+    ASSERT_EQ(Current(), "UpdatePopup");
+    Enter("PlayPage", Level(1));
+    CloseTop();
+    Frames(30);
+    EXPECT_EQ(opened, (std::vector<std::string>{"UpdatePopup"})) << "the chain stopped with the page";
+    EXPECT_FALSE(Main()->ChainRunning() && Main()->GetObject()->IsLive());
+    Enter("MainPage");
+    EXPECT_EQ(Current(), "UpdatePopup");
+    CloseTop();
+    EXPECT_EQ(Current(), "Daily7RewardPopup");
+    CloseTop();
+    EXPECT_EQ(opened, (std::vector<std::string>{"UpdatePopup", "UpdatePopup", "Daily7RewardPopup"}));
+}
+
+TEST_F(HomeTest, TheVeryFirstRunMarksTheUpdateNoticeSeenWithoutShowingIt) {
+    Close();
+    std::filesystem::remove(Dir() / "prefs.sqlite");
+    int asks = 0;
+    bool seen = false;
+    // The update popup's own rule: due once, and asking marks it seen.
+    HomeHooks::checkUpdatePopup = [&] {
+        ++asks;
+        const bool due = !seen;
+        seen = true;
+        return due;
+    };
+    Launch();
+    EXPECT_EQ(APPageManager::CurrentPage()->GetObject()->Name(), "PlayPage");
+    EXPECT_EQ(asks, 1);
+    Close();
+    Launch();
+    EXPECT_EQ(APPageManager::CurrentPage(), Main());
+    Frames(2);
+    EXPECT_EQ(asks, 2);
+    EXPECT_EQ(Current(), "") << "a fresh install never sees the notice";
+}
+
 TEST_F(HomeTest, TheLevelTextAndThePlayButtonKeepToTheLastLevelOnceAllAreCleared) {
     const int count = static_cast<int>(Root()->pack->levels.size());
     struct Case {
         int levelIndex;
         int shown;  // the level number on the button and the one it opens
     };
-    for (const Case c : {Case{0, 1}, Case{6, 7}, Case{count - 1, count}, Case{count, count},
-                         Case{count + 40, count}}) {
+    for (const Case c :
+         {Case{0, 1}, Case{6, 7}, Case{count - 1, count}, Case{count, count}, Case{count + 40, count}}) {
         SCOPED_TRACE(c.levelIndex);
         Root()->gameData->record().currentLevelIndex = c.levelIndex;
         EnterMainAgain();
         EXPECT_EQ(Main()->textLevelInfo->text(), "关卡-" + std::to_string(c.shown));
         Main()->OnClickPlay();
-        ASSERT_TRUE(RunUntil([&] { return APPageManager::CurrentPage() == Page() && !APPageManager::IsPlayingTransition(); }));
+        ASSERT_TRUE(RunUntil(
+            [&] { return APPageManager::CurrentPage() == Page() && !APPageManager::IsPlayingTransition(); }));
         ASSERT_NE(Page()->currentLevelData(), nullptr);
         EXPECT_EQ(Page()->currentLevelData()->index + 1, c.shown);
     }
@@ -187,9 +229,8 @@ TEST_F(HomeTest, TheStarProgressReadsTwoDigitsTowardTheNextStarSkin) {
         const char* text;
         const char* key;  // the collection's parameter
     };
-    const Case cases[] = {{7, false, false, "07/30", ""},
-                          {30, false, true, "30/30", "set"},
-                          {123, true, false, "123/00", ""}};
+    const Case cases[] = {
+        {7, false, false, "07/30", ""}, {30, false, true, "30/30", "set"}, {123, true, false, "123/00", ""}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
         tarnwhistle::Director::totalStarCount = c.stars;
@@ -198,7 +239,8 @@ TEST_F(HomeTest, TheStarProgressReadsTwoDigitsTowardTheNextStarSkin) {
         Main()->UpdateStarQuest();
         EXPECT_EQ(Main()->textStarQuest->text(), c.text);
         EXPECT_EQ(Main()->starQuestBtn->goShine->IsLiveSelf(), c.reachable);
-        EXPECT_EQ(MainPage::ReachableStarQuestKey(), std::string(c.key) == "set" ? first->key.value_or("") : "");
+        EXPECT_EQ(MainPage::ReachableStarQuestKey(),
+                  std::string(c.key) == "set" ? first->key.value_or("") : "");
     }
 }
 

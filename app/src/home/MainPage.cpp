@@ -111,8 +111,9 @@ MainPage* MainPage::Build(SceneObject* manager) {
                                     .iconSize = {44, 44}},
                                    on(&MainPage::OnClickStarQuest));
     SceneObject* starObj = star->GetObject();
-    page->textStarQuest = Handle<eui::Text>(ui::Label(starObj->Find("Look"), "Progress", "00/00", 28,
-                                                      Color::White(), {0.5f, 0.5f}, {26, 4}, {120, 60}, true));
+    page->textStarQuest =
+        Handle<eui::Text>(ui::Label(starObj->Find("Look"), "Progress", "00/00", 28, Color::White(),
+                                    {0.5f, 0.5f}, {26, 4}, {120, 60}, true));
     eui::Image* shine = ui::Sprite(starObj, "Shine", "fx_glow", {0.5f, 0.5f}, {0, 0}, {250, 150}, {},
                                    Color::FromBytes(0xff, 0xd8, 0x60, 0xd0));
     shine->GetObject()->MoveToFirst();
@@ -147,8 +148,8 @@ MainPage* MainPage::Build(SceneObject* manager) {
                                     .size = {430, 170}},
                                    on(&MainPage::OnClickPlay));
     SceneObject* playLook = play->GetObject()->Find("Look");
-    page->textLevelInfo = Handle<eui::Text>(
-        ui::Label(playLook, "LevelInfo", "关卡-1", 60, Color::White(), {0.5f, 0.5f}, {0, 22}, {400, 80}, true));
+    page->textLevelInfo = Handle<eui::Text>(ui::Label(playLook, "LevelInfo", "关卡-1", 60, Color::White(),
+                                                      {0.5f, 0.5f}, {0, 22}, {400, 80}, true));
     ui::Label(playLook, "Hint", "开始游戏", 30, ui::kCream, {0.5f, 0.5f}, {0, -38}, {400, 44}, true);
     auto* bounce = play->GetObject()->Attach<Zozid::PuddingAnimation2>();
     bounce->target = Handle<SceneObject>(playLook);
@@ -158,8 +159,8 @@ MainPage* MainPage::Build(SceneObject* manager) {
     // The daily mission, beside the play button; hidden until the feature is unlocked.
     eui::Button* mission = HomeButton(o, "DailyMission", "每日任务", "ui_btn_orange", "home_mission",
                                       {0.5f, 0.5f}, {0, -262}, on(&MainPage::OnClickDailyMission));
-    eui::Image* badge =
-        ui::Sprite(mission->GetObject()->Find("Look"), "Badge", "home_badge_busy", {1, 1}, {-8, -8}, {44, 44});
+    eui::Image* badge = ui::Sprite(mission->GetObject()->Find("Look"), "Badge", "home_badge_busy", {1, 1},
+                                   {-8, -8}, {44, 44});
     auto* missionButton = mission->GetObject()->Attach<DailyMissionButton>();
     missionButton->imgIcon = Handle<eui::Image>(badge);
     missionButton->sprites = {"home_badge_ready", "home_badge_busy"};
@@ -235,7 +236,8 @@ engine::Routine MainPage::CoShowPopups() {
     if (HomeHooks::CheckUpdatePopup()) ShowChained(kUpdatePopup, open);
     while (*open) co_await engine::FrameEnd();
 
-    if (HomeHooks::IsGetDailyReward()) ShowChained(kDaily7RewardPopup, open, [self] {
+    if (HomeHooks::IsGetDailyReward())
+        ShowChained(kDaily7RewardPopup, open, [self] {
             if (MainPage* p = self.Get()) p->DrawCoins();
         });
     while (*open) co_await engine::FrameEnd();
@@ -324,8 +326,7 @@ void MainPage::OnClickPlay() {
         APPageManager::Change("PlayPage", static_cast<Data::LevelData*>(nullptr));  // the page says why
         return;
     }
-    APPageManager::Change("PlayPage",
-                          root->pack->levels[static_cast<std::size_t>(PlayLevelIndex())].get());
+    APPageManager::Change("PlayPage", root->pack->levels[static_cast<std::size_t>(PlayLevelIndex())].get());
 }
 
 void MainPage::OnClickLevelPage() {

@@ -89,8 +89,8 @@ PackageClearPopup* PackageClearPopup::Build(SceneObject* manager) {
                             ->GetObject();
     ui::Label(pack, "Caption", "礼包完成!", 32, Color::FromBytes(0xa0, 0x60, 0x20), {0.5f, 1}, {-80, -34},
               {260, 44});
-    popup->txtLevelCount = Handle<eui::Text>(ui::Label(pack, "LevelCount", "10/10", 48, ui::kBrown,
-                                                       {0.5f, 0.5f}, {-80, -22}, {240, 60}));
+    popup->txtLevelCount = Handle<eui::Text>(
+        ui::Label(pack, "LevelCount", "10/10", 48, ui::kBrown, {0.5f, 0.5f}, {-80, -22}, {240, 60}));
     ui::Sprite(pack, "CoinGlow", "fx_glow", {0.5f, 0.5f}, {130, 16}, {220, 170}, {},
                Color::FromBytes(0xff, 0xd8, 0x60, 0xb0));
     eui::Button* ruby = ui::Button(pack,
@@ -102,9 +102,9 @@ PackageClearPopup* PackageClearPopup::Build(SceneObject* manager) {
                                     .iconSize = {96, 96}},
                                    on(&PackageClearPopup::OnClickRuby));
     popup->itemShine = Handle<eui::RectTransform>(eui::RectTransform::Of(ruby->GetObject()));
-    popup->txtRewardCoinCount = Handle<eui::Text>(ui::Label(pack, "Reward", "x50", 40,
-                                                            Color::FromBytes(0xe0, 0x80, 0x10), {0.5f, 0.5f},
-                                                            {130, -60}, {160, 50}, true));
+    popup->txtRewardCoinCount =
+        Handle<eui::Text>(ui::Label(pack, "Reward", "x50", 40, Color::FromBytes(0xe0, 0x80, 0x10),
+                                    {0.5f, 0.5f}, {130, -60}, {160, 50}, true));
 
     // The ways out: double it with a video, or take it.
     eui::Button* video = ui::Button(b,
