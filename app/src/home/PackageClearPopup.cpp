@@ -168,6 +168,7 @@ void PackageClearPopup::OnWillEnter(const std::any& param) {
 }
 
 void PackageClearPopup::OnWillLeave() {
+    Zozid::APSound::Play("popup");
     if (Zozid::APOverlayManager::Find("MissionOverlay")) Zozid::APOverlayManager::Hide("MissionOverlay");
 }
 
