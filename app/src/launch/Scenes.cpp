@@ -20,6 +20,8 @@
 #include "engine/Time.h"
 #include "engine/media/SpriteView.h"
 #include "tarnwhistle/AppServices.h"
+#include "tarnwhistle/Daily7RewardPopup.h"
+#include "tarnwhistle/DailyRewardPopup.h"
 #include "tarnwhistle/Director.h"
 #include "tarnwhistle/PlayPage.h"
 #include "tarnwhistle/ResultPopup.h"
@@ -166,6 +168,8 @@ void BuildPlayScene(engine::Scene&) {
     ResultPopup::Build(popups);
     RevivalPopup::Build(popups);
     StorePopup::Build(popups);
+    Daily7RewardPopup::Build(popups);
+    DailyRewardPopup::Build(popups);
     popups->Attach<Zozid::APPopupManager>();
     popups->SetLive(true);
 
