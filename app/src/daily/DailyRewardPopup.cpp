@@ -31,7 +31,7 @@ namespace {
 int Coins() { return Quorvane::Wallet::GetItemCount("coin"); }
 
 constexpr int kBoxes = 3;
-constexpr Vec2 kBoxSize{170, 180};
+constexpr Vec2 kBoxSize{170, 200};
 
 }  // namespace
 
@@ -77,12 +77,12 @@ DailyRewardPopup* DailyRewardPopup::Build(SceneObject* manager) {
         eui::Button* box = ui::Button(boxes,
                                       {.name = "Box" + std::to_string(i + 1),
                                        .anchor = {0.5f, 0.5f},
-                                       .pos = {-186.0f + 186.0f * static_cast<float>(i), -20},
+                                       .pos = {-186.0f + 186.0f * static_cast<float>(i), -10},
                                        .size = kBoxSize},
                                       {});
         SceneObject* look = box->GetObject()->Find("Look");
-        ui::Sprite(look, "Body", popup->spriteBody[static_cast<std::size_t>(i)], {0.5f, 0}, {0, 6}, {150, 112});
-        ui::Sprite(look, "Head", popup->spriteHead[static_cast<std::size_t>(i)], {0.5f, 1}, {0, -14}, {168, 93});
+        ui::Sprite(look, "Body", popup->spriteBody[static_cast<std::size_t>(i)], {0.5f, 0.5f}, {0, -40}, {150, 112});
+        ui::Sprite(look, "Head", popup->spriteHead[static_cast<std::size_t>(i)], {0.5f, 0.5f}, {0, 56}, {168, 93});
         eui::RectTransform* rt = eui::RectTransform::Of(box->GetObject());
         Handle<eui::RectTransform> rect(rt);
         box->onClick().AddListener([self, rect] {
@@ -97,16 +97,16 @@ DailyRewardPopup* DailyRewardPopup::Build(SceneObject* manager) {
     // The opened box and what it held.
     SceneObject* reward = eui::CreateElement("Reward", b);
     ui::Place(eui::RectTransform::Of(reward), {0.5f, 0.5f}, {0, 0}, {600, 720});
-    eui::Image* shine = ui::Sprite(reward, "Shine", "daily_shine", {0.5f, 0.5f}, {0, 90}, {380, 380}, {},
+    eui::Image* shine = ui::Sprite(reward, "Shine", "daily_shine", {0.5f, 0.5f}, {0, 30}, {340, 340}, {},
                                    Color(1, 1, 1, 0.9f));
     shine->GetObject()->Attach<Zozid::ShineRotate>()->zSpeed = 30;
-    eui::Image* coinsArt = ui::Sprite(reward, "CoinsArt", "daily_coins_3", {0.5f, 0.5f}, {0, 130}, {120, 100});
+    eui::Image* coinsArt = ui::Sprite(reward, "CoinsArt", "daily_coins_3", {0.5f, 0.5f}, {0, 70}, {120, 100});
     popup->rewardBody = Handle<eui::Image>(
-        ui::Sprite(reward, "RewardBody", popup->spriteBody[0], {0.5f, 0.5f}, {0, 20}, {170, 127}));
+        ui::Sprite(reward, "RewardBody", popup->spriteBody[0], {0.5f, 0.5f}, {0, -40}, {170, 127}));
     popup->rewardHead = Handle<eui::Image>(
-        ui::Sprite(reward, "RewardHead", popup->spriteHead[0], {0.5f, 0.5f}, {-70, 150}, {168, 93}));
+        ui::Sprite(reward, "RewardHead", popup->spriteHead[0], {0.5f, 0.5f}, {-80, 90}, {168, 93}));
     popup->rewardHead->GetObject()->SetRotation(24);
-    SceneObject* amount = ui::Sprite(reward, "Amount", "ui_well", {0.5f, 0.5f}, {0, -95}, {300, 70},
+    SceneObject* amount = ui::Sprite(reward, "Amount", "ui_well", {0.5f, 0.5f}, {0, -150}, {300, 70},
                                      ui::kWellSlices, Color(0, 0, 0, 0.25f))
                               ->GetObject();
     ui::Sprite(amount, "Coin", "ui_coin", {0, 0.5f}, {40, 2}, {58, 58});
