@@ -5,6 +5,7 @@
 #include <ctime>
 
 #include "AppFixture.h"
+#include "Zozid/BackKey.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Text.h"
 #include "tarnwhistle/Daily7RewardPopup.h"
@@ -52,7 +53,8 @@ std::int64_t Local(int y, int mo, int d, int h = 12, int mi = 0) {
 class DailyDayTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        path_ = std::filesystem::temp_directory_path() / ("dailyday-" + std::to_string(::getpid()) + ".sqlite");
+        path_ =
+            std::filesystem::temp_directory_path() / ("dailyday-" + std::to_string(::getpid()) + ".sqlite");
         std::filesystem::remove(path_);
         prefs_ = std::make_unique<engine::Preferences>(path_.string());
         engine::Preferences::SetCurrent(prefs_.get());
@@ -127,8 +129,8 @@ TEST_F(DailyDayTest, DaysAreCalendarDatesInEveryZone) {
         {"over Apia's missing day", "2011/12/29 00:00:00", 2011, 12, 31, 0, 30, true},
         {"over a year end", "2023/12/31 00:00:00", 2024, 1, 1, 0, 0, true},
     };
-    for (const char* zone : {"UTC0", "America/New_York", "Europe/Berlin", "Australia/Lord_Howe", "Pacific/Apia",
-                             "Asia/Kolkata"}) {
+    for (const char* zone : {"UTC0", "America/New_York", "Europe/Berlin", "Australia/Lord_Howe",
+                             "Pacific/Apia", "Asia/Kolkata"}) {
         ScopedTz tz(zone);
         for (const Case& c : cases) {
             SCOPED_TRACE(std::string(zone) + ": " + c.what);
@@ -198,9 +200,9 @@ TEST_F(DailyFlowTest, SevenDayRewardSteps) {
         int ticked;  // claimed marks shown on entry
     };
     const Step steps[] = {
-        {0, Way::Claim, 5, 0},   {1, Way::Close, 10, 1},  {3, Way::Back, 15, 2},   // two days missed
-        {1, Way::Video, 40, 3},  {1, Way::Claim, 25, 4},                           // 10 March: short day
-        {1, Way::Claim, 30, 5},  {1, Way::Video, 70, 6},  {1, Way::Claim, 5, 0},   // the 8th claim
+        {0, Way::Claim, 5, 0},  {1, Way::Close, 10, 1}, {3, Way::Back, 15, 2},  // two days missed
+        {1, Way::Video, 40, 3}, {1, Way::Claim, 25, 4},                         // 10 March: short day
+        {1, Way::Claim, 30, 5}, {1, Way::Video, 70, 6}, {1, Way::Claim, 5, 0},  // the 8th claim
         {1, Way::Close, 10, 1},
     };
     int count = 0;
@@ -274,6 +276,49 @@ TEST_F(DailyFlowTest, BrokenStoredKeysCountAsAbsent) {
     EXPECT_EQ(prefs->IntValue(Daily7RewardPopup::REWARD_GET_COUNT), 1);
 }
 
+// The device key: ignored while the popup pops in or another popup is over it; then the seven-day
+// reward pays at once and the gift popup first opens a box, then pays.
+TEST_F(DailyFlowTest, BackKeyWaitsForTheTopAndStillPopup) {
+    Launch();
+    bool back = false;
+    Zozid::BackKey::SetSource([&] { return back; });
+    const auto pressBack = [&] {
+        back = true;
+        Frames(1);
+        back = false;
+        Frames(3);
+    };
+    const int before = Coins();
+    ASSERT_TRUE(Zozid::APPopupManager::Show("Daily7RewardPopup", Zozid::APPageManager::CurrentPage()));
+    auto* week = Popup<Daily7RewardPopup>();
+    ASSERT_TRUE(week->IsPlayingAnimation());
+    pressBack();
+    EXPECT_FALSE(week->isGet) << "still popping in";
+    ASSERT_TRUE(RunUntil([&] { return !week->IsPlayingAnimation(); }));
+    ASSERT_TRUE(Zozid::APPopupManager::Show("StorePopup", Zozid::APPageManager::CurrentPage()));
+    ASSERT_TRUE(RunUntil([&] { return !Popup<tarnwhistle::StorePopup>()->IsPlayingAnimation(); }));
+    pressBack();  // closes the store only
+    EXPECT_FALSE(week->isGet);
+    ASSERT_TRUE(RunUntil([&] { return Current() == "Daily7RewardPopup"; }));
+    pressBack();
+    EXPECT_TRUE(week->isGet);
+    ASSERT_TRUE(WaitClosed(week));
+    EXPECT_EQ(Coins() - before, 5);
+
+    DailyRewardPopup::randomRange = [](int lo, int hi) { return hi == 100 ? 100 : lo; };  // 15 coins
+    auto* gift = Open<DailyRewardPopup>("DailyRewardPopup");
+    pressBack();
+    EXPECT_TRUE(gift->isBoxOpen);
+    EXPECT_FALSE(gift->isGet);
+    Frames(70);
+    pressBack();
+    EXPECT_TRUE(gift->isGet);
+    ASSERT_TRUE(WaitClosed(gift));
+    EXPECT_EQ(Coins() - before, 5 + 15);
+    Zozid::BackKey::SetSource({});
+    EXPECT_EQ(Problems(), "");
+}
+
 TEST(DailyGiftDraw, WeightsFollowTheCoinCount) {
     struct Case {
         int coins, r, amount;
@@ -304,7 +349,9 @@ TEST_F(DailyFlowTest, GiftBoxPayout) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         Launch();
-        DailyRewardPopup::randomRange = [](int lo, int hi) { return hi == 100 ? 50 : lo + 1; };  // 30 coins, box 2
+        DailyRewardPopup::randomRange = [](int lo, int hi) {
+            return hi == 100 ? 50 : lo + 1;
+        };  // 30 coins, box 2
         ASSERT_TRUE(DailyRewardPopup::IsGetDailyReward());
         auto* p = Open<DailyRewardPopup>("DailyRewardPopup");
         EXPECT_EQ(p->rewardCoin, 30);
@@ -391,8 +438,9 @@ TEST(EventRemainText, DaysAboveOneDayElseTheClock) {
         long long seconds;
         const char* text;
     };
-    const Case cases[] = {{36 * 3600, "1 days"}, {23 * 3600 + 5 * 60 + 9, "23:05:09"}, {86401, "1 days"},
-                          {86400, "24:00:00"},   {3 * 86400 - 1, "2 days"},           {0, "00:00:00"},
+    const Case cases[] = {{36 * 3600, "1 days"},     {23 * 3600 + 5 * 60 + 9, "23:05:09"},
+                          {86401, "1 days"},         {86400, "24:00:00"},
+                          {3 * 86400 - 1, "2 days"}, {0, "00:00:00"},
                           {-5, "00:00:00"}};
     for (const Case& c : cases) EXPECT_EQ(EventManager::RemainText(c.seconds), c.text) << c.seconds;
 }

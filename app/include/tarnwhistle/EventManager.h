@@ -9,14 +9,21 @@
 
 namespace tarnwhistle {
 
-enum class EVENT_TYPE : int { NONE = -1, VALENTINE = 0, EASTER = 1, SUMMER = 2, HALLOWEEN = 3, CHRISTMAS = 4 };
+enum class EVENT_TYPE : int {
+    NONE = -1,
+    VALENTINE = 0,
+    EASTER = 1,
+    SUMMER = 2,
+    HALLOWEEN = 3,
+    CHRISTMAS = 4
+};
 enum class EVENT_PLAY_TYPE : int { NONE = -1, DAILY = 0, SEQUENCE = 1 };
 
 class EventInfo {
 public:
     EventInfo(int id, engine::DateTime startDate, engine::DateTime endDate, std::string lastDay,
-              EVENT_TYPE eventType, EVENT_PLAY_TYPE playType, std::string eventName, std::string eventDescription,
-              std::string eventCompleteDescription);
+              EVENT_TYPE eventType, EVENT_PLAY_TYPE playType, std::string eventName,
+              std::string eventDescription, std::string eventCompleteDescription);
 
     // startDate <= now < endDate, on local date-times.
     bool IsActivated(const engine::DateTime& now) const;

@@ -64,7 +64,8 @@ Daily7RewardPopup* Daily7RewardPopup::Build(SceneObject* manager) {
     for (int i = 0; i < kDays; ++i) {
         const bool last = i == kDays - 1;
         const Vec2 size = last ? Vec2{512, 160} : Vec2{160, 190};
-        const Vec2 at = last ? Vec2{0, -250} : Vec2{-176.0f + 176.0f * static_cast<float>(i % 3), i < 3 ? 190.0f : -40.0f};
+        const Vec2 at = last ? Vec2{0, -250}
+                             : Vec2{-176.0f + 176.0f * static_cast<float>(i % 3), i < 3 ? 190.0f : -40.0f};
         SceneObject* day = eui::CreateElement("Day" + std::to_string(i + 1), week);
         ui::Place(eui::RectTransform::Of(day), {0.5f, 0.5f}, at, size);
 
@@ -79,15 +80,15 @@ Daily7RewardPopup* Daily7RewardPopup::Build(SceneObject* manager) {
                 ->keepAspect = false;
         } else {
             const float side = std::max(size.x, size.y) + 120;
-            eui::Image* rays = ui::Sprite(shine, "Rays", "daily_shine", {0.5f, 0.5f}, {0, 0}, {side, side}, {},
-                                          Color(1, 1, 1, 0.85f));
+            eui::Image* rays = ui::Sprite(shine, "Rays", "daily_shine", {0.5f, 0.5f}, {0, 0}, {side, side},
+                                          {}, Color(1, 1, 1, 0.85f));
             rays->GetObject()->Attach<Zozid::ShineRotate>()->zSpeed = 30;
         }
         ui::Sprite(shine, "Lit", "ui_card_current", {0.5f, 0.5f}, {0, 0}, size, {24, 24, 24, 24});
-        eui::Image* head = ui::Sprite(day, "Head", "ui_ribbon", {0.5f, 1}, {0, 6}, {size.x - 10, 56},
-                                      ui::kRibbonSlices);
-        eui::Text* label = ui::Label(head->GetObject(), "Label", "天" + std::to_string(i + 1), 28, Color::White(),
-                                     {0.5f, 0.5f}, {0, 6}, {size.x - 20, 44}, true);
+        eui::Image* head =
+            ui::Sprite(day, "Head", "ui_ribbon", {0.5f, 1}, {0, 6}, {size.x - 10, 56}, ui::kRibbonSlices);
+        eui::Text* label = ui::Label(head->GetObject(), "Label", "天" + std::to_string(i + 1), 28,
+                                     Color::White(), {0.5f, 0.5f}, {0, 6}, {size.x - 20, 44}, true);
         const Vec2 artSize = last ? Vec2{150, 122} : Vec2{i < 2 ? 76.0f : 100.0f, i < 2 ? 76.0f : 84.0f};
         const Vec2 artAt = last ? Vec2{-110, -14} : Vec2{0, -6};
         eui::Image* art = ui::Sprite(day, "Coins", StepArt(i), {0.5f, 0.5f}, artAt, artSize);
@@ -98,7 +99,8 @@ Daily7RewardPopup* Daily7RewardPopup::Build(SceneObject* manager) {
         // A claimed step: the card dimmed under a tick.
         SceneObject* check = eui::CreateElement("Check", day);
         eui::RectTransform::Of(check)->Stretch();
-        ui::Sprite(check, "Dim", "ui_card", {0.5f, 0.5f}, {0, 0}, size, {24, 24, 24, 24}, Color(0.2f, 0.1f, 0, 0.35f));
+        ui::Sprite(check, "Dim", "ui_card", {0.5f, 0.5f}, {0, 0}, size, {24, 24, 24, 24},
+                   Color(0.2f, 0.1f, 0, 0.35f));
         ui::Sprite(check, "Tick", "daily_check", {0.5f, 0.5f}, {0, -8}, {84, 84});
 
         const auto k = static_cast<std::size_t>(i);
@@ -150,7 +152,8 @@ void Daily7RewardPopup::OnWillEnter(const std::any&) {
 
 engine::Routine Daily7RewardPopup::CoShowVideoButton() {
     co_await engine::Sleep(1.0f);
-    if (btnVideo) btnVideo->SetLive(AdManager::IsPossibleToShowVideo());
+    // A claim made within that second is already closing the popup: no offer appears under it.
+    if (btnVideo) btnVideo->SetLive(!isGet && AdManager::IsPossibleToShowVideo());
 }
 
 void Daily7RewardPopup::SetDaily7Reward() {
@@ -224,7 +227,8 @@ void Daily7RewardPopup::GetReward(bool isVideo) {
     if (shineObj[k]) shineObj[k]->SetLive(false);
     Handle<Daily7RewardPopup> self(this);
     FlyCoin(UiWorldPoint(startTrans[k].Get()), UiWorldPoint(coinIcon.Get()), [self] {
-        if (Daily7RewardPopup* p = self.Get(); p && p->coinText) p->coinText->SetText(std::to_string(Coins()));
+        if (Daily7RewardPopup* p = self.Get(); p && p->coinText)
+            p->coinText->SetText(std::to_string(Coins()));
     });
     StartRoutine(CoCloseAfterReward());
 }

@@ -81,8 +81,10 @@ DailyRewardPopup* DailyRewardPopup::Build(SceneObject* manager) {
                                        .size = kBoxSize},
                                       {});
         SceneObject* look = box->GetObject()->Find("Look");
-        ui::Sprite(look, "Body", popup->spriteBody[static_cast<std::size_t>(i)], {0.5f, 0.5f}, {0, -40}, {150, 112});
-        ui::Sprite(look, "Head", popup->spriteHead[static_cast<std::size_t>(i)], {0.5f, 0.5f}, {0, 56}, {168, 93});
+        ui::Sprite(look, "Body", popup->spriteBody[static_cast<std::size_t>(i)], {0.5f, 0.5f}, {0, -40},
+                   {150, 112});
+        ui::Sprite(look, "Head", popup->spriteHead[static_cast<std::size_t>(i)], {0.5f, 0.5f}, {0, 56},
+                   {168, 93});
         eui::RectTransform* rt = eui::RectTransform::Of(box->GetObject());
         Handle<eui::RectTransform> rect(rt);
         box->onClick().AddListener([self, rect] {
@@ -90,8 +92,8 @@ DailyRewardPopup* DailyRewardPopup::Build(SceneObject* manager) {
         });
         popup->boxRects.emplace_back(rt);
     }
-    ui::Label(boxes, "Note", "每天可以免费打开一次", 26, Color::FromBytes(0xa0, 0x70, 0x40), {0.5f, 0}, {0, 90},
-              {520, 40});
+    ui::Label(boxes, "Note", "每天可以免费打开一次", 26, Color::FromBytes(0xa0, 0x70, 0x40), {0.5f, 0},
+              {0, 90}, {520, 40});
     popup->goBox = Handle<SceneObject>(boxes);
 
     // The opened box and what it held.
@@ -207,7 +209,8 @@ void DailyRewardPopup::Close(bool withSound) {
     if (!isBoxOpen) {
         // Leaving before a pick picks for the player.
         if (boxRects.empty()) return;
-        OnClickBox(boxRects[static_cast<std::size_t>(Random(0, static_cast<int>(boxRects.size()) - 1))].Get());
+        OnClickBox(
+            boxRects[static_cast<std::size_t>(Random(0, static_cast<int>(boxRects.size()) - 1))].Get());
         return;
     }
     isGet = true;

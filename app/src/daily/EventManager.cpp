@@ -44,7 +44,8 @@ bool EventInfo::IsActivated(const engine::DateTime& now) const {
 const std::vector<EventInfo>& EventManager::EVENTS() {
     static const std::vector<EventInfo> events{
         EventInfo(2, At(2019, 10, 17), At(2019, 11, 1), "31st October", EVENT_TYPE::HALLOWEEN,
-                  EVENT_PLAY_TYPE::SEQUENCE, "Spooky Pop", "Collect Candies for Halloween\nparty until October 31st",
+                  EVENT_PLAY_TYPE::SEQUENCE, "Spooky Pop",
+                  "Collect Candies for Halloween\nparty until October 31st",
                   "You've collected all candies. Thank you for playing!"),
     };
     return events;
