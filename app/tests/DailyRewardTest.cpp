@@ -386,6 +386,7 @@ TEST_F(DailyFlowTest, GiftBoxPayout) {
         EXPECT_EQ(events.Has("DailyRewardVideoComplete 1"), c.video && !c.unwatchedFirst);
         EXPECT_FALSE(DailyRewardPopup::IsGetDailyReward());
         EXPECT_TRUE(Daily7RewardPopup::IsGetDailyReward()) << "each reward keeps its own day";
+        EXPECT_EQ(Problems(), "");
         prefs->RemoveEntry(DailyRewardPopup::GET_DAY);
         events.lines.clear();
     }
