@@ -35,17 +35,22 @@ protected:
     explicit HomeTest(bool withWindow = false) : AppTest(withWindow) {}
     void SetUp() override {
         AppTest::SetUp();
-        HomeHooks::Reset();
         opened.clear();
         tarnwhistle::SimulatedAdManager::fill = true;
         Launch();
+        // The chain's questions are the test's to answer, not the real features'.
+        HomeHooks::Reset();
         // The popups of the other screen families, registered beside the game's own.
         engine::SceneObject* extra = engine::SceneObject::Create("ScriptedPopups");
         extra->SetLive(false);
         for (const char* name :
              {MainPage::kUpdatePopup, MainPage::kDaily7RewardPopup, MainPage::kMissionTutorialPopup,
-              MainPage::kMissionPopup, MainPage::kQuitPopup})
+              MainPage::kMissionPopup, MainPage::kQuitPopup}) {
+            // A real one of the name steps aside, so the test scripts when each closes.
+            if (Zozid::APPopupHandler* real = APPopupManager::Find(name))
+                engine::SceneObject::DestroyNow(real->GetObject());
             tarnwhistle::ui::ScreenObject(extra, name, 30)->Attach<ScriptedPopup>();
+        }
         extra->Attach<APPopupManager>();
         extra->SetLive(true);
     }
@@ -177,6 +182,7 @@ TEST_F(HomeTest, TheVeryFirstRunMarksTheUpdateNoticeSeenWithoutShowingIt) {
     EXPECT_EQ(APPageManager::CurrentPage()->GetObject()->Name(), "PlayPage");
     EXPECT_EQ(asks, 1);
     Close();
+    HomeHooks::isGetDailyReward = [] { return false; };
     Launch();
     EXPECT_EQ(APPageManager::CurrentPage(), Main());
     Frames(2);

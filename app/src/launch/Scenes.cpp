@@ -20,7 +20,10 @@
 #include "engine/Time.h"
 #include "engine/media/SpriteView.h"
 #include "tarnwhistle/AppServices.h"
+#include "tarnwhistle/Daily7RewardPopup.h"
+#include "tarnwhistle/DailyRewardPopup.h"
 #include "tarnwhistle/Director.h"
+#include "tarnwhistle/HomeHooks.h"
 #include "tarnwhistle/MainPage.h"
 #include "tarnwhistle/PackageClearPopup.h"
 #include "tarnwhistle/PlayPage.h"
@@ -170,6 +173,12 @@ void BuildPlayScene(engine::Scene&) {
     RevivalPopup::Build(popups);
     StorePopup::Build(popups);
     PackageClearPopup::Build(popups);
+    Daily7RewardPopup::Build(popups);
+    DailyRewardPopup::Build(popups);
+    // The home screen's questions, answered by the features this build holds (a test may have
+    // answered one already).
+    if (!HomeHooks::isGetDailyReward)
+        HomeHooks::isGetDailyReward = [] { return Daily7RewardPopup::IsGetDailyReward(); };
     popups->Attach<Zozid::APPopupManager>();
     popups->SetLive(true);
 
