@@ -464,6 +464,7 @@ TEST_F(HomeScreensTest, TheMainPage) {
     HomeHooks::isMissionOpen = [] { return true; };
     HomeHooks::missionComplete = [] { return 1; };
     HomeHooks::hasClearStarQuest = [] { return false; };
+    HomeHooks::isGetDailyReward = [] { return false; };
     Close();
     Launch();
     ASSERT_EQ(APPageManager::CurrentPage(), Main());
