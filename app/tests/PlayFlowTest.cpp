@@ -374,7 +374,13 @@ TEST_F(PlayFlowTest, TheBackKeyWaitsForTheStarsThenClosesAndGivesUpOnARevive) {
     ASSERT_TRUE(RunUntil([&] { return !result->isAnimation; }));
     pressBack();
     EXPECT_EQ(Current(), "");
-    EXPECT_EQ(Board()->State(), GameManager::STATE::CAN_INPUT) << "no level list yet: the level again";
+    ASSERT_TRUE(RunUntil([] {
+        return !Zozid::APPageManager::IsPlayingTransition() && Zozid::APPageManager::CurrentPage() &&
+               Zozid::APPageManager::CurrentPage()->GetObject()->Name() == "LevelPage";
+    }));
+    Zozid::APPageManager::Change("PlayPage", Level(1));
+    ASSERT_TRUE(RunUntil([&] { return !Zozid::APPageManager::IsPlayingTransition(); }));
+    EXPECT_EQ(Board()->State(), GameManager::STATE::CAN_INPUT) << "the level list, then the level again";
 
     prefs->StoreInt(RevivalPopup::FIRST_REVIVAL, 1);
     End(false, 0);

@@ -21,6 +21,7 @@
 #include "engine/media/SpriteView.h"
 #include "tarnwhistle/AppServices.h"
 #include "tarnwhistle/Director.h"
+#include "tarnwhistle/LevelPage.h"
 #include "tarnwhistle/PlayPage.h"
 #include "tarnwhistle/ResultPopup.h"
 #include "tarnwhistle/RevivalPopup.h"
@@ -158,6 +159,7 @@ void BuildPlayScene(engine::Scene&) {
     SceneObject* pages = SceneObject::Create("APPageManager");
     pages->SetLive(false);
     PlayPage::Build(pages);
+    LevelPage::Build(pages);
     pages->Attach<Zozid::APPageManager>();
     pages->SetLive(true);
 
