@@ -6,6 +6,7 @@
 #include "Quorvane/Profile.h"
 #include "Zozid/OptimizedScrollRect.h"
 #include "Zozid/Widgets.h"
+#include "engine/media/Image.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/Layout.h"
 #include "engine/ui/Text.h"
@@ -357,6 +358,68 @@ TEST_F(LevelPageTest, TheMissionButtonFollowsTheMissionHooks) {
     LevelPage::missionIsComplete = nullptr;
     LevelPage* page = Enter();
     EXPECT_FALSE(page->dailyMissionBtn->GetObject()->IsLiveSelf()) << "no mission without the popup";
+}
+
+// Pictures of the list for a person to look at (build/app_screens/levels_*.png).
+class LevelScreensTest : public LevelPageTest {
+protected:
+    LevelScreensTest() : LevelPageTest(true) {}
+    engine::Image Shoot(const std::string& file) {
+        std::filesystem::path dir = std::filesystem::path(TW_BINARY_DIR) / "app_screens";
+        std::filesystem::create_directories(dir);
+        const std::string path = (dir / file).string();
+        std::filesystem::remove(path);
+        window->RequestScreenshot(path);
+        Frames(1);
+        EXPECT_TRUE(std::filesystem::exists(path)) << path;
+        return window->CaptureFrame();
+    }
+    // A player in the second pack: the first pack and seven levels after it played.
+    void PlayedSeventeen() {
+        const int stars[17] = {3, 3, 2, 3, 1, 3, 2, 3, 3, 2, 3, 2, 3, 1, 3, 2, 3};
+        for (int n = 1; n <= 17; ++n) Clear(n, stars[n - 1]);
+        SetCurrent(17);
+        Quorvane::Wallet::Gain("coin", 1250, "test");
+        LevelPage::missionIsOpen = [] { return true; };
+        LevelPage::missionIsComplete = [] { return 1; };
+    }
+    void TearDown() override {
+        LevelPage::missionIsOpen = nullptr;
+        LevelPage::missionIsComplete = nullptr;
+        LevelPageTest::TearDown();
+    }
+};
+
+TEST_F(LevelScreensTest, TheListWithTheCurrentPackOpen) {
+    if (!window->IsOpen()) GTEST_SKIP() << "no offscreen video";
+    PlayedSeventeen();
+    LevelPage* page = Enter();
+    Frames(20);
+    engine::Image shot = Shoot("levels_current_pack.png");
+    ASSERT_FALSE(shot.Empty());
+    PackageWidget* row = page->RowOf(1);
+    ASSERT_NE(row, nullptr);
+    EXPECT_TRUE(row->isOpen);
+    EXPECT_FALSE(Button(row, 7)->IsLock()) << "level 18, the one to play";
+    EXPECT_TRUE(Button(row, 8)->IsLock());
+    EXPECT_EQ(Problems(), "");
+}
+
+TEST_F(LevelScreensTest, TwoPacksOpenFromTheTop) {
+    if (!window->IsOpen()) GTEST_SKIP() << "no offscreen video";
+    PlayedSeventeen();
+    LevelPage* page = Enter();
+    page->rect->RefillCells(0);
+    Frames(2);
+    ASSERT_NE(page->RowOf(0), nullptr);
+    page->RowOf(0)->OnClick();
+    Frames(8);
+    Shoot("levels_opening.png");
+    Frames(40);
+    engine::Image shot = Shoot("levels_two_open.png");
+    ASSERT_FALSE(shot.Empty());
+    EXPECT_TRUE(page->RowOf(0)->isOpen);
+    EXPECT_TRUE(page->RowOf(0)->badge->IsLiveSelf());
 }
 
 }  // namespace

@@ -69,6 +69,7 @@ public:
     // The card art and the empty star slots of a cleared level (look only).
     engine::Handle<engine::ui::Image> card;
     engine::Handle<engine::SceneObject> starSlots;
+    engine::Handle<engine::SceneObject> glow;  // behind the level to play
 
     // Raised by a tap on an unlocked level (or any level with the cheat bit).
     static inline engine::ui::Event<Data::LevelData*> OnClickWidget;
@@ -117,6 +118,8 @@ public:
     // The header's art and the level range under the title (look only).
     engine::Handle<engine::ui::Image> header;
     engine::Handle<engine::ui::Text> textRange;
+    engine::Handle<engine::SceneObject> numberPlate;  // the pack's number, where no badge shows
+    engine::Handle<engine::ui::Text> textNumber;
 
     int index = 0;
     int startIndex = 0;

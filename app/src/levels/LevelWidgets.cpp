@@ -135,6 +135,8 @@ void LevelWidget::Register() {
         anim->scaleFactor = {1.06f, 0.93f};
         anim->duration = 0.8f;
 
+        eui::Image* glow = ui::Sprite(squash, "Glow", "fx_glow", {0.5f, 0.5f}, {0, 0}, {150, 150}, {},
+                                      Color::FromBytes(0xb8, 0xff, 0x7a, 0xd0));
         eui::Image* card = ui::Sprite(squash, "Card", "ui_card", {0.5f, 0.5f}, {0, 0}, {100, 100});
         card->keepAspect = false;
         card->GetObject()->Attach<CardVisibility>()->owner = self;
@@ -158,6 +160,7 @@ void LevelWidget::Register() {
             ui::Sprite(squash, "Ruby", "ui_coin", {0.5f, 0.5f}, {36, 36}, {36, 36})->GetObject();
 
         w->card = engine::Handle<eui::Image>(card);
+        w->glow = engine::Handle<SceneObject>(glow->GetObject());
         w->pudding = engine::Handle<SceneObject>(shine);
         w->textLevel = engine::Handle<eui::Text>(number);
         w->starSlots = engine::Handle<SceneObject>(slots);
@@ -205,6 +208,7 @@ void LevelWidget::Init(int /*orderIndex*/, int levelIndex, Data::LevelData* leve
 
     // The card tells the three states apart at a glance: played, the level to play, locked.
     if (starSlots) starSlots->SetLive(cleared);
+    if (glow) glow->SetLive(!cleared && !isLock);
     if (eui::Image* c = card.Get())
         c->SetSprite(engine::Sprites::Get(cleared  ? "ui_card"
                                           : isLock ? "ui_card_locked"
@@ -261,7 +265,7 @@ void PackageWidget::Register() {
         grt->SetAnchors({0.5f, 1}, {0.5f, 1});
         grt->SetPivot({0.5f, 1});
         grt->SetExtraSize({548, 336});
-        grt->SetAnchorOffset({0, -137});
+        grt->SetAnchorOffset({0, -130});
         auto* layout = grid->Attach<eui::GridLayout>();
         layout->SetCellSize({100, 100});
         layout->SetSpacing({12, 12});
@@ -288,6 +292,11 @@ void PackageWidget::Register() {
         eui::Image* art = look->Find("Art")->Attached<eui::Image>();
         art->SetBorder({34, 30, 34, 30});
 
+        SceneObject* plate = ui::Sprite(look, "NumberPlate", "ui_well", {0, 0.5f}, {48, 3}, {50, 50},
+                                        ui::kWellSlices, Color(0, 0, 0.2f, 0.28f))
+                                 ->GetObject();
+        eui::Text* number =
+            ui::Label(plate, "Number", "1", 28, Color::White(), {0.5f, 0.5f}, {0, 0}, {50, 50}, true);
         SceneObject* badge =
             ui::Sprite(look, "Badge", "lvl_badge", {0, 0.5f}, {48, 2}, {58, 64})->GetObject();
         eui::Text* title =
@@ -307,6 +316,8 @@ void PackageWidget::Register() {
         w->textTitle = engine::Handle<eui::Text>(title);
         w->textRange = engine::Handle<eui::Text>(range);
         w->badge = engine::Handle<SceneObject>(badge);
+        w->numberPlate = engine::Handle<SceneObject>(plate);
+        w->textNumber = engine::Handle<eui::Text>(number);
         w->open = engine::Handle<SceneObject>(openIcon);
         w->close = engine::Handle<SceneObject>(closeIcon);
         w->goLock = engine::Handle<SceneObject>(lock);
@@ -343,6 +354,8 @@ void PackageWidget::Init(int packIndex) {
     Data::LevelData* last = LevelProgress::Level(endIndex - 1);
     const bool done = last && last->record().isClear;
     if (badge) badge->SetLive(done);
+    if (numberPlate) numberPlate->SetLive(!done);
+    if (textNumber) textNumber->SetText(std::to_string(index + 1));
 
     const int shownEnd = std::min(endIndex, LevelProgress::LevelCount());
     if (textRange)
