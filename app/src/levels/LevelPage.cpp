@@ -53,6 +53,9 @@ LevelPage* LevelPage::Build(SceneObject* manager) {
     if (auto* pool = Quorvane::ObjectPoolManager::Instance()) {
         pool->AddTemplate(PackageWidget::kTemplate);
         pool->AddTemplate(LevelWidget::kTemplate);
+        // Made ahead, a few each frame, so the first visit and the first open rows make nothing.
+        pool->PreLoad(PackageWidget::kTemplate, 14);
+        pool->PreLoad(LevelWidget::kTemplate, 40);
     }
 
     SceneObject* o = ui::ScreenObject(manager, kName, 5);
