@@ -360,6 +360,30 @@ TEST_F(LevelPageTest, TheMissionButtonFollowsTheMissionHooks) {
     EXPECT_FALSE(page->dailyMissionBtn->GetObject()->IsLiveSelf()) << "no mission without the popup";
 }
 
+TEST_F(LevelPageTest, TheStoreRefreshesTheCoinsAndMissingScreensAreSkipped) {
+    LevelPage* page = Enter();
+    EXPECT_EQ(page->coinText->text(), std::to_string(Quorvane::Wallet::GetItemCount("coin")));
+    page->OnClickStore();
+    ASSERT_TRUE(RunUntil([&] { return Current() == "StorePopup"; }));
+    Quorvane::Wallet::Gain("coin", 10, "test");
+    auto* store = Popup<tarnwhistle::StorePopup>();
+    ASSERT_TRUE(RunUntil([&] { return !store->IsPlayingAnimation(); }));
+    store->OnClickClose();
+    ASSERT_TRUE(RunUntil([&] { return Current().empty(); }));
+    EXPECT_EQ(page->coinText->text(), std::to_string(Quorvane::Wallet::GetItemCount("coin")));
+
+    // The settings, the daily mission and the main page come with other screens: until they are
+    // in the build their buttons and the back key leave the list as it is.
+    page->OnClickSetting();
+    page->OnClickDailyMission();
+    page->OnClickBack();
+    page->OnEscape();
+    Frames(30);
+    EXPECT_EQ(Current(), "");
+    EXPECT_EQ(PageName(), "LevelPage");
+    EXPECT_EQ(Problems(), "");
+}
+
 // Pictures of the list for a person to look at (build/app_screens/levels_*.png).
 class LevelScreensTest : public LevelPageTest {
 protected:

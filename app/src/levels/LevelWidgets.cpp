@@ -135,11 +135,11 @@ void LevelWidget::Register() {
         anim->scaleFactor = {1.06f, 0.93f};
         anim->duration = 0.8f;
 
-        eui::Image* glow = ui::Sprite(squash, "Glow", "fx_glow", {0.5f, 0.5f}, {0, 0}, {150, 150}, {},
-                                      Color::FromBytes(0xb8, 0xff, 0x7a, 0xd0));
-        eui::Image* card = ui::Sprite(squash, "Card", "ui_card", {0.5f, 0.5f}, {0, 0}, {100, 100});
-        card->keepAspect = false;
-        card->GetObject()->Attach<CardVisibility>()->owner = self;
+        eui::Image* glowImage = ui::Sprite(squash, "Glow", "fx_glow", {0.5f, 0.5f}, {0, 0}, {150, 150}, {},
+                                           Color::FromBytes(0xb8, 0xff, 0x7a, 0xd0));
+        eui::Image* cardImage = ui::Sprite(squash, "Card", "ui_card", {0.5f, 0.5f}, {0, 0}, {100, 100});
+        cardImage->keepAspect = false;
+        cardImage->GetObject()->Attach<CardVisibility>()->owner = self;
         SceneObject* shine =
             ui::Sprite(squash, "Shine", "lvl_card_shine", {0.5f, 0.5f}, {0, 0}, {100, 100})->GetObject();
         eui::Text* number =
@@ -156,17 +156,17 @@ void LevelWidget::Register() {
             ui::Sprite(squash, "Lock", "ui_lock", {0.5f, 0.5f}, {0, 2}, {40, 47})->GetObject();
         SceneObject* reward =
             ui::Sprite(squash, "Reward", "lvl_gift", {0.5f, 0.5f}, {0, 4}, {58, 58})->GetObject();
-        SceneObject* ruby =
+        SceneObject* rubyIcon =
             ui::Sprite(squash, "Ruby", "ui_coin", {0.5f, 0.5f}, {36, 36}, {36, 36})->GetObject();
 
-        w->card = engine::Handle<eui::Image>(card);
-        w->glow = engine::Handle<SceneObject>(glow->GetObject());
+        w->card = engine::Handle<eui::Image>(cardImage);
+        w->glow = engine::Handle<SceneObject>(glowImage->GetObject());
         w->pudding = engine::Handle<SceneObject>(shine);
         w->textLevel = engine::Handle<eui::Text>(number);
         w->starSlots = engine::Handle<SceneObject>(slots);
         w->goLock = engine::Handle<SceneObject>(lock);
         w->goReward = engine::Handle<SceneObject>(reward);
-        w->ruby = engine::Handle<SceneObject>(ruby);
+        w->ruby = engine::Handle<SceneObject>(rubyIcon);
         w->puddingAnimation = engine::Handle<Zozid::PuddingAnimation2>(anim);
         w->buttonScaleUpDown_ = engine::Handle<Zozid::ButtonScaleUpDown>(
             button->GetObject()->Attached<Zozid::ButtonScaleUpDown>());
@@ -297,7 +297,7 @@ void PackageWidget::Register() {
                                  ->GetObject();
         eui::Text* number =
             ui::Label(plate, "Number", "1", 28, Color::White(), {0.5f, 0.5f}, {0, 0}, {50, 50}, true);
-        SceneObject* badge =
+        SceneObject* medal =
             ui::Sprite(look, "Badge", "lvl_badge", {0, 0.5f}, {48, 2}, {58, 64})->GetObject();
         eui::Text* title =
             ui::Label(look, "Title", "", 34, Color::White(), {0, 0.5f}, {250, 4}, {300, 60}, true);
@@ -315,7 +315,7 @@ void PackageWidget::Register() {
         w->levelWidgetTrans = engine::Handle<SceneObject>(grid);
         w->textTitle = engine::Handle<eui::Text>(title);
         w->textRange = engine::Handle<eui::Text>(range);
-        w->badge = engine::Handle<SceneObject>(badge);
+        w->badge = engine::Handle<SceneObject>(medal);
         w->numberPlate = engine::Handle<SceneObject>(plate);
         w->textNumber = engine::Handle<eui::Text>(number);
         w->open = engine::Handle<SceneObject>(openIcon);
