@@ -317,11 +317,18 @@ protected:
         EXPECT_NE(level, nullptr);
         if (!level) return nullptr;
         Root()->gameData->record().currentLevelIndex = level->index;
+        BackToPlay(level);
         Page()->StartLevel(level);
         Frames(2);
         Board()->OnGameResult.Invoke(true, stars);
         Frames(2);
         return Popup<PackageClearPopup>();
+    }
+    // "close" leaves for the level list: the next clear starts on the play page again.
+    void BackToPlay(Data::LevelData* level) {
+        if (APPageManager::CurrentPage() == Page()) return;
+        APPageManager::Change("PlayPage", level);
+        EXPECT_TRUE(RunUntil([] { return !APPageManager::IsPlayingTransition(); }));
     }
     bool WaitForButtons(PackageClearPopup* p) {
         return RunUntil([&] { return !p->isAnimation && !p->IsPlayingAnimation(); });
@@ -400,7 +407,11 @@ TEST_F(PackRewardTest, EachWayOutPaysOnceAndLeadsOn) {
         EXPECT_EQ(events.Count("PackageClearVideoShow"), w == "video" ? 1 : 0);
         ASSERT_TRUE(RunUntil([&] { return Current().empty() && !p->IsPlayingAnimation(); }, 200));
         Frames(2);
-        EXPECT_EQ(Page()->currentLevelData(), c.nextLevel ? Level(level->index + 2) : level);
+        ASSERT_TRUE(RunUntil([] { return !APPageManager::IsPlayingTransition(); }));
+        if (c.nextLevel)
+            EXPECT_EQ(Page()->currentLevelData(), Level(level->index + 2));
+        else
+            EXPECT_EQ(APPageManager::CurrentPage()->GetObject()->Name(), "LevelPage");
         EXPECT_EQ(Current(), "") << "no result popup and no interstitial after it";
     }
 }

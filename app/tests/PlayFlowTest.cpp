@@ -136,7 +136,11 @@ TEST_F(PlayFlowTest, AFirstClearWithAPackRewardPaysItOnce) {
     EXPECT_EQ(Quorvane::Wallet::GetItemCount("coin"), coins + level->reward);
     EXPECT_EQ(prefs->IntValue("REWARD_GET_COUNT"), (level->index + 1 - 10) / 15 + 1);
     EXPECT_FALSE(tarnwhistle::PackReward::HasPending());
-    // A replay pays nothing more: the result popup shows.
+    // "close" leads to the level list; a replay from there pays nothing more: the result popup shows.
+    ASSERT_TRUE(RunUntil([] { return !Zozid::APPageManager::IsPlayingTransition(); }));
+    EXPECT_EQ(Zozid::APPageManager::CurrentPage()->GetObject()->Name(), "LevelPage");
+    Zozid::APPageManager::Change("PlayPage", level);
+    ASSERT_TRUE(RunUntil([] { return !Zozid::APPageManager::IsPlayingTransition(); }));
     End(true, 3);
     EXPECT_EQ(Current(), "ResultPopup");
     EXPECT_EQ(Quorvane::Wallet::GetItemCount("coin"), coins + level->reward);
@@ -380,7 +384,13 @@ TEST_F(PlayFlowTest, TheBackKeyWaitsForTheStarsThenClosesAndGivesUpOnARevive) {
     ASSERT_TRUE(RunUntil([&] { return !result->isAnimation; }));
     pressBack();
     EXPECT_EQ(Current(), "");
-    EXPECT_EQ(Board()->State(), GameManager::STATE::CAN_INPUT) << "no level list yet: the level again";
+    ASSERT_TRUE(RunUntil([] {
+        return !Zozid::APPageManager::IsPlayingTransition() && Zozid::APPageManager::CurrentPage() &&
+               Zozid::APPageManager::CurrentPage()->GetObject()->Name() == "LevelPage";
+    }));
+    Zozid::APPageManager::Change("PlayPage", Level(1));
+    ASSERT_TRUE(RunUntil([&] { return !Zozid::APPageManager::IsPlayingTransition(); }));
+    EXPECT_EQ(Board()->State(), GameManager::STATE::CAN_INPUT) << "the level list, then the level again";
 
     prefs->StoreInt(RevivalPopup::FIRST_REVIVAL, 1);
     End(false, 0);

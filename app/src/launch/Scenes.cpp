@@ -24,6 +24,7 @@
 #include "tarnwhistle/DailyRewardPopup.h"
 #include "tarnwhistle/Director.h"
 #include "tarnwhistle/HomeHooks.h"
+#include "tarnwhistle/LevelPage.h"
 #include "tarnwhistle/MainPage.h"
 #include "tarnwhistle/PackageClearPopup.h"
 #include "tarnwhistle/PlayPage.h"
@@ -164,6 +165,7 @@ void BuildPlayScene(engine::Scene&) {
     pages->SetLive(false);
     PlayPage::Build(pages);
     MainPage::Build(pages);
+    LevelPage::Build(pages);
     pages->Attach<Zozid::APPageManager>();
     pages->SetLive(true);
 
