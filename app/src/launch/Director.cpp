@@ -27,6 +27,7 @@
 #include "engine/ui/InputRouter.h"
 #include "tarnwhistle/AppServices.h"
 #include "tarnwhistle/PackReward.h"
+#include "tarnwhistle/Prompts.h"
 #include "tarnwhistle/Rules.h"
 
 namespace tarnwhistle {
@@ -189,6 +190,7 @@ void Director::ChangeScene() {
         // not bring back the first-run path.
         Quorvane::PlatformContext::WriteStoredDate("lastPlayed", NowUtc());
         if (engine::Preferences* prefs = Prefs()) prefs->Save();
+        UpdatePopup::CheckUpdatePopup();  // a fresh install has seen this version's notice
         page = "PlayPage";
         Note("FirstPage PlayPage");
         if (root && root->pack && !root->pack->levels.empty()) param = root->pack->levels.front().get();

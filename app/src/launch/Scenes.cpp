@@ -22,9 +22,11 @@
 #include "tarnwhistle/AppServices.h"
 #include "tarnwhistle/Director.h"
 #include "tarnwhistle/PlayPage.h"
+#include "tarnwhistle/Prompts.h"
 #include "tarnwhistle/ResultPopup.h"
 #include "tarnwhistle/RevivalPopup.h"
 #include "tarnwhistle/Rules.h"
+#include "tarnwhistle/SettingPopups.h"
 
 namespace tarnwhistle {
 
@@ -166,6 +168,15 @@ void BuildPlayScene(engine::Scene&) {
     ResultPopup::Build(popups);
     RevivalPopup::Build(popups);
     StorePopup::Build(popups);
+    PlaySettingPopup::Build(popups);
+    LevelSettingPopup::Build(popups);
+    QuitPopup::Build(popups);
+    HowToPlayPopup::Build(popups);
+    HavingFunPopup::Build(popups);
+    RatePopup::Build(popups);
+    FeedbackPopup::Build(popups);
+    ThankyouPopup::Build(popups);
+    UpdatePopup::Build(popups);
     popups->Attach<Zozid::APPopupManager>();
     popups->SetLive(true);
 
