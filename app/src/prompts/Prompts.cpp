@@ -373,7 +373,7 @@ UpdatePopup* UpdatePopup::Build(SceneObject* manager) {
     BuildPrompt(o,
                 {.name = "UpdatePopup",
                  .title = "新版本",
-                 .text = "游戏已更新!\n全新关卡、更多球皮肤，运行更流畅。",
+                 .text = "游戏已更新!\n全新关卡、更多球皮肤，\n运行更流畅。",
                  .ok = "好的",
                  .size = {540, 600},
                  .art =

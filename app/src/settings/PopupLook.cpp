@@ -105,6 +105,14 @@ eui::Toggle* Switch(SceneObject* parent, const std::string& name, Vec2 anchor, V
     return toggle;
 }
 
+eui::Image* Plain(SceneObject* parent, const std::string& name, Color color, Vec2 anchor, Vec2 pos,
+                  Vec2 size) {
+    eui::Image* img = eui::StandardControls::CreateImage(name, parent, nullptr, color);
+    img->SetHitTarget(false);
+    Place(img, anchor, pos, size);
+    return img;
+}
+
 eui::Button* RoundButton(SceneObject* parent, const std::string& name, const std::string& sprite,
                          const std::string& icon, const std::string& caption, Vec2 pos,
                          std::function<void()> onClick) {

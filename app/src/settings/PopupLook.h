@@ -29,6 +29,10 @@ engine::SceneObject* Row(engine::SceneObject* parent, const std::string& name, c
 eui::Toggle* Switch(engine::SceneObject* parent, const std::string& name, Vec2 anchor, Vec2 pos,
                     std::function<void()> onChange);
 
+// A plain coloured rectangle (bars, lines).
+eui::Image* Plain(engine::SceneObject* parent, const std::string& name, Color color, Vec2 anchor, Vec2 pos,
+                  Vec2 size);
+
 // A round coloured button with a white icon and a caption under it.
 eui::Button* RoundButton(engine::SceneObject* parent, const std::string& name, const std::string& sprite,
                          const std::string& icon, const std::string& caption, Vec2 pos,

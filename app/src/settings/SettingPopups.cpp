@@ -41,8 +41,8 @@ eui::Button* LinkButton(SceneObject* panel, const std::string& name, const std::
                                 std::move(onClick));
     SceneObject* look = b->GetObject()->Find("Look");
     ui::Label(look, "Text", caption, 26, Color::FromBytes(0xa0, 0x70, 0x40), {0.5f, 0.5f}, {0, 2}, {260, 40});
-    ui::Sprite(look, "Underline", "ui_well", {0.5f, 0.5f}, {0, -14}, {caption.size() * 6.5f, 3}, {},
-               Color::FromBytes(0xc8, 0x9a, 0x60));
+    ui::Plain(look, "Underline", Color::FromBytes(0xc8, 0x9a, 0x60), {0.5f, 0.5f}, {0, -15},
+              {static_cast<float>(caption.size()) * 9.0f, 2});
     return b;
 }
 
@@ -57,7 +57,7 @@ bool OnTop(const Zozid::APPopupHandler* p) {
 PlaySettingPopup* PlaySettingPopup::Build(SceneObject* manager) {
     SceneObject* o = ui::ScreenObject(manager, "PlaySettingPopup", 20);
     auto* popup = o->Attach<PlaySettingPopup>();
-    SceneObject* b = ui::PopupPanel(o, "暂停", {560, 700});
+    SceneObject* b = ui::PopupPanel(o, "暂停", {560, 630});
     Handle<PlaySettingPopup> self(popup);
     const auto on = [self](void (PlaySettingPopup::*fn)()) {
         return [self, fn] {
@@ -365,7 +365,7 @@ void QuitPopup::OnEscape() {
 HowToPlayPopup* HowToPlayPopup::Build(SceneObject* manager) {
     SceneObject* o = ui::ScreenObject(manager, "HowToPlayPopup", 22);
     auto* popup = o->Attach<HowToPlayPopup>();
-    SceneObject* b = ui::PopupPanel(o, "玩法说明", {580, 860});
+    SceneObject* b = ui::PopupPanel(o, "玩法说明", {580, 830});
     Handle<HowToPlayPopup> self(popup);
     const auto on = [self](void (HowToPlayPopup::*fn)()) {
         return [self, fn] {
@@ -377,9 +377,9 @@ HowToPlayPopup* HowToPlayPopup::Build(SceneObject* manager) {
         const char* text;
         float y;
     };
-    const Step steps[3] = {{"拖动手指瞄准，\n松开即可发射小球。", -225},
-                           {"小球每击中砖块一次，\n砖块上的数字减1，\n减到0砖块就会破碎。", -410},
-                           {"每回合砖块下移一行，\n别让砖块碰到底线!", -595}};
+    const Step steps[3] = {{"拖动手指瞄准，\n松开即可发射小球。", -200},
+                           {"小球每击中砖块一次，\n砖块上的数字减1，\n减到0砖块就会破碎。", -385},
+                           {"每回合砖块下移一行，\n别让砖块碰到底线!", -570}};
     for (int i = 0; i < 3; ++i) {
         SceneObject* card =
             ui::Sprite(b, "Step" + std::to_string(i + 1), "ui_well", {0.5f, 1}, {0, steps[i].y}, {500, 166},
@@ -388,8 +388,6 @@ HowToPlayPopup* HowToPlayPopup::Build(SceneObject* manager) {
         SceneObject* pic = ui::Sprite(card, "Picture", "ui_well", {0, 0.5f}, {90, 0}, {150, 140},
                                       ui::kWellSlices, Color::FromBytes(0x23, 0x2a, 0x5c))
                                ->GetObject();
-        ui::Label(card, "Number", std::to_string(i + 1), 30, Color::White(), {0, 1}, {24, -24}, {40, 40},
-                  true);
         eui::Text* t =
             ui::Label(card, "Text", steps[i].text, 28, ui::kBrown, {0, 0.5f}, {340, 0}, {300, 150});
         t->SetAlignment(engine::BoxAlign::MiddleLeft);
@@ -409,10 +407,15 @@ HowToPlayPopup* HowToPlayPopup::Build(SceneObject* manager) {
         } else {
             ui::Sprite(pic, "Brick1", "obj_brick_1", {0.5f, 0.5f}, {-36, 28}, {62, 47});
             ui::Sprite(pic, "Brick2", "obj_brick_5", {0.5f, 0.5f}, {30, 0}, {62, 47});
-            ui::Sprite(pic, "Line", "ui_well", {0.5f, 0.5f}, {0, -38}, {130, 5}, {},
-                       Color::FromBytes(0xff, 0x3b, 0x3b));
-            ui::Sprite(pic, "Warning", "icon_warning", {0.5f, 0.5f}, {-44, -34}, {34, 34});
+            ui::Plain(pic, "Line", Color::FromBytes(0xff, 0x3b, 0x3b), {0.5f, 0.5f}, {0, -40}, {130, 4});
+            ui::Sprite(pic, "Warning", "icon_warning", {0.5f, 0.5f}, {-46, -18}, {30, 30});
         }
+        // The step's number on a badge over the picture's corner.
+        SceneObject* badge =
+            ui::Sprite(card, "Number", "ui_well", {0, 1}, {22, -20}, {46, 46}, ui::kWellSlices, ui::kOrange)
+                ->GetObject();
+        ui::Label(badge, "Text", std::to_string(i + 1), 28, Color::White(), {0.5f, 0.5f}, {0, 1}, {46, 46},
+                  true);
     }
     ui::Button(b,
                {.name = "OK",
