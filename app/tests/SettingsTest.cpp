@@ -1,6 +1,7 @@
 // The settings, pause, quit and help popups, the rating and update prompts, the support mail and
 // the reminders as the phone's notification class would see them.
 #include <cstdlib>
+#include <optional>
 
 #include "AppFixture.h"
 #include "Quorvane/APLNManager.h"
@@ -10,6 +11,7 @@
 #include "engine/ui/Text.h"
 #include "engine/ui/Toggle.h"
 #include "engine/ui/Ui.h"
+#include "platform/DesktopPlugin.h"
 #include "platform/LocalNotifications.h"
 #include "tarnwhistle/Prompts.h"
 #include "tarnwhistle/SettingPopups.h"
@@ -33,11 +35,18 @@ protected:
         AppTest::TearDown();
         platform::LocalNotifications::SetCurrent(nullptr);
         if (tz_) {
-            ::unsetenv("TZ");
+            if (oldTz_)
+                ::setenv("TZ", oldTz_->c_str(), 1);
+            else
+                ::unsetenv("TZ");
             tz_ = false;
         }
     }
     void SetZone(const char* zone) {
+        if (!tz_) {
+            const char* old = std::getenv("TZ");
+            oldTz_ = old ? std::optional<std::string>(old) : std::nullopt;
+        }
         ::setenv("TZ", zone, 1);
         tz_ = true;
     }
@@ -86,6 +95,7 @@ protected:
 private:
     bool back_ = false;
     bool tz_ = false;
+    std::optional<std::string> oldTz_;
 };
 
 // ---------------------------------------------------------------- switches
@@ -495,7 +505,7 @@ TEST_F(SettingsTest, TheSupportMailCarriesTheDeviceFactsEscaped) {
                          0),
               0u);
     EXPECT_EQ(link.find('+'), std::string::npos) << "a blank is %20, never +";
-    EXPECT_EQ(link.find(' '), std::string::npos);
+    EXPECT_TRUE(platform::DesktopPlugin::IsOpenableUrl(link)) << "one address, nothing a handler could split";
     EXPECT_EQ(SupportMail::EscapeURL("a b+c"), "a%20b%2bc");
 
     struct Opener {
