@@ -10,6 +10,9 @@
 //   ResultPopup.h        "ResultPopup": stars, pack progress, next / replay / close, the video offer
 //   RevivalPopup.h       "RevivalPopup" (free, 200 coins or a video) and "StorePopup"'s share
 //   PackReward.h         a pack reward stored before it is shown, paid exactly once
+//   SettingPopups.h      pause "PlaySettingPopup", settings "LevelSettingPopup", "QuitPopup",
+//                        help "HowToPlayPopup"
+//   Prompts.h            the rating chain, feedback, thank-you and update prompts, the support mail
 //   Rules.h              the small rules as plain functions (loading bar, data set, retention
 //                        days, star count, level quality, pack model)
 //   AppServices.h        the seams: ads (the framework's ad slot), analytics, attribution, cloud,
@@ -24,8 +27,10 @@
 #include "tarnwhistle/Director.h"
 #include "tarnwhistle/PackReward.h"
 #include "tarnwhistle/PlayPage.h"
+#include "tarnwhistle/Prompts.h"
 #include "tarnwhistle/ResultPopup.h"
 #include "tarnwhistle/RevivalPopup.h"
 #include "tarnwhistle/Rules.h"
 #include "tarnwhistle/Scenes.h"
+#include "tarnwhistle/SettingPopups.h"
 #include "tarnwhistle/SimulatedAdManager.h"

@@ -28,6 +28,7 @@
 #include "tarnwhistle/AppServices.h"
 #include "tarnwhistle/HomeHooks.h"
 #include "tarnwhistle/PackReward.h"
+#include "tarnwhistle/Prompts.h"
 #include "tarnwhistle/Rules.h"
 
 namespace tarnwhistle {

@@ -28,9 +28,11 @@
 #include "tarnwhistle/MainPage.h"
 #include "tarnwhistle/PackageClearPopup.h"
 #include "tarnwhistle/PlayPage.h"
+#include "tarnwhistle/Prompts.h"
 #include "tarnwhistle/ResultPopup.h"
 #include "tarnwhistle/RevivalPopup.h"
 #include "tarnwhistle/Rules.h"
+#include "tarnwhistle/SettingPopups.h"
 
 namespace tarnwhistle {
 
@@ -139,7 +141,17 @@ void RegisterRubyTemplate() {
     });
 }
 
+// The home screen's questions, answered by the features this build holds (a test may have
+// answered one already).
+void ConnectHomeHooks() {
+    if (!HomeHooks::checkUpdatePopup)
+        HomeHooks::checkUpdatePopup = [] { return UpdatePopup::CheckUpdatePopup(); };
+    if (!HomeHooks::isGetDailyReward)
+        HomeHooks::isGetDailyReward = [] { return Daily7RewardPopup::IsGetDailyReward(); };
+}
+
 void BuildPlayScene(engine::Scene&) {
+    ConnectHomeHooks();
     // First: the start-up controller's creation hook installs the record store and starts the
     // framework before anything else of the scene reads either.
     SceneObject::Create("Director")->Attach<Director>();
@@ -177,10 +189,15 @@ void BuildPlayScene(engine::Scene&) {
     PackageClearPopup::Build(popups);
     Daily7RewardPopup::Build(popups);
     DailyRewardPopup::Build(popups);
-    // The home screen's questions, answered by the features this build holds (a test may have
-    // answered one already).
-    if (!HomeHooks::isGetDailyReward)
-        HomeHooks::isGetDailyReward = [] { return Daily7RewardPopup::IsGetDailyReward(); };
+    PlaySettingPopup::Build(popups);
+    LevelSettingPopup::Build(popups);
+    QuitPopup::Build(popups);
+    HowToPlayPopup::Build(popups);
+    HavingFunPopup::Build(popups);
+    RatePopup::Build(popups);
+    FeedbackPopup::Build(popups);
+    ThankyouPopup::Build(popups);
+    UpdatePopup::Build(popups);
     popups->Attach<Zozid::APPopupManager>();
     popups->SetLive(true);
 

@@ -18,6 +18,7 @@
 #include "Zozid/APPopupManager.h"
 #include "Zozid/APSound.h"
 #include "data/DataContainer.h"
+#include "engine/Log.h"
 #include "engine/Preferences.h"
 #include "engine/SceneObject.h"
 #include "engine/media/Text.h"
@@ -472,14 +473,23 @@ void PlayPage::ShowPlaySettingPopup() {
     const auto resume = [] {
         if (GameManager* gm = Board()) gm->OnResumeGame();
     };
+    // The board runs again before the page changes: the pause holds the time scale at 0, and the
+    // page fade runs on game time.
     const auto quitAnswer = [self, resume](const std::any& r) {
         const std::string a = Zozid::ResultText(r);
-        if (a == "main")
-            Zozid::APPageManager::Change("MainPage");
-        else if (a == "level")
-            MoveToLevelPage();
-        else if (a == "no")
+        Zozid::APPageManager* pm = Zozid::APPageManager::Instance();
+        if (a == "main") {
             resume();
+            if (pm && pm->FindPage("MainPage"))
+                Zozid::APPageManager::Change("MainPage");
+            else
+                engine::Log::Info("PlayPage: no MainPage in this build; the level goes on");
+        } else if (a == "level") {
+            resume();
+            MoveToLevelPage();
+        } else if (a == "no") {
+            resume();
+        }
     };
     APPopupManager::Show(kPlaySettingPopup, this, [self, resume, quitAnswer](const std::any& r) {
         PlayPage* p = self.Get();
@@ -494,6 +504,7 @@ void PlayPage::ShowPlaySettingPopup() {
         } else if (a == "help") {
             APPopupManager::Show("HowToPlayPopup", p, [resume](const std::any&) { resume(); });
         } else if (a == "reset") {
+            resume();
             p->EndStageEvent(false, 0);
             p->StartLevel(p->currentLevelData_.Get());
         } else {

@@ -18,6 +18,7 @@
 #include "engine/TweenShortcuts.h"
 #include "tarnwhistle/AppServices.h"
 #include "tarnwhistle/PlayPage.h"
+#include "tarnwhistle/Prompts.h"
 #include "tarnwhistle/RevivalPopup.h"
 
 namespace tarnwhistle {
@@ -297,25 +298,7 @@ engine::Routine ResultPopup::CoFailAnimation() {
     isAnimation = false;
 }
 
-void ResultPopup::ShowRatePopup() {
-    engine::Preferences* prefs = engine::Preferences::Current();
-    // The rating prompts arrive with their own screens; until then nothing is marked as asked.
-    if (!prefs || levelsDone_ < 64 || prefs->HasEntry("SHOW_RATE") ||
-        !Zozid::APPopupManager::Find("HavingFunPopup"))
-        return;
-    prefs->StoreInt("SHOW_RATE", 1);
-    prefs->Save();
-    Zozid::APPopupManager::Show("HavingFunPopup", Zozid::APPageManager::CurrentPage(), [](const std::any& r) {
-        const std::string a = Zozid::ResultText(r);
-        const auto thanks = [](const std::any& r2) {
-            if (Zozid::ResultText(r2) == "yes")
-                Zozid::APPopupManager::Show("ThankyouPopup", Zozid::APPageManager::CurrentPage());
-        };
-        if (a == "yes") Zozid::APPopupManager::Show("RatePopup", Zozid::APPageManager::CurrentPage(), thanks);
-        if (a == "no")
-            Zozid::APPopupManager::Show("FeedbackPopup", Zozid::APPageManager::CurrentPage(), thanks);
-    });
-}
+void ResultPopup::ShowRatePopup() { RatingChain::Start(levelsDone_, RatingChain::kResultGate); }
 
 void ResultPopup::OnClickNext() {
     if (isAnimation) return;

@@ -2,6 +2,7 @@
 // A popup's scale pop: the visible root grows to 102 %, settles to 99 % and back to 100 % in a
 // quarter of a second, behind an optional dim curtain that fades in. The close has no visible
 // animation; the popup base switches the popup off afterwards. Tweens carry this component as id.
+// A popup that shows over a paused board (time scale 0) pops on the real clock (onRealClock).
 #include <functional>
 
 #include "Zozid/Screen.h"
@@ -21,6 +22,7 @@ public:
     engine::Handle<engine::ui::Image> curtain;   // optional dim background
     bool isWaitBgAni = false;                    // the pop waits for the curtain fade
     float bgAniTime = 0.1f;
+    bool onRealClock = false;  // the pop and the curtain fade ignore the time scale
 
     engine::Routine AnimationIn() override;
     engine::Routine AnimationOut() override;

@@ -66,7 +66,8 @@ void CustomPopupAnimation::AnimateShow(std::function<void()> onComplete) {
         t->SetLive(false);
         t->SetLocalPosition(originalPos);
     }
-    TweenSequence seq = tweens->Sequence().SetId(static_cast<const void*>(this)).BindLifetime(this);
+    TweenSequence seq =
+        tweens->Sequence().SetId(static_cast<const void*>(this)).BindLifetime(this).SetRealClock(onRealClock);
     if (ui::Image* c = curtain.Get()) {
         c->GetObject()->SetLive(true);
         Color from = originalBackgroundColor;
@@ -78,7 +79,8 @@ void CustomPopupAnimation::AnimateShow(std::function<void()> onComplete) {
                        if (ch) ch->SetColor(v);
                    },
                    originalBackgroundColor, bgAniTime)
-            .BindLifetime(c);
+            .BindLifetime(c)
+            .SetRealClock(onRealClock);
         if (isWaitBgAni) seq.AddGap(bgAniTime);
     }
     if (t) {
@@ -110,6 +112,7 @@ void CustomPopupAnimation::AnimateClose(std::function<void()> onComplete) {
     tweens->Sequence()
         .SetId(static_cast<const void*>(this))
         .BindLifetime(this)
+        .SetRealClock(onRealClock)
         .AddCall([self, onComplete] {
             if (self) self->Complete(onComplete);
         })
