@@ -26,6 +26,7 @@
 #include "engine/media/Window.h"
 #include "engine/ui/InputRouter.h"
 #include "tarnwhistle/AppServices.h"
+#include "tarnwhistle/MissionPopup.h"
 #include "tarnwhistle/PackReward.h"
 #include "tarnwhistle/Rules.h"
 
@@ -126,7 +127,7 @@ void Director::OnClosed(AdType type) {
 }
 
 void Director::Start() {
-    // The daily-mission keys are reset by the daily mission itself, which arrives with its screen.
+    MissionPopup::ResetDailyMission();
     if (auto* pool = Quorvane::ObjectPoolManager::Instance()) pool->PreLoad("BlockCrash", 50);
     Note("PreLoad BlockCrash 50");
 

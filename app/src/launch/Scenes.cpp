@@ -21,10 +21,12 @@
 #include "engine/media/SpriteView.h"
 #include "tarnwhistle/AppServices.h"
 #include "tarnwhistle/Director.h"
+#include "tarnwhistle/MissionPopup.h"
 #include "tarnwhistle/PlayPage.h"
 #include "tarnwhistle/ResultPopup.h"
 #include "tarnwhistle/RevivalPopup.h"
 #include "tarnwhistle/Rules.h"
+#include "tarnwhistle/StarQuestPopup.h"
 
 namespace tarnwhistle {
 
@@ -142,6 +144,7 @@ void BuildPlayScene(engine::Scene&) {
     RegisterRubyTemplate();
     if (auto* pool = Quorvane::ObjectPoolManager::Instance()) pool->AddTemplate(Zozid::RubyItem::kPoolName);
     if (gm) gm->OnRelease.Add([] { StorePopup::boughtItemName.clear(); });
+    if (gm) gm->OnBlockRemoved.Add([](CBlock& block) { MissionPopup::UpdateBlockCount(block); });
     // The board's popups (the store, the booster introductions) open over the current page; one
     // that this build does not hold yet is skipped quietly and the board goes on without it.
     Boosters::SetPopupOpener([](const std::string& name, std::function<void()> onClose) {
@@ -166,11 +169,17 @@ void BuildPlayScene(engine::Scene&) {
     ResultPopup::Build(popups);
     RevivalPopup::Build(popups);
     StorePopup::Build(popups);
+    MissionPopup::Build(popups);
+    MissionTutorialPopup::Build(popups);
+    StarQuestPopup::Build(popups);
+    StarQuestRewardPopup::Build(popups);
+    StarQuestTutorialPopup::Build(popups);
     popups->Attach<Zozid::APPopupManager>();
     popups->SetLive(true);
 
     SceneObject* overlays = SceneObject::Create("APOverlayManager");
     overlays->SetLive(false);
+    MissionOverlay::Build(overlays);
     overlays->Attach<Zozid::APOverlayManager>();
     overlays->SetLive(true);
 }
