@@ -583,11 +583,16 @@ MissionOverlay* MissionOverlay::Build(SceneObject* manager) {
     overlay->rtransPivot = Handle<eui::RectTransform>(prt);
     eui::Button* banner = ui::Button(
         pivot,
-        {.name = "Banner", .sprite = "ui_card", .anchor = {0.5f, 0.5f}, .pos = {0, -10}, .size = {600, 120}},
+        {.name = "Banner", .anchor = {0.5f, 0.5f}, .pos = {0, -10}, .size = {600, 124}},
         [self] {
             if (MissionOverlay* p = self.Get()) p->OnClickMission();
         });
     SceneObject* look = banner->GetObject()->Find("Look");
+    eui::Image* back = ui::Sprite(look, "Back", "ui_panel", {0.5f, 0.5f}, {0, 0}, {600, 124}, ui::kPanelSlices);
+    eui::RectTransform::Of(back->GetObject())->Stretch();
+    auto* shadow = back->GetObject()->Attach<eui::DropShadow>();
+    shadow->shadowColor = Color(0, 0, 0, 0.35f);
+    shadow->shadowOffset = {0, -8};
     ui::Sprite(look, "Star", "ui_star", {0, 0.5f}, {70, 2}, {84, 84});
     ui::Label(look, "Title", "每日任务完成!", 34, ui::kBrown, {0.5f, 0.5f}, {10, 20}, {320, 48});
     ui::Label(look, "Hint", "点击领取奖励", 24, Color::FromBytes(0xa0, 0x70, 0x40), {0.5f, 0.5f}, {10, -22},

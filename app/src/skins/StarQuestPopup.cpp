@@ -54,6 +54,7 @@ void SetOwned(Data::StarQuestInfo& q) {
 }
 
 const Color kStarText = Color::FromBytes(0xff, 0xe0, 0x70);
+const eui::SpriteBorder kCellSlices{20, 20, 20, 20};
 
 }  // namespace
 
@@ -68,18 +69,14 @@ void BallWidget::RegisterTemplate() {
             rt->SetExtraSize({124, 150});
             auto* w = root.Attach<BallWidget>();
             Handle<BallWidget> self(w);
-            eui::Button* b = ui::Button(&root,
-                                        {.name = "Cell",
-                                         .sprite = "ui_card",
-                                         .anchor = {0.5f, 0.5f},
-                                         .pos = {0, 0},
-                                         .size = {124, 150}},
-                                        [self] {
-                                            if (BallWidget* c = self.Get()) c->OnClickWidget();
-                                        });
+            eui::Button* b = ui::Button(&root, {.name = "Cell", .anchor = {0.5f, 0.5f}, .size = {124, 150}}, [self] {
+                if (BallWidget* c = self.Get()) c->OnClickWidget();
+            });
             eui::RectTransform::Of(b->GetObject())->Stretch();
             SceneObject* look = b->GetObject()->Find("Look");
-            ui::Sprite(look, "Shadow", "fx_glow", {0.5f, 0.5f}, {0, 4}, {120, 90}, {}, Color(0, 0, 0, 0.12f));
+            eui::Image* bg = ui::Sprite(look, "Back", "skin_cell", {0.5f, 0.5f}, {0, 0}, {124, 150}, kCellSlices);
+            eui::RectTransform::Of(bg->GetObject())->Stretch();
+            ui::Sprite(look, "Glow", "fx_glow", {0.5f, 0.5f}, {0, 14}, {130, 110}, {}, Color(1, 1, 1, 0.12f));
             eui::Image* ball = ui::Sprite(look, "Ball", kDefaultBall, {0.5f, 0.5f}, {0, 14}, {42, 42});
             ball->GetObject()->SetLocalScale({2, 2, 1});
             w->imgBall.emplace_back(ball);
@@ -103,15 +100,20 @@ void BallWidget::RegisterTemplate() {
             // A locked ball is dimmed under a padlock.
             SceneObject* lock = eui::CreateElement("Lock", look);
             eui::RectTransform::Of(lock)->Stretch();
-            eui::Image* veil = ui::Sprite(lock, "Veil", "ui_card", {0.5f, 0.5f}, {0, 0}, {124, 150},
-                                          {24, 24, 24, 24}, Color(0.25f, 0.2f, 0.35f, 0.45f));
+            eui::Image* veil = ui::Sprite(lock, "Veil", "skin_cell", {0.5f, 0.5f}, {0, 0}, {124, 150}, kCellSlices,
+                                          Color(0.1f, 0.08f, 0.2f, 0.6f));
             eui::RectTransform::Of(veil->GetObject())->Stretch();
             ui::Sprite(lock, "Padlock", "ui_lock", {0.5f, 0.5f}, {0, 14}, {52, 52});
             w->goLock = Handle<SceneObject>(lock);
             star->MoveToLast();  // the price stays readable over the veil
 
-            SceneObject* check =
-                ui::Sprite(look, "Check", "skin_check", {1, 1}, {-20, -20}, {46, 46})->GetObject();
+            // The chosen ball: a golden frame and a tick.
+            SceneObject* check = eui::CreateElement("Chosen", look);
+            eui::RectTransform::Of(check)->Stretch();
+            eui::Image* frame =
+                ui::Sprite(check, "Frame", "skin_cell_frame", {0.5f, 0.5f}, {0, 0}, {124, 150}, kCellSlices);
+            eui::RectTransform::Of(frame->GetObject())->Stretch();
+            ui::Sprite(check, "Tick", "skin_check", {1, 1}, {-18, -18}, {44, 44});
             w->goCheck = Handle<SceneObject>(check);
             root.SetLive(false);
         });
@@ -213,10 +215,10 @@ StarQuestPopup* StarQuestPopup::Build(SceneObject* manager) {
         Handle<eui::Text>(ui::Counter(b, "Stars", "ui_star", {0.5f, 1}, {110, -128}, {190, 52}));
 
     // The grid scrolls inside a sunken well.
-    ui::Sprite(b, "GridWell", "ui_well", {0.5f, 0.5f}, {0, -40}, {548, 668}, ui::kWellSlices,
-               Color(0, 0, 0, 0.1f));
+    ui::Sprite(b, "GridWell", "ui_well", {0.5f, 0.5f}, {0, -6}, {556, 628}, ui::kWellSlices,
+               Color::FromBytes(0xe8, 0xd2, 0xae));
     SceneObject* view = eui::CreateElement("Grid", b);
-    ui::Place(eui::RectTransform::Of(view), {0.5f, 0.5f}, {0, -40}, {540, 656});
+    ui::Place(eui::RectTransform::Of(view), {0.5f, 0.5f}, {0, -6}, {548, 616});
     SceneObject* viewport = eui::CreateElement("Viewport", view);
     eui::RectTransform::Of(viewport)->Stretch();
     eui::RectTransform::Of(viewport)->SetPivot({0, 1});
@@ -248,7 +250,7 @@ StarQuestPopup* StarQuestPopup::Build(SceneObject* manager) {
                 .sprite = "ui_btn_green",
                 .caption = "确定",
                 .anchor = {0.5f, 0},
-                .pos = {0, 70},
+                .pos = {0, 78},
                 .size = {240, 90},
                 .fontSize = 36},
                [self] {
@@ -587,8 +589,11 @@ engine::Routine StarQuestTutorialPopup::ShowQuestAfterClose(Handle<StarQuestTuto
     while (true) {
         StarQuestTutorialPopup* p = self.Get();
         if (!p) co_return;
+        if (p->IsShowing()) co_return;  // its opener showed it again: that showing leads on
         const auto stack = Zozid::APPopupManager::Stack();
-        if (std::find(stack.begin(), stack.end(), p) == stack.end() && !p->IsPlayingAnimation()) break;
+        if (std::find(stack.begin(), stack.end(), p) == stack.end() && !p->IsPlayingAnimation() &&
+            !p->GetObject()->IsLiveSelf())
+            break;
         co_await engine::NextFrame();
     }
     Zozid::APPopupManager::Show(StarQuestPopup::kName, Zozid::APPageManager::CurrentPage(),
