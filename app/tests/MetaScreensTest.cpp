@@ -140,9 +140,11 @@ TEST_F(MetaScreensTest, SkinCollection) {
     ASSERT_FALSE(Shoot("skins_tutorial.png").Empty());
     Popup<tarnwhistle::StarQuestTutorialPopup>()->OnClickQuest();
     auto* reward = Popup<tarnwhistle::StarQuestRewardPopup>();
-    ASSERT_TRUE(RunUntil([&] { return Current() == tarnwhistle::StarQuestRewardPopup::kName &&
-                                      !reward->IsPlayingAnimation(); },
-                         200));
+    ASSERT_TRUE(RunUntil(
+        [&] {
+            return Current() == tarnwhistle::StarQuestRewardPopup::kName && !reward->IsPlayingAnimation();
+        },
+        200));
     Frames(20);
     ASSERT_FALSE(Shoot("skins_reward.png").Empty());
     reward->OnClickUse();

@@ -48,7 +48,9 @@ protected:
     }
     bool AnswerReward(const char* answer) {
         auto* reward = Popup<StarQuestRewardPopup>();
-        if (!RunUntil([&] { return Current() == StarQuestRewardPopup::kName && !reward->IsPlayingAnimation(); }, 120))
+        if (!RunUntil(
+                [&] { return Current() == StarQuestRewardPopup::kName && !reward->IsPlayingAnimation(); },
+                120))
             return false;
         std::string(answer) == "use" ? reward->OnClickUse() : reward->OnClickSkip();
         return RunUntil([&] { return Current() == StarQuestPopup::kName; }, 120);
@@ -64,14 +66,15 @@ TEST_F(SkinsTest, TheGridListsCoinBallsThenTheDefaultBallThenStarAndOwnedEventBa
                                   [](auto& q) {
                                       const std::string s = q->spriteName.value_or("");
                                       return s != "ball_sun" && s != "ball_candy" && s != "ball_xmas" &&
-                                             s != "ball_watermelon" && s != "ball_donut" && s != "ball_pumpkin";
+                                             s != "ball_watermelon" && s != "ball_donut" &&
+                                             s != "ball_pumpkin";
                                   }),
                    Quests().end());
     Quest("ball_pumpkin")->record().isGet = true;  // an owned event ball
-    Quest("ball_donut")->cost = -1;                 // not sold at all
+    Quest("ball_donut")->cost = -1;                // not sold at all
     StarQuestPopup* grid = OpenGrid();
-    EXPECT_EQ(CellSprites(), (std::vector<std::string>{"ball_candy", "obj_ball", "ball_sun", "ball_watermelon",
-                                                       "ball_pumpkin"}));
+    EXPECT_EQ(CellSprites(), (std::vector<std::string>{"ball_candy", "obj_ball", "ball_sun",
+                                                       "ball_watermelon", "ball_pumpkin"}));
     // The default ball carries the mark while nothing is chosen; prices and padlocks by kind.
     EXPECT_EQ(Selected(), "(absent)");
     EXPECT_TRUE(Live(Cell("obj_ball")->goCheck));
@@ -80,8 +83,9 @@ TEST_F(SkinsTest, TheGridListsCoinBallsThenTheDefaultBallThenStarAndOwnedEventBa
         bool lock, starPrice, coinPrice;
         const char* price;
     };
-    for (const Case c : {Case{"obj_ball", false, false, false, ""}, Case{"ball_candy", false, false, true, "300"},
-                         Case{"ball_sun", true, true, false, "15"}, Case{"ball_pumpkin", false, false, false, ""}}) {
+    for (const Case c :
+         {Case{"obj_ball", false, false, false, ""}, Case{"ball_candy", false, false, true, "300"},
+          Case{"ball_sun", true, true, false, "15"}, Case{"ball_pumpkin", false, false, false, ""}}) {
         SCOPED_TRACE(c.sprite);
         BallWidget* cell = Cell(c.sprite);
         ASSERT_NE(cell, nullptr);
@@ -108,6 +112,33 @@ TEST_F(SkinsTest, TheGridListsCoinBallsThenTheDefaultBallThenStarAndOwnedEventBa
     EXPECT_TRUE(grid->ballWidgets.empty());
     EXPECT_FALSE(BallWidget::onClickWidget.HasListeners());
     EXPECT_EQ(Problems(), "");
+}
+
+TEST_F(SkinsTest, WhenAStarBallCanBeTaken) {
+    Launch();
+    struct Case {
+        int stars;
+        bool sunOwned;
+        int crownCost;  // a star count of 0 or less is no star ball either
+        bool takeable;
+        const char* keyOf;
+    };
+    const Case cases[] = {
+        {14, false, 5000, false, ""}, {15, false, 5000, true, "ball_sun"},
+        {15, true, 5000, false, ""},  {45, false, 5000, true, "ball_watermelon"},
+        {0, false, -1, false, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.stars) + " stars");
+        tarnwhistle::Director::totalStarCount = c.stars;
+        for (auto& q : Quests()) q->record().isGet = false;
+        Quest("ball_sun")->record().isGet = c.sunOwned;
+        Quest("ball_crown")->cost = c.crownCost;
+        Quest("ball_crown")->starCount = c.crownCost < 0 ? -5 : 0;
+        EXPECT_EQ(StarQuestPopup::HasClearStarQuest(), c.takeable);
+        const std::string want = *c.keyOf ? Quest(c.keyOf)->key.value_or("?") : "";
+        EXPECT_EQ(StarQuestPopup::ReachableQuestKey(), want);
+    }
 }
 
 TEST_F(SkinsTest, BuyingACoinBall) {
@@ -248,7 +279,8 @@ TEST_F(SkinsTest, ThePlayPageOpensTheGridAndItsBallsTakeTheChosenSkin) {
     Quest("ball_xmas")->record().isGet = true;  // an owned event ball
     Page()->OnClickStarQuest();
     StarQuestPopup* grid = Grid();
-    ASSERT_TRUE(RunUntil([&] { return Current() == StarQuestPopup::kName && !grid->IsPlayingAnimation(); }, 120));
+    ASSERT_TRUE(
+        RunUntil([&] { return Current() == StarQuestPopup::kName && !grid->IsPlayingAnimation(); }, 120));
     ASSERT_NE(Cell("ball_xmas"), nullptr);
     Cell("ball_xmas")->OnClickWidget();
     grid->OnClickClose();

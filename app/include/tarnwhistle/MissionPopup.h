@@ -125,6 +125,7 @@ private:
     engine::Routine CoTime();
     void Fill(int kind, int target, int count);
     engine::RoutineHandle timeRoutine_;
+    int showing_ = 0;  // one per showing, so a late coin closes only its own
 };
 
 class MissionTutorialPopup : public Zozid::APPopupHandler {

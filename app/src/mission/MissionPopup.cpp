@@ -379,6 +379,7 @@ void MissionPopup::Fill(int kind, int target, int count) {
 
 void MissionPopup::OnWillEnter(const std::any&) {
     Zozid::APSound::Play("popup");
+    ++showing_;
     if (textCoin) textCoin->SetText(std::to_string(Coins()));
     for (SceneObject* g :
          {goMission.Get(), goMissionComplete.Get(), goNoMission.Get(), goBtnOK.Get(), goBtnClaim.Get()})
@@ -488,7 +489,7 @@ void MissionPopup::OnBackKey() {
 }
 
 void MissionPopup::OnClickClose() {
-    if (isAnimation) return;  // the reward is on its way; the popup closes when it lands
+    if (!IsShowing()) return;
     Zozid::APSound::Play("btn");
     Hide();
 }
@@ -508,9 +509,11 @@ void MissionPopup::OnClickClaim() {
     prefs->StoreInt(MISSION_COMPLETE, 1);
     prefs->Save();
     Handle<MissionPopup> self(this);
-    FlyCoin(UiWorldPoint(transCoinStart.Get()), UiWorldPoint(transCoinEnd.Get()), [self] {
+    const int showing = showing_;
+    FlyCoin(UiWorldPoint(transCoinStart.Get()), UiWorldPoint(transCoinEnd.Get()), [self, showing] {
         MissionPopup* p = self.Get();
-        if (!p || !p->IsShowing()) return;  // closed meanwhile by the back key
+        // Closed meanwhile (and perhaps shown again): that showing is not this coin's to close.
+        if (!p || !p->IsShowing() || p->showing_ != showing) return;
         if (p->textCoin) p->textCoin->SetText(std::to_string(Coins()));
         p->Hide();
     });
@@ -523,13 +526,13 @@ MissionTutorialPopup* MissionTutorialPopup::Build(SceneObject* manager) {
     auto* popup = o->Attach<MissionTutorialPopup>();
     SceneObject* b = meta::PopupBody(o, "每日任务", {540, 640});
     Handle<MissionTutorialPopup> self(popup);
-    ui::Sprite(b, "Glow", "fx_glow", {0.5f, 1}, {0, -230}, {360, 220}, {},
+    ui::Sprite(b, "Glow", "fx_glow", {0.5f, 1}, {0, -205}, {360, 220}, {},
                Color::FromBytes(0xff, 0xd8, 0x60, 0x90));
     const char* icons[3] = {"brick_bomb_around", "obj_brick_1", "item_booster"};
     for (int i = 0; i < 3; ++i)
-        ui::Sprite(b, "Icon", icons[i], {0.5f, 1}, {-120.0f + i * 120, -230}, {96, 96});
+        ui::Sprite(b, "Icon", icons[i], {0.5f, 1}, {-120.0f + i * 120, -205}, {96, 96});
     ui::Label(b, "Text", "每天一个新任务!\n打破指定的砖块，领取金币奖励。", 30, ui::kBrown, {0.5f, 1},
-              {0, -370}, {470, 110});
+              {0, -335}, {470, 110});
     SceneObject* reward = ui::Sprite(b, "Reward", "ui_well", {0.5f, 0}, {0, 200}, {180, 60}, ui::kWellSlices,
                                      Color(0, 0, 0, 0.15f))
                               ->GetObject();
@@ -582,13 +585,12 @@ MissionOverlay* MissionOverlay::Build(SceneObject* manager) {
     prt->SetAnchorOffset({0, 0});
     overlay->rtransPivot = Handle<eui::RectTransform>(prt);
     eui::Button* banner = ui::Button(
-        pivot,
-        {.name = "Banner", .anchor = {0.5f, 0.5f}, .pos = {0, -10}, .size = {600, 124}},
-        [self] {
+        pivot, {.name = "Banner", .anchor = {0.5f, 0.5f}, .pos = {0, -10}, .size = {600, 124}}, [self] {
             if (MissionOverlay* p = self.Get()) p->OnClickMission();
         });
     SceneObject* look = banner->GetObject()->Find("Look");
-    eui::Image* back = ui::Sprite(look, "Back", "ui_panel", {0.5f, 0.5f}, {0, 0}, {600, 124}, ui::kPanelSlices);
+    eui::Image* back =
+        ui::Sprite(look, "Back", "ui_panel", {0.5f, 0.5f}, {0, 0}, {600, 124}, ui::kPanelSlices);
     eui::RectTransform::Of(back->GetObject())->Stretch();
     auto* shadow = back->GetObject()->Attach<eui::DropShadow>();
     shadow->shadowColor = Color(0, 0, 0, 0.35f);

@@ -40,7 +40,8 @@ std::vector<std::unique_ptr<Data::StarQuestInfo>>* Quests() {
 }
 
 bool Owned(Data::StarQuestInfo& q) { return q.record().isGet; }
-bool IsStarBall(const Data::StarQuestInfo& q) { return q.cost <= 0 && q.starCount != 0; }
+// A negative star count is no star ball (it could never be reached by the unlock flow).
+bool IsStarBall(const Data::StarQuestInfo& q) { return q.cost <= 0 && q.starCount > 0; }
 bool IsEventBall(const Data::StarQuestInfo& q) { return q.cost == 0 && q.starCount == 0; }
 
 std::string SelectedBall() {
@@ -69,12 +70,14 @@ void BallWidget::RegisterTemplate() {
             rt->SetExtraSize({124, 150});
             auto* w = root.Attach<BallWidget>();
             Handle<BallWidget> self(w);
-            eui::Button* b = ui::Button(&root, {.name = "Cell", .anchor = {0.5f, 0.5f}, .size = {124, 150}}, [self] {
-                if (BallWidget* c = self.Get()) c->OnClickWidget();
-            });
+            eui::Button* b =
+                ui::Button(&root, {.name = "Cell", .anchor = {0.5f, 0.5f}, .size = {124, 150}}, [self] {
+                    if (BallWidget* c = self.Get()) c->OnClickWidget();
+                });
             eui::RectTransform::Of(b->GetObject())->Stretch();
             SceneObject* look = b->GetObject()->Find("Look");
-            eui::Image* bg = ui::Sprite(look, "Back", "skin_cell", {0.5f, 0.5f}, {0, 0}, {124, 150}, kCellSlices);
+            eui::Image* bg =
+                ui::Sprite(look, "Back", "skin_cell", {0.5f, 0.5f}, {0, 0}, {124, 150}, kCellSlices);
             eui::RectTransform::Of(bg->GetObject())->Stretch();
             ui::Sprite(look, "Glow", "fx_glow", {0.5f, 0.5f}, {0, 14}, {130, 110}, {}, Color(1, 1, 1, 0.12f));
             eui::Image* ball = ui::Sprite(look, "Ball", kDefaultBall, {0.5f, 0.5f}, {0, 14}, {42, 42});
@@ -100,8 +103,8 @@ void BallWidget::RegisterTemplate() {
             // A locked ball is dimmed under a padlock.
             SceneObject* lock = eui::CreateElement("Lock", look);
             eui::RectTransform::Of(lock)->Stretch();
-            eui::Image* veil = ui::Sprite(lock, "Veil", "skin_cell", {0.5f, 0.5f}, {0, 0}, {124, 150}, kCellSlices,
-                                          Color(0.1f, 0.08f, 0.2f, 0.6f));
+            eui::Image* veil = ui::Sprite(lock, "Veil", "skin_cell", {0.5f, 0.5f}, {0, 0}, {124, 150},
+                                          kCellSlices, Color(0.1f, 0.08f, 0.2f, 0.6f));
             eui::RectTransform::Of(veil->GetObject())->Stretch();
             ui::Sprite(lock, "Padlock", "ui_lock", {0.5f, 0.5f}, {0, 14}, {52, 52});
             w->goLock = Handle<SceneObject>(lock);
