@@ -37,6 +37,7 @@
 #include "platform/Firebase.h"
 #include "tarnwhistle/AppServices.h"
 #include "tarnwhistle/Director.h"
+#include "tarnwhistle/HomeHooks.h"
 #include "tarnwhistle/PlayPage.h"
 #include "tarnwhistle/ResultPopup.h"
 #include "tarnwhistle/RevivalPopup.h"
@@ -127,6 +128,7 @@ protected:
     }
     void TearDown() override {
         Close();
+        tarnwhistle::HomeHooks::Reset();
         engine::WallClock::SetCurrent(nullptr);
         std::error_code ec;
         std::filesystem::remove_all(dir_, ec);

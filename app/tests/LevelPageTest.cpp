@@ -12,6 +12,7 @@
 #include "engine/ui/Text.h"
 #include "tarnwhistle/HomeButtons.h"
 #include "tarnwhistle/LevelPage.h"
+#include "tarnwhistle/SettingPopups.h"
 
 namespace apptest {
 namespace {
@@ -360,7 +361,7 @@ TEST_F(LevelPageTest, TheMissionButtonFollowsTheMissionHooks) {
     EXPECT_FALSE(page->dailyMissionBtn->GetObject()->IsLiveSelf()) << "no mission without the popup";
 }
 
-TEST_F(LevelPageTest, TheStoreRefreshesTheCoinsAndMissingScreensAreSkipped) {
+TEST_F(LevelPageTest, TheStoreAndTheSettingsReturnToTheListAndBackLeadsHome) {
     LevelPage* page = Enter();
     EXPECT_EQ(page->coinText->text(), std::to_string(Quorvane::Wallet::GetItemCount("coin")));
     page->OnClickStore();
@@ -372,15 +373,16 @@ TEST_F(LevelPageTest, TheStoreRefreshesTheCoinsAndMissingScreensAreSkipped) {
     ASSERT_TRUE(RunUntil([&] { return Current().empty(); }));
     EXPECT_EQ(page->coinText->text(), std::to_string(Quorvane::Wallet::GetItemCount("coin")));
 
-    // The settings, the daily mission and the main page come with other screens: until they are
-    // in the build their buttons and the back key leave the list as it is.
+    // The settings popup opens over the list and closes back to it; the back button leads home.
     page->OnClickSetting();
-    page->OnClickDailyMission();
-    page->OnClickBack();
-    page->OnEscape();
-    Frames(30);
-    EXPECT_EQ(Current(), "");
+    ASSERT_TRUE(RunUntil([&] { return Current() == "LevelSettingPopup"; }));
+    auto* settings = Popup<tarnwhistle::LevelSettingPopup>();
+    ASSERT_TRUE(RunUntil([&] { return !settings->IsPlayingAnimation(); }));
+    settings->OnClickClose();
+    ASSERT_TRUE(RunUntil([&] { return Current().empty(); }));
     EXPECT_EQ(PageName(), "LevelPage");
+    page->OnClickBack();
+    ASSERT_TRUE(RunUntil([&] { return PageName() == "MainPage"; }));
     EXPECT_EQ(Problems(), "");
 }
 

@@ -13,6 +13,7 @@
 #include "engine/ui/Ui.h"
 #include "platform/DesktopPlugin.h"
 #include "platform/LocalNotifications.h"
+#include "tarnwhistle/HomeHooks.h"
 #include "tarnwhistle/Prompts.h"
 #include "tarnwhistle/SettingPopups.h"
 
@@ -28,6 +29,8 @@ protected:
         AppTest::SetUp();
         platform::LocalNotifications::SetCurrent(&notes);
         Launch();
+        // Coming home from a pause is the test's subject, not the seven-day reward it would offer.
+        tarnwhistle::HomeHooks::isGetDailyReward = [] { return false; };
         Zozid::BackKey::SetSource([this] { return back_; });
     }
     void TearDown() override {
@@ -326,7 +329,9 @@ TEST_F(SettingsTest, PauseFromPlayAndEveryAnswerOfThePausePopup) {
         EXPECT_FALSE(gm->IsPaused());
         ASSERT_NE(Zozid::APPageManager::CurrentPage(), nullptr);
         EXPECT_EQ(Zozid::APPageManager::CurrentPage()->GetObject()->Name(), c.page);
-        EXPECT_EQ(events.Count("stage.end") - stageEnds, c.restarted ? 1 : 0);
+        // A restart or leaving the board ends the level's stage; a plain resume does not.
+        const bool left = Zozid::APPageManager::CurrentPage()->GetObject()->Name() != "PlayPage";
+        EXPECT_EQ(events.Count("stage.end") - stageEnds, c.restarted || left ? 1 : 0);
         if (c.restarted) {
             EXPECT_EQ(gm->turnCount, 0);
         }

@@ -27,6 +27,7 @@
 #include "engine/ui/InputRouter.h"
 #include "tarnwhistle/AppServices.h"
 #include "tarnwhistle/HomeHooks.h"
+#include "tarnwhistle/MissionPopup.h"
 #include "tarnwhistle/PackReward.h"
 #include "tarnwhistle/Prompts.h"
 #include "tarnwhistle/Rules.h"
@@ -128,7 +129,7 @@ void Director::OnClosed(AdType type) {
 }
 
 void Director::Start() {
-    // The daily-mission keys are reset by the daily mission itself, which arrives with its screen.
+    MissionPopup::ResetDailyMission();
     if (auto* pool = Quorvane::ObjectPoolManager::Instance()) pool->PreLoad("BlockCrash", 50);
     Note("PreLoad BlockCrash 50");
 

@@ -26,6 +26,7 @@
 #include "tarnwhistle/HomeHooks.h"
 #include "tarnwhistle/LevelPage.h"
 #include "tarnwhistle/MainPage.h"
+#include "tarnwhistle/MissionPopup.h"
 #include "tarnwhistle/PackageClearPopup.h"
 #include "tarnwhistle/PlayPage.h"
 #include "tarnwhistle/Prompts.h"
@@ -33,6 +34,7 @@
 #include "tarnwhistle/RevivalPopup.h"
 #include "tarnwhistle/Rules.h"
 #include "tarnwhistle/SettingPopups.h"
+#include "tarnwhistle/StarQuestPopup.h"
 
 namespace tarnwhistle {
 
@@ -148,6 +150,13 @@ void ConnectHomeHooks() {
         HomeHooks::checkUpdatePopup = [] { return UpdatePopup::CheckUpdatePopup(); };
     if (!HomeHooks::isGetDailyReward)
         HomeHooks::isGetDailyReward = [] { return Daily7RewardPopup::IsGetDailyReward(); };
+    if (!HomeHooks::isMissionOpen) HomeHooks::isMissionOpen = [] { return MissionPopup::IsOpen(); };
+    if (!HomeHooks::missionComplete) HomeHooks::missionComplete = [] { return MissionPopup::IsComplete(); };
+    if (!HomeHooks::hasClearStarQuest)
+        HomeHooks::hasClearStarQuest = [] { return StarQuestPopup::HasClearStarQuest(); };
+    if (!LevelPage::missionIsOpen) LevelPage::missionIsOpen = [] { return MissionPopup::IsOpen(); };
+    if (!LevelPage::missionIsComplete)
+        LevelPage::missionIsComplete = [] { return MissionPopup::IsComplete(); };
 }
 
 void BuildPlayScene(engine::Scene&) {
@@ -160,6 +169,7 @@ void BuildPlayScene(engine::Scene&) {
     RegisterRubyTemplate();
     if (auto* pool = Quorvane::ObjectPoolManager::Instance()) pool->AddTemplate(Zozid::RubyItem::kPoolName);
     if (gm) gm->OnRelease.Add([] { StorePopup::boughtItemName.clear(); });
+    if (gm) gm->OnBlockRemoved.Add([](CBlock& block) { MissionPopup::UpdateBlockCount(block); });
     // The board's popups (the store, the booster introductions) open over the current page; one
     // that this build does not hold yet is skipped quietly and the board goes on without it.
     Boosters::SetPopupOpener([](const std::string& name, std::function<void()> onClose) {
@@ -198,11 +208,17 @@ void BuildPlayScene(engine::Scene&) {
     FeedbackPopup::Build(popups);
     ThankyouPopup::Build(popups);
     UpdatePopup::Build(popups);
+    MissionPopup::Build(popups);
+    MissionTutorialPopup::Build(popups);
+    StarQuestPopup::Build(popups);
+    StarQuestRewardPopup::Build(popups);
+    StarQuestTutorialPopup::Build(popups);
     popups->Attach<Zozid::APPopupManager>();
     popups->SetLive(true);
 
     SceneObject* overlays = SceneObject::Create("APOverlayManager");
     overlays->SetLive(false);
+    MissionOverlay::Build(overlays);
     overlays->Attach<Zozid::APOverlayManager>();
     overlays->SetLive(true);
 }

@@ -17,6 +17,7 @@
 #include "engine/Time.h"
 #include "engine/TweenShortcuts.h"
 #include "tarnwhistle/AppServices.h"
+#include "tarnwhistle/MissionPopup.h"
 #include "tarnwhistle/PlayPage.h"
 #include "tarnwhistle/Prompts.h"
 #include "tarnwhistle/RevivalPopup.h"
@@ -206,6 +207,9 @@ void ResultPopup::OnWillEnter(const std::any& param) {
     }
     if (coinText) coinText->SetText(std::to_string(Quorvane::Wallet::GetItemCount("coin")));
     if (alreadyClear) alreadyClear->SetLive(isAlreadyClear);
+    if (MissionPopup::IsComplete() == 1)
+        if (Zozid::APPageHandler* page = Zozid::APPageManager::CurrentPage())
+            Zozid::APOverlayManager::Show(MissionOverlay::kName, page->PageCamera());
 }
 
 void ResultPopup::OnWillLeave() {
