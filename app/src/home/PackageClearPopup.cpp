@@ -18,6 +18,7 @@
 #include "tarnwhistle/AppServices.h"
 #include "tarnwhistle/HomeHooks.h"
 #include "tarnwhistle/PackReward.h"
+#include "tarnwhistle/Prompts.h"
 #include "tarnwhistle/RevivalPopup.h"
 
 namespace tarnwhistle {
@@ -205,22 +206,7 @@ engine::Routine PackageClearPopup::CoSuccessAnimation(int starCount) {
 }
 
 void PackageClearPopup::ShowRatePopup() {
-    engine::Preferences* prefs = engine::Preferences::Current();
-    // The rating prompts arrive with their own screens; until then nothing is marked as asked.
-    if (!prefs || CurrentLevelIndex() < 29 || prefs->HasEntry("SHOW_RATE") ||
-        !APPopupManager::Find("HavingFunPopup"))
-        return;
-    prefs->StoreInt("SHOW_RATE", 1);
-    prefs->Save();
-    APPopupManager::Show("HavingFunPopup", APPageManager::CurrentPage(), [](const std::any& r) {
-        const std::string a = Zozid::ResultText(r);
-        const auto thanks = [](const std::any& r2) {
-            if (Zozid::ResultText(r2) == "yes")
-                APPopupManager::Show("ThankyouPopup", APPageManager::CurrentPage());
-        };
-        if (a == "yes") APPopupManager::Show("RatePopup", APPageManager::CurrentPage(), thanks);
-        if (a == "no") APPopupManager::Show("FeedbackPopup", APPageManager::CurrentPage(), thanks);
-    });
+    RatingChain::Start(CurrentLevelIndex(), RatingChain::kPackRewardGate);
 }
 
 // ---------------------------------------------------------------- buttons
