@@ -1,5 +1,6 @@
 // The main page: the home screen and its start-up popup chain.
 #include "tarnwhistle/MainPage.h"
+#include "tarnwhistle/StarQuestPopup.h"
 
 #include <cstdio>
 #include <functional>
@@ -289,14 +290,7 @@ std::string MainPage::StarProgressText(int stars, int target) {
     return b;
 }
 
-std::string MainPage::ReachableStarQuestKey() {
-    std::string key;
-    if (Data::Root* root = Root(); root && root->starQuest)
-        for (auto& q : root->starQuest->quests)
-            if (q && q->starCount > 0 && !q->record().isGet && q->starCount <= Director::totalStarCount)
-                key = q->key.value_or("");
-    return key;
-}
+std::string MainPage::ReachableStarQuestKey() { return StarQuestPopup::ReachableQuestKey(); }
 
 void MainPage::UpdateStarQuest() {
     int target = 0;

@@ -1,5 +1,6 @@
 // The play page: the level on the board, its HUD and the popups around its end.
 #include "tarnwhistle/PlayPage.h"
+#include "tarnwhistle/StarQuestPopup.h"
 
 #include <cstdio>
 
@@ -60,15 +61,7 @@ bool TutorialRuns(GameManager* gm) {
 
 }  // namespace
 
-bool HasClearStarQuest() {
-    Data::Root* root = Root();
-    if (!root || !root->starQuest) return false;
-    for (auto& q : root->starQuest->quests)
-        if (q && q->starCount > 0 && q->cost <= 0 && !q->record().isGet &&
-            q->starCount <= Director::totalStarCount)
-            return true;
-    return false;
-}
+bool HasClearStarQuest() { return StarQuestPopup::HasClearStarQuest(); }
 
 // ---------------------------------------------------------------- look
 
