@@ -211,6 +211,23 @@ TEST_F(RemoteLevelDataTest, FetchOutcomes) {
     }
 }
 
+// An answer past the size limit is cut off: the local file stays and nothing is left behind.
+TEST_F(RemoteLevelDataTest, AFileLargerThanTheLimitIsRefused) {
+    storage->Flush();
+    storage = std::make_unique<platform::HttpStorage>(
+        platform::HttpStorage::Options{.base = server.Address(), .maxBytes = 8});
+    platform::CloudStorage::SetCurrent(storage.get());
+    WriteLocal("old levels");
+    Remote(version, Digest(kFile));
+    WriteLocal("old levels");
+    Fetch();
+    EXPECT_EQ(server.hits, 1);
+    EXPECT_TRUE(downloaded.empty());
+    EXPECT_EQ(Read(RemoteConfigDataModel::LocalPath()), "old levels");
+    EXPECT_EQ(LeftoverFiles(), 0);
+    EXPECT_TRUE(LogHas("download failed: the file is larger than the limit"));
+}
+
 TEST_F(RemoteLevelDataTest, StorageAddresses) {
     platform::HttpStorage s({.base = "https://storage.example.org/"});
     const std::vector<std::pair<std::string, std::string>> cases = {
