@@ -1,7 +1,6 @@
 #include "Quorvane/MultiPlayer/Match.h"
 
 #include "Quorvane/Debugger.h"
-#include "engine/Log.h"
 
 namespace Quorvane::MultiPlayer {
 namespace {
@@ -25,7 +24,7 @@ engine::ui::Event<Object> Match::OnFin;
 engine::ui::Event<bool> Match::OnClose;
 
 void Match::SetActive(std::shared_ptr<MatchImplBase> backEnd) {
-    engine::Log::Info("Match.SetActive : " + (backEnd ? backEnd->TypeName() : std::string("null")));
+    Debugger::Log("Match.SetActive : " + (backEnd ? backEnd->TypeName() : std::string("null")));
     if (auto& old = g_active.impl) {
         old->OnRecv.RemoveListener(g_active.recvId);
         old->OnFin.RemoveListener(g_active.finId);

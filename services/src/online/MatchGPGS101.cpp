@@ -1,7 +1,6 @@
 #include "Quorvane/MultiPlayer/MatchGPGS101.h"
 
 #include "Quorvane/Debugger.h"
-#include "engine/Log.h"
 
 namespace Quorvane::MultiPlayer::GPGS {
 
@@ -52,7 +51,7 @@ void MatchGPGS101::OpenImpl(int variant, std::function<void(bool)>) {
 }
 
 void MatchGPGS101::OnAuthenticated(bool success) {
-    engine::Log::Info(std::string("MatchGPGS101.OnAuthenticated : ") + (success ? "True" : "False"));
+    Debugger::Log(std::string("MatchGPGS101.OnAuthenticated : ") + (success ? "True" : "False"));
     if (State() != STATE::OPEN) {
         Debugger::Assert(false, std::string("MatchGPGS101.OnAuthenticated state:") + Name(State()));
         return;
@@ -64,7 +63,7 @@ void MatchGPGS101::OnAuthenticated(bool success) {
 }
 
 void MatchGPGS101::CloseImpl(bool) {
-    engine::Log::Info("MatchGPGS101.CloseImpl called");
+    Debugger::Log("MatchGPGS101.CloseImpl called");
     Client().LeaveRoom();
 }
 
@@ -76,11 +75,11 @@ void MatchGPGS101::SendInternalImpl(std::uint8_t command, const Object& message)
 }
 
 void MatchGPGS101::OnRoomSetupProgress(float percent) {
-    engine::Log::Info("MatchGPGS101.OnRoomSetupProgress : " + std::to_string(percent));
+    Debugger::Log("MatchGPGS101.OnRoomSetupProgress : " + std::to_string(percent));
 }
 
 void MatchGPGS101::OnRoomConnected(bool success) {
-    engine::Log::Info(std::string("MatchGPGS101.OnRoomConnected : ") + (success ? "True" : "False"));
+    Debugger::Log(std::string("MatchGPGS101.OnRoomConnected : ") + (success ? "True" : "False"));
     if (State() != STATE::OPEN) return;
     if (success) {
         // The first participant in the client's order is the master; both sides see one order.
@@ -119,30 +118,30 @@ void MatchGPGS101::OnRoomConnected(bool success) {
 }
 
 void MatchGPGS101::OnLeftRoom() {
-    engine::Log::Info("MatchGPGS101.OnLeftRoom");
+    Debugger::Log("MatchGPGS101.OnLeftRoom");
     if (State() != STATE::NONE) Close(false);
 }
 
 void MatchGPGS101::OnParticipantLeft(const platform::RoomParticipant& participant) {
-    engine::Log::Info("MatchGPGS101.OnParticipantLeft : " + participant.displayName);
+    Debugger::Log("MatchGPGS101.OnParticipantLeft : " + participant.displayName);
     Close(true);
 }
 
 void MatchGPGS101::OnPeersConnected(const std::vector<std::string>& participantIds) {
-    engine::Log::Info("MatchGPGS101.OnPeersConnected : " + std::to_string(participantIds.size()));
+    Debugger::Log("MatchGPGS101.OnPeersConnected : " + std::to_string(participantIds.size()));
 }
 
 void MatchGPGS101::OnPeersDisconnected(const std::vector<std::string>& participantIds) {
-    engine::Log::Info("MatchGPGS101.OnPeersDisconnected : " + std::to_string(participantIds.size()));
+    Debugger::Log("MatchGPGS101.OnPeersDisconnected : " + std::to_string(participantIds.size()));
     Close(true);
 }
 
 void MatchGPGS101::OnRealTimeMessageReceived(bool isReliable, const std::string& senderId,
                                              const std::vector<std::uint8_t>& data) {
-    engine::Log::Info("MatchGPGS101.OnRealTimeMessageReceived : cmd(" +
-                      (data.empty() ? std::string("none") : std::to_string(data[0])) + ") isReliable(" +
-                      (isReliable ? "True" : "False") + ") senderId(" + senderId + ") dateLen(" +
-                      std::to_string(data.size()) + ")");
+    Debugger::Log("MatchGPGS101.OnRealTimeMessageReceived : cmd(" +
+                  (data.empty() ? std::string("none") : std::to_string(data[0])) + ") isReliable(" +
+                  (isReliable ? "True" : "False") + ") senderId(" + senderId + ") dateLen(" +
+                  std::to_string(data.size()) + ")");
     if (data.empty()) return Debugger::Assert(false, "MatchGPGS101.OnRealTimeMessageReceived empty packet");
     if (opponentId_.empty() || senderId != opponentId_)
         return Debugger::Assert(false,

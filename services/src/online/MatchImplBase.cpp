@@ -290,7 +290,7 @@ void MatchImplBase::FinishRematch() {
 }
 
 void MatchImplBase::Close(bool opponent) {
-    engine::Log::Info(std::string("Match101.Close called ") + Name(state_));
+    Debugger::Log(std::string("Match101.Close called ") + Name(state_));
     if (state_ == STATE::NONE) return;
     state_ = STATE::NONE;
     auto open = std::exchange(openCallback, nullptr);
