@@ -3,6 +3,7 @@
 # scratch copy of its seed corpus. Fails when one finds a crash, a hang, a leak or a sanitizer
 # report; what it found is kept in <build>/fuzz/findings/.
 #   tools/run-fuzz.sh [build folder, default build-fuzz] [seconds per target, default 25]
+# Targets: wallet_fuzz and reply_fuzz (framework/fuzz), match_packet_fuzz (services/fuzz).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 dir="${1:-build-fuzz}"

@@ -6,7 +6,8 @@
 //   LocalAccountProvider  a stand-in that gives each credential a stable user id (a digest of the
 //                         provider and the token); an empty token is refused as invalid.
 //   DesktopSocialLogin    no login dialog: a login answers with the token of the setting
-//                         "signin.facebook_token" when one is set, else as dismissed.
+//                         "signin.facebook_token" when one is set, else as dismissed; it
+//                         publishes nothing (see the publishing defaults below).
 //   CredentialStore       a JSON file in the data folder that only the user can read (0600),
 //                         replaced atomically; its values are never logged.
 #include <functional>
@@ -75,6 +76,31 @@ public:
     virtual void GraphGet(const std::string& query, const std::string& accessToken,
                           std::function<void(const std::string& json, const std::string& error)> done) = 0;
     virtual void LogOut() = 0;
+
+    // --- publishing: every answer is the SDK's raw JSON text and an error text (empty on success),
+    // on the main thread. The defaults are the desktop's: nobody is logged in, a login is dismissed
+    // and every request fails, so nothing is ever published from here.
+    using RawAnswer = std::function<void(const std::string& raw, const std::string& error)>;
+    enum class GraphMethod { Get, Post, Delete };
+    struct GraphForm {
+        std::map<std::string, std::string> fields;
+        std::string binaryField, binaryFileName, binary;  // a multipart form when binaryField is set
+    };
+    struct FeedShare {
+        std::string toId, link, linkName, linkCaption, linkDescription, picture, mediaSource;
+    };
+    virtual bool IsLoggedIn() const { return false; }
+    virtual void LogInWithPublishPermissions(const std::vector<std::string>& /*permissions*/,
+                                             RawAnswer done) {
+        if (done) done(R"({"is_logged_in":false,"cancelled":true})", "");
+    }
+    virtual void GraphRequest(const std::string& /*path*/, GraphMethod /*method*/, const GraphForm& /*form*/,
+                              RawAnswer done) {
+        if (done) done("{}", "no social network on this device");
+    }
+    virtual void ShareFeed(const FeedShare& /*share*/, RawAnswer done) {
+        if (done) done("{}", "no social network on this device");
+    }
 
     static SocialLogin& Current();
     static void SetCurrent(SocialLogin* sdk);
