@@ -17,6 +17,7 @@
 #include "Ball.h"
 #include "CBlock.h"
 #include "GameManager.h"
+#include "GameRandom.h"
 #include "GameSound.h"
 #include "PlayField.h"
 #include "Quorvane/ItemCatalogue.h"
@@ -362,6 +363,8 @@ LevelResult AutoPlayer::Play(int number, const Options& options) {
                 static_cast<std::uint64_t>(number) * 0x9E3779B1ull);
     m.resultSeen = false;
     m.resultStars = 0;
+    // The play field's own chances too (ball nudges, random bombs, items).
+    GameRandom::Seed(static_cast<std::uint32_t>(m.dice.Next()));
     m.gm->Release();
     m.gm->Init(*m.level);
     m.Frame();

@@ -64,18 +64,47 @@ autoplay::LevelResult FromRecord(const Record& rec) {
     return r;
 }
 
-// One worker: plays its share of the games and writes a record per game to `fd`.
+// One worker: plays its share of the games and writes a record per game to `fd`. Every game is
+// played in a forked copy of the worker as it stood before its first game: a game leaves state
+// behind (pools, physics, saved flags), and the next game must not depend on which came before,
+// so that a seed gives the same game with any number of workers.
 void Work(const std::vector<Game>& games, autoplay::Options options, const std::string& resources, int fd) {
     autoplay::AutoPlayer player(resources);
     for (const Game& g : games) {
         options.seed = g.seed;
-        autoplay::LevelResult r = player.Ready() ? player.Play(g.level, options) : autoplay::LevelResult{};
-        if (!player.Ready()) {
-            r.number = g.level;
-            r.reason = "no data";
+        int fds[2];
+        if (pipe(fds) != 0) break;
+        std::fflush(stdout);
+        const pid_t pid = fork();
+        if (pid == 0) {
+            close(fds[0]);
+            autoplay::LevelResult r =
+                player.Ready() ? player.Play(g.level, options) : autoplay::LevelResult{};
+            if (!player.Ready()) {
+                r.number = g.level;
+                r.reason = "no data";
+            }
+            std::fflush(stdout);  // the copy ends in _exit: its trace lines must be out by then
+            const Record rec = ToRecord(r, g.seed);
+            [[maybe_unused]] const ssize_t n = write(fds[1], &rec, sizeof rec);
+            _exit(0);
         }
-        std::fflush(stdout);  // the worker ends in _exit: its trace lines must be out by then
-        const Record rec = ToRecord(r, g.seed);
+        close(fds[1]);
+        if (pid < 0) {
+            close(fds[0]);
+            break;
+        }
+        Record rec{};
+        const ssize_t n = read(fds[0], &rec, sizeof rec);
+        close(fds[0]);
+        int status = 0;
+        waitpid(pid, &status, 0);
+        if (n != static_cast<ssize_t>(sizeof rec)) {  // the copy died: the game counts as lost
+            autoplay::LevelResult lost;
+            lost.number = g.level;
+            lost.reason = "crashed";
+            rec = ToRecord(lost, g.seed);
+        }
         if (write(fd, &rec, sizeof rec) != static_cast<ssize_t>(sizeof rec)) break;
     }
 }
