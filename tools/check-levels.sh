@@ -5,7 +5,7 @@
 # reads).
 #   tools/check-levels.sh [REPORT.csv]        (default build/level-report.csv)
 # The plot needs Debian's python3-matplotlib, so Debian's own python3 runs the report.
-# BUILD_DIR (default build) is where the auto-player is built; HUMAN_SEEDS (default 8) how many
+# BUILD_DIR (default build) is where the auto-player is built; HUMAN_SEEDS (default 16) how many
 # games the human-like player plays per level. Fails, naming the levels, when the strong player
 # leaves a level uncleared.
 set -euo pipefail
@@ -13,7 +13,7 @@ report="${1:-build/level-report.csv}"
 case "$report" in /*) ;; *) report="$PWD/$report" ;; esac
 cd "$(dirname "$0")/.."
 dir="${BUILD_DIR:-build}"
-seeds="${HUMAN_SEEDS:-8}"
+seeds="${HUMAN_SEEDS:-16}"
 jobs="$(nproc)"
 mkdir -p "$(dirname "$report")"
 plot="${report%.csv}.png"

@@ -3,7 +3,7 @@
 --csv): the star thresholds of every level come from the human-like player's scores, and the
 levels that may move are put in the order of their difficulty. Only the thresholds, the order and
 the pack-end rewards (which stay with their place) change; the boards are the generator's.
-  rebalance.py STRONG.csv HUMAN.csv [LEVEL FOLDER] [--stars-only]
+  rebalance.py STRONG.csv HUMAN.csv [LEVEL FOLDER] [--stars-only | --tighten]
 
 Stars, from the scores of the clears (the human-like player's games and the strong player's):
 one for any clear (every block to clear scores at least 10 points, so star1 is at most ten times
@@ -13,7 +13,12 @@ best score reached, so that three stars are within reach.
 Order: the first pack, the levels that bring in a kind (and so its tutorial) and the booster
 levels stay in place; a level may move later freely, and earlier only where no new kind comes in
 between (its blocks must be known there). In each pack the levels rise, with a gentle dip after
-the fifth and the tenth."""
+the fifth and the tenth.
+
+--tighten changes nothing but ball counts: a level after the last introduction that is clearly
+easier than its place (the difficulty rising from 0.62 at the first such level to 0.95 at the
+last) loses up to a third of its balls. Play the set again afterwards: a level the strong player
+no longer clears gets its file back (git checkout), then rebalance again from the new games."""
 
 import math
 import os
@@ -103,8 +108,34 @@ def new_order(diff):
     return order
 
 
+def tighten(levels, diff):
+    first = max(INTRODUCTIONS) + 1
+    last = max(levels)
+    changed = 0
+    for n in range(first, last + 1):
+        target = 0.62 + (0.95 - 0.62) * (n - first) / max(1, last - first)
+        gap = target - diff[n]
+        if gap > 0.1:
+            level = levels[n]
+            level["ballCount"] = max(3, int(round(level["ballCount"] * (1 - min(0.33, gap)))))
+            changed += 1
+    return changed
+
+
 def main(argv):
     stars_only = "--stars-only" in argv
+    if "--tighten" in argv:
+        args = [a for a in argv[1:] if a != "--tighten"]
+        strong, human = levelset.read_games(args[0]), levelset.read_games(args[1])
+        folder = args[2] if len(args) > 2 else levelset.LEVEL_FOLDER
+        count = len([f for f in os.listdir(folder) if f.endswith(".txt")])
+        levels = {n: levelset.read_level(folder, n) for n in range(1, count + 1)}
+        diff = {n: levelset.difficulty(human.get(n, []), levels[n]) for n in levels}
+        changed = tighten(levels, diff)
+        for n, level in levels.items():
+            levelset.write_level(folder, n, level)
+        print("rebalance: %d levels lost balls" % changed)
+        return 0
     args = [a for a in argv[1:] if a != "--stars-only"]
     if len(args) not in (2, 3):
         sys.stderr.write(__doc__)
