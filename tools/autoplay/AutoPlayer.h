@@ -5,8 +5,9 @@
 //    every candidate is played to the end of the turn in a forked copy of the process (the game
 //    is deterministic on the manual clock, so the copy predicts the real shot exactly), scored
 //    by what stays on the board and how close it is to the bottom, and the best angle is shot.
-//  - The human-like player looks ahead not at all: it picks one of the few lowest blocks, aims
-//    straight at it or, now and then, at one of a few favourite angles, and its hand shakes.
+//  - The human-like player looks ahead not at all: it weighs a few angles (straight at the
+//    lowest blocks, a few favourite ones) by what the aiming line shows up to its first bounce,
+//    now and then just shoots a favourite angle, and its hand shakes.
 // Both are deterministic from their seed: the same seed plays a level the same way each time.
 #include <cstdint>
 #include <memory>
