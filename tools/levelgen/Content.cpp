@@ -46,7 +46,7 @@ Data::StarQuestData BallSkins() {
         {"ball_moon", "月亮", 205, 0},        {"ball_mars", "火星", 255, 0},
         {"ball_saturn", "土星", 310, 0},      {"ball_ice", "冰晶球", 370, 0},
         {"ball_lightning", "闪电球", 440, 0}, {"ball_rainbow", "彩虹球", 560, 0},
-        {"ball_blackhole", "黑洞", 700, 0},  {"ball_candy", "糖果球", 0, 300},
+        {"ball_blackhole", "黑洞", 700, 0},   {"ball_candy", "糖果球", 0, 300},
         {"ball_donut", "甜甜圈", 0, 500},     {"ball_strawberry", "草莓", 0, 800},
         {"ball_orange", "橙子", 0, 1200},     {"ball_crystal", "水晶球", 0, 1600},
         {"ball_gold", "金币球", 0, 2000},     {"ball_panda", "熊猫球", 0, 2500},
