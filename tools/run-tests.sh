@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Sets up, builds and runs every test. Under CI the build treats warnings as errors, the tests run
+# Sets up, builds and runs every test. Under CI the build treats warnings as errors, the level
+# report is written (tools/check-levels.sh), the tests run
 # again under ASan/UBSan and with clang, the tests of the libraries with worker threads under TSan,
 # each fuzz target runs briefly, and every C++ file must keep .clang-format applied.
 set -euo pipefail
@@ -14,6 +15,9 @@ if [ "$ci" = 1 ] || [ "${WERROR:-}" = "1" ]; then werror=ON; fi
 if [ "$ci" = 1 ]; then bash tools/check-format.sh --all; fi
 BUILD_DIR=build CMAKE_ARGS="-DTARNWHISTLE_WERROR=$werror" bash tools/build.sh
 (cd build && ctest --output-on-failure -j"$(nproc)" --timeout 300)
+# Under CI the level report: both simulated players on the whole level set (a build output, kept
+# under build/ with its plot).
+if [ "$ci" = 1 ]; then bash tools/check-levels.sh build/level-report.csv; fi
 if [ "$ci" = 1 ] || [ "${SANITIZE:-}" = "1" ]; then
   BUILD_DIR=build-asan BUILD_TYPE=Debug CMAKE_ARGS="-DTARNWHISTLE_SANITIZE=ON -DTARNWHISTLE_BENCH=OFF" bash tools/build.sh
   # SDL's video and font back ends load system libraries whose one-time allocations LeakSanitizer
@@ -22,7 +26,9 @@ if [ "$ci" = 1 ] || [ "${SANITIZE:-}" = "1" ]; then
      ctest --output-on-failure -j"$(nproc)" --timeout 600)
   # The phone's toolchain is clang: every target builds with Debian's clang-16 too, and the tests
   # run there as well.
-  BUILD_DIR=build-clang CMAKE_ARGS="-DCMAKE_CXX_COMPILER=clang++-16 -DCMAKE_C_COMPILER=clang-16" bash tools/build.sh
+  # The whole level set is played once, in the first build: the clang pass leaves that test out.
+  BUILD_DIR=build-clang CMAKE_ARGS="-DCMAKE_CXX_COMPILER=clang++-16 -DCMAKE_C_COMPILER=clang-16 -DTARNWHISTLE_LEVEL_SET=OFF" \
+    bash tools/build.sh
   (cd build-clang && ctest --output-on-failure -j"$(nproc)" --timeout 300)
   # The input readers' fuzz targets (clang-16: clang-14 cannot instrument the coroutines), a short
   # run of each on its seeds; a crash or a sanitizer report fails the run.

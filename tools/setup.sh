@@ -14,7 +14,7 @@ packages=(
   libutfcpp-dev libunibreak-dev libpugixml-dev
   libbox2d-dev
   clang-format
-  python3
+  python3 python3-matplotlib
 )
 missing=()
 for p in "${packages[@]}"; do

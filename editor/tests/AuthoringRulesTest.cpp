@@ -314,3 +314,39 @@ TEST_F(AuthoringRules, MergedLevelsStackFromTheBottom) {
 }
 
 }  // namespace
+
+// Every shipped level keeps the authoring rules: loaded onto the board, no cell is refused, no
+// footprint covers a block and no ball-add cell changes its life, so the board holds the file's
+// tiles unchanged. The level set is generated and rebalanced by tools, not painted by hand.
+TEST_F(AuthoringRules, EveryShippedLevelKeepsTheRules) {
+    CopyShippedLevels();
+    int checked = 0;
+    for (int n = 1; Quill::LevelFiles::Exists(n); ++n) {
+        SCOPED_TRACE("level " + std::to_string(n));
+        Data::LevelData level;
+        std::string error;
+        ASSERT_EQ(Quill::LevelFiles::ReadLevel(n, level, error), Quill::LevelFiles::ReadResult::Read)
+            << error;
+        ASSERT_TRUE(level.tiles);
+        Quill::EditorManager* b = Board();
+        b->MakeBoard(nullptr, level.width, level.height, *level.tiles);
+        for (const auto& h : b->tileList) {
+            const EditTile* cell = h.Get();
+            ASSERT_NE(cell, nullptr);
+            EXPECT_FALSE(cell->isRefused)
+                << "cell " << cell->x << "/" << cell->y << " type " << cell->tileData.type;
+        }
+        const std::vector<Data::TileData> board = b->TileDatas();
+        ASSERT_EQ(board.size(), level.tiles->size());
+        for (std::size_t i = 0; i < board.size(); ++i) {
+            const Data::TileData& want = (*level.tiles)[i];
+            EXPECT_TRUE(board[i].type == want.type && board[i].life == want.life &&
+                        board[i].moveRange == want.moveRange && board[i].rotDir == want.rotDir)
+                << "cell " << i % static_cast<std::size_t>(level.width) << "/"
+                << i / static_cast<std::size_t>(level.width) << ": type " << want.type << " life "
+                << want.life << " became type " << board[i].type << " life " << board[i].life;
+        }
+        ++checked;
+    }
+    EXPECT_GE(checked, 355);
+}

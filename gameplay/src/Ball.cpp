@@ -5,6 +5,7 @@
 
 #include "Boosters.h"
 #include "GameManager.h"
+#include "GameRandom.h"
 #include "GameSprites.h"
 #include "engine/Preferences.h"
 #include "engine/SceneObject.h"
@@ -19,10 +20,7 @@ using engine::Vec3;
 
 namespace {
 
-std::mt19937& Random() {
-    static thread_local std::mt19937 rng{std::random_device{}()};
-    return rng;
-}
+std::mt19937& Random() { return GameRandom::Generator(); }
 
 }  // namespace
 

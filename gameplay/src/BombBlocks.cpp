@@ -4,6 +4,7 @@
 #include <random>
 
 #include "GameManager.h"
+#include "GameRandom.h"
 #include "GameSound.h"
 #include "GameSprites.h"
 #include "MultiCellBlocks.h"
@@ -15,10 +16,7 @@
 
 namespace {
 
-std::mt19937& Random() {
-    static thread_local std::mt19937 rng{std::random_device{}()};
-    return rng;
-}
+std::mt19937& Random() { return GameRandom::Generator(); }
 
 int SparkIndex(TileType t) {
     switch (t) {

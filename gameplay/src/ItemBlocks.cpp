@@ -5,6 +5,7 @@
 #include "Ball.h"
 #include "Boosters.h"
 #include "GameManager.h"
+#include "GameRandom.h"
 #include "GameSound.h"
 #include "Quorvane/ObjectPoolManager.h"
 #include "engine/Log.h"
@@ -16,10 +17,7 @@
 
 namespace {
 
-std::mt19937& Random() {
-    static thread_local std::mt19937 rng{std::random_device{}()};
-    return rng;
-}
+std::mt19937& Random() { return GameRandom::Generator(); }
 
 // The ball of the volley, or the copy ball, behind a collider; none for anything else.
 Ball* BallOf(engine::Hitbox& other) {

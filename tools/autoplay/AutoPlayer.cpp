@@ -6,14 +6,18 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <iterator>
 #include <map>
 #include <vector>
 
+#include "Ball.h"
 #include "CBlock.h"
 #include "GameManager.h"
+#include "GameRandom.h"
 #include "GameSound.h"
 #include "PlayField.h"
 #include "Quorvane/ItemCatalogue.h"
@@ -50,6 +54,26 @@ struct Outcome {
     int end = static_cast<int>(TurnEnd::Timeout);
 };
 
+// A small generator of our own (splitmix64), so that a seed plays the same everywhere.
+class Dice {
+public:
+    void Seed(std::uint64_t s) { state_ = s; }
+    std::uint64_t Next() {
+        std::uint64_t z = (state_ += 0x9E3779B97F4A7C15ull);
+        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+        z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+        return z ^ (z >> 31);
+    }
+    double Unit() { return static_cast<double>(Next() >> 11) * 0x1.0p-53; }  // [0, 1)
+    double Normal() {                                                        // Box-Muller
+        const double u = 1.0 - Unit(), v = Unit();
+        return std::sqrt(-2.0 * std::log(u)) * std::cos(2.0 * 3.14159265358979323846 * v);
+    }
+
+private:
+    std::uint64_t state_ = 0;
+};
+
 constexpr double kClearScore = 1e9;
 constexpr double kLossScore = -1e9;
 
@@ -68,6 +92,7 @@ struct AutoPlayer::Impl {
     int playing = 0;  // the level number being played, for the cleared-level query
     bool resultSeen = false;
     int resultStars = 0;
+    Dice dice;
 
     void Frame() { engine->RunFrames(1); }
 
@@ -123,10 +148,12 @@ struct AutoPlayer::Impl {
     // Plays each angle to the end of the turn in a forked copy; the best angle, or 90 when no
     // copy could be made.
     double ChooseAngle(const Options& o, int turn) {
+        if (o.style == Style::Human) return HumanAngle(o);
         const int k = std::max(1, o.candidates);
         const double step = 160.0 / k;
-        // The fan turns a little each turn (golden ratio) so that narrow gaps get found.
-        const double offset = std::fmod(0.5 + turn * 0.6180339887, 1.0);
+        // The fan turns a little each turn (golden ratio) so that narrow gaps get found; the seed
+        // starts it elsewhere (seed 0 is the fan this player always had).
+        const double offset = std::fmod(0.5 + o.seed * 0.7548776662 + turn * 0.6180339887, 1.0);
         std::vector<double> angles;
         for (int i = 0; i < k; ++i) angles.push_back(10 + (i + offset) * step);
         if (k == 1) return angles[0];
@@ -176,6 +203,84 @@ struct AutoPlayer::Impl {
             }
         }
         return best;
+    }
+
+    // The human-like player's shot, chosen the way a person reads the aiming line: a few angles
+    // (straight at one of the lowest blocks on screen, and a few favourite ones), each judged by
+    // the line's first stretch and one bounce, no further; the hand then adds its spread.
+    // Preferred: a line that gets high up the board (behind the blocks), or one that meets a
+    // block about to reach the bottom.
+    double HumanAngle(const Options& o) {
+        static constexpr double kFavourites[] = {12, 16, 22, 30, 45, 65, 90, 115, 135, 150, 158, 164, 168};
+        engine::Vec3 from{0, 0, 0};
+        if (!gm->BallList().empty() && gm->BallList().front().Get())
+            from = gm->BallList().front().Get()->GetObject()->Position();
+        else if (gm->ballParent.Get())
+            from = gm->ballParent.Get()->Position();
+        struct Target {
+            int height, life;
+            engine::Vec3 at;
+        };
+        std::vector<Target> targets;
+        for (const auto& h : gm->RemoveBlocks()) {
+            const CBlock* b = h.Get();
+            if (!b || b->IsRemove() || b->Height() >= gm->VisibleHeight()) continue;
+            targets.push_back({b->Height(), b->Life(), b->GetObject()->Position()});
+        }
+        std::stable_sort(targets.begin(), targets.end(), [](const Target& a, const Target& b) {
+            return a.height != b.height ? a.height < b.height : a.life > b.life;
+        });
+        std::vector<double> angles;
+        const std::size_t aims =
+            std::min<std::size_t>(static_cast<std::size_t>(std::max(0, o.humanTargets)), targets.size());
+        for (std::size_t i = 0; i < aims; ++i) {
+            const engine::Vec3 to = targets[i].at;
+            const double dx = to.x - from.x, dy = std::max(0.05, static_cast<double>(to.y - from.y));
+            angles.push_back(std::atan2(dy, dx) / static_cast<double>(engine::math::kDeg2Rad));
+        }
+        for (int i = 0; i < 5; ++i) angles.push_back(kFavourites[dice.Next() % std::size(kFavourites)]);
+        double best = 90, bestValue = -1e18;
+        for (double angle : angles) {
+            // A person misjudges the line a little too.
+            const double value = LineValue(from, angle) * (1.0 + 0.15 * dice.Normal());
+            if (value > bestValue) bestValue = value, best = angle;
+        }
+        if (dice.Unit() < o.favouriteChance) best = kFavourites[dice.Next() % std::size(kFavourites)];
+        best += o.aimNoise * dice.Normal();
+        return std::clamp(best, 10.0, 170.0);
+    }
+
+    // What the aiming line promises: how high its end (after one bounce) stands above the launch
+    // point, plus a bonus when it meets a block about to land (a large one on the lowest row).
+    static double LineValue(engine::Vec3 from, double angle) {
+        const engine::LayerBits mask = engine::PhysicsQueries::MaskOf({"BG", "block"});
+        constexpr float kRadius = 0.07f, kReach = 20.0f;
+        const engine::Vec3 d3 = Direction(angle);
+        engine::Vec2 d{d3.x, d3.y};
+        engine::Vec2 at{from.x, from.y};
+        double value = 0;
+        for (int leg = 0; leg < 2; ++leg) {
+            const auto hits = engine::PhysicsQueries::CastCircleAll(at, kRadius, d, kReach, mask);
+            const engine::ShapeHit* hit = nullptr;
+            for (const auto& h : hits)
+                if (!h.isTrigger && h.distance > 1e-3f) {
+                    hit = &h;
+                    break;
+                }
+            if (!hit) break;
+            at = hit->centroid;
+            if (const engine::SceneObject* obj = hit->HitObject())
+                if (const CBlock* b = obj->Attached<CBlock>(); b && !b->IsRemove()) {
+                    if (b->Height() <= 1)
+                        value += 40.0;
+                    else if (b->Height() == 2)
+                        value += 10.0;
+                    break;  // a block ends the line: the rest is guesswork
+                }
+            const float dot = d.x * hit->normal.x + d.y * hit->normal.y;
+            d = {d.x - 2 * dot * hit->normal.x, d.y - 2 * dot * hit->normal.y};
+        }
+        return value + (at.y - from.y);
     }
 };
 
@@ -253,8 +358,13 @@ LevelResult AutoPlayer::Play(int number, const Options& options) {
     Impl& m = *impl_;
     m.level = std::make_unique<Data::LevelData>(*root->pack->levels[static_cast<std::size_t>(number - 1)]);
     m.playing = number;
+    // Each level draws from its own sequence: the result does not depend on what was played before.
+    m.dice.Seed((static_cast<std::uint64_t>(options.seed) << 32) ^
+                static_cast<std::uint64_t>(number) * 0x9E3779B1ull);
     m.resultSeen = false;
     m.resultStars = 0;
+    // The play field's own chances too (ball nudges, random bombs, items).
+    GameRandom::Seed(static_cast<std::uint32_t>(m.dice.Next()));
     m.gm->Release();
     m.gm->Init(*m.level);
     m.Frame();

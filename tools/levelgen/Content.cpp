@@ -34,16 +34,19 @@ Data::StarQuestData BallSkins() {
         int stars;
         int cost;
     };
-    // Star balls in rising star counts spread over the 1065 stars of the game, coin balls from a
-    // few levels' rewards up to a long saving, and two event balls that only gifts hand out.
+    // Star balls in rising star counts, coin balls from a few levels' rewards up to a long saving,
+    // and two event balls that only gifts hand out. The star counts follow the stars of a player
+    // who clears every level once (about 600 by the last level, the simulated human-like player's
+    // average); the last one takes some levels played again for better stars (the best games of
+    // the simulated players reach about 900 of the 1065).
     const Skin skins[] = {
-        {"ball_sun", "小太阳", 15, 0},        {"ball_watermelon", "西瓜球", 40, 0},
-        {"ball_soccer", "足球", 75, 0},       {"ball_basket", "篮球", 120, 0},
-        {"ball_tennis", "网球", 180, 0},      {"ball_globe", "地球仪", 250, 0},
-        {"ball_moon", "月亮", 330, 0},        {"ball_mars", "火星", 420, 0},
-        {"ball_saturn", "土星", 520, 0},      {"ball_ice", "冰晶球", 630, 0},
-        {"ball_lightning", "闪电球", 750, 0}, {"ball_rainbow", "彩虹球", 880, 0},
-        {"ball_blackhole", "黑洞", 1000, 0},  {"ball_candy", "糖果球", 0, 300},
+        {"ball_sun", "小太阳", 12, 0},        {"ball_watermelon", "西瓜球", 30, 0},
+        {"ball_soccer", "足球", 55, 0},       {"ball_basket", "篮球", 85, 0},
+        {"ball_tennis", "网球", 120, 0},      {"ball_globe", "地球仪", 160, 0},
+        {"ball_moon", "月亮", 205, 0},        {"ball_mars", "火星", 255, 0},
+        {"ball_saturn", "土星", 310, 0},      {"ball_ice", "冰晶球", 370, 0},
+        {"ball_lightning", "闪电球", 440, 0}, {"ball_rainbow", "彩虹球", 560, 0},
+        {"ball_blackhole", "黑洞", 700, 0},   {"ball_candy", "糖果球", 0, 300},
         {"ball_donut", "甜甜圈", 0, 500},     {"ball_strawberry", "草莓", 0, 800},
         {"ball_orange", "橙子", 0, 1200},     {"ball_crystal", "水晶球", 0, 1600},
         {"ball_gold", "金币球", 0, 2000},     {"ball_panda", "熊猫球", 0, 2500},
