@@ -85,7 +85,7 @@ TEST_F(SkinsTest, TheGridListsCoinBallsThenTheDefaultBallThenStarAndOwnedEventBa
     };
     for (const Case c :
          {Case{"obj_ball", false, false, false, ""}, Case{"ball_candy", false, false, true, "300"},
-          Case{"ball_sun", true, true, false, "15"}, Case{"ball_pumpkin", false, false, false, ""}}) {
+          Case{"ball_sun", true, true, false, "12"}, Case{"ball_pumpkin", false, false, false, ""}}) {
         SCOPED_TRACE(c.sprite);
         BallWidget* cell = Cell(c.sprite);
         ASSERT_NE(cell, nullptr);
@@ -124,8 +124,8 @@ TEST_F(SkinsTest, WhenAStarBallCanBeTaken) {
         const char* keyOf;
     };
     const Case cases[] = {
-        {14, false, 5000, false, ""}, {15, false, 5000, true, "ball_sun"},
-        {15, true, 5000, false, ""},  {45, false, 5000, true, "ball_watermelon"},
+        {11, false, 5000, false, ""}, {12, false, 5000, true, "ball_sun"},
+        {12, true, 5000, false, ""},  {45, false, 5000, true, "ball_watermelon"},
         {0, false, -1, false, ""},
     };
     for (const Case& c : cases) {
@@ -231,7 +231,7 @@ TEST_F(SkinsTest, TheIntroductionCountsStarsAndLeadsIntoTheGridAfterItsClose) {
         const char* text;
         bool byBackKey;
     };
-    for (const Case c : {Case{25, "25/15", false}, Case{7, "07/00", true}}) {
+    for (const Case c : {Case{25, "25/12", false}, Case{7, "07/00", true}}) {
         SCOPED_TRACE(c.text);
         tarnwhistle::Director::totalStarCount = c.stars;
         for (auto& q : Quests()) q->record().isGet = false;
@@ -258,8 +258,8 @@ TEST_F(SkinsTest, TheIntroductionCountsStarsAndLeadsIntoTheGridAfterItsClose) {
         EXPECT_EQ(onTopWhenAnswered, "");
         EXPECT_EQ(Zozid::APPopupManager::Stack().size(), 1u);
         EXPECT_EQ(prefs->IntValue(tarnwhistle::kStarQuestTutorialCountKey, 0), before + 1);
-        // With 25 stars the sun ball (15) opens at once through its reward.
-        if (c.stars >= 15) {
+        // With 25 stars the sun ball (12) opens at once through its reward.
+        if (c.stars >= 12) {
             ASSERT_TRUE(AnswerReward("skip"));
         }
         ASSERT_TRUE(RunUntil([&] { return !Grid()->IsPlayingAnimation(); }, 120));
@@ -269,7 +269,7 @@ TEST_F(SkinsTest, TheIntroductionCountsStarsAndLeadsIntoTheGridAfterItsClose) {
     tarnwhistle::Director::totalStarCount = 0;
     auto* tutorial = Popup<StarQuestTutorialPopup>();
     tutorial->UpdateTutorial1Desc();
-    EXPECT_EQ(tutorial->textTutorial1->text(), "Collect 15 stars to get a ball!");
+    EXPECT_EQ(tutorial->textTutorial1->text(), "Collect 12 stars to get a ball!");
 }
 
 TEST_F(SkinsTest, ThePlayPageOpensTheGridAndItsBallsTakeTheChosenSkin) {
