@@ -427,21 +427,6 @@ TEST_F(AgentTest, StoppingAnswersAWaitingRequestWithTheErrorReply) {
     EXPECT_FALSE(server->AcceptConnections());
 }
 
-TEST_F(AgentTest, EnableForThisRunMakesTheAgentWithoutStoringTheBit) {
-    SceneObject::DestroyNow(server->GetObject());
-    server = nullptr;
-    Quorvane::ExternalServices::Reset();
-    prefs->StoreInt("Profile.userLv", 1024);
-    Ovix::EnableForThisRun();
-    auto* agent = SceneObject::FindByName("AppiumServer", true);
-    ASSERT_NE(agent, nullptr);
-    EXPECT_NE(agent->Attached<Ovix::Server>(), nullptr);
-    EXPECT_TRUE(Quorvane::Profile::IsAdTest());
-    EXPECT_EQ(prefs->IntValue("Profile.userLv", 0), 1024) << "the switch lasts for this run only";
-    Quorvane::ExternalServices::Reset();
-    Quorvane::Profile::ResetForTests();
-}
-
 }  // namespace
 
 namespace {

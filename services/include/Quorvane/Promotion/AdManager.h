@@ -92,6 +92,8 @@ public:
     const std::shared_ptr<Banner>& BannerInst() const { return bannerInst; }
     const std::shared_ptr<Interstitial>& InterstitialInst() const { return interstitialInst; }
     static const std::shared_ptr<Configuration>& Config() { return config; }
+    // The configuration as JSON text with its public members (for the test agent).
+    std::string ConfigJson() const override { return config ? config->ToJson() : "{}"; }
     int ImpressionCount() const { return impressionCount; }
     void SetImpressionCount(int count);
     bool VideoAdShown() const override { return videoAdShown; }
