@@ -100,7 +100,8 @@ TEST_F(AdConfiguration, IsWrittenAsJsonWithItsEntriesAndZones) {
     EXPECT_EQ(written["order"][1]["adNetwork"], "admob");
     EXPECT_TRUE(written["order"][0]["label"].is_null());
     ASSERT_EQ(written["zoneList"].size(), 6u);
-    EXPECT_EQ(written["zoneList"][1], nlohmann::json({{"Name", "resume"}, {"When", "IN"}, {"Interval", 120}}));
+    EXPECT_EQ(written["zoneList"][1],
+              nlohmann::json({{"Name", "resume"}, {"When", "IN"}, {"Interval", 120}}));
     EXPECT_EQ(written["zoneList"][2]["When"], "NONE");
 }
 

@@ -221,11 +221,13 @@ TEST_F(RunningGame, FindsTheConsentScreenByEveryLocatorAndItsStartButtonLeadsToT
     EXPECT_EQ(Find("id", byXpath), byXpath);
     EXPECT_FALSE(Find("name", "StartButton").empty());
     const std::string toggleId = Find("name", "TermsOfServiceToggle:Toggle");
-    EXPECT_EQ(Action("GetElementAttribute", {{"elementId", toggleId}, {"attribute", "name"}})["value"], "Toggle");
+    EXPECT_EQ(Action("GetElementAttribute", {{"elementId", toggleId}, {"attribute", "name"}})["value"],
+              "Toggle");
     EXPECT_EQ(Action("GetElementAttribute", {{"elementId", toggleId}, {"attribute", "className"}})["value"],
               "engine.ui.Toggle");
     EXPECT_FALSE(Find("class name", "Toggle").empty());
-    Json all = Action("FindElement", {{"strategy", "class name"}, {"selector", "Button"}, {"multiple", true}});
+    Json all =
+        Action("FindElement", {{"strategy", "class name"}, {"selector", "Button"}, {"multiple", true}});
     ASSERT_TRUE(all["value"].is_array());
     EXPECT_GE(all["value"].size(), 2u) << "the start button and the links";
     Json noTag = Action("FindElement", {{"strategy", "tag name"}, {"selector", "NoSuchTag"}});
@@ -235,7 +237,8 @@ TEST_F(RunningGame, FindsTheConsentScreenByEveryLocatorAndItsStartButtonLeadsToT
     Json at = Action("GetElementLocation", {{"elementId", byXpath}})["value"];
     Json size = Action("GetElementSize", {{"elementId", byXpath}})["value"];
     const std::string bounds = "[" + at["x"].get<std::string>() + "," + at["y"].get<std::string>() + "][" +
-                               size["width"].get<std::string>() + "," + size["height"].get<std::string>() + "]";
+                               size["width"].get<std::string>() + "," + size["height"].get<std::string>() +
+                               "]";
     EXPECT_EQ(bounds, start.attribute("bounds").value());
 
     // The terms box ticks, the start button leads on: the consent screen leaves, the play page comes.
@@ -262,12 +265,15 @@ TEST_F(RunningGame, ReadsAndSetsTextCallsMethodsAndOpensAndClosesAPopup) {
 
     EXPECT_EQ(Action("CallStatic", {{"class", "Profile"}, {"method", "IsAdTest"}})["value"], "True")
         << "--agent sets the agent's user-level bit for this run";
-    EXPECT_EQ(Action("CallStatic", {{"class", "std.system"}, {"method", "run"}, {"p1", "true"}})["status"], "13")
+    EXPECT_EQ(Action("CallStatic", {{"class", "std.system"}, {"method", "run"}, {"p1", "true"}})["status"],
+              "13")
         << "nothing outside the registry is reachable";
     // A volley through the board's own method: it takes it once the board waits for input.
     ASSERT_TRUE(WaitUntil(
-        [] { return Action("CallStatic", {{"class", "GameManager"}, {"method", "Shoot"}, {"p1", "80"}})["value"] ==
-                    "True"; },
+        [] {
+            return Action("CallStatic",
+                          {{"class", "GameManager"}, {"method", "Shoot"}, {"p1", "80"}})["value"] == "True";
+        },
         30));
 
     // The store button opens the store popup; its close button takes it away again.
@@ -316,7 +322,8 @@ TEST_F(RunningGame, QueriesTheAdsAndTheCatalogueAndClosesAVideoItAskedFor) {
     // The rewarded video loads at wake; once it has, the ad manager shows it over the game.
     ASSERT_TRUE(WaitUntil(
         [] {
-            Json r = Action("CallAdManagerMethod", {{"mname", "show_ad"}, {"p1", "video"}, {"p2", "rewardad"}});
+            Json r =
+                Action("CallAdManagerMethod", {{"mname", "show_ad"}, {"p1", "video"}, {"p2", "rewardad"}});
             EXPECT_EQ(r["value"], "{\"result\":\"False\"}");
             return WaitUntil([] { return Shows("DesktopFullScreenAd"); }, 2);
         },
@@ -326,7 +333,8 @@ TEST_F(RunningGame, QueriesTheAdsAndTheCatalogueAndClosesAVideoItAskedFor) {
     pugi::xml_node close = Shown(*doc, "DesktopFullScreenAd").find_child_by_attribute("name", "Close");
     ASSERT_TRUE(close);
     Click(Find("xpath", close.attribute("xpath").value()));
-    EXPECT_TRUE(WaitUntil([] { return !Shows("DesktopFullScreenAd") && Shows("PlayPage"); }, 10)) << GameLog();
+    EXPECT_TRUE(WaitUntil([] { return !Shows("DesktopFullScreenAd") && Shows("PlayPage"); }, 10))
+        << GameLog();
 }
 
 // The game loads each of its scenes once per process (its page manager and pool are gone for good

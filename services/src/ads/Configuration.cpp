@@ -150,7 +150,8 @@ std::string Configuration::ToJson() const {
     if (zoneList) {
         zones = nlohmann::ordered_json::array();
         for (const InterstitialZone& z : *zoneList)
-            zones.push_back({{"Name", z.Name}, {"When", InterstitialZone::WhenName(z.When)}, {"Interval", z.Interval}});
+            zones.push_back(
+                {{"Name", z.Name}, {"When", InterstitialZone::WhenName(z.When)}, {"Interval", z.Interval}});
     }
     nlohmann::ordered_json out;
     out["order"] = std::move(orders);
