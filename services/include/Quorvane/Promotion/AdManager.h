@@ -72,7 +72,7 @@ public:
     bool IsPossibleToShowInterstitial(const std::string& zone, bool isEnter);
     const InterstitialZone* IsTimeToShow(const std::string& zoneName, bool isEnter);
     void ShowInterstitial(const std::string& zone, bool isEnter, std::function<void(bool)> onClose) override;
-    void ShowVideo(const std::string& zone, std::function<void(bool)> onClose, int level);
+    void ShowVideo(const std::string& zone, std::function<void(bool)> onClose, int level) override;
     static void CallbackNextFrame(std::function<void(bool)> callback, bool param);
     void ShowBanner();
     void HideBanner();
