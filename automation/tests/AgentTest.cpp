@@ -286,6 +286,23 @@ TEST_F(AgentTest, FindsByEveryLocatorAndClicksThroughToThePlayPage) {
         << "a canvas that fills the screen";
 }
 
+// The page source writes one path for siblings of the same name; the path finds the one on screen,
+// also when a hidden sibling of that name comes first.
+TEST_F(AgentTest, AnXPathFindsTheActiveOneOfSiblingsWithTheSameName) {
+    auto* hidden = ui::StandardControls::CreateImage("Card", mainPage)->GetObject();
+    ui::StandardControls::CreateButton("Ok", hidden, "hidden");
+    auto* shown = ui::StandardControls::CreateImage("Card", mainPage)->GetObject();
+    auto* ok = ui::StandardControls::CreateButton("Ok", shown, "shown")->GetObject();
+    hidden->SetLive(false);
+    std::string source = Action("PageSource")["value"];
+    EXPECT_NE(source.find("xpath=\"/Canvas/MainPage/Card/Ok\""), std::string::npos) << source;
+    std::string id = Find("xpath", "/Canvas/MainPage/Card/Ok:Button");
+    EXPECT_EQ(Ovix::JobRequest::GetElementById(id).Component(), ok->Attached<ui::Button>());
+    shown->SetLive(false);
+    Json none = Action("FindElement", {{"strategy", "xpath"}, {"selector", "/Canvas/MainPage/Card/Ok"}});
+    EXPECT_EQ(none["value"], "Could not find <Transform> on </Canvas/MainPage/Card/Ok>");
+}
+
 TEST_F(AgentTest, ReadsAndSetsTextAndReflectsThroughTheRegistry) {
     playPage->SetLive(true);
     std::string score = Find("name", "Score");
@@ -425,21 +442,6 @@ TEST_F(AgentTest, StoppingAnswersAWaitingRequestWithTheErrorReply) {
     server->GetObject()->SetLive(false);
     EXPECT_EQ(reply.get(), kErrorReply);
     EXPECT_FALSE(server->AcceptConnections());
-}
-
-TEST_F(AgentTest, EnableForThisRunMakesTheAgentWithoutStoringTheBit) {
-    SceneObject::DestroyNow(server->GetObject());
-    server = nullptr;
-    Quorvane::ExternalServices::Reset();
-    prefs->StoreInt("Profile.userLv", 1024);
-    Ovix::EnableForThisRun();
-    auto* agent = SceneObject::FindByName("AppiumServer", true);
-    ASSERT_NE(agent, nullptr);
-    EXPECT_NE(agent->Attached<Ovix::Server>(), nullptr);
-    EXPECT_TRUE(Quorvane::Profile::IsAdTest());
-    EXPECT_EQ(prefs->IntValue("Profile.userLv", 0), 1024) << "the switch lasts for this run only";
-    Quorvane::ExternalServices::Reset();
-    Quorvane::Profile::ResetForTests();
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The ad configuration and the zone list: readers that check types as well as syntax, and the
 // zone list's life across launches, app updates and Remote Config answers.
 #include <fstream>
+#include <nlohmann/json.hpp>
 
 #include "AdsFixture.h"
 #include "engine/Preferences.h"
@@ -88,6 +89,21 @@ struct ZoneCase {
     int zones;          // -1: refused
     std::string error;  // part of the reason
 };
+
+// What the test agent reads of the configuration: every entry and zone with its public members.
+TEST_F(AdConfiguration, IsWrittenAsJsonWithItsEntriesAndZones) {
+    Start();
+    auto written = nlohmann::json::parse(ads->ConfigJson());
+    ASSERT_EQ(written["order"].size(), 3u) << written.dump();
+    EXPECT_EQ(written["order"][0]["adType"], "INTERSTITIAL");
+    EXPECT_EQ(written["order"][0]["primaryKey"], "unit/inter");
+    EXPECT_EQ(written["order"][1]["adNetwork"], "admob");
+    EXPECT_TRUE(written["order"][0]["label"].is_null());
+    ASSERT_EQ(written["zoneList"].size(), 6u);
+    EXPECT_EQ(written["zoneList"][1],
+              nlohmann::json({{"Name", "resume"}, {"When", "IN"}, {"Interval", 120}}));
+    EXPECT_EQ(written["zoneList"][2]["When"], "NONE");
+}
 
 TEST_F(AdConfiguration, ZoneArraysAreCheckedMemberByMember) {
     const std::vector<ZoneCase> cases = {

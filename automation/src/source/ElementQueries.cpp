@@ -1,6 +1,9 @@
 // FindElement and the element queries.
+#include <algorithm>
 #include <functional>
 #include <stdexcept>
+#include <string_view>
+#include <vector>
 
 #include "Loaded.h"
 #include "Ovix/Element.h"
@@ -38,6 +41,33 @@ bool Carries(const SceneObject* o, const std::function<bool(const Component*)>& 
     for (int i = 0; i < o->ComponentCount(); ++i)
         if (is(o->AttachedAt(i))) return true;
     return false;
+}
+
+// The active object at a "/"-separated path from a root. The page source's paths carry no index and
+// sibling names need not be unique, so every branch whose names match is tried in sibling order and
+// the first object that is active in the hierarchy wins (not only the first child of each name).
+SceneObject* ActiveAtPath(SceneObject& at, const std::vector<std::string_view>& parts, std::size_t depth) {
+    if (!at.IsLive() || at.IsDestroying() || at.Name() != parts[depth]) return nullptr;
+    if (depth + 1 == parts.size()) return &at;
+    for (int i = 0; i < at.ChildCount(); ++i)
+        if (SceneObject* found = ActiveAtPath(*at.GetChild(i), parts, depth + 1)) return found;
+    return nullptr;
+}
+
+SceneObject* FindByXPath(std::string_view path) {
+    while (!path.empty() && path.front() == '/') path.remove_prefix(1);
+    if (path.find('/') == std::string_view::npos) return SceneObject::FindByName(path);
+    std::vector<std::string_view> parts;
+    for (std::size_t at = 0; at <= path.size();) {
+        std::size_t slash = std::min(path.find('/', at), path.size());
+        parts.push_back(path.substr(at, slash - at));
+        at = slash + 1;
+    }
+    auto* eng = engine::Engine::Current();
+    if (!eng) return nullptr;
+    for (SceneObject* root : eng->Scenes().AllRoots())
+        if (SceneObject* found = ActiveAtPath(*root, parts, 0)) return found;
+    return nullptr;
 }
 
 Json ElementObject(const std::string& id) {
@@ -91,9 +121,7 @@ private:
                 }
             if (!element.object) throw notFound();
         } else if (strategy == "xpath") {
-            std::string path = objectPart;
-            while (!path.empty() && path[0] == '/') path.erase(0, 1);
-            obj = SceneObject::FindByName(path);
+            obj = FindByXPath(objectPart);
             if (!obj) throw notFound();
         } else {
             throw std::runtime_error("Find strategy type unsupported: " + strategy);

@@ -59,12 +59,19 @@ int main(int argc, char** argv) {
     auto* page = ui::StandardControls::CreateImage("PlayPage", canvas->GetObject(), nullptr,
                                                    engine::Color(0, 0, 0, 0));
     ui::RectTransform::Of(page->GetObject())->Stretch();
+    ui::StandardControls::CreateText("LevelInfo", page->GetObject(), "关卡 1");
     auto* popup = ui::StandardControls::CreateImage("ResultPopup", canvas->GetObject(), nullptr,
                                                     engine::Color(0.1f, 0.1f, 0.2f, 0.9f));
     auto* result = ui::StandardControls::CreateText("Result", popup->GetObject(), "");
-    ui::StandardControls::CreateButton("NextButton", popup->GetObject(), "下一关");
+    auto* next = ui::StandardControls::CreateButton("NextButton", popup->GetObject(), "下一关");
     popup->GetObject()->SetLive(false);
     engine::Handle<engine::SceneObject> popupObj(popup->GetObject());
+    // The one level again, as the game's next button leads on.
+    next->onClick().AddListener([popupObj, game, &level] {
+        if (auto* p = popupObj.Get()) p->SetLive(false);
+        game->Release();
+        game->Init(level);
+    });
     game->OnGameResult.Add([popupObj, result](bool clear, int stars) {
         result->SetText(clear ? "过关 " + std::to_string(stars) : "失败");
         if (auto* p = popupObj.Get()) p->SetLive(true);

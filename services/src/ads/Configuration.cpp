@@ -135,6 +135,30 @@ std::string InterstitialZone::ToString() const {
     return "Zone (" + Name + ") When (" + WhenName(When) + ") Interval (" + std::to_string(Interval) + ")";
 }
 
+std::string Configuration::ToJson() const {
+    nlohmann::ordered_json orders = nlohmann::ordered_json::array();
+    for (const Order& o : order) {
+        nlohmann::ordered_json e;
+        e["adNetwork"] = o.adNetwork;
+        e["adType"] = AdTypeName(o.adType);
+        e["primaryKey"] = o.primaryKey ? nlohmann::ordered_json(*o.primaryKey) : nlohmann::ordered_json();
+        e["placementID"] = o.placementID ? nlohmann::ordered_json(*o.placementID) : nlohmann::ordered_json();
+        e["label"] = o.label ? nlohmann::ordered_json(*o.label) : nlohmann::ordered_json();
+        orders.push_back(std::move(e));
+    }
+    nlohmann::ordered_json zones;
+    if (zoneList) {
+        zones = nlohmann::ordered_json::array();
+        for (const InterstitialZone& z : *zoneList)
+            zones.push_back(
+                {{"Name", z.Name}, {"When", InterstitialZone::WhenName(z.When)}, {"Interval", z.Interval}});
+    }
+    nlohmann::ordered_json out;
+    out["order"] = std::move(orders);
+    out["zoneList"] = std::move(zones);
+    return out.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+}
+
 Configuration::ZoneParse Configuration::ParseZones(const std::string& text) {
     ZoneParse out;
     json doc;

@@ -72,7 +72,7 @@ public:
     bool IsPossibleToShowInterstitial(const std::string& zone, bool isEnter);
     const InterstitialZone* IsTimeToShow(const std::string& zoneName, bool isEnter);
     void ShowInterstitial(const std::string& zone, bool isEnter, std::function<void(bool)> onClose) override;
-    void ShowVideo(const std::string& zone, std::function<void(bool)> onClose, int level);
+    void ShowVideo(const std::string& zone, std::function<void(bool)> onClose, int level) override;
     static void CallbackNextFrame(std::function<void(bool)> callback, bool param);
     void ShowBanner();
     void HideBanner();
@@ -92,6 +92,8 @@ public:
     const std::shared_ptr<Banner>& BannerInst() const { return bannerInst; }
     const std::shared_ptr<Interstitial>& InterstitialInst() const { return interstitialInst; }
     static const std::shared_ptr<Configuration>& Config() { return config; }
+    // The configuration as JSON text with its public members (for the test agent).
+    std::string ConfigJson() const override { return config ? config->ToJson() : "{}"; }
     int ImpressionCount() const { return impressionCount; }
     void SetImpressionCount(int count);
     bool VideoAdShown() const override { return videoAdShown; }

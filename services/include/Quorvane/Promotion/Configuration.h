@@ -69,6 +69,8 @@ public:
     std::optional<std::vector<Order>> GetOrdersByFilter(AdType type,
                                                         const std::optional<std::string>& network) const;
     std::string Validate() const;
+    // Compact JSON text of the public members: "order" (each entry's members) and "zoneList".
+    std::string ToJson() const;
 
     // A zone array read from text: the zones, or the reason it was refused ("syntax" / "type").
     struct ZoneParse {
