@@ -16,6 +16,7 @@
 #include "engine/ui/Image.h"
 #include "platform/DesktopAdNetwork.h"
 #include "platform/RemoteConfig.h"
+#include "tarnwhistle/HomeHooks.h"
 #include "tarnwhistle/ServiceBridge.h"
 
 namespace apptest {
@@ -81,6 +82,8 @@ protected:
         ASSERT_NE(ads, nullptr);
     }
     void LaunchSecondRun() {
+        // The second run opens the main page: the seven-day reward it offers is not these tests'.
+        tarnwhistle::HomeHooks::isGetDailyReward = [] { return false; };
         LaunchOnAds();
         LaunchOnAds();
         Pump();
@@ -124,7 +127,12 @@ protected:
         return net->IsShowing() && net->ShowingFormat() == platform::AdFormat::Interstitial;
     }
     std::optional<std::string> RecoverPoint() const { return Quorvane::Context::QVPlatform->recoverPoint; }
+    // A later run opens on the main page: the level is played on the play page.
     void Play(int number) {
+        if (Zozid::APPageManager::CurrentPage() != Page()) {
+            Zozid::APPageManager::Change("PlayPage", Level(number));
+            RunUntil([] { return !Zozid::APPageManager::IsPlayingTransition(); });
+        }
         Page()->StartLevel(Level(number));
         Frames(2);
     }
