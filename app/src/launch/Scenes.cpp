@@ -18,7 +18,9 @@
 #include "engine/Scene.h"
 #include "engine/SceneObject.h"
 #include "engine/Time.h"
+#include "engine/media/Camera.h"
 #include "engine/media/SpriteView.h"
+#include "engine/physics/PhysicsQueries.h"
 #include "tarnwhistle/AppServices.h"
 #include "tarnwhistle/Daily7RewardPopup.h"
 #include "tarnwhistle/DailyRewardPopup.h"
@@ -129,6 +131,10 @@ void BuildLoadingScene(engine::Scene&) {
     handlerObj->SetLive(true);
 }
 
+// The object layer of the effects that fly over the UI (the coins on their way to a counter);
+// -1 without a physics service to name it.
+int OverUiLayer() { return engine::PhysicsQueries::AddLayer("OverUI"); }
+
 // The pooled coin that flies to the coin counters.
 void RegisterRubyTemplate() {
     engine::Engine* eng = engine::Engine::Current();
@@ -139,8 +145,25 @@ void RegisterRubyTemplate() {
         r->SetDrawLayerName("UI");
         r->SetSortingOrder(40);
         root.SetLocalScale({0.5f, 0.5f, 1});
+        if (const int layer = OverUiLayer(); layer >= 0) root.SetLayer(layer);
         root.Attach<Zozid::RubyItem>();
     });
+}
+
+// The coins fly inside the popups toward their counters, and the canvases draw after the play
+// camera: a camera riding on it (the same view) draws their layer over the canvases.
+void AddOverUiCamera() {
+    engine::Camera* play = engine::Camera::Main();
+    const int layer = OverUiLayer();
+    if (!play || layer < 0) return;
+    const unsigned bit = 1u << layer;
+    play->visibleLayers &= ~bit;
+    SceneObject* o = SceneObject::Create("Over UI Camera", play->GetObject());
+    auto* cam = o->Attach<engine::Camera>();
+    cam->viewHalfHeight = play->viewHalfHeight;
+    cam->clearMode = engine::ClearMode::Nothing;
+    cam->visibleLayers = bit;
+    cam->overCanvases = true;
 }
 
 // The home screen's questions, answered by the features this build holds (a test may have
@@ -166,6 +189,7 @@ void BuildPlayScene(engine::Scene&) {
     SceneObject::Create("Director")->Attach<Director>();
 
     GameManager* gm = PlayField::Build();
+    AddOverUiCamera();
     RegisterRubyTemplate();
     if (auto* pool = Quorvane::ObjectPoolManager::Instance()) pool->AddTemplate(Zozid::RubyItem::kPoolName);
     if (gm) gm->OnRelease.Add([] { StorePopup::boughtItemName.clear(); });

@@ -78,24 +78,42 @@ std::vector<Renderer*> CollectRenderers(const Camera& camera) {
     return out;
 }
 
-void RenderCameras(Graphics& graphics) {
+namespace {
+
+// The enabled cameras of one pass, in drawing order.
+std::vector<Camera*> CamerasOfPass(bool overCanvases) {
+    auto other = [overCanvases](Camera* c) { return c->overCanvases != overCanvases; };
     // Cameras of equal depth draw in the scene's order: with one camera there is no order to find.
     std::vector<Camera*> cams = Camera::Enabled();
+    std::erase_if(cams, other);
     if (cams.size() > 1) {
         cams.clear();
         for (Camera* c : SceneObject::FindAllOfKind<Camera>())
-            if (c->IsLiveAndEnabled()) cams.push_back(c);
+            if (c->IsLiveAndEnabled() && !other(c)) cams.push_back(c);
     }
     std::stable_sort(cams.begin(), cams.end(), [](Camera* a, Camera* b) { return a->depth < b->depth; });
-    if (cams.empty()) {
-        graphics.Clear(Color::FromBytes(0x1e, 0x22, 0x3a));
-        return;
-    }
+    return cams;
+}
+
+void DrawViews(Graphics& graphics, const std::vector<Camera*>& cams) {
     for (Camera* cam : cams) {
         if (cam->clearMode == ClearMode::SolidColor) graphics.Clear(cam->backgroundColor);
         for (Renderer* r : CollectRenderers(*cam)) r->Render(graphics, *cam);
     }
 }
+
+}  // namespace
+
+void RenderCameras(Graphics& graphics) {
+    std::vector<Camera*> cams = CamerasOfPass(false);
+    if (cams.empty()) {
+        graphics.Clear(Color::FromBytes(0x1e, 0x22, 0x3a));
+        return;
+    }
+    DrawViews(graphics, cams);
+}
+
+void RenderCamerasOverCanvases(Graphics& graphics) { DrawViews(graphics, CamerasOfPass(true)); }
 
 // ---------------------------------------------------------------- SpriteView
 

@@ -225,6 +225,8 @@ struct Window::Impl {
     }
 
     void EndFrame() {
+        // The canvases drew in the Render phase after the cameras; these draw over them.
+        RenderCamerasOverCanvases(*graphics);
         graphics->Submit();
         std::vector<std::pair<std::string, std::function<void(bool)>>> shots;
         for (auto& p : pendingShots) shots.push_back({p, {}});
@@ -411,7 +413,9 @@ Graphics& Window::GetGraphics() { return *impl_->graphics; }
 InputSystem& Window::Input() { return impl_->input; }
 
 void Window::RenderScene() {
-    if (impl_->open) impl_->Draw();
+    if (!impl_->open) return;
+    impl_->Draw();
+    RenderCamerasOverCanvases(*impl_->graphics);
 }
 
 Image Window::CaptureFrame() const { return impl_->open ? impl_->graphics->ReadBack() : Image{}; }

@@ -20,6 +20,9 @@ public:
     float nearPlane = 0.3f;
     float depth = 0;                       // cameras draw in ascending depth
     unsigned visibleLayers = 0xffffffffu;  // bit n: objects on layer n are drawn
+    // Draws after the UI canvases, over them (effects that fly over the popups); such a camera
+    // usually clears nothing and sees only a layer of its own.
+    bool overCanvases = false;
 
     // The camera tagged "MainCamera", else the first active one; none without a camera.
     static Camera* Main();

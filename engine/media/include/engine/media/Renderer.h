@@ -52,7 +52,10 @@ private:
 
 // The renderers a camera draws this frame, back to front (tests and the editor read it).
 std::vector<Renderer*> CollectRenderers(const Camera& camera);
-// Draws every camera's view; the Render phase calls it.
+// Draws the view of every camera but those over the canvases; the Render phase calls it.
 void RenderCameras(Graphics& graphics);
+// Draws the views of the cameras over the canvases; the window calls it once the Render phase
+// is done, before the frame is shown or read back.
+void RenderCamerasOverCanvases(Graphics& graphics);
 
 }  // namespace engine

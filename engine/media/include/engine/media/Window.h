@@ -2,8 +2,8 @@
 // The game's window and its frame: a portrait picture laid out for a 640 x 1136 reference screen,
 // letterboxed inside a resizable window, or an offscreen surface when there is no display.
 // Opening a Window starts SDL's video, registers the frame systems with the current Engine
-// (Input: events; Render: cameras and renderers; EndOfFrame: screenshots, then present) and
-// makes it Window::Current(). One per process at a time.
+// (Input: events; Render: cameras and renderers; EndOfFrame: the cameras over the canvases,
+// screenshots, then present) and makes it Window::Current(). One per process at a time.
 #include <functional>
 #include <memory>
 #include <string>
@@ -71,7 +71,7 @@ public:
     Graphics& GetGraphics();
     InputSystem& Input();
 
-    // Draws the scene now, as the Render phase does (tests read the pixels after it).
+    // Draws the cameras' views now, those over the canvases last (tests read the pixels after it).
     void RenderScene();
     // The picture drawn so far this frame (after RenderScene or the Render phase).
     Image CaptureFrame() const;

@@ -5,7 +5,8 @@
 //   FramePhase::Layout  root canvases fit the screen, cross-fades step, layout groups check their
 //                       children, then the rebuild queue runs (layout pass, graphic pass)
 //   FramePhase::Render  canvases draw after the cameras' sprites: screen-space-camera canvases by
-//                       camera depth then sort order, then overlay canvases by sort order
+//                       camera depth then sort order, then overlay canvases by sort order;
+//                       cameras marked overCanvases draw over them all at the window's end of frame
 // It lives on a kept scene object "UISystem" made at the first use of the toolkit (the first
 // canvas), and goes with the engine. The window should be opened first; when one opens later
 // the UI's systems move behind the window's so the UI keeps drawing on top.
