@@ -1,6 +1,7 @@
 #include "UiKit.h"
 
 #include "Zozid/APSound.h"
+#include "Zozid/CustomPopupAnimation.h"
 #include "Zozid/Widgets.h"
 #include "engine/SceneObject.h"
 #include "engine/TweenShortcuts.h"
@@ -106,6 +107,24 @@ eui::Button* Button(engine::SceneObject* parent, const ButtonStyle& style, std::
         if (fn) fn();
     });
     return button;
+}
+
+engine::SceneObject* PopupBody(engine::SceneObject* o, const std::string& title, Vec2 size, PanelLook look) {
+    eui::Image* curtain = Fill(o, "Curtain", Color(0, 0, 0, 0.7f));
+    eui::Image* body = Sprite(o, "Body", "ui_panel", {0.5f, 0.5f}, {0, 0}, size, kPanelSlices);
+    auto* shadow = body->GetObject()->Attach<eui::DropShadow>();
+    shadow->shadowColor = Color(0, 0, 0, 0.3f);
+    shadow->shadowOffset = {0, -12};
+    eui::Image* ribbon = Sprite(body->GetObject(), "Ribbon", "ui_ribbon", {0.5f, 1}, {0, 8},
+                                {look.ribbonWidth, 106}, kRibbonSlices);
+    eui::Text* t = Label(ribbon->GetObject(), "Title", title, look.titleSize, Color::White(), {0.5f, 0.5f},
+                         {0, 0}, {look.ribbonWidth, 106}, true);
+    eui::RectTransform::Of(t->GetObject())->Stretch({0, 20}, {0, 0});
+    auto* anim = o->Attach<Zozid::CustomPopupAnimation>();
+    anim->target = engine::Handle<engine::SceneObject>(body->GetObject());
+    anim->curtain = engine::Handle<eui::Image>(curtain);
+    anim->onRealClock = look.onRealClock;
+    return body->GetObject();
 }
 
 engine::SceneObject* ScreenObject(engine::SceneObject* manager, const std::string& name, int drawOrder) {

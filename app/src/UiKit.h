@@ -49,6 +49,16 @@ eui::Button* Button(engine::SceneObject* parent, const ButtonStyle& style, std::
 // The popups' "X" in the top right corner of their panel.
 eui::Button* CornerCloseButton(engine::SceneObject* panel, std::function<void()> onClick);
 
+// A popup's panel: a dim curtain, the cream panel with its shadow and a ribbon title, and the
+// scale pop with the curtain's fade; returns the panel.
+struct PanelLook {
+    float ribbonWidth = 400;
+    float titleSize = 46;
+    bool onRealClock = false;  // pops while the board's time is held (popups over a pause)
+};
+engine::SceneObject* PopupBody(engine::SceneObject* popup, const std::string& title, Vec2 size,
+                               PanelLook look = {});
+
 // A screen object under a manager: stretched, its own canvas (sort order), scaler and raycaster.
 engine::SceneObject* ScreenObject(engine::SceneObject* manager, const std::string& name, int drawOrder);
 

@@ -46,22 +46,8 @@ private:
 }  // namespace
 
 SceneObject* PopupPanel(SceneObject* o, const std::string& title, Vec2 size) {
-    eui::Image* curtain = Fill(o, "Curtain", Color(0, 0, 0, 0.7f));
-    eui::Image* body = Sprite(o, "Body", "ui_panel", {0.5f, 0.5f}, {0, 0}, size, kPanelSlices);
-    auto* shadow = body->GetObject()->Attach<eui::DropShadow>();
-    shadow->shadowColor = Color(0, 0, 0, 0.3f);
-    shadow->shadowOffset = {0, -12};
-    const float ribbonWidth = std::min(440.0f, size.x - 100);
-    eui::Image* ribbon = Sprite(body->GetObject(), "Ribbon", "ui_ribbon", {0.5f, 1}, {0, 8},
-                                {ribbonWidth, 106}, kRibbonSlices);
-    eui::Text* t = Label(ribbon->GetObject(), "Title", title, 44, Color::White(), {0.5f, 0.5f}, {0, 0},
-                         {ribbonWidth, 106}, true);
-    eui::RectTransform::Of(t->GetObject())->Stretch({0, 20}, {0, 0});
-    auto* anim = o->Attach<Zozid::CustomPopupAnimation>();
-    anim->target = Handle<SceneObject>(body->GetObject());
-    anim->curtain = Handle<eui::Image>(curtain);
-    anim->onRealClock = true;
-    return body->GetObject();
+    return PopupBody(o, title, size,
+                     {.ribbonWidth = std::min(440.0f, size.x - 100), .titleSize = 44, .onRealClock = true});
 }
 
 SceneObject* Row(SceneObject* parent, const std::string& name, const std::string& icon, Color badge,
