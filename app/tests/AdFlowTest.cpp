@@ -330,23 +330,9 @@ TEST_F(AdFlowTest, VideosAndInterstitialsShareTheLastCloseTime) {
     EXPECT_EQ(Problems(), "");
 }
 
-std::string ShotPath(const std::string& name) {
-    std::filesystem::path dir = std::filesystem::path(TW_BINARY_DIR) / "app_screens";
-    std::filesystem::create_directories(dir);
-    return (dir / name).string();
-}
-
 class AdPictureTest : public AdFlowTest {
 protected:
     AdPictureTest() : AdFlowTest(true) {}
-    engine::Image Shoot(const std::string& file) {
-        const std::string path = ShotPath(file);
-        std::filesystem::remove(path);
-        window->RequestScreenshot(path);
-        Frames(1);
-        EXPECT_TRUE(std::filesystem::exists(path)) << path;
-        return window->CaptureFrame();
-    }
 };
 
 // The result popup's video button puts the placeholder ad over the popup, which waits behind it.

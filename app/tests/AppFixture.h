@@ -31,6 +31,7 @@
 #include "engine/SceneObject.h"
 #include "engine/WallClock.h"
 #include "engine/media/AudioSystem.h"
+#include "engine/media/Image.h"
 #include "engine/media/Sprite.h"
 #include "engine/media/Window.h"
 #include "platform/FakeNativePlugin.h"
@@ -216,6 +217,17 @@ protected:
     }
 
     void Frames(int n) { eng->RunFrames(n); }
+    // A picture of the next frame for a person to look at: build/app_screens/<file>.
+    engine::Image Shoot(const std::string& file) {
+        const std::filesystem::path dir = std::filesystem::path(TW_BINARY_DIR) / "app_screens";
+        std::filesystem::create_directories(dir);
+        const std::string path = (dir / file).string();
+        std::filesystem::remove(path);
+        window->RequestScreenshot(path);
+        Frames(1);
+        EXPECT_TRUE(std::filesystem::exists(path)) << path;
+        return window->CaptureFrame();
+    }
     const std::filesystem::path& Dir() const { return dir_; }
     template <class P>
     bool RunUntil(P pred, int limit = 600) {

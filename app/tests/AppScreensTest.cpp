@@ -11,23 +11,9 @@
 namespace apptest {
 namespace {
 
-std::string ShotPath(const std::string& name) {
-    std::filesystem::path dir = std::filesystem::path(TW_BINARY_DIR) / "app_screens";
-    std::filesystem::create_directories(dir);
-    return (dir / name).string();
-}
-
 class AppScreensTest : public AppTest {
 protected:
     AppScreensTest() : AppTest(true) {}
-    engine::Image Shoot(const std::string& file) {
-        const std::string path = ShotPath(file);
-        std::filesystem::remove(path);
-        window->RequestScreenshot(path);
-        Frames(1);
-        EXPECT_TRUE(std::filesystem::exists(path)) << path;
-        return window->CaptureFrame();
-    }
 };
 
 TEST_F(AppScreensTest, LoadingScene) {

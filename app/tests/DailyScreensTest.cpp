@@ -23,16 +23,6 @@ protected:
         DailyRewardPopup::randomRange = {};
         AppTest::TearDown();
     }
-    engine::Image Shoot(const std::string& file) {
-        std::filesystem::path dir = std::filesystem::path(TW_BINARY_DIR) / "app_screens";
-        std::filesystem::create_directories(dir);
-        const std::string path = (dir / file).string();
-        std::filesystem::remove(path);
-        window->RequestScreenshot(path);
-        Frames(1);
-        EXPECT_TRUE(std::filesystem::exists(path)) << path;
-        return window->CaptureFrame();
-    }
     template <class P>
     P* Open(const char* name) {
         EXPECT_TRUE(Zozid::APPopupManager::Show(name, Zozid::APPageManager::CurrentPage()));

@@ -456,16 +456,6 @@ TEST_F(PackRewardTest, AKillWhileItShowsPaysItOnceAtTheNextLaunch) {
 class HomeScreensTest : public PackRewardTest {
 protected:
     HomeScreensTest() : PackRewardTest(true) {}
-    engine::Image Shoot(const std::string& file) {
-        std::filesystem::path dir = std::filesystem::path(TW_BINARY_DIR) / "app_screens";
-        std::filesystem::create_directories(dir);
-        const std::string path = (dir / file).string();
-        std::filesystem::remove(path);
-        window->RequestScreenshot(path);
-        Frames(1);
-        EXPECT_TRUE(std::filesystem::exists(path)) << path;
-        return window->CaptureFrame();
-    }
 };
 
 // A later run starts on the main page: the walk through the home screens begins there.

@@ -390,16 +390,6 @@ TEST_F(LevelPageTest, TheStoreAndTheSettingsReturnToTheListAndBackLeadsHome) {
 class LevelScreensTest : public LevelPageTest {
 protected:
     LevelScreensTest() : LevelPageTest(true) {}
-    engine::Image Shoot(const std::string& file) {
-        std::filesystem::path dir = std::filesystem::path(TW_BINARY_DIR) / "app_screens";
-        std::filesystem::create_directories(dir);
-        const std::string path = (dir / file).string();
-        std::filesystem::remove(path);
-        window->RequestScreenshot(path);
-        Frames(1);
-        EXPECT_TRUE(std::filesystem::exists(path)) << path;
-        return window->CaptureFrame();
-    }
     // A player in the second pack: the first pack and seven levels after it played.
     void PlayedSeventeen() {
         const int stars[17] = {3, 3, 2, 3, 1, 3, 2, 3, 3, 2, 3, 2, 3, 1, 3, 2, 3};

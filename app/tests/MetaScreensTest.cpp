@@ -33,16 +33,6 @@ protected:
         ::unsetenv("TZ");
         ::tzset();
     }
-    engine::Image Shoot(const std::string& file) {
-        std::filesystem::path dir = std::filesystem::path(TW_BINARY_DIR) / "app_screens";
-        std::filesystem::create_directories(dir);
-        const std::string path = (dir / file).string();
-        std::filesystem::remove(path);
-        window->RequestScreenshot(path);
-        Frames(1);
-        EXPECT_TRUE(std::filesystem::exists(path)) << path;
-        return window->CaptureFrame();
-    }
     template <class P>
     void Show(const std::string& name, std::any param = {}) {
         ASSERT_TRUE(Zozid::APPopupManager::Show(name, Page(), std::move(param)));

@@ -44,15 +44,9 @@ protected:
             ASSERT_TRUE(Settle()) << name;
             Frames(20);  // let counters and glows come to rest
         }
-        std::filesystem::path dir = std::filesystem::path(TW_BINARY_DIR) / "app_screens";
-        std::filesystem::create_directories(dir);
         char file[96];
         std::snprintf(file, sizeof file, "walk_%02d_%s.png", ++shots_, name.c_str());
-        const std::string path = (dir / file).string();
-        std::filesystem::remove(path);
-        window->RequestScreenshot(path);
-        Frames(1);
-        EXPECT_TRUE(std::filesystem::exists(path)) << path;
+        Shoot(file);
     }
     template <class T>
     T* Top(const char* name) {

@@ -28,14 +28,7 @@ protected:
             return top && !top->IsPlayingAnimation();
         });
         Frames(10);
-        const std::filesystem::path dir = std::filesystem::path(TW_BINARY_DIR) / "app_screens";
-        std::filesystem::create_directories(dir);
-        const std::string path = (dir / file).string();
-        std::filesystem::remove(path);
-        window->RequestScreenshot(path);
-        Frames(1);
-        EXPECT_TRUE(std::filesystem::exists(path)) << path;
-        return window->CaptureFrame();
+        return AppTest::Shoot(file);
     }
     // The middle of a level on the board behind the popup.
     void MidLevel() {
