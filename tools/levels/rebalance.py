@@ -13,7 +13,10 @@ best score reached, so that three stars are within reach.
 Order: the first pack, the levels that bring in a kind (and so its tutorial) and the booster
 levels stay in place; a level may move later freely, and earlier only where no new kind comes in
 between (its blocks must be known there). In each pack the levels rise, with a gentle dip after
-the fifth and the tenth.
+the fifth and the tenth; a pack's first level is at least BOUNDARY_MARGIN harder than the mean of
+the pack before it (the introductions that open a pack are fixed: their ball counts are set by
+hand so that they are too). Measure with many seeds (check-levels.sh HUMAN_SEEDS=128): the
+order is only as good as the measure.
 
 --tighten changes nothing but ball counts: a level after the last introduction that is clearly
 easier than its place (the difficulty rising from 0.62 at the first such level to 0.95 at the
@@ -35,12 +38,12 @@ BOOSTER_LEVELS = [9, 14, 23, 29]
 NOT_TO_CLEAR = {-1, 5, 6, 7, 9, 15, 16, 24, 25, 33, 36, 37}
 
 
-def pack_of(n):
-    return 0 if n <= 10 else (n + 4) // 15
-
-
-def ends_pack(n):
-    return n == 10 or (n > 10 and (n - 10) % 15 == 0)
+pack_of = levelset.pack_of
+ends_pack = levelset.ends_pack
+# How much harder than the pack before it a pack's first level is made, where it may move: the
+# difficulty of a level measured on other seeds (or at another place, which plays other games)
+# moves by about 0.04.
+BOUNDARY_MARGIN = 0.05
 
 
 def floor10(v):
@@ -103,6 +106,26 @@ def new_order(diff):
                 if k + 1 < len(idx) and not ends_pack(places[idx[k + 1]]):
                     a, b = idx[k], idx[k + 1]
                     levels[a], levels[b] = levels[b], levels[a]
+        for p, n in zip(places, levels):
+            order[p] = n
+    # No pack harder than the next one's first level: where that level may move and is not hard
+    # enough, the easiest level of its pack (and segment) that is goes first instead. The pack
+    # keeps its levels, so the mean of every pack stays as it is.
+    groups = levelset.packs(count)
+    for k in range(1, len(groups)):
+        start = groups[k][0]
+        need = sum(diff[order[n]] for n in groups[k - 1]) / len(groups[k - 1]) + BOUNDARY_MARGIN
+        if start in fixed or diff[order[start]] >= need:
+            continue
+        seg = next(s for s in segments.values() if start in s)
+        places = [p for p in seg if pack_of(p) == k]
+        levels = [order[p] for p in places]
+        hard = [i for i, n in enumerate(levels) if diff[n] >= need]
+        if hard:
+            pick = min(hard, key=lambda i: diff[levels[i]])
+        else:  # none is: the hardest of them
+            pick = max(range(len(levels)), key=lambda i: diff[levels[i]])
+        levels.insert(0, levels.pop(pick))
         for p, n in zip(places, levels):
             order[p] = n
     return order

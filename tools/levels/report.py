@@ -3,7 +3,10 @@
 plot of difficulty and stars over the level number.
   report.py STRONG.csv HUMAN.csv REPORT.csv PLOT.png [LEVEL FOLDER]
 The row's turns, score and stars are those of the human-like player's first seed; the plot's
-difficulty and stars are over all of its seeds."""
+difficulty and stars are over all of its seeds. Prints, per pack, the rule between packs (no pack
+harder, by its mean difficulty, than the next one's first level) and exits with 3 when a pack
+breaks it by more than the noise of the measure (two standard errors: with 64 games a level,
+about 0.06)."""
 
 import os
 import sys
@@ -12,6 +15,27 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import levelset  # noqa: E402
 
 PACK_ENDS = [10 + 15 * k for k in range(24)]
+
+
+def check_boundaries(human, folder, count):
+    """Prints the rule between packs, one line per pack; returns the packs that break it."""
+    levels = {n: levelset.read_level(folder, n) for n in range(1, count + 1)}
+    broken, close = [], 0
+    for pack, first, last, mean, head, d, margin, noise in levelset.boundaries(human, levels):
+        if margin >= 0:
+            verdict = "holds"
+        elif margin >= -noise:
+            verdict = "within the noise"
+            close += 1
+        else:
+            verdict = "BROKEN"
+            broken.append(pack)
+        print("pack %2d (levels %3d-%3d): mean difficulty %.3f, next first level %3d: %.3f, "
+              "margin %+.3f (noise %.3f) %s" % (pack, first, last, mean, head, d, margin, noise, verdict))
+    rows = len(levelset.packs(count)) - 1
+    print("packs: the rule holds at %d of %d boundaries, %d within the noise, %d broken"
+          % (rows - close - len(broken), rows, close, len(broken)))
+    return broken
 
 
 def main(argv):
@@ -59,9 +83,18 @@ def main(argv):
                 ax.axvline(end + 0.5, color="#bdc3c7", linewidth=0.5)
         ax.legend(loc="upper left", fontsize=8)
         ax.grid(axis="y", linewidth=0.3)
+    groups = levelset.packs(levels[-1]) if levels else []
+    for i, group in enumerate(groups):
+        mean = sum(diff[n - 1] for n in group) / len(group)
+        top.hlines(mean, group[0] - 0.5, group[-1] + 0.5, color="#2c3e50", linewidth=1.2,
+                   label="pack mean" if i == 0 else None)
+    top.legend(loc="upper left", fontsize=8)
     fig.suptitle("Level set: difficulty and stars of the human-like player (lines: pack ends)")
     fig.tight_layout()
     fig.savefig(plot, dpi=80)
+    plt.close(fig)
+    if levels and levels == list(range(1, levels[-1] + 1)) and check_boundaries(human, folder, levels[-1]):
+        return 3
     return 0
 
 
