@@ -13,6 +13,7 @@
 #include "engine/Log.h"
 #include "engine/Paths.h"
 #include "platform/Settings.h"
+#include "platform/UrlText.h"
 
 namespace platform {
 namespace {
@@ -137,20 +138,7 @@ bool Exec(sqlite3* db, const char* sql) {
 
 }  // namespace
 
-std::string CloudDatabase::EscapeSegment(const std::string& name) {
-    static constexpr char kHex[] = "0123456789ABCDEF";
-    std::string out;
-    for (unsigned char c : name) {
-        if (std::isalnum(c) || c == '-' || c == '_' || c == '~' || c == ':' || c == '.') {
-            out += static_cast<char>(c);
-        } else {
-            out += '%';
-            out += kHex[c >> 4];
-            out += kHex[c & 15];
-        }
-    }
-    return out;
-}
+std::string CloudDatabase::EscapeSegment(const std::string& name) { return PercentEscape(name, ":"); }
 
 // ---------------------------------------------------------------- local tree
 

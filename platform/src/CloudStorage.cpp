@@ -10,6 +10,7 @@
 #include <optional>
 
 #include "platform/Settings.h"
+#include "platform/UrlText.h"
 
 namespace platform {
 namespace {
@@ -18,22 +19,6 @@ constexpr const char* kVendorBase = "https://firebasestorage.googleapis.com";
 constexpr const char* kSystemCaBundle = "/etc/ssl/certs/ca-certificates.crt";
 
 CloudStorage* g_current = nullptr;
-
-// Every byte but the unreserved ones escaped, '/' included (the object name is one path segment).
-std::string EscapeObject(const std::string& name) {
-    static constexpr char kHex[] = "0123456789ABCDEF";
-    std::string out;
-    for (unsigned char c : name) {
-        if (std::isalnum(c) || c == '-' || c == '_' || c == '.' || c == '~') {
-            out += static_cast<char>(c);
-        } else {
-            out += '%';
-            out += kHex[c >> 4];
-            out += kHex[c & 15];
-        }
-    }
-    return out;
-}
 
 bool IsLoopback(const std::string& hostPort) {
     std::string host = hostPort.substr(0, hostPort.rfind(':'));
@@ -87,7 +72,8 @@ std::string HttpStorage::DownloadAddress(const std::string& address) const {
         std::string base =
             options_.base.empty() ? Settings::Get("firebase.storage_url", kVendorBase) : options_.base;
         while (!base.empty() && base.back() == '/') base.pop_back();
-        return base + "/v0/b/" + bucket + "/o/" + EscapeObject(rest.substr(slash + 1)) + "?alt=media";
+        // The object name is one path segment: its "/" is escaped too.
+        return base + "/v0/b/" + bucket + "/o/" + PercentEscape(rest.substr(slash + 1)) + "?alt=media";
     }
     auto split = SplitAddress(address);
     if (!split) return "";

@@ -9,6 +9,7 @@
 #include "Quorvane/TaskManager.h"
 #include "engine/Log.h"
 #include "platform/Settings.h"
+#include "platform/UrlText.h"
 
 namespace Quorvane {
 namespace {
@@ -17,23 +18,6 @@ std::function<bool()> g_reachable;
 
 bool HasDigit(const std::string& text) {
     return std::any_of(text.begin(), text.end(), [](unsigned char c) { return std::isdigit(c) != 0; });
-}
-
-// Percent-escaping of a query value: only the unreserved characters stay as they are, so no later
-// layer reads a blank or a plus differently.
-std::string UrlEscape(const std::string& text) {
-    static constexpr char kHex[] = "0123456789ABCDEF";
-    std::string out;
-    for (unsigned char c : text) {
-        if (std::isalnum(c) || c == '-' || c == '.' || c == '_' || c == '~') {
-            out += static_cast<char>(c);
-        } else {
-            out += '%';
-            out += kHex[c >> 4];
-            out += kHex[c & 15];
-        }
-    }
-    return out;
 }
 
 // "Lines" of the sender go to the engine log, as the attribution helpers' do.
@@ -139,7 +123,7 @@ void AppsFlyerCustomSender::SendCPClickEvent(Parameters& parameters) {
     std::string log = LogNameFor(appid);
     for (const auto& [key, value] : parameters) {
         if (key == "appid") continue;
-        path += "&" + key + "=" + UrlEscape(value);
+        path += "&" + key + "=" + platform::PercentEscape(value);
         log += " " + key + ":" + value;
     }
     Line("AppsFlyerCustomSender.SendCPClickEvent::send to appsflyer. " + log);
@@ -155,15 +139,15 @@ void AppsFlyerCustomSender::SendCPImpressionEvent(Parameters& parameters) {
     std::string path = PathFor(appid);
     std::string log = LogNameFor(appid);
     if (HasDigit(appid)) {
-        path += "&advertising_id=" + UrlEscape(device);
+        path += "&advertising_id=" + platform::PercentEscape(device);
         log += " advertising_id : " + device;
     } else {
-        path += "&idfa=" + UrlEscape(device);
+        path += "&idfa=" + platform::PercentEscape(device);
         log += " idfa : " + device;
     }
     for (const auto& [key, value] : parameters) {
         if (key == "appid") continue;
-        path += "&" + key + "=" + UrlEscape(value);
+        path += "&" + key + "=" + platform::PercentEscape(value);
         log += " " + key + " : " + value;
     }
     Line("AppsFlyerCustomSender.SendCPImpressionEvent::send to appsflyer. " + log);
