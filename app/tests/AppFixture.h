@@ -23,6 +23,7 @@
 #include "Zozid/APPageManager.h"
 #include "Zozid/APPopupManager.h"
 #include "Zozid/APSound.h"
+#include "Zozid/BackKey.h"
 #include "data/DataContainer.h"
 #include "engine/Engine.h"
 #include "engine/Log.h"
@@ -129,6 +130,7 @@ protected:
     }
     void TearDown() override {
         Close();
+        Zozid::BackKey::SetSource({});
         tarnwhistle::HomeHooks::Reset();
         engine::WallClock::SetCurrent(nullptr);
         std::error_code ec;
@@ -217,6 +219,14 @@ protected:
     }
 
     void Frames(int n) { eng->RunFrames(n); }
+    // The phone's back key: down for one frame, up, then `framesAfter` frames for what it started.
+    void PressBack(int framesAfter) {
+        Zozid::BackKey::SetSource([this] { return backDown_; });
+        backDown_ = true;
+        Frames(1);
+        backDown_ = false;
+        Frames(framesAfter);
+    }
     // A picture of the next frame for a person to look at: build/app_screens/<file>.
     engine::Image Shoot(const std::string& file) {
         const std::filesystem::path dir = std::filesystem::path(TW_BINARY_DIR) / "app_screens";
@@ -282,6 +292,7 @@ protected:
     std::shared_ptr<CountingCloud> cloud;
 
 private:
+    bool backDown_ = false;
     bool withWindow_;
     std::filesystem::path dir_;
 };

@@ -280,14 +280,7 @@ TEST_F(DailyFlowTest, BrokenStoredKeysCountAsAbsent) {
 // reward pays at once and the gift popup first opens a box, then pays.
 TEST_F(DailyFlowTest, BackKeyWaitsForTheTopAndStillPopup) {
     Launch();
-    bool back = false;
-    Zozid::BackKey::SetSource([&] { return back; });
-    const auto pressBack = [&] {
-        back = true;
-        Frames(1);
-        back = false;
-        Frames(3);
-    };
+    const auto pressBack = [&] { PressBack(3); };
     const int before = Coins();
     ASSERT_TRUE(Zozid::APPopupManager::Show("Daily7RewardPopup", Zozid::APPageManager::CurrentPage()));
     auto* week = Popup<Daily7RewardPopup>();

@@ -251,14 +251,7 @@ TEST_F(HomeTest, TheStarProgressReadsTwoDigitsTowardTheNextStarSkin) {
 }
 
 TEST_F(HomeTest, TheBackKeyAndTheLevelListWaitForPopupsAndThePageEntry) {
-    bool back = false;
-    Zozid::BackKey::SetSource([&] { return back; });
-    const auto pressBack = [&] {
-        back = true;
-        Frames(1);
-        back = false;
-        Frames(2);
-    };
+    const auto pressBack = [&] { PressBack(2); };
     // While the page fades in, the back key does nothing.
     APPageManager::Change("MainPage");
     ASSERT_TRUE(RunUntil([&] { return APPageManager::CurrentPage() == Main(); }));

@@ -364,13 +364,7 @@ TEST_F(MissionTest, NoCandidateOnTheNextDayShowsNoMission) {
 TEST_F(MissionTest, TheBackKeyClosesTheMissionPopupAndStopsNoReward) {
     ZoneScope zone("UTC0");
     LaunchAt(44);
-    bool back = false;
-    Zozid::BackKey::SetSource([&] { return back; });
-    const auto pressBack = [&] {
-        back = true;
-        Frames(1);
-        back = false;
-    };
+    const auto pressBack = [&] { PressBack(0); };
     clock.SetSeconds(LocalSeconds(2024, 5, 10, 9, 0));
     OpenMission();
     CloseMission();

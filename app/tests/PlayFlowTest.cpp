@@ -367,14 +367,7 @@ TEST_F(PlayFlowTest, PlayingLevelOneThroughLeadsToLevelTwo) {
 }
 
 TEST_F(PlayFlowTest, TheBackKeyWaitsForTheStarsThenClosesAndGivesUpOnARevive) {
-    bool back = false;
-    Zozid::BackKey::SetSource([&] { return back; });
-    const auto pressBack = [&] {
-        back = true;
-        Frames(1);
-        back = false;
-        Frames(3);
-    };
+    const auto pressBack = [&] { PressBack(3); };
     End(true, 3);
     auto* result = Popup<ResultPopup>();
     ASSERT_TRUE(RunUntil([&] { return !result->IsPlayingAnimation(); }));

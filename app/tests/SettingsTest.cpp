@@ -31,7 +31,6 @@ protected:
         Launch();
         // Coming home from a pause is the test's subject, not the seven-day reward it would offer.
         tarnwhistle::HomeHooks::isGetDailyReward = [] { return false; };
-        Zozid::BackKey::SetSource([this] { return back_; });
     }
     void TearDown() override {
         Zozid::BackKey::SetSource({});
@@ -76,9 +75,7 @@ protected:
         return ok;
     }
     void PressBack() {
-        back_ = true;
-        Frames(1);
-        back_ = false;
+        AppTest::PressBack(0);
         Settle();
     }
     std::string RecoverPoint() const {
@@ -96,7 +93,6 @@ protected:
     std::vector<std::string> answers;
 
 private:
-    bool back_ = false;
     bool tz_ = false;
     std::optional<std::string> oldTz_;
 };

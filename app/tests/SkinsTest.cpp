@@ -218,14 +218,7 @@ TEST_F(SkinsTest, StarsUnlockTheLaterBallWithItsRewardAndTheOthersSilently) {
 
 TEST_F(SkinsTest, TheIntroductionCountsStarsAndLeadsIntoTheGridAfterItsClose) {
     Launch();
-    bool back = false;
-    Zozid::BackKey::SetSource([&] { return back; });
-    const auto pressBack = [&] {
-        back = true;
-        Frames(1);
-        back = false;
-        Frames(1);
-    };
+    const auto pressBack = [&] { PressBack(1); };
     struct Case {
         int stars;
         const char* text;
