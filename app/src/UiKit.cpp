@@ -127,6 +127,40 @@ engine::SceneObject* PopupBody(engine::SceneObject* o, const std::string& title,
     return body->GetObject();
 }
 
+void BuildStarRow(engine::SceneObject* b, StarRowLook look,
+                  std::vector<engine::Handle<engine::SceneObject>>& stars,
+                  std::vector<engine::Handle<engine::SceneObject>>& bursts) {
+    Sprite(b, "Glow", "fx_glow", {0.5f, 0.5f}, {0, look.y + 15}, {380, look.glowHeight}, {},
+           Color::FromBytes(0xff, 0xd8, 0x60, 0x90));
+    const Vec2 at[3] = {{-140, look.y}, {0, look.y + 25}, {140, look.y}};
+    const float size[3] = {look.sideSize, look.middleSize, look.sideSize};
+    for (int i = 0; i < 3; ++i) {
+        Sprite(b, "StarSlot" + std::to_string(i), "ui_star_off", {0.5f, 0.5f}, at[i], {size[i], size[i]});
+        eui::Image* burst =
+            Sprite(b, "Burst" + std::to_string(i), "fx_star", {0.5f, 0.5f}, at[i],
+                   {size[i] * 1.8f, size[i] * 1.8f}, {}, Color::FromBytes(0xff, 0xe0, 0x70, 0xd0));
+        burst->GetObject()->SetLive(false);
+        bursts.emplace_back(burst->GetObject());
+        eui::Image* star =
+            Sprite(b, "Star" + std::to_string(i), "ui_star", {0.5f, 0.5f}, at[i], {size[i], size[i]});
+        stars.emplace_back(star->GetObject());
+    }
+}
+
+engine::Routine PopStars(const std::vector<engine::Handle<engine::SceneObject>>& stars,
+                         const std::vector<engine::Handle<engine::SceneObject>>& bursts, int count) {
+    for (int i = 0; i < count && i < static_cast<int>(stars.size()); ++i) {
+        const auto at = static_cast<std::size_t>(i);
+        Zozid::APSound::Play("star");
+        if (engine::SceneObject* s = stars[at].Get()) engine::TweenScale(s, 1.2f, 0.1f);
+        if (at < bursts.size())
+            if (engine::SceneObject* p = bursts[at].Get()) p->SetLive(true);
+        co_await engine::Sleep(0.1f);
+        if (engine::SceneObject* s = stars[at].Get()) engine::TweenScale(s, 1.0f, 0.1f);
+        co_await engine::Sleep(0.15f);
+    }
+}
+
 engine::SceneObject* ScreenObject(engine::SceneObject* manager, const std::string& name, int drawOrder) {
     engine::SceneObject* o = eui::CreateElement(name, manager);
     auto* canvas = o->Attach<eui::Canvas>();

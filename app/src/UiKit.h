@@ -4,8 +4,11 @@
 // of the app is built from these, so the look is the same everywhere.
 #include <functional>
 #include <string>
+#include <vector>
 
+#include "engine/Handle.h"
 #include "engine/Math.h"
+#include "engine/Routine.h"
 #include "engine/ui/Ui.h"
 
 namespace tarnwhistle::ui {
@@ -58,6 +61,21 @@ struct PanelLook {
 };
 engine::SceneObject* PopupBody(engine::SceneObject* popup, const std::string& title, Vec2 size,
                                PanelLook look = {});
+
+// The result-style row of three stars over their dark slots: left, middle (bigger, higher), right,
+// each with its burst (hidden until the star pops), behind them a glow; `y` is the side stars'.
+struct StarRowLook {
+    float y = 95;
+    float sideSize = 108;
+    float middleSize = 142;
+    float glowHeight = 220;
+};
+void BuildStarRow(engine::SceneObject* panel, StarRowLook look,
+                  std::vector<engine::Handle<engine::SceneObject>>& stars,
+                  std::vector<engine::Handle<engine::SceneObject>>& bursts);
+// Pops the first `count` stars one after the other with the "star" sound and their bursts.
+engine::Routine PopStars(const std::vector<engine::Handle<engine::SceneObject>>& stars,
+                         const std::vector<engine::Handle<engine::SceneObject>>& bursts, int count);
 
 // A screen object under a manager: stretched, its own canvas (sort order), scaler and raycaster.
 engine::SceneObject* ScreenObject(engine::SceneObject* manager, const std::string& name, int drawOrder);

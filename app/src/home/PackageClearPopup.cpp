@@ -67,22 +67,8 @@ PackageClearPopup* PackageClearPopup::Build(SceneObject* manager) {
     popup->coinText = Handle<eui::Text>(ui::Counter(b, "Coins", "ui_coin", {0, 1}, {100, -130}, {150, 50}));
     popup->coinEndPos = Handle<eui::RectTransform>(eui::RectTransform::Of(b->Find("Coins/Icon")));
 
-    // Stars: left, middle (bigger, higher), right; each with its burst.
-    ui::Sprite(b, "Glow", "fx_glow", {0.5f, 0.5f}, {0, 150}, {380, 200}, {},
-               Color::FromBytes(0xff, 0xd8, 0x60, 0x90));
-    const engine::Vec2 at[3] = {{-140, 135}, {0, 160}, {140, 135}};
-    const float size[3] = {100, 132, 100};
-    for (int i = 0; i < 3; ++i) {
-        ui::Sprite(b, "StarSlot" + std::to_string(i), "ui_star_off", {0.5f, 0.5f}, at[i], {size[i], size[i]});
-        eui::Image* burst =
-            ui::Sprite(b, "Burst" + std::to_string(i), "fx_star", {0.5f, 0.5f}, at[i],
-                       {size[i] * 1.8f, size[i] * 1.8f}, {}, Color::FromBytes(0xff, 0xe0, 0x70, 0xd0));
-        burst->GetObject()->SetLive(false);
-        popup->starParticles.emplace_back(burst->GetObject());
-        eui::Image* star =
-            ui::Sprite(b, "Star" + std::to_string(i), "ui_star", {0.5f, 0.5f}, at[i], {size[i], size[i]});
-        popup->stars.emplace_back(star->GetObject());
-    }
+    ui::BuildStarRow(b, {.y = 135, .sideSize = 100, .middleSize = 132, .glowHeight = 200}, popup->stars,
+                     popup->starParticles);
 
     // The pack: completed, and its reward on a chest-like card; the coin itself is a button.
     SceneObject* pack = ui::Sprite(b, "Pack", "ui_well", {0.5f, 0.5f}, {0, -30}, {460, 190}, ui::kWellSlices,
@@ -179,15 +165,7 @@ void PackageClearPopup::DrawCoins() {
 
 engine::Routine PackageClearPopup::CoSuccessAnimation(int starCount) {
     co_await engine::Sleep(0.7f);
-    for (int i = 0; i < starCount && i < static_cast<int>(stars.size()); ++i) {
-        const auto at = static_cast<std::size_t>(i);
-        Zozid::APSound::Play("star");
-        if (SceneObject* s = stars[at].Get()) engine::TweenScale(s, 1.2f, 0.1f);
-        if (SceneObject* p = starParticles[at].Get()) p->SetLive(true);
-        co_await engine::Sleep(0.1f);
-        if (SceneObject* s = stars[at].Get()) engine::TweenScale(s, 1.0f, 0.1f);
-        co_await engine::Sleep(0.15f);
-    }
+    co_await ui::PopStars(stars, starParticles, starCount);
     isAnimation = false;
 
     engine::Preferences* prefs = engine::Preferences::Current();

@@ -66,22 +66,7 @@ ResultPopup* ResultPopup::Build(SceneObject* manager) {
     popup->levelInfo =
         Handle<eui::Text>(ui::Label(b, "LevelInfo", "", 32, ui::kBrown, {0.5f, 1}, {0, -128}, {200, 44}));
 
-    // Stars: left, middle (bigger, higher), right; each with its burst.
-    ui::Sprite(b, "Glow", "fx_glow", {0.5f, 0.5f}, {0, 110}, {380, 220}, {},
-               Color::FromBytes(0xff, 0xd8, 0x60, 0x90));
-    const engine::Vec2 at[3] = {{-140, 95}, {0, 120}, {140, 95}};
-    const float size[3] = {108, 142, 108};
-    for (int i = 0; i < 3; ++i) {
-        ui::Sprite(b, "StarSlot" + std::to_string(i), "ui_star_off", {0.5f, 0.5f}, at[i], {size[i], size[i]});
-        eui::Image* burst =
-            ui::Sprite(b, "Burst" + std::to_string(i), "fx_star", {0.5f, 0.5f}, at[i],
-                       {size[i] * 1.8f, size[i] * 1.8f}, {}, Color::FromBytes(0xff, 0xe0, 0x70, 0xd0));
-        burst->GetObject()->SetLive(false);
-        popup->starParticles.emplace_back(burst->GetObject());
-        eui::Image* star =
-            ui::Sprite(b, "Star" + std::to_string(i), "ui_star", {0.5f, 0.5f}, at[i], {size[i], size[i]});
-        popup->stars.emplace_back(star->GetObject());
-    }
+    ui::BuildStarRow(b, {}, popup->stars, popup->starParticles);
     eui::Image* badge = ui::Sprite(b, "AlreadyClear", "badge_free", {0.5f, 0.5f}, {185, 170}, {130, 50});
     ui::Label(badge->GetObject(), "Text", "已通关", 24, Color::White(), {0.5f, 0.5f}, {0, 2}, {130, 50},
               true);
@@ -239,14 +224,7 @@ engine::Routine ResultPopup::CoSuccessAnimation(int starCount) {
                                       static_cast<float>(pack_.size));
     DrawRewardCount(pack_.start + 1);
     co_await engine::Sleep(0.7f);
-    for (int i = 0; i < starCount && i < static_cast<int>(stars.size()); ++i) {
-        Zozid::APSound::Play("star");
-        if (SceneObject* s = stars[static_cast<std::size_t>(i)].Get()) engine::TweenScale(s, 1.2f, 0.1f);
-        if (SceneObject* p = starParticles[static_cast<std::size_t>(i)].Get()) p->SetLive(true);
-        co_await engine::Sleep(0.1f);
-        if (SceneObject* s = stars[static_cast<std::size_t>(i)].Get()) engine::TweenScale(s, 1.0f, 0.1f);
-        co_await engine::Sleep(0.15f);
-    }
+    co_await ui::PopStars(stars, starParticles, starCount);
     co_await engine::Sleep(0.1f);
     co_await CoAnimateNormalProgress(starCount);
 }
