@@ -6,7 +6,6 @@
 #include <string>
 #include <vector>
 
-#include "GameSound.h"
 #include "Quill/Editor.h"
 #include "Quorvane/DeviceServices.h"
 #include "Quorvane/Launch.h"
@@ -16,6 +15,7 @@
 #include "engine/Preferences.h"
 #include "engine/media/AudioSystem.h"
 #include "engine/media/Window.h"
+#include "gameplay/GameSound.h"
 
 int main(int argc, char** argv) {
     Quill::EditorOptions options;

@@ -6,7 +6,6 @@
 #include <memory>
 
 #include "AppFixture.h"
-#include "Boosters.h"
 #include "Quorvane/FirebaseSync.h"
 #include "Quorvane/GDPR/QVConsent.h"
 #include "Quorvane/Promotion/AdManager.h"
@@ -14,6 +13,7 @@
 #include "engine/Time.h"
 #include "engine/media/Image.h"
 #include "engine/ui/Image.h"
+#include "gameplay/Boosters.h"
 #include "platform/DesktopAdNetwork.h"
 #include "platform/RemoteConfig.h"
 #include "tarnwhistle/HomeHooks.h"

@@ -11,7 +11,6 @@
 #include <string>
 #include <vector>
 
-#include "GameManager.h"
 #include "Quorvane/Context.h"
 #include "Quorvane/DeviceServices.h"
 #include "Quorvane/Launch.h"
@@ -35,6 +34,7 @@
 #include "engine/media/Image.h"
 #include "engine/media/Sprite.h"
 #include "engine/media/Window.h"
+#include "gameplay/GameManager.h"
 #include "platform/FakeNativePlugin.h"
 #include "platform/Firebase.h"
 #include "tarnwhistle/AppServices.h"

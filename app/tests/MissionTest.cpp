@@ -5,12 +5,12 @@
 #include <ctime>
 
 #include "AppFixture.h"
-#include "CBlock.h"
 #include "Zozid/APOverlayManager.h"
 #include "Zozid/BackKey.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Text.h"
+#include "gameplay/CBlock.h"
 #include "tarnwhistle/MissionPopup.h"
 
 namespace apptest {

@@ -2,10 +2,10 @@
 #include <cmath>
 
 #include "AppFixture.h"
-#include "CBlock.h"
 #include "Zozid/BackKey.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/Text.h"
+#include "gameplay/CBlock.h"
 #include "tarnwhistle/PackReward.h"
 #include "tarnwhistle/PackageClearPopup.h"
 

@@ -6,12 +6,7 @@
 #include <memory>
 #include <vector>
 
-#include "Ball.h"
-#include "CBlock.h"
 #include "FrameCost.h"
-#include "GameManager.h"
-#include "GameSound.h"
-#include "PlayField.h"
 #include "Quorvane/Singleton.h"
 #include "data/Contracts.h"
 #include "engine/Engine.h"
@@ -21,6 +16,11 @@
 #include "engine/media/AudioSystem.h"
 #include "engine/media/Window.h"
 #include "engine/physics/PhysicsQueries.h"
+#include "gameplay/Ball.h"
+#include "gameplay/CBlock.h"
+#include "gameplay/GameManager.h"
+#include "gameplay/GameSound.h"
+#include "gameplay/PlayField.h"
 
 namespace {
 

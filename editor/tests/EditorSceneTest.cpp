@@ -4,9 +4,7 @@
 
 #include <map>
 
-#include "CBlock.h"
 #include "EditorFixture.h"
-#include "GameManager.h"
 #include "Quill/Editor.h"
 #include "Quill/EditorField.h"
 #include "Quill/ProgressSandbox.h"
@@ -17,6 +15,8 @@
 #include "engine/media/AudioSystem.h"
 #include "engine/media/Camera.h"
 #include "engine/media/Window.h"
+#include "gameplay/CBlock.h"
+#include "gameplay/GameManager.h"
 
 namespace {
 

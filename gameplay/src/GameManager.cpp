@@ -1,17 +1,10 @@
 // GameManager: level life cycle, the volley, the return of the balls, the end of a turn and the
 // board check. The board operations are in Board.cpp, the aim input in Aim.cpp.
-#include "GameManager.h"
+#include "gameplay/GameManager.h"
 
 #include <cmath>
 
-#include "Ball.h"
-#include "Boosters.h"
-#include "GameSound.h"
-#include "GuideLine.h"
 #include "Quorvane/ObjectPoolManager.h"
-#include "ScoreHandler.h"
-#include "TurnAids.h"
-#include "TutorialHandler.h"
 #include "data/DataContainer.h"
 #include "engine/Log.h"
 #include "engine/SceneObject.h"
@@ -19,6 +12,13 @@
 #include "engine/TweenShortcuts.h"
 #include "engine/media/Camera.h"
 #include "engine/physics/Hitbox.h"
+#include "gameplay/Ball.h"
+#include "gameplay/Boosters.h"
+#include "gameplay/GameSound.h"
+#include "gameplay/GuideLine.h"
+#include "gameplay/ScoreHandler.h"
+#include "gameplay/TurnAids.h"
+#include "gameplay/TutorialHandler.h"
 
 using engine::Vec3;
 

@@ -1,21 +1,12 @@
 // The play field scene: what the play scene's page stands on.
-#include "PlayField.h"
+#include "gameplay/PlayField.h"
 
 #include <algorithm>
 #include <cmath>
 #include <memory>
 
-#include "Ball.h"
-#include "BoosterTutorialPopups.h"
-#include "Boosters.h"
-#include "GameManager.h"
-#include "GameSound.h"
-#include "GuideLine.h"
 #include "OutlinedText.h"
 #include "Quorvane/ObjectPoolManager.h"
-#include "ScoreHandler.h"
-#include "TurnAids.h"
-#include "TutorialHandler.h"
 #include "data/DataContainer.h"
 #include "engine/Engine.h"
 #include "engine/Log.h"
@@ -37,6 +28,15 @@
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Slider.h"
 #include "engine/ui/StandardControls.h"
+#include "gameplay/Ball.h"
+#include "gameplay/BoosterTutorialPopups.h"
+#include "gameplay/Boosters.h"
+#include "gameplay/GameManager.h"
+#include "gameplay/GameSound.h"
+#include "gameplay/GuideLine.h"
+#include "gameplay/ScoreHandler.h"
+#include "gameplay/TurnAids.h"
+#include "gameplay/TutorialHandler.h"
 
 using engine::Color;
 using engine::SceneObject;

@@ -5,18 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "Ball.h"
-#include "Blocks.h"
-#include "BombBlocks.h"
-#include "Boosters.h"
-#include "GuideLine.h"
-#include "ItemBlocks.h"
-#include "MultiCellBlocks.h"
 #include "OutlinedText.h"
-#include "PlayField.h"
 #include "Quorvane/ObjectPoolManager.h"
-#include "ScoreHandler.h"
-#include "StatefulBlocks.h"
 #include "engine/Engine.h"
 #include "engine/Scene.h"
 #include "engine/SceneObject.h"
@@ -28,6 +18,16 @@
 #include "engine/physics/Hitbox.h"
 #include "engine/physics/PhysicsBody.h"
 #include "engine/physics/PhysicsQueries.h"
+#include "gameplay/Ball.h"
+#include "gameplay/Blocks.h"
+#include "gameplay/BombBlocks.h"
+#include "gameplay/Boosters.h"
+#include "gameplay/GuideLine.h"
+#include "gameplay/ItemBlocks.h"
+#include "gameplay/MultiCellBlocks.h"
+#include "gameplay/PlayField.h"
+#include "gameplay/ScoreHandler.h"
+#include "gameplay/StatefulBlocks.h"
 
 using engine::Color;
 using engine::SceneObject;

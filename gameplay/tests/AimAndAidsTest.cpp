@@ -2,13 +2,13 @@
 // timer, warning row).
 #include <cmath>
 
-#include "GuideLine.h"
 #include "PlayFieldFixture.h"
-#include "TurnAids.h"
 #include "engine/media/SpriteView.h"
 #include "engine/media/Text.h"
 #include "engine/physics/ContactHandler.h"
 #include "engine/physics/Hitbox.h"
+#include "gameplay/GuideLine.h"
+#include "gameplay/TurnAids.h"
 
 namespace {
 

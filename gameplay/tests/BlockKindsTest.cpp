@@ -1,15 +1,15 @@
 // Every block kind's hit, turn-end and removal behaviour, driven through the block interface.
 #include <set>
 
-#include "Blocks.h"
-#include "BombBlocks.h"
-#include "Boosters.h"
-#include "ItemBlocks.h"
-#include "MultiCellBlocks.h"
 #include "PlayFieldFixture.h"
-#include "ScoreHandler.h"
-#include "StatefulBlocks.h"
 #include "engine/physics/Hitbox.h"
+#include "gameplay/Blocks.h"
+#include "gameplay/BombBlocks.h"
+#include "gameplay/Boosters.h"
+#include "gameplay/ItemBlocks.h"
+#include "gameplay/MultiCellBlocks.h"
+#include "gameplay/ScoreHandler.h"
+#include "gameplay/StatefulBlocks.h"
 
 using TT = TileType;
 

@@ -5,14 +5,14 @@
 #include <set>
 #include <tuple>
 
-#include "Boosters.h"
 #include "PlayFieldFixture.h"
 #include "Quorvane/Context.h"
 #include "Quorvane/Services.h"
-#include "ScoreHandler.h"
-#include "TutorialHandler.h"
 #include "engine/Preferences.h"
 #include "engine/media/Text.h"
+#include "gameplay/Boosters.h"
+#include "gameplay/ScoreHandler.h"
+#include "gameplay/TutorialHandler.h"
 
 namespace {
 

@@ -3,12 +3,7 @@
 // level, the back key for a running tutorial and the chosen ball skin.
 #include <filesystem>
 
-#include "BoosterTutorialPopups.h"
-#include "Boosters.h"
-#include "GuideLine.h"
 #include "PlayFieldFixture.h"
-#include "TurnAids.h"
-#include "TutorialHandler.h"
 #include "Zozid/APPopupManager.h"
 #include "Zozid/BackKey.h"
 #include "engine/media/SpriteView.h"
@@ -16,6 +11,11 @@
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Slider.h"
 #include "engine/ui/Visual.h"
+#include "gameplay/BoosterTutorialPopups.h"
+#include "gameplay/Boosters.h"
+#include "gameplay/GuideLine.h"
+#include "gameplay/TurnAids.h"
+#include "gameplay/TutorialHandler.h"
 
 namespace {
 

@@ -11,11 +11,6 @@
 #include <string>
 #include <vector>
 
-#include "Ball.h"
-#include "CBlock.h"
-#include "GameManager.h"
-#include "GameSound.h"
-#include "PlayField.h"
 #include "Quorvane/ItemCatalogue.h"
 #include "Quorvane/ObjectPoolManager.h"
 #include "Quorvane/Singleton.h"
@@ -30,6 +25,11 @@
 #include "engine/media/Sprite.h"
 #include "engine/media/Window.h"
 #include "engine/physics/PhysicsQueries.h"
+#include "gameplay/Ball.h"
+#include "gameplay/CBlock.h"
+#include "gameplay/GameManager.h"
+#include "gameplay/GameSound.h"
+#include "gameplay/PlayField.h"
 
 // Remembers every sound asked for; a delayed one counts once its delay has passed on the game clock.
 class RecordingSound : public IGameSound {

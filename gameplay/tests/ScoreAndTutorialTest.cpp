@@ -3,14 +3,14 @@
 // (<build>/screenshots/tutorial_*.png, booster_*.png).
 #include <filesystem>
 
-#include "Boosters.h"
 #include "PlayFieldFixture.h"
-#include "ScoreHandler.h"
-#include "TutorialHandler.h"
 #include "engine/Preferences.h"
 #include "engine/Tween.h"
 #include "engine/media/SpriteView.h"
 #include "engine/media/Text.h"
+#include "gameplay/Boosters.h"
+#include "gameplay/ScoreHandler.h"
+#include "gameplay/TutorialHandler.h"
 
 namespace {
 

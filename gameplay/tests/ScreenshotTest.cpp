@@ -2,9 +2,9 @@
 // warning. Written to <build>/screenshots/gameplay_*.png.
 #include <filesystem>
 
-#include "GuideLine.h"
 #include "PlayFieldFixture.h"
-#include "TurnAids.h"
+#include "gameplay/GuideLine.h"
+#include "gameplay/TurnAids.h"
 
 namespace {
 

@@ -1,11 +1,11 @@
 // The turn on the manual clock: volley, returns, end of turn, descent, board check and outcomes.
 #include <cmath>
 
-#include "Boosters.h"
 #include "PlayFieldFixture.h"
-#include "ScoreHandler.h"
-#include "TurnAids.h"
 #include "engine/Engine.h"
+#include "gameplay/Boosters.h"
+#include "gameplay/ScoreHandler.h"
+#include "gameplay/TurnAids.h"
 
 using S = GameManager::STATE;
 

@@ -4,8 +4,8 @@
 #include <functional>
 
 #include "AdsFixture.h"
-#include "Boosters.h"
 #include "Quorvane/Promotion/AdMobUnits.h"
+#include "gameplay/Boosters.h"
 
 namespace adstest {
 namespace {

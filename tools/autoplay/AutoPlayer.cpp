@@ -14,16 +14,9 @@
 #include <map>
 #include <vector>
 
-#include "Ball.h"
-#include "CBlock.h"
-#include "GameManager.h"
-#include "GameRandom.h"
-#include "GameSound.h"
-#include "PlayField.h"
 #include "Quorvane/ItemCatalogue.h"
 #include "Quorvane/Singleton.h"
 #include "Quorvane/Wallet.h"
-#include "ScoreHandler.h"
 #include "data/Contracts.h"
 #include "data/DataContainer.h"
 #include "engine/Engine.h"
@@ -33,6 +26,13 @@
 #include "engine/Preferences.h"
 #include "engine/media/AudioSystem.h"
 #include "engine/physics/PhysicsQueries.h"
+#include "gameplay/Ball.h"
+#include "gameplay/CBlock.h"
+#include "gameplay/GameManager.h"
+#include "gameplay/GameRandom.h"
+#include "gameplay/GameSound.h"
+#include "gameplay/PlayField.h"
+#include "gameplay/ScoreHandler.h"
 
 namespace autoplay {
 namespace {

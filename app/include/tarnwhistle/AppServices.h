@@ -15,8 +15,8 @@
 #include <string>
 #include <vector>
 
-#include "GameEvent.h"
 #include "Quorvane/Services.h"
+#include "gameplay/GameEvent.h"
 
 class IJsonFileSystem;
 

@@ -11,11 +11,11 @@
 #include <string>
 #include <vector>
 
-#include "GameEvent.h"
 #include "Zozid/APPopupHandler.h"
 #include "engine/Component.h"
 #include "engine/Handle.h"
 #include "engine/Routine.h"
+#include "gameplay/GameEvent.h"
 
 namespace Data {
 class StarQuestInfo;

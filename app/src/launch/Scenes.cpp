@@ -3,9 +3,6 @@
 
 #include <random>
 
-#include "Boosters.h"
-#include "GameManager.h"
-#include "PlayField.h"
 #include "Quorvane/ObjectPoolManager.h"
 #include "UiKit.h"
 #include "Zozid/APOverlayManager.h"
@@ -21,6 +18,9 @@
 #include "engine/media/Camera.h"
 #include "engine/media/SpriteView.h"
 #include "engine/physics/PhysicsQueries.h"
+#include "gameplay/Boosters.h"
+#include "gameplay/GameManager.h"
+#include "gameplay/PlayField.h"
 #include "tarnwhistle/AppServices.h"
 #include "tarnwhistle/Daily7RewardPopup.h"
 #include "tarnwhistle/DailyRewardPopup.h"

@@ -6,7 +6,6 @@
 #include <cstdio>
 #include <random>
 
-#include "CBlock.h"
 #include "MetaLook.h"
 #include "Quorvane/Utils.h"
 #include "Quorvane/Wallet.h"
@@ -21,6 +20,7 @@
 #include "engine/SceneObject.h"
 #include "engine/WallClock.h"
 #include "engine/ui/UiTweens.h"
+#include "gameplay/CBlock.h"
 #include "tarnwhistle/AppServices.h"
 #include "tarnwhistle/RevivalPopup.h"
 

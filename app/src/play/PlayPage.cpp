@@ -4,16 +4,11 @@
 
 #include <cstdio>
 
-#include "Ball.h"
-#include "Boosters.h"
-#include "GameManager.h"
 #include "Quorvane/Context.h"
 #include "Quorvane/Debugger.h"
 #include "Quorvane/Platform.h"
 #include "Quorvane/PlatformContext.h"
 #include "Quorvane/Wallet.h"
-#include "ScoreHandler.h"
-#include "TutorialHandler.h"
 #include "UiKit.h"
 #include "Zozid/APPageManager.h"
 #include "Zozid/APPopupManager.h"
@@ -23,6 +18,11 @@
 #include "engine/Preferences.h"
 #include "engine/SceneObject.h"
 #include "engine/media/Text.h"
+#include "gameplay/Ball.h"
+#include "gameplay/Boosters.h"
+#include "gameplay/GameManager.h"
+#include "gameplay/ScoreHandler.h"
+#include "gameplay/TutorialHandler.h"
 #include "tarnwhistle/AppServices.h"
 #include "tarnwhistle/Director.h"
 #include "tarnwhistle/PackReward.h"

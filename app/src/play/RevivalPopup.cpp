@@ -1,7 +1,6 @@
 // The revive popup and the store popup's coin and video share.
 #include "tarnwhistle/RevivalPopup.h"
 
-#include "GameManager.h"
 #include "Quorvane/ObjectPoolManager.h"
 #include "Quorvane/Platform.h"
 #include "Quorvane/Wallet.h"
@@ -15,6 +14,7 @@
 #include "engine/SceneObject.h"
 #include "engine/TweenShortcuts.h"
 #include "engine/media/Camera.h"
+#include "gameplay/GameManager.h"
 #include "tarnwhistle/AppServices.h"
 
 namespace tarnwhistle {

@@ -1,7 +1,6 @@
 // The app flow's seams and their offline stand-ins.
 #include "tarnwhistle/AppServices.h"
 
-#include "Boosters.h"
 #include "Quorvane/Context.h"
 #include "Quorvane/Debugger.h"
 #include "Quorvane/Platform.h"
@@ -10,6 +9,7 @@
 #include "data/JsonFileSystem.h"
 #include "engine/Preferences.h"
 #include "engine/SceneObject.h"
+#include "gameplay/Boosters.h"
 #include "tarnwhistle/SimulatedAdManager.h"
 
 namespace tarnwhistle {

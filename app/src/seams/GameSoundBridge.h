@@ -3,7 +3,7 @@
 // ("ROZUZ_OZIRO_ZUR") silences them like every other effect.
 #include <memory>
 
-#include "GameSound.h"
+#include "gameplay/GameSound.h"
 
 namespace tarnwhistle {
 

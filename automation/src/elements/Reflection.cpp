@@ -5,7 +5,6 @@
 #include <string>
 #include <typeinfo>
 
-#include "GameManager.h"
 #include "Ovix/Element.h"
 #include "Ovix/Server.h"
 #include "Quorvane/NativeInterface.h"
@@ -17,6 +16,7 @@
 #include "engine/media/Camera.h"
 #include "engine/media/SpriteView.h"
 #include "engine/ui/Ui.h"
+#include "gameplay/GameManager.h"
 
 namespace Ovix {
 

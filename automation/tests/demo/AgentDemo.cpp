@@ -6,10 +6,8 @@
 #include <memory>
 #include <string>
 
-#include "GameManager.h"
 #include "Ovix/Agent.h"
 #include "Ovix/Server.h"
-#include "PlayField.h"
 #include "Quorvane/ItemCatalogue.h"
 #include "Quorvane/Singleton.h"
 #include "Quorvane/Wallet.h"
@@ -19,6 +17,8 @@
 #include "engine/Preferences.h"
 #include "engine/media/Window.h"
 #include "engine/ui/Ui.h"
+#include "gameplay/GameManager.h"
+#include "gameplay/PlayField.h"
 
 int main(int argc, char** argv) {
     int port = Ovix::Server::kPort;

@@ -3,13 +3,13 @@
 #include <string>
 
 #include "../HandleOf.h"
-#include "CBlock.h"
 #include "Quill/EditorBoard.h"
 #include "Quorvane/ObjectPoolManager.h"
 #include "data/TileType.h"
 #include "engine/SceneObject.h"
 #include "engine/media/Camera.h"
 #include "engine/media/Particles.h"
+#include "gameplay/CBlock.h"
 
 namespace Quill {
 

@@ -2,8 +2,6 @@
 
 #include "../HandleOf.h"
 #include "../page/EditPageView.h"
-#include "CBlock.h"
-#include "PlayField.h"
 #include "Quill/EditPage.h"
 #include "Quill/Editor.h"
 #include "Quill/EditorField.h"
@@ -19,6 +17,8 @@
 #include "engine/media/Renderer.h"
 #include "engine/physics/PhysicsQueries.h"
 #include "engine/ui/Ui.h"
+#include "gameplay/CBlock.h"
+#include "gameplay/PlayField.h"
 
 namespace Quill {
 

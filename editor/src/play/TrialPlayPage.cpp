@@ -3,8 +3,6 @@
 #include <algorithm>
 
 #include "../HandleOf.h"
-#include "GameManager.h"
-#include "PlayField.h"
 #include "Quill/ProgressSandbox.h"
 #include "Zozid/APPageManager.h"
 #include "engine/Engine.h"
@@ -12,6 +10,8 @@
 #include "engine/Scene.h"
 #include "engine/SceneObject.h"
 #include "engine/ui/Text.h"
+#include "gameplay/GameManager.h"
+#include "gameplay/PlayField.h"
 
 namespace Quill {
 

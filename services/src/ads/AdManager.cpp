@@ -4,7 +4,6 @@
 #include <cctype>
 #include <cstdio>
 
-#include "Boosters.h"
 #include "Quorvane/Context.h"
 #include "Quorvane/Debugger.h"
 #include "Quorvane/Platform.h"
@@ -15,6 +14,7 @@
 #include "engine/Time.h"
 #include "engine/media/Window.h"
 #include "engine/ui/Ui.h"
+#include "gameplay/Boosters.h"
 #include "platform/AdNetwork.h"
 
 namespace Quorvane::Promotion {

@@ -1,13 +1,8 @@
-#include "GuideLine.h"
+#include "gameplay/GuideLine.h"
 
 #include <cmath>
 
-#include "Boosters.h"
-#include "CBlock.h"
-#include "GameManager.h"
-#include "GameSprites.h"
 #include "Quorvane/ObjectPoolManager.h"
-#include "TutorialHandler.h"
 #include "engine/Preferences.h"
 #include "engine/SceneObject.h"
 #include "engine/TweenShortcuts.h"
@@ -16,6 +11,11 @@
 #include "engine/physics/Hitbox.h"
 #include "engine/ui/Slider.h"
 #include "engine/ui/Visual.h"
+#include "gameplay/Boosters.h"
+#include "gameplay/CBlock.h"
+#include "gameplay/GameManager.h"
+#include "gameplay/GameSprites.h"
+#include "gameplay/TutorialHandler.h"
 
 using engine::Vec2;
 using engine::Vec3;

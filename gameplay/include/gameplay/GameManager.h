@@ -13,8 +13,6 @@
 #include <string>
 #include <vector>
 
-#include "CBlock.h"
-#include "GameEvent.h"
 #include "Quorvane/Singleton.h"
 #include "data/Contracts.h"
 #include "engine/Handle.h"
@@ -22,6 +20,8 @@
 #include "engine/Math.h"
 #include "engine/Routine.h"
 #include "engine/SceneObject.h"
+#include "gameplay/CBlock.h"
+#include "gameplay/GameEvent.h"
 
 namespace engine {
 class BoxHitbox;

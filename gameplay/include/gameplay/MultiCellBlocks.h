@@ -5,7 +5,7 @@
 #include <utility>
 #include <vector>
 
-#include "CBlock.h"
+#include "gameplay/CBlock.h"
 
 namespace engine {
 class SceneObject;

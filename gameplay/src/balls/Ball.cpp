@@ -1,12 +1,8 @@
-#include "Ball.h"
+#include "gameplay/Ball.h"
 
 #include <cmath>
 #include <random>
 
-#include "Boosters.h"
-#include "GameManager.h"
-#include "GameRandom.h"
-#include "GameSprites.h"
 #include "engine/Preferences.h"
 #include "engine/SceneObject.h"
 #include "engine/TweenShortcuts.h"
@@ -14,6 +10,10 @@
 #include "engine/media/SpriteView.h"
 #include "engine/physics/Hitbox.h"
 #include "engine/physics/PhysicsBody.h"
+#include "gameplay/Boosters.h"
+#include "gameplay/GameManager.h"
+#include "gameplay/GameRandom.h"
+#include "gameplay/GameSprites.h"
 
 using engine::Vec2;
 using engine::Vec3;

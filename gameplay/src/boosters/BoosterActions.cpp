@@ -3,18 +3,18 @@
 #include <algorithm>
 #include <cmath>
 
-#include "Ball.h"
-#include "Boosters.h"
-#include "GameManager.h"
-#include "GameSound.h"
 #include "Quorvane/ObjectPoolManager.h"
 #include "Quorvane/Profile.h"
 #include "Quorvane/Wallet.h"
-#include "ScoreHandler.h"
-#include "TutorialHandler.h"
 #include "data/DataContainer.h"
 #include "engine/Log.h"
 #include "engine/SceneObject.h"
+#include "gameplay/Ball.h"
+#include "gameplay/Boosters.h"
+#include "gameplay/GameManager.h"
+#include "gameplay/GameSound.h"
+#include "gameplay/ScoreHandler.h"
+#include "gameplay/TutorialHandler.h"
 
 using engine::Vec3;
 

@@ -1,15 +1,11 @@
-#include "Boosters.h"
+#include "gameplay/Boosters.h"
 
 #include <algorithm>
 
-#include "Ball.h"
-#include "GameManager.h"
-#include "GameSound.h"
 #include "Quorvane/Context.h"
 #include "Quorvane/ObjectPoolManager.h"
 #include "Quorvane/Platform.h"
 #include "Quorvane/Wallet.h"
-#include "TutorialHandler.h"
 #include "Zozid/APPageManager.h"
 #include "Zozid/APPopupManager.h"
 #include "engine/Log.h"
@@ -18,6 +14,10 @@
 #include "engine/Time.h"
 #include "engine/TweenShortcuts.h"
 #include "engine/media/Text.h"
+#include "gameplay/Ball.h"
+#include "gameplay/GameManager.h"
+#include "gameplay/GameSound.h"
+#include "gameplay/TutorialHandler.h"
 
 namespace Boosters {
 

@@ -3,7 +3,7 @@
 // fly through them and they act when a ball enters. A ball contact never damages them, none of
 // them counts toward clearing, and an item that descends onto the removal row
 // (GameManager::GAMEOVER_HEIGHT) leaves the board there.
-#include "CBlock.h"
+#include "gameplay/CBlock.h"
 
 namespace engine {
 class SceneObject;

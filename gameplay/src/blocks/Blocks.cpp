@@ -1,11 +1,11 @@
-#include "Blocks.h"
+#include "gameplay/Blocks.h"
 
-#include "GameSprites.h"
 #include "engine/SceneObject.h"
 #include "engine/Time.h"
 #include "engine/Tween.h"
 #include "engine/media/SpriteView.h"
 #include "engine/media/Text.h"
+#include "gameplay/GameSprites.h"
 
 void BoxBlock::SetSprite(int index) {
     bgIndex = index;

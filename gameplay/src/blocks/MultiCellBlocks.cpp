@@ -1,17 +1,17 @@
-#include "MultiCellBlocks.h"
+#include "gameplay/MultiCellBlocks.h"
 
-#include "Boosters.h"
-#include "GameManager.h"
-#include "GameSound.h"
-#include "GameSprites.h"
 #include "Quorvane/ObjectPoolManager.h"
-#include "ScoreHandler.h"
 #include "data/TileType.h"
 #include "engine/SceneObject.h"
 #include "engine/TweenShortcuts.h"
 #include "engine/media/SpriteView.h"
 #include "engine/media/Text.h"
 #include "engine/physics/Hitbox.h"
+#include "gameplay/Boosters.h"
+#include "gameplay/GameManager.h"
+#include "gameplay/GameSound.h"
+#include "gameplay/GameSprites.h"
+#include "gameplay/ScoreHandler.h"
 
 namespace {
 

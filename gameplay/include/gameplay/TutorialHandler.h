@@ -11,11 +11,11 @@
 #include <string>
 #include <vector>
 
-#include "CBlock.h"
 #include "engine/Component.h"
 #include "engine/Handle.h"
 #include "engine/Math.h"
 #include "engine/Routine.h"
+#include "gameplay/CBlock.h"
 
 namespace engine {
 class BoxHitbox;

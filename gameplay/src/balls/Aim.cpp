@@ -1,16 +1,16 @@
 // GameManager's aim: touch aiming over the play area, the slider aim and the shot direction.
 #include <cmath>
 
-#include "Ball.h"
-#include "Boosters.h"
-#include "GameManager.h"
-#include "GuideLine.h"
-#include "TutorialHandler.h"
 #include "engine/Math.h"
 #include "engine/SceneObject.h"
 #include "engine/media/Camera.h"
 #include "engine/media/Input.h"
 #include "engine/physics/Hitbox.h"
+#include "gameplay/Ball.h"
+#include "gameplay/Boosters.h"
+#include "gameplay/GameManager.h"
+#include "gameplay/GuideLine.h"
+#include "gameplay/TutorialHandler.h"
 
 using engine::Vec3;
 

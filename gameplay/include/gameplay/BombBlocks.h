@@ -5,8 +5,8 @@
 // one chain is removed once.
 #include <cstdint>
 
-#include "CBlock.h"
 #include "engine/Tween.h"
+#include "gameplay/CBlock.h"
 
 namespace engine {
 class SceneObject;

@@ -3,7 +3,7 @@
 // GhostBlock), lock and key, lock-drop, chain, and the coin block that pays once per level.
 #include <string>
 
-#include "CBlock.h"
+#include "gameplay/CBlock.h"
 
 namespace engine {
 class Animator;

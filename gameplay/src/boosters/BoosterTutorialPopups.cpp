@@ -1,8 +1,7 @@
 // The four booster introductions, built in code as the play field is: a dim curtain, a panel with
 // the booster's icon, name and what it does, and one button that closes it.
-#include "BoosterTutorialPopups.h"
+#include "gameplay/BoosterTutorialPopups.h"
 
-#include "GameSound.h"
 #include "Zozid/APPopupManager.h"
 #include "Zozid/CustomPopupAnimation.h"
 #include "engine/Handle.h"
@@ -14,6 +13,7 @@
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/StandardControls.h"
 #include "engine/ui/Text.h"
+#include "gameplay/GameSound.h"
 
 using engine::Color;
 using engine::SceneObject;

@@ -1,4 +1,4 @@
-#include "GameSound.h"
+#include "gameplay/GameSound.h"
 
 #include "engine/media/AudioPlayer.h"
 #include "engine/media/AudioSystem.h"

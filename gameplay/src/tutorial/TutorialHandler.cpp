@@ -1,11 +1,7 @@
-#include "TutorialHandler.h"
+#include "gameplay/TutorialHandler.h"
 
 #include <algorithm>
 
-#include "Ball.h"
-#include "Boosters.h"
-#include "GameManager.h"
-#include "GameSound.h"
 #include "engine/Preferences.h"
 #include "engine/SceneObject.h"
 #include "engine/Time.h"
@@ -14,6 +10,10 @@
 #include "engine/media/SpriteView.h"
 #include "engine/media/Text.h"
 #include "engine/physics/Hitbox.h"
+#include "gameplay/Ball.h"
+#include "gameplay/Boosters.h"
+#include "gameplay/GameManager.h"
+#include "gameplay/GameSound.h"
 
 const char* const TutorialHandler::kStep1Text = "点击并拖动以\n控制球的方向!";
 const char* const TutorialHandler::kStep2Text = "完美的 现在打破所有的砖块!";

@@ -3,15 +3,15 @@
 #include <algorithm>
 #include <cmath>
 
-#include "CBlock.h"
-#include "GameManager.h"
-#include "GameSound.h"
 #include "Quorvane/ObjectPoolManager.h"
 #include "data/Contracts.h"
 #include "data/TileType.h"
 #include "engine/Log.h"
 #include "engine/SceneObject.h"
 #include "engine/media/Camera.h"
+#include "gameplay/CBlock.h"
+#include "gameplay/GameManager.h"
+#include "gameplay/GameSound.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 // The nine plain block kinds: they change only a sprite or a movement rule of CBlock.
 #include <string>
 
-#include "CBlock.h"
+#include "gameplay/CBlock.h"
 
 // NORMAL: the band sprite "obj_brick_{0}".
 class BoxBlock : public CBlock {

@@ -1,17 +1,17 @@
-#include "StatefulBlocks.h"
+#include "gameplay/StatefulBlocks.h"
 
-#include "GameManager.h"
-#include "GameSound.h"
-#include "GameSprites.h"
 #include "Quorvane/ObjectPoolManager.h"
 #include "Quorvane/Wallet.h"
-#include "ScoreHandler.h"
 #include "engine/Log.h"
 #include "engine/SceneObject.h"
 #include "engine/media/Animator.h"
 #include "engine/media/SpriteView.h"
 #include "engine/media/Text.h"
 #include "engine/physics/Hitbox.h"
+#include "gameplay/GameManager.h"
+#include "gameplay/GameSound.h"
+#include "gameplay/GameSprites.h"
+#include "gameplay/ScoreHandler.h"
 
 namespace {
 

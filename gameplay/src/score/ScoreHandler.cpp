@@ -1,17 +1,17 @@
-#include "ScoreHandler.h"
+#include "gameplay/ScoreHandler.h"
 
 #include <limits>
 
-#include "GameManager.h"
-#include "GameSound.h"
-#include "GameSprites.h"
 #include "Quorvane/ObjectPoolManager.h"
-#include "TutorialHandler.h"
 #include "engine/SceneObject.h"
 #include "engine/Time.h"
 #include "engine/TweenShortcuts.h"
 #include "engine/media/SpriteView.h"
 #include "engine/media/Text.h"
+#include "gameplay/GameManager.h"
+#include "gameplay/GameSound.h"
+#include "gameplay/GameSprites.h"
+#include "gameplay/TutorialHandler.h"
 
 using engine::Vec3;
 

@@ -1,12 +1,7 @@
-#include "ItemBlocks.h"
+#include "gameplay/ItemBlocks.h"
 
 #include <random>
 
-#include "Ball.h"
-#include "Boosters.h"
-#include "GameManager.h"
-#include "GameRandom.h"
-#include "GameSound.h"
 #include "Quorvane/ObjectPoolManager.h"
 #include "engine/Log.h"
 #include "engine/SceneObject.h"
@@ -14,6 +9,11 @@
 #include "engine/media/SpriteView.h"
 #include "engine/media/Text.h"
 #include "engine/physics/Hitbox.h"
+#include "gameplay/Ball.h"
+#include "gameplay/Boosters.h"
+#include "gameplay/GameManager.h"
+#include "gameplay/GameRandom.h"
+#include "gameplay/GameSound.h"
 
 namespace {
 

@@ -1,14 +1,14 @@
-#include "TurnAids.h"
+#include "gameplay/TurnAids.h"
 
 #include <algorithm>
 
-#include "GameManager.h"
 #include "Quorvane/ObjectPoolManager.h"
 #include "engine/SceneObject.h"
 #include "engine/Time.h"
 #include "engine/TweenShortcuts.h"
 #include "engine/media/SpriteView.h"
 #include "engine/media/Text.h"
+#include "gameplay/GameManager.h"
 
 // ---------------------------------------------------------------- stop-balls timer
 

@@ -1,18 +1,18 @@
-#include "BombBlocks.h"
+#include "gameplay/BombBlocks.h"
 
 #include <cmath>
 #include <random>
 
-#include "GameManager.h"
-#include "GameRandom.h"
-#include "GameSound.h"
-#include "GameSprites.h"
-#include "MultiCellBlocks.h"
 #include "Quorvane/ObjectPoolManager.h"
-#include "ScoreHandler.h"
 #include "engine/SceneObject.h"
 #include "engine/TweenShortcuts.h"
 #include "engine/media/SpriteView.h"
+#include "gameplay/GameManager.h"
+#include "gameplay/GameRandom.h"
+#include "gameplay/GameSound.h"
+#include "gameplay/GameSprites.h"
+#include "gameplay/MultiCellBlocks.h"
+#include "gameplay/ScoreHandler.h"
 
 namespace {
 

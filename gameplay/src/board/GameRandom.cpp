@@ -1,4 +1,4 @@
-#include "GameRandom.h"
+#include "gameplay/GameRandom.h"
 
 namespace GameRandom {
 

@@ -1,16 +1,9 @@
-#include "CBlock.h"
+#include "gameplay/CBlock.h"
 
 #include <cmath>
 #include <cstdio>
 
-#include "Ball.h"
-#include "Boosters.h"
-#include "GameManager.h"
-#include "GameSound.h"
-#include "GameSprites.h"
 #include "Quorvane/ObjectPoolManager.h"
-#include "ScoreHandler.h"
-#include "TurnAids.h"
 #include "engine/Log.h"
 #include "engine/Preferences.h"
 #include "engine/SceneObject.h"
@@ -21,6 +14,13 @@
 #include "engine/media/Text.h"
 #include "engine/physics/Hitbox.h"
 #include "engine/physics/PhysicsQueries.h"
+#include "gameplay/Ball.h"
+#include "gameplay/Boosters.h"
+#include "gameplay/GameManager.h"
+#include "gameplay/GameSound.h"
+#include "gameplay/GameSprites.h"
+#include "gameplay/ScoreHandler.h"
+#include "gameplay/TurnAids.h"
 
 using engine::Vec3;
 
