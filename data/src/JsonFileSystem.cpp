@@ -1,5 +1,6 @@
 #include "data/JsonFileSystem.h"
 
+#include <engine/Files.h>
 #include <engine/Log.h>
 #include <engine/Paths.h>
 #include <engine/Preferences.h>
@@ -80,31 +81,7 @@ void ResourceFileSystem::Write(const std::string& path, const std::string& conte
 }
 
 bool Data::WriteTextFile(const std::string& path, const std::string& text, std::string& error) {
-    namespace fs = std::filesystem;
-    const fs::path target(path);
-    std::error_code ec;
-    if (!fs::is_directory(target.has_parent_path() ? target.parent_path() : fs::path("."), ec)) {
-        error = "the folder " + target.parent_path().string() + " does not exist";
-        return false;
-    }
-    const fs::path temp = target.string() + ".part";
-    {
-        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-        out.write(text.data(), static_cast<std::streamsize>(text.size()));
-        out.close();
-        if (!out) {
-            fs::remove(temp, ec);
-            error = "cannot write " + temp.string();
-            return false;
-        }
-    }
-    fs::rename(temp, target, ec);
-    if (ec) {
-        fs::remove(temp, ec);
-        error = "cannot replace " + path + ": " + ec.message();
-        return false;
-    }
-    return true;
+    return engine::WriteFileAtomically(path, text, error);
 }
 
 std::string ResourceFileSystem::LoadContext(const std::string& key) {

@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "data/JsonForm.h"
+#include "engine/Files.h"
 
 namespace datapack {
 namespace {
@@ -96,23 +97,7 @@ bool WriteFileAtomically(const std::string& path, const std::string& bytes, std:
     const fs::path target(path);
     std::error_code ec;
     if (target.has_parent_path()) fs::create_directories(target.parent_path(), ec);
-    const fs::path temp = target.string() + ".part";
-    {
-        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-        out.close();
-        if (!out) {
-            error = "cannot write " + temp.string();
-            return false;
-        }
-    }
-    fs::rename(temp, target, ec);
-    if (ec) {
-        error = "cannot move " + temp.string() + " to " + path + ": " + ec.message();
-        fs::remove(temp, ec);
-        return false;
-    }
-    return true;
+    return engine::WriteFileAtomically(path, bytes, error);
 }
 
 }  // namespace datapack
