@@ -154,6 +154,10 @@ EditPage* BuildEditPage(SceneObject* parent) {
     SceneObject* tiles = SceneObject::Create("tiles", boardObject);
     tiles->SetLocalPosition({4.7f, -4.05f, 0});
     board->tiles = HandleOf(tiles);
+    // The board's frame: from the palette's edge and the row buttons up to the headings.
+    page->boardLeft = 4.7f - 9.5f;
+    page->boardBottom = -4.3f;
+    page->boardTop = (kScreenH - 82 - kScreenH / 2) / 80;
     SceneObject* minimap = SceneObject::Create("minimap", boardObject);
     minimap->SetLocalScale({0.45f, 0.45f, 1});
     minimap->SetLocalPosition({2.45f, -3.95f, 0});
@@ -249,9 +253,12 @@ EditPage* BuildEditPage(SceneObject* parent) {
         pic->SetHitTarget(false);
         Place(pic->GetObject(), 4, 4, 30, 23);
         if (auto* t = b->GetObject()->AttachedBelow<ui::Text>()) {
+            // One line, made smaller until the longest names ("INFINITYFIXED") fit whole.
             t->SetText(name);
-            t->SetFontSize(name.size() > 9 ? 10.5f : 12);
-            Place(t->GetObject(), 38, 0, 70, 31);
+            t->SetWrap(false);
+            t->SetFontSize(12);
+            t->SetShrinkToFit(true, 7, 12);
+            Place(t->GetObject(), 37, 0, 68, 31);
             t->SetAlignment(engine::BoxAlign::MiddleLeft);
         }
     }
