@@ -156,6 +156,16 @@ TEST_F(HostileFiles, SizesBeyondTheBoundsAreRefusedOnNewResizeAndNewRows) {
     // A number too large for the field is no number at all.
     page->OnHeightEndEdit("99999999999");
     EXPECT_EQ(page->height, 4);
+    // The visible height and the balls keep to the game's bounds too.
+    for (const char* typed : {"0", "33"}) {
+        page->OnVisibleHeightEndEdit(typed);
+        EXPECT_EQ(page->visibleHeight, 8) << typed;
+    }
+    page->OnVisibleHeightEndEdit("32");
+    EXPECT_EQ(page->visibleHeight, 32);
+    page->OnBallCountEndEdit("1001");
+    EXPECT_EQ(page->ballCount, 5);
+    EXPECT_NE(page->StatusText().find("Balls stay 5"), std::string::npos) << page->StatusText();
 }
 
 TEST_F(HostileFiles, OddTilesLoadWithAWordAndSaveAsTheyAre) {

@@ -8,6 +8,7 @@
 #include "Quill/LevelFiles.h"
 #include "Quill/ProgressSandbox.h"
 #include "Zozid/APPageManager.h"
+#include "data/LevelBounds.h"
 #include "data/TileType.h"
 #include "datapack/LevelChecker.h"
 #include "datapack/Packer.h"
@@ -374,7 +375,18 @@ void EditPage::OnMultiLevel(const std::string& text) {
             std::to_string(levelIndex));
 }
 
-void EditPage::OnBallCountEndEdit(const std::string& text) { Take(text, ballCount); }
+void EditPage::OnBallCountEndEdit(const std::string& text) {
+    int value = 0;
+    if (!ParseWholeNumber(text, value)) return;
+    if (value < 0 || value > Data::LevelBounds::kMaxBallCount) {
+        Say("Balls stay " + std::to_string(ballCount) + ": the game takes 0 to " +
+                std::to_string(Data::LevelBounds::kMaxBallCount),
+            true);
+        Put(inputBallCount, ballCount);
+        return;
+    }
+    ballCount = value;
+}
 void EditPage::OnRewardEndEdit(const std::string& text) { Take(text, rewardCount); }
 void EditPage::OnStar1EndEdit(const std::string& text) { Take(text, star1Score); }
 void EditPage::OnStar2EndEdit(const std::string& text) { Take(text, star2Score); }
@@ -390,7 +402,17 @@ void EditPage::OnLifeEndEdit(const std::string& text) {
 }
 
 void EditPage::OnVisibleHeightEndEdit(const std::string& text) {
-    if (Take(text, visibleHeight)) PlaceLine();
+    int value = 0;
+    if (!ParseWholeNumber(text, value)) return;
+    if (value < 1 || value > Data::LevelBounds::kMaxVisibleHeight) {
+        Say("The visible height stays " + std::to_string(visibleHeight) + ": the game shows 1 to " +
+                std::to_string(Data::LevelBounds::kMaxVisibleHeight) + " rows",
+            true);
+        Put(inputvisibleHeight, visibleHeight);
+        return;
+    }
+    visibleHeight = value;
+    PlaceLine();
 }
 
 // ---- routines ----
