@@ -453,10 +453,24 @@ TEST_F(EditorPicture, ATallBoardAndThePaletteFitTheWindow) {
     }
     const std::string dir = std::string(TW_BINARY_DIR) + "/screenshots";
     fs::create_directories(dir);
-    for (const char* shot : {"editor_21rows.png", "editor_palette.png"}) {
+    for (const char* shot : {"editor_21rows.png", "editor_palette.png", "editor_save_problems.png"}) {
         const std::string path = dir + "/" + shot;
         fs::remove(path);
         if (std::string(shot) == "editor_palette.png") page->OnClickObstacles("COLUMNBOMB");
+        if (std::string(shot) == "editor_save_problems.png") {
+            // The packer's verdict on the status line, every problem of it.
+            ASSERT_TRUE(board->TileAt(2, 8)->ChangeType(Code(TT::FIXED)));
+            page->OnRewardEndEdit("40");
+            page->Save();
+            EXPECT_GE(page->Problems().size(), 3u) << page->StatusText();
+            Frames(1);
+            for (auto* shown : {page->status.Get(), page->problemsView.Get()}) {
+                ASSERT_NE(shown, nullptr);
+                EXPECT_TRUE(shown->CurrentLayout().fits) << shown->text();
+            }
+            EXPECT_NE(page->problemsView->text().find("1/0 2/0 3/0"), std::string::npos)
+                << page->problemsView->text();
+        }
         Frames(1);
         window_->RequestScreenshot(path);
         Frames(1);

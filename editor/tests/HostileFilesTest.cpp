@@ -225,8 +225,19 @@ TEST_F(HostileFiles, SavingShowsEveryProblemThePackerWouldRefuse) {
     EXPECT_TRUE(has("reward 50 on a level that does not end a pack"));
     EXPECT_TRUE(has("several new kinds"));
     ASSERT_GE(problems.size(), 4u);
-    // All of them on the status line, and the level is saved as the designer left it.
-    for (const std::string& p : problems) EXPECT_NE(page->StatusText().find(p), std::string::npos) << p;
+    // All of them beside the board (one line per reason, with its cells), the count on the status
+    // line, and the level saved as the designer left it.
+    for (const std::string& p : problems) {
+        const std::size_t cell = p.find("): ");
+        const std::string reason =
+            p.rfind("tile ", 0) == 0 && cell != std::string::npos ? p.substr(cell + 3) : p;
+        EXPECT_NE(page->ProblemText().find(reason), std::string::npos) << p;
+    }
+    EXPECT_NE(page->ProblemText().find("(cells 0/8)"), std::string::npos) << page->ProblemText();
+    EXPECT_NE(page->StatusText().find(std::to_string(problems.size()) + " problem(s)"), std::string::npos)
+        << page->StatusText();
+    page->Load();
+    EXPECT_EQ(page->ProblemText(), "") << "a load clears the verdict";
     Data::LevelData back;
     std::string error;
     ASSERT_EQ(Quill::LevelFiles::ReadLevel(3, back, error), Quill::LevelFiles::ReadResult::Read);

@@ -1,6 +1,7 @@
 #include "Quill/EditPage.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <sstream>
 
 #include "Quill/EditorBoard.h"
@@ -129,15 +130,15 @@ void EditPage::SaveNow(bool check) {
     // The build packs these files: every rule the packer would refuse the level for, at once.
     problems_ = check ? datapack::CheckLevelInSet(LevelFiles::TextDir(), levelIndex, data)
                       : std::vector<std::string>();
+    ShowProblems();
     if (problems_.empty()) {
         Say(saved);
     } else {
-        std::string list;
-        for (const std::string& p : problems_) {
+        for (const std::string& p : problems_)
             engine::Log::Warning("EditPage.Save level " + std::to_string(levelIndex) + ": " + p);
-            list += (list.empty() ? "" : "; ") + p;
-        }
-        Say(saved + ", but the packer refuses it (" + std::to_string(problems_.size()) + "): " + list, true);
+        Say(saved + ", but the packer refuses it: " + std::to_string(problems_.size()) +
+                " problem(s), every one listed beside the board",
+            true);
     }
     if (LevelFiles::Settings().packAfterSave) OnClickPack();
 }
@@ -180,6 +181,7 @@ bool EditPage::Load(int number, bool isMulti) {
             board->MakeBoard(PageCamera(), width, height, tiles);
     }
     problems_.clear();
+    ShowProblems();
     FitBoard();
     ShowFields();
     PlaceLine();
@@ -219,6 +221,7 @@ void EditPage::OnClickMakeBoard() {
     // A coin reward belongs only to the last level of a pack; the previous level's stays with it.
     if (!datapack::EndsPack(levelIndex)) rewardCount = 0;
     problems_.clear();
+    ShowProblems();
     if (EditorManager* board = editorManager.Get()) board->MakeBoard(PageCamera(), width, height);
     FitBoard();
     ShowFields();
@@ -486,6 +489,34 @@ void EditPage::ShowFields() {
     Put(reward, rewardCount);
     Put(level, levelIndex);
     if (onShown) onShown();
+}
+
+void EditPage::ShowProblems() {
+    // The packer names each cell ("tile 9 (column 0, row 1): ..."); one line per reason, with the
+    // cells that share it, keeps a long verdict readable.
+    std::vector<std::pair<std::string, std::string>> lines;  // reason, cells
+    for (const std::string& p : problems_) {
+        std::string reason = p, cell;
+        const std::size_t open = p.find(" (column "), close = p.find("): ");
+        if (p.rfind("tile ", 0) == 0 && open != std::string::npos && close != std::string::npos &&
+            open < close) {
+            int column = 0, row = 0;
+            if (std::sscanf(p.c_str() + open, " (column %d, row %d)", &column, &row) == 2)
+                cell = std::to_string(column) + "/" + std::to_string(row);
+            reason = p.substr(close + 3);
+        }
+        auto it = std::find_if(lines.begin(), lines.end(), [&](auto& l) { return l.first == reason; });
+        if (it == lines.end()) {
+            lines.emplace_back(reason, cell);
+        } else if (!cell.empty()) {
+            it->second += (it->second.empty() ? "" : " ") + cell;
+        }
+    }
+    problemText_.clear();
+    if (!lines.empty()) problemText_ = "THE PACKER REFUSES LEVEL " + std::to_string(levelIndex) + ":";
+    for (const auto& [reason, cells] : lines)
+        problemText_ += "\n- " + reason + (cells.empty() ? "" : " (cells " + cells + ")");
+    if (engine::ui::Text* t = problemsView.Get()) t->SetText(problemText_);
 }
 
 void EditPage::FitBoard() {

@@ -266,6 +266,12 @@ EditPage* BuildEditPage(SceneObject* parent) {
     // Board and minimap headings.
     Label("BoardTitle", root, "BOARD", 258, kScreenH - 78, 80, 24, 14, kDim);
     Label("MinimapTitle", root, "PREVIEW", 770, kScreenH - 78, 200, 24, 14, kDim);
+    // Above the preview: the packer's verdict on the last save.
+    page->problemsView = HandleOf(Label("Problems", root, "", 770, 432, 206, kScreenH - 84 - 432, 12,
+                                        Color::FromBytes(0xff, 0x9c, 0x8c), engine::BoxAlign::UpperLeft));
+    page->problemsView->SetWrap(true);
+    page->problemsView->SetShrinkToFit(true, 7, 12);
+    page->problemsView->SetLineSpacing(0.95f);
     keys->title = HandleOf(Label("Title", root, "", 316, kScreenH - 78, 450, 24, 14, kText));
     page->title = keys->title;
     Action("Up", root, "Up", 258, 36, 48, 26, [page] { page->OnClickUp(); });
@@ -307,7 +313,11 @@ EditPage* BuildEditPage(SceneObject* parent) {
 
     // Status line.
     Panel("StatusBar", root, 0, 0, kScreenW, 28, kBar);
-    page->status = HandleOf(Label("Status", root, "", 12, 0, 900, 28, 13, kText));
+    page->status = HandleOf(Label("Status", root, "", 12, 0, 840, 28, 13, kText));
+    // A long verdict (every problem of a saved level) wraps and shrinks rather than runs off.
+    page->status->SetWrap(true);
+    page->status->SetShrinkToFit(true, 7, 13);
+    page->status->SetLineSpacing(0.9f);
     Label("Hints", root, "L paint  R erase  M life  ,/. move  q/w turn  Tab row  Ctrl+S save", 860, 0, 412,
           28, 12, kDim, engine::BoxAlign::MiddleRight);
     (void)kPanelEdge;
