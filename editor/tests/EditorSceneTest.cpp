@@ -543,3 +543,50 @@ TEST_F(EditorScene, InTheGamesSceneTrialPlayGoesToThePlayPage) {
 }
 
 }  // namespace
+
+namespace {
+
+// Entered from the game, the page stands in the game's portrait window: it is drawn at the
+// window's width, so no part of the board is cut off and the pointer still finds its cells.
+class PortraitEditor : public EditorScene {
+protected:
+    PortraitEditor() {
+        window_ = std::make_unique<engine::Window>(engine::WindowOptions{
+            .designWidth = 640, .designHeight = 1136, .mode = engine::WindowMode::Headless});
+    }
+};
+
+TEST_F(PortraitEditor, TheWholePageFitsTheWindowsWidth) {
+    PutLevel(1, MakeLevel(9, Code(TT::NORMAL), 4));
+    Quill::EditorOptions options;
+    options.settings = Quill::LevelFiles::Settings();
+    engine_->Scenes().RegisterScene("Game", [&](engine::Scene&) {
+        engine::SceneObject* pages = engine::SceneObject::Create("APPageManager");
+        pages->SetLive(false);
+        Quill::AddEditPage(pages, options);
+        pages->Attach<Zozid::APPageManager>();
+        pages->SetLive(true);
+        Zozid::APPageManager::Change("EditPage");
+    });
+    engine_->Scenes().OpenScene("Game");
+    Frames(3);
+    auto* page = dynamic_cast<Quill::EditPage*>(Zozid::APPageManager::CurrentPage());
+    ASSERT_NE(page, nullptr);
+    engine::Camera* cam = page->editorManager->Camera();
+    ASSERT_NE(cam, nullptr);
+    const engine::Vec2 view = engine::Camera::ViewSize();
+    // The page's 16 units of width span the window.
+    EXPECT_NEAR(cam->ScreenFromWorld({-8, 0, 0}).x, 0, 2);
+    EXPECT_NEAR(cam->ScreenFromWorld({8, 0, 0}).x, view.x, 2);
+    for (int r : {0, 8})
+        for (int c : {0, 8}) {
+            const engine::Vec3 p =
+                cam->ScreenFromWorld(page->editorManager->TileAt(c, r)->GetObject()->Position());
+            EXPECT_GT(p.x, 0);
+            EXPECT_LT(p.x, view.x);
+            EXPECT_GT(p.y, 0);
+            EXPECT_LT(p.y, view.y);
+        }
+}
+
+}  // namespace

@@ -131,6 +131,8 @@ public:
     float heightGap = 0.43f;
     // The minimap's own left offset (the cells' 6.4 further left is their place on the page).
     static int lineIndex;
+    // The view size the minimap's blocks are made for; 0: the camera's.
+    float blockViewSize = 0;
 
     int Width() const { return width_; }
     int Height() const { return height_; }

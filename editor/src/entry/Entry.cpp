@@ -56,9 +56,11 @@ void EnsurePlayFieldServices() {
         engine::SceneObject::KeepAcrossScenes(host);
         host->Attach<PhysicsHost>()->physics = std::make_unique<engine::PhysicsQueries>(*eng);
     }
-    PlayField::RegisterTemplates(eng->ObjectTemplates());
+    const std::vector<std::string> names = PlayField::TemplateNames();
+    if (!names.empty() && !eng->ObjectTemplates().Has(names.front()))
+        PlayField::RegisterTemplates(eng->ObjectTemplates());
     if (auto* pool = Quorvane::ObjectPoolManager::Instance())
-        for (const std::string& name : PlayField::TemplateNames()) pool->AddTemplate(name);
+        for (const std::string& name : names) pool->AddTemplate(name);
 }
 
 }  // namespace
@@ -120,7 +122,9 @@ void AddEditPage(engine::SceneObject* pages, EditorOptions options) {
             options.settings.root = prefs->TextValue("EditorRoot", "");
     options.settings.playPage = "PlayPage";
     LevelFiles::Settings() = options.settings;
-    // The play scene has the play field's templates, pool and physics already.
+    // The play scene has the play field's templates, pool and physics already; this only fills
+    // what a scene without a play field lacks.
+    EnsurePlayFieldServices();
     pages->Attach<SandboxGuard>()->playPage = options.settings.playPage;
     EditPage* page = BuildEditPage(pages);
     page->levelIndex = std::max(options.level, 1);

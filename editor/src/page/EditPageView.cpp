@@ -14,6 +14,7 @@
 #include "engine/media/Input.h"
 #include "engine/media/SpriteView.h"
 #include "engine/media/Text.h"
+#include "engine/media/Window.h"
 #include "engine/ui/Ui.h"
 
 namespace Quill {
@@ -97,6 +98,29 @@ EditorField* Field(const std::string& name, SceneObject* parent, const std::stri
     return field;
 }
 
+// The page is drawn for a 1280 x 800 view. A narrower one (the game's portrait window, when the
+// page is entered from the game) keeps the whole page at the view's width: the panels scale with
+// the width and sit at the bottom, and the camera follows, so board and panels stay in register.
+class FitToView : public engine::Component {
+public:
+    engine::Handle<engine::Camera> camera;
+    engine::Handle<ui::CanvasFit> fit;
+    void Update() override {
+        if (!engine::Window::Current()) return;
+        const Vec2 view = engine::Camera::ViewSize();
+        if (view.x <= 0 || view.y <= 0) return;
+        const float aspect = view.x / view.y, design = kScreenW / kScreenH;
+        const bool narrow = aspect < design;
+        const float halfHeight = narrow ? kScreenW / 2 / 80 / aspect : kScreenH / 2 / 80;
+        if (engine::Camera* cam = camera.Get()) {
+            cam->viewHalfHeight = halfHeight;
+            engine::SceneObject* o = cam->GetObject();
+            o->SetLocalPosition({0, halfHeight - kScreenH / 2 / 80, o->LocalPosition().z});
+        }
+        if (ui::CanvasFit* f = fit.Get()) f->widthHeightBlend = narrow ? 0.0f : 0.5f;
+    }
+};
+
 // The page's keyboard shortcuts and the palette's highlight.
 class EditPageKeys : public engine::Component {
 public:
@@ -154,6 +178,7 @@ EditPage* BuildEditPage(SceneObject* parent) {
     SceneObject* tiles = SceneObject::Create("tiles", boardObject);
     tiles->SetLocalPosition({4.7f, -4.05f, 0});
     board->tiles = HandleOf(tiles);
+    board->blockViewSize = cam->viewHalfHeight;
     // The board's frame: from the palette's edge and the row buttons up to the headings.
     page->boardLeft = 4.7f - 9.5f;
     page->boardBottom = -4.3f;
@@ -207,6 +232,9 @@ EditPage* BuildEditPage(SceneObject* parent) {
     SceneObject* root = canvas->GetObject();
     auto* keys = pageObject->Attach<EditPageKeys>();
     keys->page = HandleOf(page);
+    auto* fitToView = pageObject->Attach<FitToView>();
+    fitToView->camera = HandleOf(cam);
+    fitToView->fit = HandleOf(canvas->GetObject()->Attached<ui::CanvasFit>());
 
     // Top bar.
     Panel("TopBar", root, 0, kScreenH - 48, kScreenW, 48, kBar);
