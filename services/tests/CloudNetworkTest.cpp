@@ -257,6 +257,26 @@ TEST_F(CloudNetworkTest, ARefusedWriteHoldsUpNothingAndTheCredentialIsSentUnlogg
     EXPECT_EQ(server.Get({"data", "u", "DataRoot", "Forbidden"}), R"({"isGet":true})");
 }
 
+// A sign-in hands its credential to the database client and keeps it for the next start.
+TEST_F(CloudNetworkTest, TheSignInsCredentialGoesWithTheDatabasesRequests) {
+    TreeServer server;
+    UseRest(server.Address());
+    LaunchGame();
+    std::optional<bool> signedIn;
+    Quorvane::MultiLogin::FirebaseLoginWithGoogle("id-token-7f3a", "access-1", false,
+                                                  [&](bool ok) { signedIn = ok; });
+    for (int i = 0; i < 5000 && !signedIn; ++i) {
+        eng->RunFrames(1);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ASSERT_EQ(signedIn, true);
+    EXPECT_EQ(vault->Get("DATABASE_AUTH_TOKEN", ""), "id-token-7f3a");
+    ReadNode(*rest, {"data"});
+    ASSERT_FALSE(server.Auth().empty());
+    EXPECT_EQ(server.Auth().back(), "id-token-7f3a");
+    EXPECT_EQ(engine::Log::Recent(400).find("id-token-7f3a"), std::string::npos);
+}
+
 TEST(CloudAddress, HttpsOnlyAndPlainHttpOnlyToTheLoopback) {
     struct Case {
         const char* address;

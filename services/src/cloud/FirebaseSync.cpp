@@ -347,12 +347,12 @@ bool FirebaseSync::Restore(const std::string& id, const std::string& text) {
     std::vector<std::pair<std::string, int>> counters;
     int cloudCoins = -1;  // none in the copy
     if (failure.empty() && !node.is_object()) fail("the copy is not a node");
+    const std::map<std::string, RecordKind> kinds = RecordKinds();
     if (failure.empty() && node.contains("DataRoot")) {
         const Json& dataRoot = node["DataRoot"];
         if (!dataRoot.is_object())
             fail("DataRoot is not a node");
         else {
-            const std::map<std::string, RecordKind> kinds = RecordKinds();
             for (auto& [name, value] : dataRoot.items()) {
                 if (!value.is_string()) {
                     fail("the record " + name + " is not a text");
@@ -412,13 +412,14 @@ bool FirebaseSync::Restore(const std::string& id, const std::string& text) {
     }
 
     auto* p = Prefs();
-    const std::map<std::string, RecordKind> kinds = RecordKinds();
     std::vector<std::pair<std::string, std::string>> keptRecords;  // key, text the cloud lacks
     for (auto& [name, value] : records) {
         engine::Log::Info("<color=lightblue>Key: " + name + ", value: " + value + "</color>");
         const std::string key = ReverseDot(name);
         const std::string local = p ? p->TextValue(key, "") : "";
-        const std::string merged = local.empty() ? value : Merged(kinds.at(key), value, local);
+        const auto kind = kinds.find(key);
+        const std::string merged =
+            local.empty() || kind == kinds.end() ? value : Merged(kind->second, value, local);
         if (merged != value) {
             engine::Log::Info("FirebaseSync: the device is further than the copy in " + key + "; that stays");
             keptRecords.emplace_back(key, merged);
