@@ -92,7 +92,9 @@ public:
     struct Options {
         Options() = default;
         Options(std::string addressText, std::string outbox, int retry = 5, int timeout = 10)
-            : address(std::move(addressText)), outboxFile(std::move(outbox)), retrySeconds(retry),
+            : address(std::move(addressText)),
+              outboxFile(std::move(outbox)),
+              retrySeconds(retry),
               timeoutSeconds(timeout) {}
         std::string address;     // "https://<project>.firebaseio.com" or "http://127.0.0.1:<port>"
         std::string outboxFile;  // SQLite file of the writes not yet sent
