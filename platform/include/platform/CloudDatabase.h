@@ -13,7 +13,9 @@
 //                  only to 127.0.0.1); answers are bounded in size, nesting and time; a write the
 //                  server refuses (4xx) is logged once, backed off and after a few refusals held
 //                  aside so the writes after it still go (a held write is tried once per start and
-//                  still shows in reads). The signed-in account's token goes as the "auth" parameter.
+//                  still shows in reads). The signed-in account's credential (SetAuthToken; at a start
+//                  the credential store's "DATABASE_AUTH_TOKEN", which sign-in writes) goes as the
+//                  "auth" parameter and into no log line.
 //   LocalDatabase  an embedded SQLite tree in the data folder (no server; writes apply at once).
 // CloudDatabase::Current() picks one from the settings: "firebase.database_url" set -> REST.
 #include <atomic>
