@@ -4,11 +4,11 @@
 # was left and checks that each reward was paid exactly once. WORKERS campaigns run side by side for
 # SECONDS each (defaults 2 and 120); each prints its count of kills and of rounds that lost or
 # doubled anything.
-#   tools/kill-campaign.sh [build dir]
+#   tools/kill-campaign.sh [build dir]      (BIN=<app_tests> runs a copy of the binary instead)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 dir="${1:-build}"
-bin="$dir/app/app_tests"
+bin="${BIN:-$dir/app/app_tests}"
 [ -x "$bin" ] || { echo "no $bin: build app_tests first" >&2; exit 2; }
 seconds="${SECONDS_PER_WORKER:-120}"
 workers="${WORKERS:-2}"

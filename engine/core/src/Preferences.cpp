@@ -445,33 +445,38 @@ void Preferences::Open() {
 void Preferences::StartLastGoodCopy() {
     // Under dbMutex_ (from Open). The copy is read through the open connection under dbMutex_, so it
     // is always a committed state; only the file write happens outside the lock.
-    lastGoodCopy_ = std::thread([this] {
+    try {
+        lastGoodCopy_ = std::thread([this] { WriteLastGoodCopy(); });
+    } catch (const std::system_error& e) {
+        Log::Warning("preferences: no last good copy of " + path_ + " this time: " + e.what());
+    }
+}
+
+void Preferences::WriteLastGoodCopy() {
 #if defined(__linux__)
-        pthread_setname_np(pthread_self(), "prefs-copy");
+    pthread_setname_np(pthread_self(), "prefs-copy");
 #endif
-        std::string bytes;
-        {
-            std::lock_guard dbLock(dbMutex_);
-            if (!db_) return;
-            sqlite3* memory = nullptr;
-            if (sqlite3_open(":memory:", &memory) == SQLITE_OK) {
-                sqlite3_backup* backup = sqlite3_backup_init(memory, "main", db_->db, "main");
-                int rc = backup ? sqlite3_backup_step(backup, -1) : sqlite3_errcode(memory);
-                if (backup) sqlite3_backup_finish(backup);
-                sqlite3_int64 size = 0;
-                unsigned char* image =
-                    rc == SQLITE_DONE ? sqlite3_serialize(memory, "main", &size, 0) : nullptr;
-                if (image && size > 0)
-                    bytes.assign(reinterpret_cast<const char*>(image), static_cast<std::size_t>(size));
-                sqlite3_free(image);
-                if (!image) Log::Warning("preferences: cannot copy " + path_ + ": " + sqlite3_errmsg(memory));
-            }
-            sqlite3_close(memory);
+    std::string bytes;
+    {
+        std::lock_guard dbLock(dbMutex_);
+        if (!db_) return;
+        sqlite3* memory = nullptr;
+        if (sqlite3_open(":memory:", &memory) == SQLITE_OK) {
+            sqlite3_backup* backup = sqlite3_backup_init(memory, "main", db_->db, "main");
+            int rc = backup ? sqlite3_backup_step(backup, -1) : sqlite3_errcode(memory);
+            if (backup) sqlite3_backup_finish(backup);
+            sqlite3_int64 size = 0;
+            unsigned char* image = rc == SQLITE_DONE ? sqlite3_serialize(memory, "main", &size, 0) : nullptr;
+            if (image && size > 0)
+                bytes.assign(reinterpret_cast<const char*>(image), static_cast<std::size_t>(size));
+            sqlite3_free(image);
+            if (!image) Log::Warning("preferences: cannot copy " + path_ + ": " + sqlite3_errmsg(memory));
         }
-        std::string error;
-        if (!bytes.empty() && !WriteFileAtomically(LastGoodPath(path_), bytes, error))
-            Log::Warning("preferences: cannot keep a last good copy of " + path_ + ": " + error);
-    });
+        sqlite3_close(memory);
+    }
+    std::string error;
+    if (!bytes.empty() && !WriteFileAtomically(LastGoodPath(path_), bytes, error))
+        Log::Warning("preferences: cannot keep a last good copy of " + path_ + ": " + error);
 }
 
 void Preferences::WaitForLastGoodCopy() {

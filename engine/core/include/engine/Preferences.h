@@ -115,7 +115,8 @@ private:
         std::vector<std::function<void()>> after;
     };
     void Open();
-    void StartLastGoodCopy();
+    void StartLastGoodCopy();  // under dbMutex_
+    void WriteLastGoodCopy();  // on the worker
     template <typename T>
     T Get(const std::string& key, const T& defaultValue) const;
     void Set(const std::string& key, std::optional<Value> value);
