@@ -277,6 +277,43 @@ std::vector<PaymentKillTest::Path> PaymentKillTest::Paths() {
                                 Expect(" counter", t.prefs->IntValue("REWARD_GET_COUNT"),
                                        cleared ? (level->index + 1 - 10) / 15 + 1 : 0);
                      }});
+    paths.push_back({"the pack-reward video",
+                     [](T& t) {
+                         Data::LevelData* level = t.FirstRewardLevel();
+                         if (!level) return false;
+                         t.Root()->gameData->record().currentLevelIndex = level->index;
+                         t.Page()->StartLevel(level);
+                         t.Frames(2);
+                         t.Board()->OnGameResult.Invoke(true, 3);
+                         t.Frames(2);
+                         auto* pack = t.Popup<tarnwhistle::PackageClearPopup>();
+                         return pack &&
+                                t.RunUntil([&] { return !pack->isAnimation && !pack->IsPlayingAnimation(); });
+                     },
+                     [](T& t) {
+                         auto* pack = t.Popup<tarnwhistle::PackageClearPopup>();
+                         pack->OnClickVideo();
+                         t.RunUntil([&] { return t.Current().empty(); }, 300);
+                     },
+                     [](T& t) {
+                         Data::LevelData* level = t.FirstRewardLevel();
+                         if (!level->record().isClear) return std::string("the clear was lost");
+                         if (HasPending()) return std::string("the reward is still owed after the start");
+                         // Paid twice with the video, or once at the start when the kill came before it.
+                         const int coins = t.Coins();
+                         if (coins == kBase + level->reward) return std::string();
+                         return Expect("coins", coins, kBase + 2 * level->reward);
+                     }});
+    paths.push_back({"a store video",
+                     [](T& t) { return t.Open<tarnwhistle::StorePopup>("StorePopup") != nullptr; },
+                     [](T& t) {
+                         t.Popup<tarnwhistle::StorePopup>()->OnClickVideo();
+                         t.Frames(60);
+                     },
+                     [](T& t) {
+                         const int coins = t.Coins();
+                         return coins == kBase ? std::string() : Expect("coins", coins, kBase + 10);
+                     }});
     paths.push_back({"an owed pack reward paid at the next start",
                      [](T&) {
                          tarnwhistle::PackReward::StorePending(25, 110);
