@@ -504,10 +504,13 @@ void MissionPopup::OnClickClaim() {
     if (!prefs->TextValue(LAST_MISSION_INDEX, "").empty() && s.valid)
         Analytics::logEvent("dailymission", {Category(s.info), std::to_string(s.target), "1"});
     Analytics::logEvent("Economy", {"MISSION_CLEAR", "Coin", "0", std::to_string(kRewardCoins)});
-    Quorvane::Wallet::Gain("coin", kRewardCoins, "dailymission");
-    Quorvane::Wallet::SaveAndCopyToCloud("coin");
-    prefs->StoreInt(MISSION_COMPLETE, 1);
-    prefs->Save();
+    {
+        // The coins and the claimed mark are one commit.
+        engine::Preferences::Batch batch(prefs);
+        Quorvane::Wallet::Gain("coin", kRewardCoins, "dailymission");
+        prefs->StoreInt(MISSION_COMPLETE, 1);
+        Quorvane::Wallet::SaveAndCopyToCloud("coin");
+    }
     Handle<MissionPopup> self(this);
     const int showing = showing_;
     FlyCoin(UiWorldPoint(transCoinStart.Get()), UiWorldPoint(transCoinEnd.Get()), [self, showing] {

@@ -193,8 +193,10 @@ void RevivalPopup::OnClickPlay() {
     if (engine::Preferences* prefs = engine::Preferences::Current()) {
         prefs->StoreInt(FIRST_REVIVAL, 1);
         prefs->Save();
+        prefs->AfterCommit([] { AppServices::Cloud().SaveStoredInt(FIRST_REVIVAL, 0); });
+    } else {
+        AppServices::Cloud().SaveStoredInt(FIRST_REVIVAL, 0);
     }
-    AppServices::Cloud().SaveStoredInt(FIRST_REVIVAL, 0);
     Hide("yes");
 }
 
