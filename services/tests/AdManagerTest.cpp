@@ -386,6 +386,35 @@ TEST_F(Closes, TheCloseGivesBackTheSoundPauseFoundAtTheShow) {
     }
 }
 
+// A unit torn down while its ad shows hears no close; the sound comes back all the same.
+TEST_F(Closes, AUnitDestroyedDuringItsShowGivesTheSoundBack) {
+    struct Lift {
+        ~Lift() { engine::AudioSystem::SetAllPaused(false); }
+    } lift;
+    for (bool video : {false, true}) {
+        SCOPED_TRACE(video ? "video" : "interstitial");
+        Relaunch();
+        ads->Run(272);
+        Pump();
+        if (video)
+            ads->ShowVideo("rewardad", nullptr, 0);
+        else
+            ads->ShowInterstitial("clear", false, nullptr);
+        Frames(1);
+        net->Flush();
+        Frames(1);
+        ASSERT_TRUE(engine::AudioSystem::AllPaused());
+        if (video)
+            ads->VideoInst()->Destroy();
+        else
+            ads->Stop();
+        EXPECT_FALSE(engine::AudioSystem::AllPaused());
+        CloseAd();
+        Frames(1);
+        EXPECT_FALSE(engine::AudioSystem::AllPaused());
+    }
+}
+
 // ---------------------------------------------------------------- units that recover
 
 class Units : public AdsTest {};

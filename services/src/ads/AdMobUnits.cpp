@@ -220,6 +220,8 @@ void AdMobInterstitialImpl::OnClosed() {
 
 void AdMobInterstitialImpl::Destroy() {
     Debugger::Log("AdMobInterstitialImpl] Destroy()");
+    // Torn down while showing, the unit hears no close: it gives the sound back now.
+    if (status == Status::Show) engine::AudioSystem::SetAllPaused(alBak);
     if (admob) {
         admob->Subscribe({});
         admob->Destroy();
@@ -354,6 +356,7 @@ void AdMobVideoImpl::OnClosed() {
 
 void AdMobVideoImpl::Destroy() {
     Debugger::Log("AdMobVideoImpl] Destroy()");
+    if (status == Status::Show) engine::AudioSystem::SetAllPaused(alBak);  // as the interstitial's
     if (!admob) {
         Debugger::Log("AdMobVideoImpl] Destroy() : admob instance is null");
         return;
