@@ -240,6 +240,25 @@ void RevivalPopup::OnClickClose() {
     Hide("no");
 }
 
+engine::Routine RevivalPopup::CoAnimation() {
+    isAnimation = true;
+    co_await engine::Sleep(1.0f);
+    for (eui::Visual* look :
+         {static_cast<eui::Visual*>(btnNoThanksBg.Get()), static_cast<eui::Visual*>(btnNoThanksText.Get())}) {
+        if (!look) continue;
+        Handle<eui::Visual> h(look);
+        engine::tweens::To([h] { return h ? h->color() : Color::White(); },
+                           [h](Color c) {
+                               if (h) h->SetColor(c);
+                           },
+                           Color::White(), 0.5f)
+            .SetTarget(look)
+            .BindLifetime(look);
+    }
+    co_await engine::Sleep(0.5f);
+    isAnimation = false;
+}
+
 void RevivalPopup::OnEscape() {
     if (isAnimation || isClicked || IsPlayingAnimation() || Zozid::APPopupManager::CurrentPopup() != this)
         return;

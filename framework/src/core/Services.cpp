@@ -36,7 +36,7 @@ struct NoFirebase : IFirebase {
         if (done) done(false);
     }
     void SetAnalyticsCollectionEnabled(bool) override {}
-    void OnTokenReceived(std::function<void(const std::string&)>) override {}
+    int OnTokenReceived(std::function<void(const std::string&)>) override { return 0; }
 };
 struct NoControlCenter : IControlCenter {
     void GetControlCenterInfo() override {}
