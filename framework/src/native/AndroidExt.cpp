@@ -5,8 +5,10 @@
 #include "Quorvane/Debugger.h"
 #include "Quorvane/NativeInterface.h"
 #include "Quorvane/NativeInterfaceManager.h"
+#include "Quorvane/Platform.h"
 #include "Quorvane/TaskManager.h"
 #include "engine/Log.h"
+#include "engine/media/Window.h"
 
 namespace Quorvane::Native {
 namespace {
@@ -75,12 +77,13 @@ std::string AndroidExt::GetCurrentLocaleID() {
 }
 
 std::string AndroidExt::AdvertiserIdentifier() {
-    std::string id = Plugin().AdvertisingId();
-    if (id.empty()) {
-        engine::Log::Warning("AndroidExt.AdvertiserIdentifier fail : the advertising id is not available");
+    Plugin();
+    auto info = platform::AdvertisingIdClient::getAdvertisingIdInfo();
+    if (info.getId().empty()) {
+        engine::Log::Warning("AndroidExt.AdvertiserIdentifier fail : " + info.error);
         return "empty";
     }
-    return id;
+    return info.getId();
 }
 
 void AndroidExt::ShowAlert(const std::string& title, const std::string& message, const std::string& positive,
@@ -178,7 +181,33 @@ bool AndroidExt::HasSystemFeature(const std::string& feature) {
     return result;
 }
 
+void AndroidExt::MakePlusOneButton(const std::string& url, int annotation, int size, int x, int y) {
+    Plugin().MakePlusOneButton(url, annotation, size, x, y);
+}
+
+void AndroidExt::RemovePlusOneButton() { Plugin().RemovePlusOneButton(); }
+
+void AndroidExt::ChoosePhotoAlbum(ImageCallback /*callback*/) {
+    engine::Log::Error("ChoosePhotoAlbum need Etcetera Module Installed");
+}
+
 int AndroidExt::GetMediaVolume() { return Plugin().MediaVolume(); }
 void AndroidExt::SetMediaVolume(int volume) { Plugin().SetMediaVolume(volume); }
+
+// ---------------------------------------------------------------- fixed answers
+
+void DummyExt::SystemAlert(const std::string&, const std::string&, const std::string&, const std::string&,
+                           std::function<void(bool)>) {
+    engine::Log::Error("DummyExt.SystemAlert Fail : Not Impl.");
+}
+
+void DummyExt::ShowWebPage(const std::string& url) { platform::NativePlugin::Current().OpenURL(url); }
+
+void DummyExt::ChoosePhotoAlbum(ImageCallback callback) {
+    engine::Log::Error("ChoosePhotoAlbum is not implemented here");
+    Platform::SafeCallback(callback, std::shared_ptr<engine::Image>());
+}
+
+float DummyExt::GetScreenDPI() { return engine::Screen::dpi(); }
 
 }  // namespace Quorvane::Native

@@ -124,6 +124,11 @@ bool NativeInterface::ShowWebPage(const std::string& url) {
     return true;
 }
 
+void NativeInterface::ChoosePhotoAlbum(ImageCallback callback) {
+    RecoverPoint("photoalbum");
+    Native::AndroidExt::ChoosePhotoAlbum(std::move(callback));
+}
+
 bool NativeInterface::HasCamera() {
     int n = Plugin().CameraCount();
     engine::Log::Info("AndroidExt.Camera.getNumberOfCameras : " + std::to_string(n));
@@ -162,7 +167,8 @@ int NativeInterface::HasPermission(const std::string& permission) {
 }
 
 int NativeInterface::GetBannerHeightInPixel(const std::string& adSize) {
-    int pixels = Plugin().BannerHeightInPixel(adSize);
+    Plugin();
+    int pixels = platform::AdMobHelper::GetBannerHeightInPixel(adSize);
     Debugger::Log("NativeInterface.GetBannerHeightInPixel : " + adSize + " => " + std::to_string(pixels));
     return pixels;
 }
