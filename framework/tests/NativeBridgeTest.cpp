@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <thread>
 
 #include "NetTestSupport.h"
@@ -195,4 +196,52 @@ TEST_F(NativeBridge, MemoryReporterStartsOnceAndReportsFromThePluginThread) {
     std::thread([&] { EXPECT_TRUE(plugin_.TrimMemory(15, "212")); }).join();
     EXPECT_TRUE(LogHas("MemoryReporter.OnTrimMemory(15) : 212/3840mb"));
     MemoryReporter::ResetForTests();
+}
+
+TEST_F(NativeBridge, PictureShareAsksForStorageAndFallsBackToText) {
+    struct Case {
+        int status;  // what HasPermission says
+        int answer;  // the permission request's answer (-1: none asked)
+        bool picture;
+    } cases[] = {{2, -1, true}, {1, 2, true}, {1, 0, false}, {0, -1, false}};
+    engine::Image image(2, 2);
+    image.Set(0, 0, {255, 0, 0, 255});
+    for (auto& c : cases) {
+        plugin_.activities.clear();
+        plugin_.shares.clear();
+        plugin_.permissionRequests.clear();
+        plugin_.permissionStatus = c.status;
+        std::vector<bool> closed;
+        NativeInterface::ShowShare("Title", "Look", image,
+                                   [&](bool canceled) { closed.push_back(canceled); });
+        if (c.answer >= 0) {
+            EXPECT_EQ(plugin_.permissionRequests,
+                      std::vector<std::string>{"android.permission.WRITE_EXTERNAL_STORAGE"});
+            EXPECT_TRUE(plugin_.activities.empty()) << "nothing goes out before the answer";
+            plugin_.AnswerPermission(c.answer);
+            Frames(1);
+        }
+        if (c.picture) {
+            ASSERT_EQ(plugin_.activities.size(), 1u) << c.status;
+            const platform::Intent& sent = plugin_.activities[0];
+            EXPECT_EQ(sent.action, platform::Intent::ACTION_SEND);
+            EXPECT_EQ(sent.type, "image/*");
+            EXPECT_EQ(*sent.Extra(platform::Intent::EXTRA_SUBJECT), "Title");
+            EXPECT_EQ(*sent.Extra(platform::Intent::EXTRA_TITLE), "Title");
+            EXPECT_EQ(*sent.Extra(platform::Intent::EXTRA_TEXT), "Look");
+            const std::string shot = (dir_ / "shot.png").string();
+            ASSERT_NE(sent.Extra(platform::Intent::EXTRA_STREAM), nullptr);
+            EXPECT_EQ(*sent.Extra(platform::Intent::EXTRA_STREAM), "file://" + shot);
+            EXPECT_TRUE(std::filesystem::exists(shot));
+            EXPECT_TRUE(plugin_.shares.empty());
+        } else {
+            EXPECT_TRUE(plugin_.activities.empty()) << c.status;
+            EXPECT_EQ(plugin_.shares, std::vector<std::string>{"Title|Look"});
+            plugin_.AnswerShare(true);
+            Frames(1);
+            EXPECT_EQ(closed, std::vector<bool>{true}) << "the text share answers the callback";
+        }
+    }
+    EXPECT_TRUE(LogHas(
+        "AndroidExt.HasImageSharePermission : permissionKey - android.permission.WRITE_EXTERNAL_STORAGE"));
 }

@@ -33,6 +33,10 @@ public:
                           const std::string& negative, std::function<void(bool)> callback);
     static void ShowShare(const std::string& title, const std::string& message,
                           std::function<void(bool)> callback);
+    // The picture goes out as "shot.png" of the data folder when the storage permission is (or gets)
+    // granted; otherwise the text alone, with the callback. The picture path does not call it.
+    static void ShowShare(const std::string& title, const std::string& message, const engine::Image& image,
+                          std::function<void(bool)> callback);
     static void TakePhoto(int width, int height, const std::string& fileName,
                           std::function<void(std::string)> callback);
     static void SelectAlbum(int width, int height, const std::string& fileName,
@@ -128,6 +132,8 @@ public:
     static bool HasCamera();
     static void ShowShare(const std::string& title, const std::string& message);
     static void ShowShare(const std::string& title, const std::string& message,
+                          std::function<void(bool)> callback);
+    static void ShowShare(const std::string& title, const std::string& message, const engine::Image& image,
                           std::function<void(bool)> callback);
     static void TakePhoto(int width, int height, const std::string& fileName,
                           std::function<void(std::string)> callback);

@@ -146,6 +146,12 @@ void NativeInterface::ShowShare(const std::string& title, const std::string& mes
     Native::AndroidExt::ShowShare(title, message, std::move(callback));
 }
 
+void NativeInterface::ShowShare(const std::string& title, const std::string& message,
+                                const engine::Image& image, std::function<void(bool)> callback) {
+    RecoverPoint("showshare");
+    Native::AndroidExt::ShowShare(title, message, image, std::move(callback));
+}
+
 void NativeInterface::TakePhoto(int width, int height, const std::string& fileName,
                                 std::function<void(std::string)> callback) {
     RecoverPoint("takephoto");

@@ -40,6 +40,7 @@ public:
     std::vector<std::string> shares;
     std::vector<std::string> permissionRequests;
     std::vector<std::string> plusOneCalls;  // "make url annotation size x y" / "remove"
+    std::vector<Intent> activities;
     float totalMemory = 3840;
     bool acceptsMemoryListener = true;
 
@@ -109,6 +110,10 @@ public:
                                " " + std::to_string(x) + " " + std::to_string(y));
     }
     void RemovePlusOneButton() override { plusOneCalls.push_back("remove"); }
+    bool StartActivity(const Intent& intent) override {
+        activities.push_back(intent);
+        return true;
+    }
     bool SetMemoryListener(std::shared_ptr<MemoryListener> listener) override {
         if (!acceptsMemoryListener) return false;
         std::lock_guard lock(mutex_);

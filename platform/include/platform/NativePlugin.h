@@ -7,6 +7,9 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
 
 namespace platform {
 
@@ -22,6 +25,34 @@ struct DisplayMetrics {
     float xdpi = 0;
     float ydpi = 0;
     float density = 0;
+};
+
+// Android's android.net.Uri, as far as the address of a file goes.
+struct Uri {
+    static std::string fromFile(const std::string& path) { return "file://" + path; }
+};
+
+// Android's android.content.Intent: an action, a content type and text extras, in order.
+struct Intent {
+    static constexpr const char* ACTION_SEND = "android.intent.action.SEND";
+    static constexpr const char* EXTRA_SUBJECT = "android.intent.extra.SUBJECT";
+    static constexpr const char* EXTRA_TITLE = "android.intent.extra.TITLE";
+    static constexpr const char* EXTRA_TEXT = "android.intent.extra.TEXT";
+    static constexpr const char* EXTRA_STREAM = "android.intent.extra.STREAM";
+
+    std::string action;
+    std::string type;
+    std::vector<std::pair<std::string, std::string>> extras;
+
+    Intent& putExtra(std::string key, std::string value) {
+        extras.emplace_back(std::move(key), std::move(value));
+        return *this;
+    }
+    const std::string* Extra(std::string_view key) const {
+        for (auto& [k, v] : extras)
+            if (k == key) return &v;
+        return nullptr;
+    }
 };
 
 // The plugin's listener interface; the latest listener set gets every answer.
@@ -75,6 +106,8 @@ public:
     virtual void MakePlusOneButton(const std::string& /*url*/, int /*annotation*/, int /*size*/, int /*x*/,
                                    int /*y*/) {}
     virtual void RemovePlusOneButton() {}
+    // The current activity's startActivity; false where there is no activity to start it.
+    virtual bool StartActivity(const Intent& /*intent*/) { return false; }
     // The application object's memory listener; false when the system gives no memory warnings.
     virtual bool SetMemoryListener(std::shared_ptr<MemoryListener> /*listener*/) { return false; }
 
