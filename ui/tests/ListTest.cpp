@@ -330,8 +330,8 @@ protected:
         std::vector<std::pair<int, int>> levels;  // (page, level)
         int pages = 0;
         void OnUpdatePage(int, ui::RectTransform*) override { ++pages; }
-        void OnUpdateLevel(int page, int level, ui::RectTransform*) override {
-            levels.push_back({page, level});
+        void OnUpdateLevel(int pageIndex, int levelIndex, ui::RectTransform*) override {
+            levels.push_back({pageIndex, levelIndex});
         }
     };
     APScrollRectLevel* level = nullptr;

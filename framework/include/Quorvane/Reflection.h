@@ -113,7 +113,7 @@ struct ObjectRef {
     static ObjectRef Of(T& object) {
         ObjectRef r;
         if constexpr (std::is_polymorphic_v<T>) {
-            r.ptr = dynamic_cast<void*>(&object);
+            r.ptr = const_cast<void*>(dynamic_cast<const void*>(&object));
             r.type = typeid(object);
             if constexpr (std::is_base_of_v<engine::Component, T>)
                 r.component = const_cast<engine::Component*>(static_cast<const engine::Component*>(&object));
