@@ -1,6 +1,6 @@
 // Starts the game headless for one frame, again and again, and reads from its log how long after
-// exec the first frame was shown (the window writes that line). The first start of a fresh data
-// folder (the preference store is created) is left out: a player's second start is the usual one.
+// the program started the first frame was shown (the window writes that line). The first start of a fresh
+// data folder (the preference store is created) is left out: a player's second start is the usual one.
 #include <unistd.h>
 
 #include <algorithm>
@@ -17,7 +17,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The figure of the last "First frame shown N ms after start" line, or -1.
+// The figure of the last "First frame shown N ms after the program started" line, or -1.
 double FirstFrameMs(const fs::path& log) {
     std::ifstream in(log);
     std::string line;
@@ -54,7 +54,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "the game's log names no first frame\n");
         return 1;
     }
-    std::printf("first frame: %.0f ms after exec (median of %zu starts)\n", benchcost::Median(times),
-                times.size());
+    std::printf("first frame: %.0f ms after the program started (median of %zu starts)\n",
+                benchcost::Median(times), times.size());
     return 0;
 }
