@@ -60,6 +60,41 @@ TEST_F(ListTest, FillingPlacesOnlyTheRowsThatCoverTheViewport) {
     EXPECT_EQ(rig.Content()->anchorOffset().y, 0);
 }
 
+// A row that changes its height without the content moving (a pack row closing) leaves the list to
+// fit its rows to the new content: the view stays covered, rows pushed past the margin go, and a
+// list at rest asks for nothing.
+TEST_F(ListTest, RowsFollowARowThatGrowsOrShrinksInPlace) {
+    rig.Build(1000);
+    Frame();
+    rig.list->RefillCells(0);
+    Frame(2);
+    auto heightOf = [&](int index) {
+        return rig.list->content()
+            ->GetObject()
+            ->GetChild(index - rig.list->itemTypeStart())
+            ->Attached<ui::LayoutHints>();
+    };
+    struct Step {
+        float height;
+        const char* what;
+    };
+    for (const Step step :
+         {Step{400, "row 1 grows"}, Step{50, "row 1 shrinks"}, Step{10, "row 1 shrinks further"}}) {
+        SCOPED_TRACE(step.what);
+        heightOf(1)->SetPreferredHeight(step.height);
+        Frame(3);
+        ExpectConsistent();
+        rig.list->core().UpdateBounds(false);
+        ExpectCovered();
+        const ui::Bounds v = rig.list->core().viewBounds();
+        const ui::Bounds last = rig.list->GetBounds4Item(rig.list->itemTypeEnd() - 1);
+        EXPECT_GE(last.max().y, v.min().y - rig.list->threshold) << "no row lies past the margin";
+    }
+    rig.calls.clear();
+    Frame(20);
+    EXPECT_TRUE(rig.calls.empty()) << "a list at rest places and releases nothing";
+}
+
 TEST_F(ListTest, ScrollingAThousandRowsRecyclesAHandfulOfObjects) {
     rig.Build(1000);
     Frame();

@@ -63,8 +63,7 @@ DailyRewardPopup* DailyRewardPopup::Build(SceneObject* manager) {
     SceneObject* b = daily::PopupBody(o, "每日礼盒", {600, 720});
     Handle<DailyRewardPopup> self(popup);
 
-    popup->coinText = Handle<eui::Text>(ui::Counter(b, "Coins", "ui_coin", {0.5f, 1}, {0, -140}, {190, 56}));
-    popup->coinIcon = Handle<eui::RectTransform>(eui::RectTransform::Of(b->Find("Coins/Icon")));
+    ui::CoinCounter(b, {0.5f, 1}, {0, -140}, {190, 56}, popup->coinText, popup->coinIcon);
 
     // The closed boxes.
     SceneObject* boxes = eui::CreateElement("Boxes", b);
@@ -116,35 +115,13 @@ DailyRewardPopup* DailyRewardPopup::Build(SceneObject* manager) {
     popup->startTrans = Handle<eui::RectTransform>(eui::RectTransform::Of(amount->Find("Coin")));
     popup->textCoinReward = Handle<eui::Text>(
         ui::Label(amount, "Text", "0 coins", 38, Color::White(), {0.5f, 0.5f}, {26, 0}, {220, 60}, true));
-    ui::Button(reward,
-               {.name = "Claim",
-                .sprite = "ui_btn_green",
-                .caption = "领取",
-                .anchor = {0.5f, 0},
-                .pos = {-134, 92},
-                .size = {240, 100},
-                .fontSize = 40},
-               [self] {
-                   if (DailyRewardPopup* p = self.Get()) p->OnClickClaim();
-               });
-    eui::Button* video = ui::Button(reward,
-                                    {.name = "Video",
-                                     .sprite = "ui_btn_orange",
-                                     .caption = "双倍领取",
-                                     .anchor = {0.5f, 0},
-                                     .pos = {134, 92},
-                                     .size = {240, 100},
-                                     .fontSize = 36},
-                                    [self] {
-                                        if (DailyRewardPopup* p = self.Get()) p->OnClickVideo();
-                                    });
+    eui::Button* video = ui::ClaimButtons(reward, 92, ui::On(popup, &DailyRewardPopup::OnClickClaim),
+                                          ui::On(popup, &DailyRewardPopup::OnClickVideo));
     popup->btnVideo = Handle<SceneObject>(video->GetObject());
     (void)coinsArt;
     popup->goReward = Handle<SceneObject>(reward);
 
-    ui::CornerCloseButton(b, [self] {
-        if (DailyRewardPopup* p = self.Get()) p->OnClickClose();
-    });
+    ui::CornerCloseButton(b, ui::On(popup, &DailyRewardPopup::OnClickClose));
     o->SetLive(false);
     return popup;
 }

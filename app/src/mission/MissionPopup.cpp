@@ -245,13 +245,11 @@ MissionPopup* MissionPopup::Build(SceneObject* manager) {
     SceneObject* o = ui::ScreenObject(manager, kName, 24);
     auto* popup = o->Attach<MissionPopup>();
     SceneObject* b = meta::PopupBody(o, "每日任务", {560, 700});
-    Handle<MissionPopup> self(popup);
     popup->spriteMission = {"obj_brick_1",       "item_booster", "item_rowhit", "obj_brick_2_tri",
                             "brick_ghost_on",    "brick_chain",  "obj_brick_5", "obj_brick_4",
                             "brick_bomb_around", "brick_key"};
 
-    popup->textCoin = Handle<eui::Text>(ui::Counter(b, "Coins", "ui_coin", {0.5f, 1}, {0, -130}, {180, 52}));
-    popup->transCoinEnd = Handle<eui::RectTransform>(eui::RectTransform::Of(b->Find("Coins/Icon")));
+    ui::CoinCounter(b, {0.5f, 1}, {0, -130}, {180, 52}, popup->textCoin, popup->transCoinEnd);
 
     // The mission: the kind's picture, the title, the bar and the count, the reward, the time left.
     SceneObject* m =
@@ -308,9 +306,7 @@ MissionPopup* MissionPopup::Build(SceneObject* manager) {
                                   .pos = {0, 100},
                                   .size = {260, 96},
                                   .fontSize = 38},
-                                 [self] {
-                                     if (MissionPopup* p = self.Get()) p->OnClickClose();
-                                 });
+                                 ui::On(popup, &MissionPopup::OnClickClose));
     popup->goBtnOK = Handle<SceneObject>(ok->GetObject());
     eui::Button* claim = ui::Button(b,
                                     {.name = "Claim",
@@ -322,13 +318,9 @@ MissionPopup* MissionPopup::Build(SceneObject* manager) {
                                      .fontSize = 38,
                                      .icon = "ui_coin",
                                      .iconSize = {50, 50}},
-                                    [self] {
-                                        if (MissionPopup* p = self.Get()) p->OnClickClaim();
-                                    });
+                                    ui::On(popup, &MissionPopup::OnClickClaim));
     popup->goBtnClaim = Handle<SceneObject>(claim->GetObject());
-    ui::CornerCloseButton(b, [self] {
-        if (MissionPopup* p = self.Get()) p->OnClickClose();
-    });
+    ui::CornerCloseButton(b, ui::On(popup, &MissionPopup::OnClickClose));
     o->SetLive(false);
     return popup;
 }
@@ -341,10 +333,17 @@ void MissionPopup::Fill(int kind, int target, int count) {
     if (textMissionTitle)
         textMissionTitle->SetText(
             Replace(info && info->desc ? *info->desc : "", "{0}", std::to_string(target)));
-    if (imgProgress)
-        imgProgress->SetFillAmount(target > 0 ? static_cast<float>(count) / static_cast<float>(target)
-                                              : 1.0f);
-    if (textMissionCount) textMissionCount->SetText(std::to_string(count) + "/" + std::to_string(target));
+    const float filled = target > 0 ? static_cast<float>(count) / static_cast<float>(target) : 1.0f;
+    if (imgProgress) imgProgress->SetFillAmount(filled);
+    if (eui::Text* t = textMissionCount.Get()) {
+        t->SetText(std::to_string(count) + "/" + std::to_string(target));
+        // The count sits on the middle of the bar: white over the dark well, brown once the yellow
+        // fill reaches under it (white on yellow cannot be read).
+        const bool onFill = filled >= 0.5f;
+        t->SetColor(onFill ? ui::kBrown : Color::White());
+        if (auto* shadow = t->GetObject()->Attached<eui::DropShadow>())
+            shadow->shadowColor = onFill ? Color(1, 1, 1, 0.45f) : Color(0, 0, 0, 0.35f);
+    }
     if (imgMission && kind >= 0 && kind < static_cast<int>(spriteMission.size()))
         imgMission->SetSprite(spriteMission[static_cast<std::size_t>(kind)]);
 }
@@ -501,7 +500,6 @@ MissionTutorialPopup* MissionTutorialPopup::Build(SceneObject* manager) {
     SceneObject* o = ui::ScreenObject(manager, kName, 23);
     auto* popup = o->Attach<MissionTutorialPopup>();
     SceneObject* b = meta::PopupBody(o, "每日任务", {540, 640});
-    Handle<MissionTutorialPopup> self(popup);
     ui::Sprite(b, "Glow", "fx_glow", {0.5f, 1}, {0, -205}, {360, 220}, {},
                Color::FromBytes(0xff, 0xd8, 0x60, 0x90));
     const char* icons[3] = {"brick_bomb_around", "obj_brick_1", "item_booster"};
@@ -523,9 +521,7 @@ MissionTutorialPopup* MissionTutorialPopup::Build(SceneObject* manager) {
                 .pos = {0, 96},
                 .size = {260, 96},
                 .fontSize = 38},
-               [self] {
-                   if (MissionTutorialPopup* p = self.Get()) p->OnClickMission();
-               });
+               ui::On(popup, &MissionTutorialPopup::OnClickMission));
     o->SetLive(false);
     return popup;
 }
@@ -552,7 +548,6 @@ MissionOverlay* MissionOverlay::Build(SceneObject* manager) {
     SceneObject* o = ui::ScreenObject(manager, kName, 60);
     auto* overlay = o->Attach<MissionOverlay>();
     overlay->canvas = Handle<eui::Canvas>(o->Attached<eui::Canvas>());
-    Handle<MissionOverlay> self(overlay);
     SceneObject* pivot = eui::CreateElement("Pivot", o);
     auto* prt = eui::RectTransform::Of(pivot);
     prt->SetAnchors({0, 1}, {1, 1});
@@ -560,10 +555,9 @@ MissionOverlay* MissionOverlay::Build(SceneObject* manager) {
     prt->SetExtraSize({0, 150});
     prt->SetAnchorOffset({0, 0});
     overlay->rtransPivot = Handle<eui::RectTransform>(prt);
-    eui::Button* banner = ui::Button(
-        pivot, {.name = "Banner", .anchor = {0.5f, 0.5f}, .pos = {0, -10}, .size = {600, 124}}, [self] {
-            if (MissionOverlay* p = self.Get()) p->OnClickMission();
-        });
+    eui::Button* banner =
+        ui::Button(pivot, {.name = "Banner", .anchor = {0.5f, 0.5f}, .pos = {0, -10}, .size = {600, 124}},
+                   ui::On(overlay, &MissionOverlay::OnClickMission));
     SceneObject* look = banner->GetObject()->Find("Look");
     eui::Image* back =
         ui::Sprite(look, "Back", "ui_panel", {0.5f, 0.5f}, {0, 0}, {600, 124}, ui::kPanelSlices);

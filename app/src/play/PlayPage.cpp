@@ -85,7 +85,6 @@ PlayPage* PlayPage::Build(engine::SceneObject* manager) {
     srt->SetExtraSize({0, 60});
     srt->SetAnchorOffset({0, 30});
 
-    engine::Handle<PlayPage> self(page);
     eui::Button* pause = ui::Button(strip,
                                     {.name = "Pause",
                                      .sprite = "ui_btn_orange",
@@ -94,14 +93,9 @@ PlayPage* PlayPage::Build(engine::SceneObject* manager) {
                                      .size = {72, 54},
                                      .icon = "icon_pause",
                                      .iconSize = {36, 36}},
-                                    [self] {
-                                        if (PlayPage* p = self.Get()) p->OnClickPuase();
-                                    });
+                                    ui::On(page, &PlayPage::OnClickPuase));
     page->btnPause = engine::Handle<SceneObject>(pause->GetObject());
-    page->coinText =
-        engine::Handle<eui::Text>(ui::Counter(strip, "Coins", "ui_coin", {0.5f, 0.5f}, {-40, 0}, {200, 46}));
-    page->transCoinIcon =
-        engine::Handle<eui::RectTransform>(eui::RectTransform::Of(strip->Find("Coins/Icon")));
+    ui::CoinCounter(strip, {0.5f, 0.5f}, {-40, 0}, {200, 46}, page->coinText, page->transCoinIcon);
     ui::Button(strip,
                {.name = "Store",
                 .sprite = "ui_btn_green",
@@ -110,9 +104,7 @@ PlayPage* PlayPage::Build(engine::SceneObject* manager) {
                 .pos = {90, 1},
                 .size = {50, 48},
                 .fontSize = 36},
-               [self] {
-                   if (PlayPage* p = self.Get()) p->OnClickStore();
-               });
+               ui::On(page, &PlayPage::OnClickStore));
     eui::Button* star = ui::Button(strip,
                                    {.name = "StarQuest",
                                     .sprite = "ui_btn_orange",
@@ -121,9 +113,7 @@ PlayPage* PlayPage::Build(engine::SceneObject* manager) {
                                     .size = {150, 54},
                                     .icon = "ui_star",
                                     .iconSize = {38, 38}},
-                                   [self] {
-                                       if (PlayPage* p = self.Get()) p->OnClickStarQuest();
-                                   });
+                                   ui::On(page, &PlayPage::OnClickStarQuest));
     page->textStarQuest =
         engine::Handle<eui::Text>(ui::Label(star->GetObject()->Find("Look"), "Progress", "00/00", 26,
                                             engine::Color::White(), {0.5f, 0.5f}, {30, 4}, {100, 60}, true));
