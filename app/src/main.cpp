@@ -23,6 +23,7 @@
 #include "engine/SceneObject.h"
 #include "engine/media/AudioSystem.h"
 #include "engine/media/Window.h"
+#include "platform/CloudDatabase.h"
 #include "seams/GameSoundBridge.h"
 #include "tarnwhistle/App.h"
 #include "tarnwhistle/AppServices.h"
@@ -278,6 +279,7 @@ int main(int argc, char** argv) {
             eng.Run(options.frames, options.seconds);
         }
     }
+    platform::CloudDatabase::ShutDown();  // its requests end now, not in static destruction
     prefs.Save();
     engine::Preferences::SetCurrent(nullptr);
     if (exitCode == 0) engine::Log::Info("Tarnwhistle exits cleanly");
