@@ -12,8 +12,10 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 
+#include "engine/Files.h"
 #include "engine/Log.h"
 #include "engine/Paths.h"
+#include "platform/BoundedJson.h"
 #include "platform/Settings.h"
 
 namespace platform {
@@ -100,14 +102,36 @@ CredentialStore::CredentialStore(std::string file) : file_(std::move(file)) {}
 
 std::map<std::string, std::string> CredentialStore::LoadLocked() const {
     std::map<std::string, std::string> values;
-    std::ifstream in(file_);
+    std::ifstream in(file_, std::ios::binary);
     if (!in) return values;
     std::stringstream text;
     text << in.rdbuf();
-    auto j = nlohmann::json::parse(text.str(), nullptr, false);
-    if (!j.is_object()) return values;
-    for (auto& [k, v] : j.items())
-        if (v.is_string()) values[k] = v.get<std::string>();
+    in.close();
+    nlohmann::json j;
+    std::string why;
+    constexpr std::size_t kLargest = std::size_t{1} << 20;
+    if (!ReadJson(text.str(), j, why, {.maxBytes = kLargest, .maxDepth = 1}))
+        why = "not JSON: " + why;
+    else if (!j.is_object())
+        why = "not a JSON object";
+    else
+        for (auto& [k, v] : j.items()) {
+            if (!v.is_string()) {
+                why = "an entry is not a text";
+                break;
+            }
+            values[k] = v.get<std::string>();
+        }
+    if (why.empty()) return values;
+    // Never read as empty and then written over: the damaged file is kept beside for a look, and
+    // the store starts again from nothing.
+    const std::string aside = file_ + ".damaged";
+    std::error_code ec;
+    std::filesystem::rename(file_, aside, ec);
+    engine::Log::Warning("CredentialStore: " + std::filesystem::path(file_).filename().string() +
+                         " is damaged (" + why + "); " +
+                         (ec ? "it cannot be moved aside: " + ec.message() : "moved aside to " + aside));
+    values.clear();
     return values;
 }
 
@@ -122,35 +146,24 @@ bool CredentialStore::Set(const std::string& key, const std::string& value) {
     std::lock_guard lock(mutex_);
     auto values = LoadLocked();
     values[key] = value;
-    const std::string text = nlohmann::json(values).dump();
-    // A new file made readable by the user only, then renamed over the old one.
-    const std::string tmp = file_ + ".tmp";
+    std::string text;
+    try {
+        text = nlohmann::json(values).dump();
+    } catch (const nlohmann::json::exception&) {
+        // Only a text that is not UTF-8 fails here; neither it nor its key is written to the log.
+        engine::Log::Error("CredentialStore: an entry is not UTF-8 text and is not stored");
+        return false;
+    }
     std::error_code ec;
     auto parent = std::filesystem::path(file_).parent_path();
     if (!parent.empty()) std::filesystem::create_directories(parent, ec);
-    int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    bool ok = fd >= 0 && ::fchmod(fd, 0600) == 0;
-    if (ok) {
-        const char* p = text.data();
-        std::size_t left = text.size();
-        while (ok && left > 0) {
-            ssize_t n = ::write(fd, p, left);
-            if (n <= 0)
-                ok = false;
-            else {
-                p += n;
-                left -= static_cast<std::size_t>(n);
-            }
-        }
-        ok = ok && ::fsync(fd) == 0;
+    // Readable by the user only, through an exclusive temporary that a planted link cannot be.
+    std::string error;
+    if (!engine::WriteFileAtomically(file_, text, error, 0600)) {
+        engine::Log::Error("CredentialStore: cannot store the entry " + key + ": " + error);
+        return false;
     }
-    if (fd >= 0) ::close(fd);
-    ok = ok && std::rename(tmp.c_str(), file_.c_str()) == 0;
-    if (!ok) {
-        std::filesystem::remove(tmp, ec);
-        engine::Log::Error("CredentialStore: cannot store the entry " + key);
-    }
-    return ok;
+    return true;
 }
 
 // ---------------------------------------------------------------- the process-wide ones

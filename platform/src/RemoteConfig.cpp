@@ -8,6 +8,7 @@
 
 #include "engine/Log.h"
 #include "engine/Paths.h"
+#include "platform/BoundedJson.h"
 
 namespace platform {
 
@@ -70,13 +71,28 @@ std::map<std::string, std::string> DesktopRemoteConfig::ReadFile() const {
     if (!in) return values;
     std::stringstream text;
     text << in.rdbuf();
-    nlohmann::json doc = nlohmann::json::parse(text.str(), nullptr, false);
+    return ReadValues(text.str(), Path());
+}
+
+std::map<std::string, std::string> DesktopRemoteConfig::ReadValues(const std::string& text,
+                                                                   const std::string& source) {
+    std::map<std::string, std::string> values;
+    // Bounded before parsing: a value that is not text is dumped below, which recurses as deep as
+    // the value is nested.
+    nlohmann::json doc;
+    std::string why;
+    if (!ReadJson(text, doc, why)) {
+        engine::Log::Warning("remote config file is refused (" + why + "): " + source);
+        return values;
+    }
     if (!doc.is_object()) {
-        engine::Log::Warning("remote config file is not a JSON object: " + Path());
+        engine::Log::Warning("remote config file is not a JSON object: " + source);
         return values;
     }
     for (auto& [key, value] : doc.items())
-        values[key] = value.is_string() ? value.get<std::string>() : value.dump();
+        values[key] = value.is_string()
+                          ? value.get<std::string>()
+                          : value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
     return values;
 }
 

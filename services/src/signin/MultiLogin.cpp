@@ -7,6 +7,7 @@
 #include "Quorvane/TaskManager.h"
 #include "engine/Log.h"
 #include "engine/Preferences.h"
+#include "platform/BoundedJson.h"
 
 namespace Quorvane {
 namespace {
@@ -32,7 +33,9 @@ void StoreText(const char* key, const std::string& value) {
 }
 
 std::string JsonText(const std::string& json, std::initializer_list<const char*> path) {
-    auto j = nlohmann::json::parse(json, nullptr, false);
+    nlohmann::json j;
+    std::string why;
+    if (!platform::ReadJson(json, j, why, {.maxBytes = std::size_t{1} << 20})) return "";
     const nlohmann::json* at = &j;
     for (const char* k : path) {
         if (!at->is_object() || !at->contains(k)) return "";
