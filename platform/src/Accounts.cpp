@@ -100,8 +100,14 @@ CredentialStore::CredentialStore()
     : CredentialStore((std::filesystem::path(engine::Paths::DataDir()) / "credentials.json").string()) {}
 CredentialStore::CredentialStore(std::string file) : file_(std::move(file)) {}
 
-std::map<std::string, std::string> CredentialStore::LoadLocked() const {
+std::optional<std::map<std::string, std::string>> CredentialStore::LoadLocked() const {
     std::map<std::string, std::string> values;
+    std::error_code ec;
+    if (std::filesystem::exists(file_, ec) && !std::filesystem::is_regular_file(file_, ec)) {
+        // Not moved: it is not a damaged credential file but something else of that name.
+        engine::Log::Warning("CredentialStore: " + file_ + " is not a file; no credentials are read");
+        return std::nullopt;
+    }
     std::ifstream in(file_, std::ios::binary);
     if (!in) return values;
     std::stringstream text;
@@ -110,8 +116,9 @@ std::map<std::string, std::string> CredentialStore::LoadLocked() const {
     nlohmann::json j;
     std::string why;
     constexpr std::size_t kLargest = std::size_t{1} << 20;
+    // The parser's own message quotes the text it stopped at: a secret must not reach the log.
     if (!ReadJson(text.str(), j, why, {.maxBytes = kLargest, .maxDepth = 1}))
-        why = "not JSON: " + why;
+        why = why.starts_with("larger") || why.starts_with("nested") ? why : "not JSON";
     else if (!j.is_object())
         why = "not a JSON object";
     else
@@ -126,29 +133,36 @@ std::map<std::string, std::string> CredentialStore::LoadLocked() const {
     // Never read as empty and then written over: the damaged file is kept beside for a look, and
     // the store starts again from nothing.
     const std::string aside = file_ + ".damaged";
-    std::error_code ec;
-    std::filesystem::rename(file_, aside, ec);
-    engine::Log::Warning("CredentialStore: " + std::filesystem::path(file_).filename().string() +
-                         " is damaged (" + why + "); " +
-                         (ec ? "it cannot be moved aside: " + ec.message() : "moved aside to " + aside));
+    std::error_code moved;
+    std::filesystem::rename(file_, aside, moved);
+    engine::Log::Warning(
+        "CredentialStore: " + std::filesystem::path(file_).filename().string() + " is damaged (" + why +
+        "); " + (moved ? "it cannot be moved aside: " + moved.message() : "moved aside to " + aside));
+    // Still in place: nothing may be written over it.
+    if (moved) return std::nullopt;
     values.clear();
     return values;
 }
 
 std::string CredentialStore::Get(const std::string& key, const std::string& defaultValue) const {
     std::lock_guard lock(mutex_);
-    auto values = LoadLocked();
-    auto it = values.find(key);
-    return it == values.end() ? defaultValue : it->second;
+    const auto values = LoadLocked();
+    if (!values) return defaultValue;
+    auto it = values->find(key);
+    return it == values->end() ? defaultValue : it->second;
 }
 
 bool CredentialStore::Set(const std::string& key, const std::string& value) {
     std::lock_guard lock(mutex_);
     auto values = LoadLocked();
-    values[key] = value;
+    if (!values) {
+        engine::Log::Error("CredentialStore: cannot store the entry " + key + ": the file stays as it is");
+        return false;
+    }
+    (*values)[key] = value;
     std::string text;
     try {
-        text = nlohmann::json(values).dump();
+        text = nlohmann::json(*values).dump();
     } catch (const nlohmann::json::exception&) {
         // Only a text that is not UTF-8 fails here; neither it nor its key is written to the log.
         engine::Log::Error("CredentialStore: an entry is not UTF-8 text and is not stored");

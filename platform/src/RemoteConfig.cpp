@@ -67,6 +67,11 @@ void DesktopRemoteConfig::SetDefaults(const std::map<std::string, std::string>& 
 // A missing file serves nothing; a file that is not a JSON object is reported and serves nothing.
 std::map<std::string, std::string> DesktopRemoteConfig::ReadFile() const {
     std::map<std::string, std::string> values;
+    std::error_code ec;
+    if (std::filesystem::exists(Path(), ec) && !std::filesystem::is_regular_file(Path(), ec)) {
+        engine::Log::Warning("remote config file is not a file: " + Path());
+        return values;
+    }
     std::ifstream in(Path(), std::ios::binary);
     if (!in) return values;
     std::stringstream text;

@@ -158,10 +158,28 @@ TEST_F(OutsideFiles, CredentialWritesFollowNoPlantedLinkStayPrivateAndRefuseNonU
     const std::string log = engine::Log::Recent(20);
     EXPECT_NE(log.find("is not UTF-8 text"), std::string::npos) << log;
     EXPECT_EQ(log.find("bad "), std::string::npos) << "the value is never logged";
-    for (const auto& entry : fs::directory_iterator(dir_))
-        if (!entry.is_symlink())
-            EXPECT_EQ(entry.path().filename().string().find(".credentials.json."), std::string::npos)
-                << "no temporary left: " << entry.path();
+    for (const auto& entry : fs::directory_iterator(dir_)) {
+        if (entry.is_symlink()) continue;
+        EXPECT_EQ(entry.path().filename().string().find(".credentials.json."), std::string::npos)
+            << "no temporary left: " << entry.path();
+    }
+}
+
+TEST_F(OutsideFiles, AFolderWhereAFileBelongsIsNamedAndLeftAlone) {
+    fs::create_directories(dir_ / "remote_config.json");
+    DesktopRemoteConfig config((dir_ / "remote_config.json").string());
+    config.FetchAsync(0, nullptr);
+    config.Flush();
+    EXPECT_NE(engine::Log::Recent(10).find("remote config file is not a file"), std::string::npos);
+
+    fs::create_directories(dir_ / "credentials.json");
+    engine::Log::ClearRecent();
+    CredentialStore store((dir_ / "credentials.json").string());
+    EXPECT_EQ(store.Get("FB_TOKEN", "none"), "none");
+    EXPECT_FALSE(store.Set("FB_TOKEN", "x"));
+    EXPECT_TRUE(fs::is_directory(dir_ / "credentials.json")) << "not moved, not replaced";
+    EXPECT_FALSE(fs::exists(dir_ / "credentials.json.damaged"));
+    EXPECT_NE(engine::Log::Recent(10).find("is not a file"), std::string::npos);
 }
 
 TEST_F(OutsideFiles, ACrashReportThatCannotBeWrittenIsToldOnce) {

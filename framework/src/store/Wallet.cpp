@@ -154,8 +154,10 @@ bool WalletInstance::Load() {
     nlohmann::json doc = nlohmann::json::array();
     std::string why;
     // Nothing stored yet is a first run, not an error: the catalogue's counts stand.
-    if ((!text.empty() && !platform::ReadJson(text, doc, why, {.maxBytes = std::size_t{4} << 20})) ||
-        !doc.is_array()) {
+    // The walk below never recurses into a value and drops a damaged pair alone, so a deeply nested
+    // count costs only its pair: the nesting bound here is far above the usual one.
+    const platform::JsonBounds bounds{.maxBytes = std::size_t{4} << 20, .maxDepth = 1 << 20};
+    if ((!text.empty() && !platform::ReadJson(text, doc, why, bounds)) || !doc.is_array()) {
         engine::Log::Warning("Error loading wallet_inventory" + (why.empty() ? "" : ": " + why));
     } else {
         // Each dropped pair is named up to a few; a text full of them gets one line for the rest.
