@@ -239,6 +239,7 @@ TEST_F(NotificationPlan, AWronglyTypedPlanIsRefusedOnceWithTheFileNamed) {
     const std::vector<Case> cases = {
         {R"({"_registerDays":"7","_messages":[]})", "\"_registerDays\" is not a 32-bit integer"},
         {R"({"_registerDays":4294967296})", "\"_registerDays\" is not a 32-bit integer"},
+        {R"({"_registerDays":18446744073709551615})", "\"_registerDays\" is not a 32-bit integer"},
         {R"({"_messages":{"_key":"noon"}})", "\"_messages\" is not an array"},
         {R"({"_messages":[{"_key":"noon","_hour":"12"}]})", "\"_hour\" is not a 32-bit integer"},
         {R"({"_messages":[{"_key":3}]})", "\"_key\" is not a text"},

@@ -116,7 +116,12 @@ bool Member(const nlohmann::json& j, const char* name, T& out, std::string& why)
     auto it = j.find(name);
     if (it == j.end()) return true;
     if constexpr (std::is_same_v<T, int>) {
-        if (it->is_number_integer() && *it >= INT32_MIN && *it <= INT32_MAX) {
+        // Compared by its own kind: a large unsigned value compared with a signed bound reads negative.
+        const bool fits = it->is_number_unsigned()
+                              ? it->get<std::uint64_t>() <= static_cast<std::uint64_t>(INT32_MAX)
+                              : it->is_number_integer() && it->get<std::int64_t>() >= INT32_MIN &&
+                                    it->get<std::int64_t>() <= INT32_MAX;
+        if (fits) {
             out = it->get<int>();
             return true;
         }
