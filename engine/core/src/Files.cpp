@@ -5,8 +5,10 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <vector>
 
 namespace engine {
@@ -25,6 +27,17 @@ bool WriteAll(int fd, std::string_view bytes) {
         bytes.remove_prefix(static_cast<std::size_t>(n));
     }
     return true;
+}
+
+// The process's umask, read without changing it (setting it to read it back would race with other
+// threads creating files): the kernel reports it in /proc/self/status.
+mode_t ProcessUmask() {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("Umask:", 0) == 0)
+            return static_cast<mode_t>(std::strtoul(line.c_str() + 6, nullptr, 8));
+    return 022;
 }
 
 }  // namespace
@@ -52,10 +65,8 @@ bool WriteFileAtomically(const std::string& path, std::string_view bytes, std::s
         return false;
     }
     const std::string temp(name.data());
-    // mkstemp makes the file private; the target gets the asked mode under the process's umask.
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    ::fchmod(fd, static_cast<mode_t>(mode) & 0777 & ~mask);
+    // mkstemp makes the file private; the target gets the asked mode under the umask.
+    ::fchmod(fd, static_cast<mode_t>(mode) & 0777 & ~ProcessUmask());
     bool ok = WriteAll(fd, bytes);
     if (!ok) error = "cannot write " + temp + ": " + ErrnoText();
     if (ok && ::fsync(fd) != 0) {
