@@ -1,5 +1,6 @@
 #include "engine/media/Graphics.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -273,6 +274,7 @@ SDL_Texture* MakeTexture(GraphicsData& d, SDL_Surface* s, bool opaque) {
     SDL_Texture* tex = SDL_CreateTextureFromSurface(d.renderer, s);
     SDL_FreeSurface(s);
     if (!tex) return nullptr;
+    ++d.textureChanges;
     SDL_SetTextureBlendMode(tex, opaque ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
     SDL_SetTextureScaleMode(tex, SDL_ScaleModeLinear);
     return tex;
@@ -308,11 +310,24 @@ bool Covers(const GraphicsData& d, const DrawCommand& c) {
     }
 }
 
+// Sets the renderer's clip, kept inside the part of the view being redrawn (if only a part is).
+void SetClipWithin(GraphicsData& d, const SDL_Rect* clip) {
+    if (!d.redrawOnly) {
+        SDL_RenderSetClipRect(d.renderer, clip);
+        return;
+    }
+    SDL_Rect within = *d.redrawOnly;
+    if (clip && !SDL_IntersectRect(clip, &within, &within)) within = {0, 0, 0, 0};
+    // An empty clip would mean "none" to the renderer: a rectangle off the view stands for it.
+    if (within.w <= 0 || within.h <= 0) within = {-2, -2, 1, 1};
+    SDL_RenderSetClipRect(d.renderer, &within);
+}
+
 void Run(GraphicsData& d, const DrawCommand& c) {
     SDL_Renderer* r = d.renderer;
     if (c.op != DrawCommand::Op::Clip && c.op != DrawCommand::Op::Fill && !c.texture) return;
     switch (c.op) {
-        case DrawCommand::Op::Clip: SDL_RenderSetClipRect(r, c.clipOn ? &c.rect : nullptr); return;
+        case DrawCommand::Op::Clip: SetClipWithin(d, c.clipOn ? &c.rect : nullptr); return;
         case DrawCommand::Op::Fill:
             SDL_SetRenderDrawBlendMode(r, c.blend);
             SDL_SetRenderDrawColor(r, c.color.r, c.color.g, c.color.b, c.color.a);
@@ -443,6 +458,13 @@ void Occlude(GraphicsData& d, std::size_t from, const SDL_Rect* startClip) {
     }
 }
 
+void DestroyRetired(GraphicsData& d) {
+    if (d.retired.empty()) return;
+    for (SDL_Texture* t : d.retired) SDL_DestroyTexture(t);
+    d.retired.clear();
+    ++d.textureChanges;
+}
+
 // Runs the recorded frame from its last opaque cover of the whole view.
 void SubmitFrame(GraphicsData& d) {
     if (d.commands.empty() && !d.clearLetterbox) return;
@@ -473,13 +495,117 @@ void SubmitFrame(GraphicsData& d) {
     const DrawCommand* clip = nullptr;
     for (std::size_t i = 0; i < from; ++i)
         if (d.commands[i].op == DrawCommand::Op::Clip) clip = &d.commands[i];
-    SDL_RenderSetClipRect(d.renderer, clip && clip->clipOn ? &clip->rect : nullptr);
+    SetClipWithin(d, clip && clip->clipOn ? &clip->rect : nullptr);
     Occlude(d, from, clip && clip->clipOn ? &clip->rect : nullptr);
     for (std::size_t i = from; i < d.commands.size(); ++i)
         if (!d.commands[i].hidden) Run(d, d.commands[i]);
     d.commands.clear();
-    for (SDL_Texture* t : d.retired) SDL_DestroyTexture(t);
-    d.retired.clear();
+    DestroyRetired(d);
+}
+
+bool SameStep(const DrawCommand& a, const DrawCommand& b) {
+    auto sameRect = [](const SDL_Rect& x, const SDL_Rect& y) {
+        return x.x == y.x && x.y == y.y && x.w == y.w && x.h == y.h;
+    };
+    auto sameFRect = [](const SDL_FRect& x, const SDL_FRect& y) {
+        return x.x == y.x && x.y == y.y && x.w == y.w && x.h == y.h;
+    };
+    if (a.op != b.op || a.blend != b.blend || a.texture != b.texture || a.hidden != b.hidden ||
+        a.clipOn != b.clipOn || a.flip != b.flip || a.angle != b.angle || a.pending != b.pending ||
+        a.clipFull != b.clipFull)
+        return false;
+    if (a.color.r != b.color.r || a.color.g != b.color.g || a.color.b != b.color.b || a.color.a != b.color.a)
+        return false;
+    if (!sameRect(a.rect, b.rect) || !sameRect(a.src, b.src) || !sameFRect(a.frect, b.frect)) return false;
+    if (a.op == DrawCommand::Op::Geometry) return std::memcmp(a.vertices, b.vertices, sizeof a.vertices) == 0;
+    return true;
+}
+
+// The pixels a step may touch, with a margin for the renderer's rounding; false for a clip change.
+bool Reach(const DrawCommand& c, SDL_Rect& out) {
+    auto box = [&out](float x0, float y0, float x1, float y1) {
+        out = {static_cast<int>(std::floor(x0)) - 2, static_cast<int>(std::floor(y0)) - 2,
+               static_cast<int>(std::ceil(x1 - x0)) + 4, static_cast<int>(std::ceil(y1 - y0)) + 4};
+        return true;
+    };
+    switch (c.op) {
+        case DrawCommand::Op::Clip: return false;
+        case DrawCommand::Op::Copy: out = c.rect; return true;
+        case DrawCommand::Op::Fill:
+        case DrawCommand::Op::CopyF:
+            return box(c.frect.x, c.frect.y, c.frect.x + c.frect.w, c.frect.y + c.frect.h);
+        case DrawCommand::Op::CopyEx: {
+            // Turned about its centre: within the circle through its corners.
+            const float cx = c.frect.x + c.frect.w / 2, cy = c.frect.y + c.frect.h / 2;
+            const float r = std::sqrt(c.frect.w * c.frect.w + c.frect.h * c.frect.h) / 2;
+            return box(cx - r, cy - r, cx + r, cy + r);
+        }
+        case DrawCommand::Op::Geometry: {
+            float x0 = c.vertices[0].position.x, x1 = x0, y0 = c.vertices[0].position.y, y1 = y0;
+            for (const SDL_Vertex& v : c.vertices) {
+                x0 = std::min(x0, v.position.x);
+                x1 = std::max(x1, v.position.x);
+                y0 = std::min(y0, v.position.y);
+                y1 = std::max(y1, v.position.y);
+            }
+            return box(x0, y0, x1, y1);
+        }
+    }
+    return false;
+}
+
+// Where this frame differs from the last one drawn: nothing (the frame is the same), a part of the
+// view, or the whole view (nullopt with `whole` set).
+std::optional<SDL_Rect> Changed(const GraphicsData& d, bool& whole) {
+    whole = true;
+    if (d.redraw || d.drawnTextureChanges != d.textureChanges || !d.retired.empty() ||
+        d.commands.size() != d.lastDrawn.size() || d.view.x != d.lastView.x || d.view.y != d.lastView.y ||
+        d.view.w != d.lastView.w || d.view.h != d.lastView.h || d.letterbox.r != d.lastLetterbox.r ||
+        d.letterbox.g != d.lastLetterbox.g || d.letterbox.b != d.lastLetterbox.b ||
+        d.letterbox.a != d.lastLetterbox.a)
+        return std::nullopt;
+    std::optional<SDL_Rect> area;
+    for (std::size_t i = 0; i < d.commands.size(); ++i) {
+        if (SameStep(d.commands[i], d.lastDrawn[i])) continue;
+        SDL_Rect now, before;
+        if (!Reach(d.commands[i], now) || !Reach(d.lastDrawn[i], before)) return std::nullopt;
+        SDL_UnionRect(&now, &before, &now);
+        if (area)
+            SDL_UnionRect(&*area, &now, &*area);
+        else
+            area = now;
+    }
+    whole = false;
+    if (!area) return std::nullopt;
+    const SDL_Rect viewRect{0, 0, d.view.w, d.view.h};
+    if (!SDL_IntersectRect(&*area, &viewRect, &*area)) return std::nullopt;
+    return area;
+}
+
+// Draws the frame, only where it changed when the target keeps its pixels between frames; false
+// when it is the frame last drawn again (nothing is drawn).
+bool SubmitFrameIfChanged(GraphicsData& d) {
+    ResolveRasters(d);
+    bool whole = true;
+    const std::optional<SDL_Rect> area = Changed(d, whole);
+    if (!whole && !area) {
+        d.commands.clear();
+        d.clearLetterbox = false;
+        return false;
+    }
+    d.lastDrawn = d.commands;
+    d.lastView = d.view;
+    d.lastLetterbox = d.letterbox;
+    d.redraw = false;
+    // A part larger than half the view costs about what the whole does.
+    if (!whole && d.keepsPixels && 2LL * area->w * area->h < 1LL * d.view.w * d.view.h) {
+        d.redrawOnly = area;
+        d.clearLetterbox = false;  // the letterbox did not change
+    }
+    SubmitFrame(d);
+    d.redrawOnly.reset();
+    d.drawnTextureChanges = d.textureChanges;
+    return true;
 }
 
 void Record(GraphicsData& d, DrawCommand c) {
@@ -791,14 +917,27 @@ void Graphics::DrawText(const TextSettings& settings, std::string_view text, con
 }
 
 void Graphics::Submit() { SubmitFrame(*d_); }
+bool Graphics::SubmitIfChanged() {
+    if (!d_->skipUnchanged) {
+        SubmitFrame(*d_);
+        return true;
+    }
+    return SubmitFrameIfChanged(*d_);
+}
 
 void Graphics::Flush() {
     SubmitFrame(*d_);
+    d_->redraw = true;
     SDL_RenderFlush(d_->renderer);
 }
 
 Image Graphics::ReadBack() const {
     SubmitFrame(*d_);
+    d_->redraw = true;
+    return ReadShown();
+}
+
+Image Graphics::ReadShown() const {
     Image img(d_->view.w, d_->view.h);
     if (img.Empty()) return img;
     if (SDL_RenderReadPixels(d_->renderer, nullptr, SDL_PIXELFORMAT_RGBA32, img.Pixels().data(),

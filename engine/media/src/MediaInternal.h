@@ -11,6 +11,7 @@
 #include <future>
 #include <list>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <unordered_map>
@@ -126,6 +127,20 @@ struct GraphicsData {
     bool clipCoversView = true;  // the clip last recorded leaves the whole view drawable
     int drawCalls = 0;
     bool clipped = false;
+    // A shown window skips a frame whose drawing is the same as the last one drawn: the same steps
+    // over the same textures (textures never change once made, so a count of those made and
+    // destroyed tells when an address may stand for other pixels), view and letterbox.
+    bool skipUnchanged = false;
+    // The target keeps its pixels from one frame to the next (the software renderer's window
+    // surface): a frame that changed in a part is drawn again only there.
+    bool keepsPixels = false;
+    std::optional<SDL_Rect> redrawOnly;
+    bool redraw = true;  // the window's pixels were lost (exposed) or a frame was read back
+    long long textureChanges = 0;
+    long long drawnTextureChanges = -1;
+    std::vector<DrawCommand> lastDrawn;
+    SDL_Rect lastView{0, 0, 0, 0};
+    Color lastLetterbox{0, 0, 0, 0};
 };
 
 // Fonts are shared by layout (no renderer needed) and drawing.

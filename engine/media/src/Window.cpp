@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <string_view>
 #include <vector>
 
 #if defined(__linux__)
@@ -22,6 +23,27 @@ namespace engine {
 namespace {
 
 Window* g_window = nullptr;
+
+// A skipped frame under vsync sleeps about one display interval, as its present would have.
+constexpr Uint32 kSkippedFrameMs = 15;
+
+// True when the renderer draws through OpenGL on a software rasteriser (llvmpipe and the like):
+// SDL's own software renderer is then several times cheaper for our 2D drawing.
+bool OnSoftwareGl(SDL_Renderer* r) {
+    SDL_RendererInfo info{};
+    if (SDL_GetRendererInfo(r, &info) != 0 || !info.name || std::string_view(info.name).find("opengl") != 0)
+        return false;
+    using GetString = const unsigned char* (*)(unsigned);
+    auto getString = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+    if (!getString) return false;
+    constexpr unsigned kGlRenderer = 0x1F01;
+    const unsigned char* name = getString(kGlRenderer);
+    if (!name) return false;
+    const std::string_view n(reinterpret_cast<const char*>(name));
+    for (std::string_view soft : {"llvmpipe", "softpipe", "Software Rasterizer", "SWR"})
+        if (n.find(soft) != std::string_view::npos) return true;
+    return false;
+}
 
 KeyId FromScancode(SDL_Scancode s) {
     if (s >= SDL_SCANCODE_A && s <= SDL_SCANCODE_Z)
@@ -118,6 +140,7 @@ struct Window::Impl {
     };
     std::vector<Scheduled> scheduled;
     long long framesDrawn = 0;
+    long long framesPresented = 0;
     double openedAt = 0;
 
     void UpdateView() {
@@ -173,6 +196,7 @@ struct Window::Impl {
                 switch (ev.window.event) {
                     case SDL_WINDOWEVENT_SIZE_CHANGED:
                     case SDL_WINDOWEVENT_RESIZED: UpdateView(); break;
+                    case SDL_WINDOWEVENT_EXPOSED: gd->redraw = true; break;
                     case SDL_WINDOWEVENT_FOCUS_LOST:
                     case SDL_WINDOWEVENT_MINIMIZED: Pause(true); break;
                     case SDL_WINDOWEVENT_FOCUS_GAINED:
@@ -227,7 +251,6 @@ struct Window::Impl {
     void EndFrame() {
         // The canvases drew in the Render phase after the cameras; these draw over them.
         RenderCamerasOverCanvases(*graphics);
-        graphics->Submit();
         std::vector<std::pair<std::string, std::function<void(bool)>>> shots;
         for (auto& p : pendingShots) shots.push_back({p, {}});
         pendingShots.clear();
@@ -243,15 +266,21 @@ struct Window::Impl {
             }
         }
         if (!shots.empty()) {
-            Image img = graphics->ReadBack();
+            Image img = graphics->ReadBack();  // draws the frame first
             for (auto& [path, done] : shots) {
                 bool ok = img.SavePng(path);
                 if (ok) Log::Info("Screenshot saved: " + path);
                 if (done) done(ok);
             }
         }
-        graphics->Submit();  // drawing queued by the end-of-frame steps
-        SDL_RenderPresent(gd->renderer);
+        // A shown window whose frame is the last one again presents nothing: an idle screen costs
+        // the frame's logic only.
+        if (graphics->SubmitIfChanged() || !shots.empty()) {
+            SDL_RenderPresent(gd->renderer);
+            ++framesPresented;
+        } else if (vsync) {
+            SDL_Delay(kSkippedFrameMs);  // no present waits for the display this frame
+        }
         if (framesDrawn == 1) {
             // How soon the game shows something (the figure the start-up benchmark reads).
             const double ms = MsSinceProcessStart();
@@ -320,7 +349,14 @@ Window::Window(WindowOptions options) : impl_(std::make_unique<Impl>()) {
     if (!m.headless) {
         r = SDL_CreateRenderer(m.window, -1,
                                SDL_RENDERER_ACCELERATED | (options.vsync ? SDL_RENDERER_PRESENTVSYNC : 0));
-        if (!r) Log::Warning(std::string("No accelerated renderer, drawing in software: ") + SDL_GetError());
+        if (!r) {
+            Log::Warning(std::string("No accelerated renderer, drawing in software: ") + SDL_GetError());
+        } else if (OnSoftwareGl(r)) {
+            Log::Info("OpenGL runs on a software rasteriser here: drawing with the software renderer");
+            SDL_DestroyRenderer(r);
+            r = nullptr;
+            SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+        }
     }
     if (!r) r = SDL_CreateRenderer(m.window, -1, SDL_RENDERER_SOFTWARE);
     if (!r) {
@@ -342,6 +378,8 @@ Window::Window(WindowOptions options) : impl_(std::make_unique<Impl>()) {
 
     auto gd = std::make_unique<media::GraphicsData>();
     gd->renderer = r;
+    gd->skipUnchanged = !m.headless;
+    gd->keepsPixels = !m.headless && (info.flags & SDL_RENDERER_SOFTWARE);
     if (info.flags & SDL_RENDERER_SOFTWARE) {
         // The software renderer draws into the window's own surface: opaque art in its format
         // is copied row by row.
@@ -419,6 +457,8 @@ void Window::RenderScene() {
 }
 
 Image Window::CaptureFrame() const { return impl_->open ? impl_->graphics->ReadBack() : Image{}; }
+long long Window::FramesPresented() const { return impl_->framesPresented; }
+Image Window::ShownPicture() const { return impl_->open ? impl_->graphics->ReadShown() : Image{}; }
 
 void Window::RequestScreenshot(std::string path) {
     if (!impl_->open) {

@@ -56,6 +56,8 @@ public:
 
     // The picture drawn so far this frame.
     Image ReadBack() const;
+    // The target's pixels as they stand, with nothing recorded drawn first.
+    Image ReadShown() const;
 
 private:
     friend class Window;
@@ -64,6 +66,9 @@ private:
     void BeginFrame(Color letterbox);
     // Draws what was recorded.
     void Submit();
+    // Draws what was recorded unless it is the frame last drawn again (only where the window skips
+    // unchanged frames); true when it drew.
+    bool SubmitIfChanged();
     std::unique_ptr<media::GraphicsData> d_;
 };
 

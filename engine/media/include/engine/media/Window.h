@@ -75,6 +75,10 @@ public:
     void RenderScene();
     // The picture drawn so far this frame (after RenderScene or the Render phase).
     Image CaptureFrame() const;
+    // Frames presented so far: a shown window presents only frames that differ from the last.
+    long long FramesPresented() const;
+    // What the window shows now, read without drawing anything (tests of the shown window).
+    Image ShownPicture() const;
     // Saves the current frame at the end of this frame (or at once outside a frame).
     void RequestScreenshot(std::string path);
     // A shot taken once, after `frames` frames or `seconds` of real time (whichever is set,
