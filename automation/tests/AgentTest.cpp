@@ -758,6 +758,33 @@ TEST_F(AgentTest, CallStaticRefusesArgumentsOutOfRange) {
     }
 }
 
+// A command that never answers, as a faulty one would.
+class Forever final : public Ovix::JobRequest {
+public:
+    using JobRequest::JobRequest;
+    std::string Name() const override { return "Forever"; }
+    std::optional<Ovix::JobResponse> Process() override { return std::nullopt; }
+};
+
+TEST_F(AgentTest, ACommandThatNeverAnswersIsEndedAndTheQueueGoesOn) {
+    auto* obj = SceneObject::Create("ForeverAgent");
+    obj->SetLive(false);
+    auto* other = obj->Attach<Ovix::Server>();
+    other->SetPort(0);
+    other->AddActionHandler("Forever", {"Forever", "Tests", [](Json p) -> std::unique_ptr<Ovix::JobRequest> {
+                                            return std::make_unique<Forever>(std::move(p));
+                                        }});
+    obj->SetLive(true);
+    eng->Frame();
+    ASSERT_TRUE(other->AcceptConnections());
+    port = other->Port();
+    Json r =
+        Json::parse(Send("/action/", R"({"cmd":"action","action":"Forever","params":{}})"), nullptr, false);
+    EXPECT_EQ(r["status"], "13") << r.dump();
+    EXPECT_EQ(r["value"], "Forever did not finish in time");
+    EXPECT_EQ(Action("GetInterstitialZones")["status"], "0") << "the next job is served";
+}
+
 TEST(AgentRegistry, EntersTheNamespacesCommandsOnceAndRefusesWhatMakesNoCommand) {
     Ovix::Server server;
     EXPECT_TRUE(server.requestCommands().empty());

@@ -145,8 +145,8 @@ struct HandlerType {
 class Job {
 public:
     enum class EState { IDLE = 0, RUNNING = 1, COMPLETE = 2, ERROR = 3 };
-    // The longest a job may stay in the queue, in real time, before it is answered with an error.
-    static constexpr std::chrono::seconds kLongestRun{90};
+    // The longest a job may run, in real time, before it is answered with an error.
+    static constexpr std::chrono::seconds kLongestRun{45};
 
     explicit Job(std::unique_ptr<JobRequest> request) : request_(std::move(request)) {}
 
@@ -163,8 +163,9 @@ public:
     // Releases the job: one that has not ended yet ends with the default error reply, so nothing
     // waits for it any more.
     void Dispose();
-    // Main thread: true once the job has been running longer than kLongestRun of real time.
-    bool Overdue() const;
+    // Main thread: true once the job has been running longer than kLongestRun of real time
+    // (`now`, the engine's real time in seconds).
+    bool Overdue(double now);
 
 private:
     void Finish(EState state, JobResponse response);
@@ -174,7 +175,7 @@ private:
     std::condition_variable done_;
     EState state_ = EState::IDLE;
     std::optional<JobResponse> response_;
-    std::optional<std::chrono::steady_clock::time_point> firstRun_;
+    std::optional<double> firstRun_;  // main thread
 };
 
 // A body parsed into its command and parameters, or none (with the reason) when it is refused.

@@ -160,7 +160,6 @@ void Job::Process() {
         std::lock_guard lock(mutex_);
         if (state_ == EState::COMPLETE || state_ == EState::ERROR) return;
         state_ = EState::RUNNING;
-        if (!firstRun_) firstRun_ = std::chrono::steady_clock::now();
     }
     try {
         std::optional<JobResponse> reply = request_->Process();
@@ -190,9 +189,9 @@ void Job::Finish(EState state, JobResponse response) {
     done_.notify_all();
 }
 
-bool Job::Overdue() const {
-    std::lock_guard lock(mutex_);
-    return firstRun_ && std::chrono::steady_clock::now() - *firstRun_ > kLongestRun;
+bool Job::Overdue(double now) {
+    if (!firstRun_) firstRun_ = now;
+    return now - *firstRun_ > static_cast<double>(kLongestRun.count());
 }
 
 void Job::Dispose() { Finish(EState::ERROR, ErrorResponse()); }

@@ -10,6 +10,7 @@
 #include "Listener.h"
 #include "Ovix/Requests.h"
 #include "engine/Log.h"
+#include "engine/Time.h"
 
 namespace Ovix {
 
@@ -102,11 +103,8 @@ bool Server::IsLocalRequest(const std::string& remoteAddress, const std::string&
 
 // ---------------------------------------------------------------- hooks
 
-void Server::OnCreate() {
-    requestCommandTypes_.clear();
-    requestCommands_.clear();
-    AddActionHandlers();
-}
+// Types entered before the component woke (tests) stay; the namespace's own follow.
+void Server::OnCreate() { AddActionHandlers(); }
 
 void Server::OnActivate() {
     if (stateTransition_ != EServerStateTransition::NONE || state_ != EServerState::STOPPED) return;
@@ -261,7 +259,7 @@ void Server::PumpJobs() {
         if (requestJobs_.empty()) return;
         job = requestJobs_.front();
     }
-    if (job->Overdue()) {
+    if (job->Overdue(engine::Time::realTime())) {
         // No command may hold the queue for good.
         engine::Log::Warning("Server: " + job->Request().Name() + " did not finish in time and is ended");
         JobResponse r = StringResponse(job->Request().Name() + " did not finish in time");
