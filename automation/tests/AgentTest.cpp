@@ -593,9 +593,19 @@ TEST_F(AgentTest, IdleAndTricklingClientsHoldNeitherOtherRequestsNorTheStop) {
     int trickle = ConnectTo(false);
     ASSERT_GE(trickle, 0);
     ASSERT_EQ(::send(trickle, "POST /action/ HT", 16, MSG_NOSIGNAL), 16);
+    // One more sends a head that never ends, as fast as it can, until the agent closes on it.
+    int flood = ConnectTo(false);
+    ASSERT_GE(flood, 0);
+    auto flooding = std::async(std::launch::async, [flood] {
+        std::string junk = "GET /alive HTTP/1.1\r\nX: " + std::string(64 * 1024, 'x');
+        while (::send(flood, junk.data(), junk.size(), MSG_NOSIGNAL) > 0) {
+        }
+        ::close(flood);
+    });
     // Another driver is answered while they wait (the client would give up after 20 s).
     EXPECT_EQ(Send("/alive", ""), "Appium-Ovix Socket Server Ready");
     EXPECT_EQ(Action("GetInterstitialZones")["status"], "0");
+    flooding.get();
     // A stop closes them all at once: each reads its end instead of waiting for a reply.
     server->GetObject()->SetLive(false);
     EXPECT_FALSE(server->AcceptConnections());

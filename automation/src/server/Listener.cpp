@@ -278,7 +278,9 @@ void Listener::Accept(int listenSocket) {
 
 bool Listener::ReadSome(Connection& c) {
     char buf[64 * 1024];
-    for (;;) {
+    // A bounded share per wake-up: a client that never stops sending cannot keep the loop from
+    // the others and from its own deadline.
+    for (int share = 0; share < 16; ++share) {
         ssize_t n = ::recv(c.fd, buf, sizeof buf, 0);
         if (n == 0) return false;
         if (n < 0) return errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR;
@@ -287,6 +289,7 @@ bool Listener::ReadSome(Connection& c) {
         if (!Parse(c)) return true;  // refused (draining) or complete
         if (c.complete) return true;
     }
+    return true;
 }
 
 // Advances the request by what was read; false once it is complete or refused.
