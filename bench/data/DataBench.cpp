@@ -8,10 +8,16 @@
 #include <cstdio>
 #include <filesystem>
 
+#include "FrameCost.h"
 #include "data/DataBuilder.h"
 #include "data/DataContainer.h"
 
 namespace {
+
+double& DecodeMs() {
+    static double ms = 0;
+    return ms;
+}
 
 std::vector<std::uint8_t> BuiltInFile() {
     engine::Paths::SetResourceDir(TW_DEFAULT_RESOURCE_DIR);
@@ -27,11 +33,15 @@ void BM_DecodeBuiltInFile(benchmark::State& state) {
         return;
     }
     std::size_t levels = 0;
+    std::vector<double> times;
     for (auto _ : state) {
+        const auto t0 = benchcost::Clock::now();
         auto root = Data::DataBuilder::Deserialize<Data::Root>(std::span<const std::uint8_t>(bytes));
+        times.push_back(benchcost::Ms(t0, benchcost::Clock::now()));
         levels = root && root->pack ? root->pack->levels.size() : 0;
         benchmark::DoNotOptimize(root);
     }
+    DecodeMs() = benchcost::Median(std::move(times));
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes.size()));
     state.counters["levels"] = static_cast<double>(levels);
 }
@@ -61,4 +71,16 @@ BENCHMARK(BM_ReloadFromResource)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+// After the benchmarks, the decode in the agreed form: its median against one screen copy.
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    if (DecodeMs() > 0) {
+        const double copy = benchcost::ScreenCopyMs();
+        std::printf("data decode: %.2f ms = %.1f screen copies\n", DecodeMs(),
+                    copy > 0 ? DecodeMs() / copy : 0.0);
+    }
+    return 0;
+}

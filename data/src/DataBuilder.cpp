@@ -4,6 +4,7 @@
 #include <google/protobuf/io/zero_copy_stream_impl_lite.h>
 #include <google/protobuf/wire_format_lite.h>
 
+#include <algorithm>
 #include <climits>
 #include <functional>
 
@@ -137,6 +138,7 @@ public:
             switch (field) {
                 case 1: {
                     if (!l.tiles) l.tiles.emplace();
+                    if (wt == kLengthDelimited) return Tiles(*l.tiles);
                     l.tiles->emplace_back();
                     return Nested(wt, l.tiles->back(), "LevelData.tiles");
                 }
@@ -287,6 +289,71 @@ private:
         if (!in_.ReadString(&value, length)) return Fail(std::string("truncated text in ") + name);
         member = std::move(value);
         return Field::Taken;
+    }
+
+    // A level holds thousands of tiles: the usual tile (its length, then known fields as plain
+    // varints) is read straight from the buffer, and so is every such tile that follows at once.
+    // Called after a tile's field header; a tile of any other shape is left to the general reader
+    // (which also words its errors), at the same place in the stream.
+    Field Tiles(std::vector<TileData>& tiles) {
+        const void* data = nullptr;
+        int size = 0;
+        const std::uint8_t* start = nullptr;
+        const std::uint8_t* p = nullptr;
+        if (in_.GetDirectBufferPointer(&data, &size) && in_.BytesUntilLimit() >= 0) {
+            start = p = static_cast<const std::uint8_t*>(data);
+            const std::uint8_t* const end = p + std::min(size, in_.BytesUntilLimit());
+            constexpr std::uint8_t kTileHeader = (1 << 3) | kLengthDelimited;
+            for (;;) {
+                const std::uint8_t* const tileStart = p;
+                TileData t;
+                if (!QuickTile(p, end, t)) {
+                    p = tileStart;
+                    break;
+                }
+                tiles.push_back(t);
+                if (p == end || *p != kTileHeader) {
+                    in_.Skip(static_cast<int>(p - start));
+                    return Field::Taken;
+                }
+                ++p;
+            }
+            in_.Skip(static_cast<int>(p - start));
+        }
+        tiles.emplace_back();
+        return Nested(kLengthDelimited, tiles.back(), "LevelData.tiles");
+    }
+
+    // As the stream reads a 32-bit varint: up to ten bytes, the bits past 32 dropped (a negative
+    // number, an empty cell's -1 among them, is written sign-extended to ten bytes).
+    static bool QuickVarint(const std::uint8_t*& p, const std::uint8_t* end, std::uint32_t& v) {
+        v = 0;
+        for (int shift = 0; shift < 70; shift += 7) {
+            if (p == end) return false;
+            const std::uint8_t b = *p++;
+            if (shift < 32) v |= static_cast<std::uint32_t>(b & 0x7f) << shift;
+            if (!(b & 0x80)) return true;
+        }
+        return false;
+    }
+
+    static bool QuickTile(const std::uint8_t*& p, const std::uint8_t* end, TileData& t) {
+        std::uint32_t length = 0;
+        if (!QuickVarint(p, end, length) || length > static_cast<std::uint32_t>(end - p)) return false;
+        const std::uint8_t* const stop = p + length;
+        while (p < stop) {
+            std::uint32_t tag = 0, value = 0;
+            if (!QuickVarint(p, stop, tag) || (tag & 7) != kVarint || !QuickVarint(p, stop, value))
+                return false;
+            switch (tag >> 3) {
+                case 1: t.type = static_cast<int>(value); break;
+                case 2: t.life = static_cast<int>(value); break;
+                case 3: t.moveRange = static_cast<int>(value); break;
+                case 4: t.rotDir = static_cast<int>(value); break;
+                default: return false;
+            }
+        }
+        return true;
     }
 
     template <class T>

@@ -26,6 +26,7 @@ const TextureCache::Entry* TextureCache::Find(const std::string& key) {
     auto it = index_.find(key);
     if (it == index_.end()) return nullptr;
     entries_.splice(entries_.begin(), entries_, it->second);
+    it->second->usedFrame = frame;
     return &*it->second;
 }
 
@@ -33,12 +34,18 @@ const TextureCache::Entry* TextureCache::Put(const std::string& key, SDL_Texture
                                              bool opaque) {
     if (auto it = index_.find(key); it != index_.end()) {
         Retire(it->second->texture);
+        bytes_ -= EntryBytes(*it->second);
         entries_.erase(it->second);
         index_.erase(it);
     }
-    entries_.push_front({key, texture, w, h, opaque});
+    entries_.push_front({key, texture, w, h, opaque, frame});
     index_[key] = entries_.begin();
-    while (entries_.size() > capacity_) {
+    bytes_ += EntryBytes(entries_.front());
+    // Over the byte budget the least recent go, but never one drawn this frame (that would make
+    // a texture per frame for a screen larger than the budget).
+    while (entries_.size() > capacity_ ||
+           (bytes_ > byteBudget_ && entries_.size() > 1 && entries_.back().usedFrame < frame)) {
+        bytes_ -= EntryBytes(entries_.back());
         Retire(entries_.back().texture);
         index_.erase(entries_.back().key);
         entries_.pop_back();
@@ -50,6 +57,7 @@ void TextureCache::Clear() {
     for (auto& e : entries_) Retire(e.texture);
     entries_.clear();
     index_.clear();
+    bytes_ = 0;
 }
 
 RasterPool::~RasterPool() {
@@ -207,6 +215,11 @@ SDL_Surface* Rasterise(const std::string& svg, Vec2 px, int w, int h) {
     if (std::fabs(sx / sy - 1) < 0.05f) {
         // Near the art's own proportions (a pixel of rounding): the view box stretches to fit,
         // which leaves strokes as they are.
+        // The loader keeps the art's proportions and cuts the size it answers down to whole pixels:
+        // where that would miss a pixel, the art is set to the size first rather than drawn twice.
+        const float fit = std::min(w / px.x, h / px.y);
+        const bool exact = static_cast<int>(px.x * fit) == w && static_cast<int>(px.y * fit) == h;
+        if (!exact) return LoadSvg(SvgAtSize(svg, px, w, h), w, h);
         SDL_Surface* s = LoadSvg(svg, w, h);
         if (!s || (s->w == w && s->h == h)) return s;
         SDL_FreeSurface(s);
@@ -705,6 +718,7 @@ void Graphics::BeginFrame(Color letterbox) {
     d_->clipCoversView = true;
     d_->clipped = false;
     ++d_->frame;
+    d_->sprites.frame = d_->texts.frame = d_->frame;
     if (d_->wanted.size() > 4096) d_->wanted.clear();
 }
 
@@ -890,10 +904,23 @@ void Graphics::DrawText(const TextSettings& settings, std::string_view text, con
         if (sc.a == 0) continue;
         int px = std::max(1, static_cast<int>(std::lround(run.size * pixelScale)));
         // Glyphs are rendered in their final colour: drawing them is the blitter's plain blend.
-        std::string key = settings.font + '|' + std::to_string(px) + '|';
-        AppendKey(key, sc);
-        key += run.text;
+        std::string base = settings.font + '|';
+        AppendKey(base, sc);
+        base += run.text;
+        std::string key = std::to_string(px) + '|' + base;
         const media::TextureCache::Entry* e = d_->texts.Find(key);
+        float k = 1;  // on-screen size over the texture's own when drawn from another size
+        if (!e) {
+            // A text that changes size every frame (a popup scaling in) is drawn scaled from the
+            // size last rendered until it holds still, instead of a texture per frame.
+            auto seen = d_->wanted.find(key);
+            const bool still = seen != d_->wanted.end() && seen->second >= d_->frame - 1;
+            d_->wanted[key] = d_->frame;
+            if (auto last = d_->textSizes.find(base); !still && last != d_->textSizes.end()) {
+                e = d_->texts.Find(std::to_string(last->second) + '|' + base);
+                if (e) k = static_cast<float>(px) / static_cast<float>(last->second);
+            }
+        }
         if (!e) {
             TTF_Font* font = media::OpenFont(settings.font, px);
             if (!font) return;
@@ -903,13 +930,15 @@ void Graphics::DrawText(const TextSettings& settings, std::string_view text, con
             SDL_Texture* tex = MakeTexture(*d_, s, false);
             if (!tex) continue;
             e = d_->texts.Put(key, tex, tw, th);
+            if (d_->textSizes.size() > 4096) d_->textSizes.clear();
+            d_->textSizes[base] = px;
         }
-        const int tw = e->w, th = e->h;
+        const float tw = static_cast<float>(e->w) * k, th = static_cast<float>(e->h) * k;
         Rect local{left + run.x, top - run.y - th / pixelScale, tw / pixelScale, th / pixelScale};
         Quad q = MapRect(local, m, static_cast<float>(d_->view.h));
         SDL_Rect box;
-        if (UprightBox(q, box) && std::abs(box.w - tw) <= 1 && std::abs(box.h - th) <= 1) {
-            RecordCopy(*d_, e->texture, false, {box.x, box.y, tw, th});
+        if (k == 1 && UprightBox(q, box) && std::abs(box.w - e->w) <= 1 && std::abs(box.h - e->h) <= 1) {
+            RecordCopy(*d_, e->texture, false, {box.x, box.y, e->w, e->h});
             continue;
         }
         DrawQuad(*d_, e->texture, q, Color::White(), false, false);

@@ -32,18 +32,26 @@ public:
         SDL_Texture* texture;
         int w, h;
         bool opaque;  // every pixel fully covers what is under it
+        long long usedFrame = 0;
     };
-    TextureCache(std::size_t capacity, std::vector<SDL_Texture*>* retired)
-        : capacity_(capacity), retired_(retired) {}
+    TextureCache(std::size_t capacity, std::size_t byteBudget, std::vector<SDL_Texture*>* retired)
+        : capacity_(capacity), byteBudget_(byteBudget), retired_(retired) {}
     ~TextureCache();
     const Entry* Find(const std::string& key);
     const Entry* Put(const std::string& key, SDL_Texture* texture, int w, int h, bool opaque = false);
     void Clear();
     std::size_t Count() const { return entries_.size(); }
+    std::size_t Bytes() const { return bytes_; }
+    long long frame = 0;  // the frame being recorded: entries drawn in it are kept
 
 private:
     void Retire(SDL_Texture* t);
+    static std::size_t EntryBytes(const Entry& e) {
+        return static_cast<std::size_t>(e.w) * static_cast<std::size_t>(e.h) * 4;
+    }
     std::size_t capacity_;
+    std::size_t byteBudget_;
+    std::size_t bytes_ = 0;
     std::vector<SDL_Texture*>* retired_;
     std::list<Entry> entries_;  // most recent first
     std::unordered_map<std::string, std::list<Entry>::iterator> index_;
@@ -106,8 +114,11 @@ struct GraphicsData {
     Uint32 blendFormat = SDL_PIXELFORMAT_ARGB8888;
     Uint32 opaqueFormat = SDL_PIXELFORMAT_ARGB8888;
     std::vector<SDL_Texture*> retired;
-    TextureCache sprites{1024, &retired};
-    TextureCache texts{1024, &retired};
+    // About 16 MB of textures in all: art 12 MB, texts 4 MB.
+    TextureCache sprites{1024, std::size_t{12} << 20, &retired};
+    TextureCache texts{1024, std::size_t{4} << 20, &retired};
+    // The pixel size each text was last rendered at (font, colour and text as the key).
+    std::unordered_map<std::string, int> textSizes;
     // Layouts of the texts drawn lately: a text drawn again in the same box at the same scale
     // (every frame of a still label) is not measured again. Emptied when it grows past its size.
     std::unordered_map<std::string, TextLayout> layouts;

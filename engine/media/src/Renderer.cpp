@@ -12,6 +12,7 @@ namespace engine {
 namespace {
 
 std::vector<std::string> g_layers{"Default"};
+long long g_layersGeneration = 0;
 
 struct SortItem {
     int layer = 0;
@@ -23,16 +24,25 @@ struct SortItem {
 void Collect(SceneObject* obj, unsigned mask, std::vector<SortItem>& out) {
     if (!obj->IsLive()) return;
     std::vector<SortItem>* target = &out;
-    if (auto* g = obj->Attached<DrawGroup>(); g && g->IsEnabled()) {
-        out.push_back({DrawLayers::IndexOf(g->DrawLayerName()), g->DrawOrder(), nullptr, {}});
-        target = &out.back().children;
+    const int count = obj->ComponentCount();
+    // The object's first group (as Attached<DrawGroup> finds it), if enabled.
+    for (int i = 0; i < count; ++i) {
+        Component* c = obj->AttachedAt(i);
+        if (c->GetDrawRole() != Component::DrawRole::Group || c->IsDestroying()) continue;
+        if (auto* g = static_cast<DrawGroup*>(c); g->IsEnabled()) {
+            out.push_back({g->DrawLayerIndex(), g->DrawOrder(), nullptr, {}});
+            target = &out.back().children;
+        }
+        break;
     }
     bool visible = obj->Layer() < 0 || obj->Layer() >= 32 || (mask >> obj->Layer()) & 1u;
     if (visible) {
-        for (int i = 0; i < obj->ComponentCount(); ++i) {
-            auto* r = dynamic_cast<Renderer*>(obj->AttachedAt(i));
-            if (r && r->IsEnabled() && r->IsAlive())
-                target->push_back({DrawLayers::IndexOf(r->DrawLayerName()), r->DrawOrder(), r, {}});
+        for (int i = 0; i < count; ++i) {
+            Component* c = obj->AttachedAt(i);
+            if (c->GetDrawRole() != Component::DrawRole::Renderer) continue;
+            auto* r = static_cast<Renderer*>(c);
+            if (r->IsEnabled() && r->IsAlive())
+                target->push_back({r->DrawLayerIndex(), r->DrawOrder(), r, {}});
         }
     }
     for (int i = 0; i < obj->ChildCount(); ++i) Collect(obj->GetChild(i), mask, *target);
@@ -56,7 +66,24 @@ void DrawLayers::SetLayers(std::vector<std::string> names) {
     if (std::find(names.begin(), names.end(), "Default") == names.end())
         names.insert(names.begin(), "Default");
     g_layers = std::move(names);
+    ++g_layersGeneration;
 }
+
+long long DrawLayers::Generation() { return g_layersGeneration; }
+
+namespace {
+// A layer index looked up again only when the name or the list of layers changed.
+int CachedIndex(const std::string& name, int& index, long long& generation) {
+    if (generation != g_layersGeneration) {
+        index = DrawLayers::IndexOf(name);
+        generation = g_layersGeneration;
+    }
+    return index;
+}
+}  // namespace
+
+int Renderer::DrawLayerIndex() const { return CachedIndex(sortingLayer_, layerIndex_, layerGeneration_); }
+int DrawGroup::DrawLayerIndex() const { return CachedIndex(sortingLayer_, layerIndex_, layerGeneration_); }
 
 const std::vector<std::string>& DrawLayers::Layers() { return g_layers; }
 

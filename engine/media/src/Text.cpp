@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <fstream>
 #include <map>
 #include <mutex>
 
@@ -24,6 +25,9 @@ struct FontCache {
     bool ttfReady = false;
     std::map<std::pair<std::string, int>, TTF_Font*> fonts;
     std::map<std::string, std::string> paths;  // "" = not found (logged once)
+    // Each font file read once: every size opens from these bytes (a CJK font is megabytes, and
+    // opening it from the file again per size read it a glyph at a time).
+    std::map<std::string, std::vector<char>> files;
     ~FontCache() {
         for (auto& [k, f] : fonts) TTF_CloseFont(f);
     }
@@ -72,7 +76,21 @@ TTF_Font* OpenFont(const std::string& name, int px) {
         p = c.paths.emplace(name, found.value_or("")).first;
     }
     if (p->second.empty()) return nullptr;
-    TTF_Font* f = TTF_OpenFont(p->second.c_str(), px);
+    auto file = c.files.find(name);
+    if (file == c.files.end()) {
+        std::ifstream in(p->second, std::ios::binary | std::ios::ate);
+        std::vector<char> bytes;
+        if (const std::streamoff size = in.tellg(); in && size > 0) {
+            bytes.resize(static_cast<std::size_t>(size));
+            in.seekg(0);
+            if (!in.read(bytes.data(), size)) bytes.clear();
+        }
+        file = c.files.emplace(name, std::move(bytes)).first;
+    }
+    TTF_Font* f = nullptr;
+    if (!file->second.empty())
+        if (SDL_RWops* rw = SDL_RWFromConstMem(file->second.data(), static_cast<int>(file->second.size())))
+            f = TTF_OpenFontRW(rw, 1, px);
     if (!f) {
         Log::Error("Font " + name + ": " + TTF_GetError());
         p->second.clear();

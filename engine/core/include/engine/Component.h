@@ -61,6 +61,14 @@ public:
     virtual void OnShutdown() {}
     virtual void OnTeardown() {}
 
+    // What a camera's walk does with this component, known without a cast per component and frame.
+    enum class DrawRole : std::uint8_t { None, Renderer, Group };
+    DrawRole GetDrawRole() const { return drawRole_; }
+    bool IsDestroying() const { return destroying_; }
+
+protected:
+    explicit Component(DrawRole role) : drawRole_(role) {}
+
 private:
     friend class SceneObject;
     friend class Engine;
@@ -74,6 +82,7 @@ private:
     std::uint32_t activeSerial_ = 0;  // counts registrations: older entries in the hook lists are stale
     static constexpr std::uint8_t kLacksUpdate = 1, kLacksLateUpdate = 2, kLacksFixedUpdate = 4;
     std::uint8_t lacks_ = 0;  // per-frame hooks found not overridden
+    DrawRole drawRole_ = DrawRole::None;
     std::vector<std::pair<std::string, std::function<void(const std::any&)>>> messages_;
 };
 

@@ -21,12 +21,18 @@ public:
     static void SetLayers(std::vector<std::string> namesBackToFront);
     static const std::vector<std::string>& Layers();
     static int IndexOf(const std::string& name);  // the Default layer's index when unknown
+    static long long Generation();                // counts SetLayers calls
 };
 
 class Renderer : public Component {
 public:
+    Renderer() : Component(DrawRole::Renderer) {}
     const std::string& DrawLayerName() const { return sortingLayer_; }
-    void SetDrawLayerName(std::string name) { sortingLayer_ = std::move(name); }
+    void SetDrawLayerName(std::string name) {
+        sortingLayer_ = std::move(name);
+        layerGeneration_ = -1;
+    }
+    int DrawLayerIndex() const;  // DrawLayers::IndexOf(DrawLayerName()), kept until either changes
     int DrawOrder() const { return sortingOrder_; }
     void SetSortingOrder(int order) { sortingOrder_ = order; }
 
@@ -36,18 +42,27 @@ public:
 private:
     std::string sortingLayer_ = "Default";
     int sortingOrder_ = 0;
+    mutable int layerIndex_ = 0;
+    mutable long long layerGeneration_ = -1;
 };
 
 class DrawGroup : public Component {
 public:
+    DrawGroup() : Component(DrawRole::Group) {}
     const std::string& DrawLayerName() const { return sortingLayer_; }
-    void SetDrawLayerName(std::string name) { sortingLayer_ = std::move(name); }
+    void SetDrawLayerName(std::string name) {
+        sortingLayer_ = std::move(name);
+        layerGeneration_ = -1;
+    }
+    int DrawLayerIndex() const;
     int DrawOrder() const { return sortingOrder_; }
     void SetSortingOrder(int order) { sortingOrder_ = order; }
 
 private:
     std::string sortingLayer_ = "Default";
     int sortingOrder_ = 0;
+    mutable int layerIndex_ = 0;
+    mutable long long layerGeneration_ = -1;
 };
 
 // The renderers a camera draws this frame, back to front (tests and the editor read it).
