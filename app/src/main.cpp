@@ -15,6 +15,7 @@
 #include "Quill/Editor.h"
 #include "Quorvane/DeviceServices.h"
 #include "Quorvane/Launch.h"
+#include "Quorvane/Promotion/AdUnits.h"
 #include "data/DataContainer.h"
 #include "engine/Engine.h"
 #include "engine/Log.h"
@@ -193,6 +194,54 @@ bool Parse(int argc, char** argv, Options& o) {
     return true;
 }
 
+// The test agent's AdShow makes real units through the ad manager's factories. The units live as
+// long as this object (the agent never destroys them), which ends before the engine does.
+class AgentAdUnits {
+public:
+    AgentAdUnits() {
+        using namespace Quorvane::Promotion;
+        auto kept = units_;
+        Ovix::AdUnitMaker maker;
+        maker.banner = [kept](const std::string& network, const std::string& key, auto result) {
+            std::shared_ptr<Banner> unit = Banner::Create(network, key, true);
+            kept->push_back(unit);
+            unit->Initialize();
+            std::weak_ptr<Banner> weak = unit;
+            unit->Load([weak, result](bool loaded) {
+                result(loaded, [weak] {
+                    if (auto u = weak.lock()) u->Show();
+                });
+            });
+        };
+        maker.interstitial = [kept](const std::string& network, const std::string& key,
+                                    const std::vector<std::string>& placements, auto result) {
+            std::shared_ptr<Interstitial> unit = Interstitial::Create(network, key, placements);
+            kept->push_back(unit);
+            std::weak_ptr<Interstitial> weak = unit;
+            unit->Load([weak, result](bool loaded) {
+                result(loaded, [weak](const std::string& zone, Ovix::AdUnitMaker::InterstitialClosed closed) {
+                    if (auto u = weak.lock()) u->Show(zone, nullptr, closed);
+                });
+            });
+        };
+        maker.video = [kept](const std::string& network, const std::string& key,
+                             const std::vector<std::string>& placements) {
+            kept->push_back(Video::Create(network, key, placements));
+        };
+        Ovix::SetAdUnitMaker(std::move(maker));
+    }
+    ~AgentAdUnits() {
+        Ovix::SetAdUnitMaker({});
+        units_->clear();
+    }
+    AgentAdUnits(const AgentAdUnits&) = delete;
+    AgentAdUnits& operator=(const AgentAdUnits&) = delete;
+
+private:
+    std::shared_ptr<std::vector<std::shared_ptr<void>>> units_ =
+        std::make_shared<std::vector<std::shared_ptr<void>>>();
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -239,6 +288,7 @@ int main(int argc, char** argv) {
         }
         fw.agentFactory = Ovix::AgentFactory();
         Quorvane::Launch(fw);
+        AgentAdUnits agentAdUnits;
         if (options.agent) Ovix::EnableForThisRun();
         GameSound::SetPlayer(tarnwhistle::MakeAPSoundPlayer());
 

@@ -9,14 +9,18 @@ closes any full-screen ad, waits for the result popup and leads on from it to th
 Every step reads the page source and clicks what it finds by its xpath. Python 3 standard
 library only.
 
-    agent_client.py --binary build/app/tarnwhistle [--port 14813] [--timeout 300]
+    agent_client.py --binary build/app/tarnwhistle [--port 14813 | --free-port] [--timeout 300]
                     [--data-dir DIR] [--keep-window] [-- further game arguments]
+
+--free-port starts the game on a port nothing else uses (a test run's TW_AGENT_PORT), so a test
+collides with no other game or test on the machine.
 """
 import argparse
 import http.client
 import json
 import os
 import shutil
+import socket
 import subprocess
 import sys
 import tempfile
@@ -267,6 +271,7 @@ def main():
     ap = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     ap.add_argument("--binary", help="the game executable (started with --agent); omit to use a running game")
     ap.add_argument("--port", type=int, default=14813)
+    ap.add_argument("--free-port", action="store_true", help="start the game on a free port (test runs)")
     ap.add_argument("--timeout", type=float, default=300)
     ap.add_argument("--data-dir", help="the game's data folder (default: a fresh one, removed afterwards)")
     ap.add_argument("--keep-window", action="store_true", help="draw a window instead of running headless")
@@ -277,6 +282,12 @@ def main():
     fresh = None
     if args.binary:
         env = dict(os.environ)
+        if args.free_port:
+            with socket.socket(socket.AF_INET, socket.SOCK_STREAM) as s:
+                s.bind(("127.0.0.1", 0))
+                args.port = s.getsockname()[1]
+            env["TW_TEST"] = "1"
+            env["TW_AGENT_PORT"] = str(args.port)
         command = [args.binary, "--agent"]
         if not args.keep_window:
             env.setdefault("SDL_VIDEODRIVER", "offscreen")

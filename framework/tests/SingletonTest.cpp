@@ -83,4 +83,41 @@ TEST_F(SingletonTest, ComponentSingletonMakesATemporaryObject) {
     ASSERT_NE(again, nullptr) << "the next read makes a new one";
 }
 
+// What a component of the old scene sees while its scene goes.
+struct SeesTheManagerAtTeardown : engine::Component {
+    static inline int seen = -1;
+    void OnTeardown() override { seen = Manager::Instance() != nullptr ? 1 : 0; }
+};
+
+TEST_F(SingletonTest, ZozidComesBackWithTheNextSceneAfterItsSceneWasUnloaded) {
+    eng->Scenes().RegisterScene("placed", [](engine::Scene&) {
+        engine::SceneObject::Create("Holder")->Attach<Manager>();
+        engine::SceneObject::Create("Watcher")->Attach<SeesTheManagerAtTeardown>();
+    });
+    eng->Scenes().RegisterScene("asks", [](engine::Scene&) {
+        engine::SceneObject::Create("First");
+        EXPECT_NE(Manager::Instance(), nullptr) << "the scene asks for one and one is made";
+    });
+    eng->Scenes().OpenScene("placed");
+    Manager* first = Manager::Instance();
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->GetObject()->Name(), "Holder");
+
+    eng->Scenes().OpenScene("asks");
+    EXPECT_EQ(SeesTheManagerAtTeardown::seen, 0) << "nothing is made while the old scene goes";
+    Manager* made = Manager::Instance();
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(made->GetObject()->Name().find("[SINGLETON] "), 0u);
+
+    eng->Scenes().OpenScene("placed");
+    Manager* again = Manager::Instance();
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(again->GetObject()->Name(), "Holder") << "the scene's own one, not a second";
+    EXPECT_EQ(engine::SceneObject::FindAllOfKind<Manager>().size(), 1u);
+
+    // Destroyed while its scene stays, it is gone for good as before.
+    engine::SceneObject::DestroyNow(again->GetObject());
+    EXPECT_EQ(Manager::Instance(), nullptr);
+}
+
 }  // namespace

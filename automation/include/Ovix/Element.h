@@ -60,6 +60,9 @@ struct Element {
 };
 
 // Gives its object a persistent id.
+// Marks a field that the scene editor keeps with a Sticky; it has no behaviour of its own.
+struct StickyAttribute {};
+
 class Sticky : public engine::Component {
 public:
     std::string Id() const;

@@ -5,11 +5,14 @@
 //   JobRequest    base of every command; reads its "params" when it needs them; Process runs on the
 //                 main thread and returns a reply, or none to be called again on the next frame
 //   Job           request, reply, state, and the completion signal the I/O thread waits on
+#include <chrono>
 #include <condition_variable>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -76,6 +79,29 @@ private:
 JobResponse StringResponse(std::string text = {});
 // Status 13 with an empty value: the endpoint's default error reply.
 JobResponse ErrorResponse();
+
+// Turns one array entry into the object whose members are written for it.
+template <class T>
+using ArrayEntryFormatter = std::function<Json(const T& entry)>;
+
+// Replies whose value is an object or an array of objects.
+struct JSONResponse {
+    // The object's members in their order, each leaf written as its text.
+    static JobResponse FromObject(Json object) { return JobResponse::FromJson(std::move(object)); }
+    // One object per entry in array order, each first passed through the formatter when given.
+    template <class T>
+    static JobResponse FromArray(const std::vector<T>& entries, const ArrayEntryFormatter<T>& formatter) {
+        Json list = Json::array();
+        for (const T& e : entries) list.push_back(formatter(e));
+        return JobResponse::FromJson(std::move(list));
+    }
+    static JobResponse FromArray(const Json& entries, const ArrayEntryFormatter<Json>& formatter = {}) {
+        Json list = Json::array();
+        if (entries.is_array())
+            for (const Json& e : entries) list.push_back(formatter ? formatter(e) : e);
+        return JobResponse::FromJson(std::move(list));
+    }
+};
 // The reply text of any JSON node written as the reply writes it (depth 0 = the reply itself).
 std::string WriteReplyNode(const Json& node, int depth = 0);
 
@@ -108,9 +134,19 @@ private:
     Json data_;
 };
 
+// One command class of the registry: its class name, its namespace and how it is made from its
+// "params". Only types whose maker builds a JobRequest can be entered.
+struct HandlerType {
+    std::string name;
+    std::string nameSpace;
+    std::function<std::unique_ptr<JobRequest>(Json params)> make;
+};
+
 class Job {
 public:
     enum class EState { IDLE = 0, RUNNING = 1, COMPLETE = 2, ERROR = 3 };
+    // The longest a job may run, in real time, before it is answered with an error.
+    static constexpr std::chrono::seconds kLongestRun{45};
 
     explicit Job(std::unique_ptr<JobRequest> request) : request_(std::move(request)) {}
 
@@ -121,8 +157,15 @@ public:
     void Process();
     // Ends the job with this reply (used when the server stops under a waiting request).
     void Abandon(JobResponse response);
-    // I/O thread: waits for the end and returns the reply text.
-    std::string Await();
+    // I/O thread: waits for the end, at most `longest`, and returns the reply text; a job that
+    // has not ended by then is ended with the default error reply.
+    std::string Await(std::chrono::milliseconds longest = kLongestRun + std::chrono::seconds(10));
+    // Releases the job: one that has not ended yet ends with the default error reply, so nothing
+    // waits for it any more.
+    void Dispose();
+    // Main thread: true once the job has been running longer than kLongestRun of real time
+    // (`now`, the engine's real time in seconds).
+    bool Overdue(double now);
 
 private:
     void Finish(EState state, JobResponse response);
@@ -132,6 +175,7 @@ private:
     std::condition_variable done_;
     EState state_ = EState::IDLE;
     std::optional<JobResponse> response_;
+    std::optional<double> firstRun_;  // main thread
 };
 
 // A body parsed into its command and parameters, or none (with the reason) when it is refused.
@@ -139,6 +183,8 @@ struct ActionRequest {
     std::string action;
     Json params;
 };
+// The largest body the agent reads.
+inline constexpr std::size_t kMaxBodyBytes = 4 * 1024 * 1024;
 std::optional<ActionRequest> ParseActionRequest(const std::string& body, std::string* refusal);
 
 }  // namespace Ovix

@@ -10,10 +10,8 @@
 
 namespace Ovix::Requests {
 
-struct CommandEntry {
-    std::string name;
-    std::function<std::unique_ptr<JobRequest>(Json params)> make;
-};
+// The agent's command types (namespace "Ovix.Requests"), entered by the Server at start-up.
+using CommandEntry = HandlerType;
 
 // AdShow, CallAdManagerMethod, CallStatic, ClearElementText, ClickElement, ComplexTapElement,
 // ElementReflection, FindElement, GetAdConfig, GetAllShopItems, GetElementAttribute,

@@ -1,4 +1,5 @@
 // The commands that are not element queries, and the table of all of them.
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <stdexcept>
@@ -83,33 +84,50 @@ OVIX_COMMAND(TouchDownElement);
 OVIX_COMMAND(TouchMoveElement);
 OVIX_COMMAND(TouchUpElement);
 
-// Pointer down, a wait of "duration" seconds of game time, pointer up.
+// Pointer down, a wait of "duration" seconds of game time, pointer up. While game time stands
+// still (a pause at time scale 0) the wait runs on real time, and the duration is bounded, so a
+// press always ends.
 class TouchLongClickElement final : public JobRequest {
 public:
     enum class EState { STAGE_1 = 0, STAGE_2 = 1, STAGE_3 = 2 };
+    static constexpr float kLongestPress = 30;  // seconds
     using JobRequest::JobRequest;
     std::string Name() const override { return "TouchLongClickElement"; }
     EState State() const {
         if (m_endTime == 0) return EState::STAGE_1;
-        return engine::Time::time() < m_endTime ? EState::STAGE_2 : EState::STAGE_3;
+        return waited_ < duration_ ? EState::STAGE_2 : EState::STAGE_3;
     }
     std::optional<JobResponse> Process() override {
-        switch (State()) {
-            case EState::STAGE_1: ProcessDown(); return std::nullopt;
-            case EState::STAGE_2: return std::nullopt;
-            case EState::STAGE_3: return ProcessUp();
+        if (State() == EState::STAGE_1) {
+            ProcessDown();
+            return std::nullopt;
         }
-        return std::nullopt;
+        Advance();
+        if (State() == EState::STAGE_2) return std::nullopt;
+        return ProcessUp();
     }
 
 private:
     void ProcessDown() {
         SceneObject& target = ElementParam(*this).Object();
+        float d = NumberParam("duration");
+        duration_ = std::isnan(d) ? 0.0f : std::clamp(d, 0.0f, kLongestPress);
         m_startTime = engine::Time::time();
         // A start at time 0 would read as "not pressed": keep the end time above it.
-        m_endTime = std::max(m_startTime + NumberParam("duration"), std::nextafter(0.0f, 1.0f));
+        m_endTime = std::max(m_startTime + duration_, std::nextafter(0.0f, 1.0f));
+        lastGame_ = engine::Time::time();
+        lastReal_ = engine::Time::realTime();
+        waited_ = 0;
         auto e = PointerAt(target, NumberParam("x"), NumberParam("y"), true);
         Send(target, e, ui::EventKind::PointerDown);
+    }
+    void Advance() {
+        const float game = engine::Time::time();
+        const float real = engine::Time::realTime();
+        const float gameStep = game - lastGame_;
+        waited_ += gameStep > 0 ? gameStep : std::max(0.0f, real - lastReal_);
+        lastGame_ = game;
+        lastReal_ = real;
     }
     JobResponse ProcessUp() {
         m_startTime = m_endTime = 0;
@@ -120,6 +138,10 @@ private:
     }
     float m_endTime = 0;
     float m_startTime = 0;
+    float duration_ = 0;
+    float waited_ = 0;
+    float lastGame_ = 0;
+    float lastReal_ = 0;
 };
 
 std::string TrueFalse(bool b) { return b ? "True" : "False"; }
@@ -319,12 +341,13 @@ std::optional<JobResponse> TouchUpElement::Process() {
 
 template <class T>
 CommandEntry Entry(const char* name) {
-    return {name, [](Json p) -> std::unique_ptr<JobRequest> { return std::make_unique<T>(std::move(p)); }};
+    return {name, Server::kRequestsNamespace,
+            [](Json p) -> std::unique_ptr<JobRequest> { return std::make_unique<T>(std::move(p)); }};
 }
 
 CommandEntry Query(const char* name) {
     std::string n = name;
-    return {n, [n](Json p) { return MakeElementQuery(n, std::move(p)); }};
+    return {n, Server::kRequestsNamespace, [n](Json p) { return MakeElementQuery(n, std::move(p)); }};
 }
 
 }  // namespace

@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <any>
+#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <stdexcept>
 #include <string>
 #include <typeindex>
 #include <typeinfo>
@@ -177,6 +179,20 @@ std::vector<ClassInfo> BuildClasses() {
     return out;
 }
 
+// The angle of GameManager.Shoot: 90 when none is given, else a finite number of degrees within the
+// aim slider's range; anything else is refused before it reaches the board.
+float ShotAngle(const std::string& text) {
+    constexpr float kLowest = 10, kHighest = 170;
+    if (text.empty()) return 90;
+    float degrees = 0;
+    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), degrees);
+    if (ec != std::errc() || end != text.data() + text.size() || !std::isfinite(degrees) ||
+        degrees < kLowest || degrees > kHighest)
+        throw std::invalid_argument("GameManager.Shoot: p1 must be an angle from 10 to 170 degrees, not \"" +
+                                    text + "\"");
+    return degrees;
+}
+
 std::vector<StaticMethod> BuildStatics() {
     using P = StaticMethod::Param;
     auto textOf = [](const std::vector<std::optional<std::string>>& a, std::size_t i) {
@@ -204,13 +220,9 @@ std::vector<StaticMethod> BuildStatics() {
          }});
     // Aims and shoots a volley at an angle in degrees (90 straight up); "False" when no board takes input.
     out.push_back({"GameManager", "Shoot", {P::Text}, [textOf](const auto& a) -> std::optional<std::string> {
+                       float degrees = ShotAngle(textOf(a, 0));
                        GameManager* game = GameManager::Current();
                        if (!game || !game->CanAcceptInput()) return Bool(false);
-                       float degrees = 90;
-                       try {
-                           degrees = std::stof(textOf(a, 0));
-                       } catch (const std::exception&) {
-                       }
                        float r = degrees * 3.14159265f / 180.0f;
                        game->Shoot({std::cos(r), std::sin(r), 0});
                        return Bool(true);

@@ -1,7 +1,10 @@
 #include "Ovix/Job.h"
 
 #include <charconv>
+#include <limits>
 #include <stdexcept>
+
+#include "platform/BoundedJson.h"
 
 namespace Ovix {
 
@@ -113,7 +116,13 @@ float JobRequest::NumberParam(const std::string& key) const {
     if (!data_.is_object()) return 0;
     auto it = data_.find(key);
     if (it == data_.end()) return 0;
-    if (it->is_number()) return it->get<float>();
+    if (it->is_number()) {
+        // Out of the float range is infinite, not undefined.
+        double d = it->get<double>();
+        if (d > std::numeric_limits<float>::max()) return std::numeric_limits<float>::infinity();
+        if (d < -std::numeric_limits<float>::max()) return -std::numeric_limits<float>::infinity();
+        return static_cast<float>(d);
+    }
     if (it->is_string()) {
         // Drivers often send numbers as texts.
         const std::string& s = it->get_ref<const std::string&>();
@@ -180,9 +189,21 @@ void Job::Finish(EState state, JobResponse response) {
     done_.notify_all();
 }
 
-std::string Job::Await() {
+bool Job::Overdue(double now) {
+    if (!firstRun_) firstRun_ = now;
+    return now - *firstRun_ > static_cast<double>(kLongestRun.count());
+}
+
+void Job::Dispose() { Finish(EState::ERROR, ErrorResponse()); }
+
+std::string Job::Await(std::chrono::milliseconds longest) {
     std::unique_lock lock(mutex_);
-    done_.wait(lock, [&] { return state_ == EState::COMPLETE || state_ == EState::ERROR; });
+    if (!done_.wait_for(lock, longest,
+                        [&] { return state_ == EState::COMPLETE || state_ == EState::ERROR; })) {
+        // The main thread stands still: the driver gets its answer, the job is dropped when pumped.
+        state_ = EState::ERROR;
+        response_ = ErrorResponse();
+    }
     try {
         return response_->Text();
     } catch (...) {
@@ -197,8 +218,11 @@ std::optional<ActionRequest> ParseActionRequest(const std::string& body, std::st
         if (refusal) *refusal = std::move(why);
         return std::nullopt;
     };
-    Json doc = Json::parse(body, nullptr, false);
-    if (doc.is_discarded()) return refuse("Server: the action body is not JSON");
+    // Depth and size are bounded before anything is built, so no request can make a copy recurse.
+    Json doc;
+    std::string why;
+    if (!platform::ReadJson(body, doc, why, platform::JsonBounds{kMaxBodyBytes, 64}))
+        return refuse("Server: the action body is refused: " + why);
     if (!doc.is_object()) return refuse("Server: the action body is not a JSON object");
     auto text = [&](const char* key) -> std::string {
         auto it = doc.find(key);

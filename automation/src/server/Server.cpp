@@ -1,14 +1,16 @@
 #include "Ovix/Server.h"
 
-#include <httplib.h>
-
 #include <algorithm>
 #include <cctype>
-#include <chrono>
+#include <charconv>
+#include <cstdlib>
+#include <cstring>
 #include <stdexcept>
 
+#include "Listener.h"
 #include "Ovix/Requests.h"
 #include "engine/Log.h"
+#include "engine/Time.h"
 
 namespace Ovix {
 
@@ -16,6 +18,8 @@ namespace {
 constexpr std::size_t kPieceBytes = 1000;
 constexpr const char* kAliveText = "Appium-Ovix Socket Server Ready";
 const char* kLoopback = "127.0.0.1";
+const char* kJsonType = "application/json; charset=utf-8";
+const char* kTextType = "text/plain; charset=utf-8";
 
 std::string Lower(std::string s) {
     for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
@@ -23,7 +27,16 @@ std::string Lower(std::string s) {
 }
 }  // namespace
 
-Server::Server() = default;
+Server::Server() {
+    // Test runs start the game on a port of their own, so they collide with nothing on the machine.
+    const char* test = std::getenv("TW_TEST");
+    const char* port = std::getenv("TW_AGENT_PORT");
+    if (test && std::string(test) == "1" && port) {
+        int n = -1;
+        auto [end, ec] = std::from_chars(port, port + std::strlen(port), n);
+        if (ec == std::errc() && *end == '\0' && n >= 0 && n <= 65535) port_ = n;
+    }
+}
 
 Server::~Server() {
     if (listener_ || listenerThread_.joinable()) StopServer();
@@ -48,6 +61,30 @@ std::string Server::ListenerURI() const {
     return std::string("http://") + kLoopback + ":" + std::to_string(port_);
 }
 
+// ---------------------------------------------------------------- registry
+
+void Server::AddActionHandler(const std::string& name, const HandlerType& type) {
+    if (name.empty() || !type.make)
+        throw std::invalid_argument("Server: requestType must be of type JobRequest");
+    if (requestCommandTypes_.count(name))
+        throw std::invalid_argument("Server: a command named " + name + " is registered already");
+    requestCommandTypes_.emplace(name, type);
+    requestCommands_.push_back(name);
+}
+
+std::vector<HandlerType> Server::GetTypesInNameSpace(const std::vector<HandlerType>& types,
+                                                     std::string_view nameSpace) const {
+    std::vector<HandlerType> out;
+    for (auto& t : types)
+        if (t.nameSpace == nameSpace && t.make && !requestCommandTypes_.count(t.name)) out.push_back(t);
+    return out;
+}
+
+void Server::AddActionHandlers() {
+    for (auto& type : GetTypesInNameSpace(Requests::CommandTable(), kRequestsNamespace))
+        AddActionHandler(type.name, type);
+}
+
 bool Server::IsLocalRequest(const std::string& remoteAddress, const std::string& host, bool hasOrigin) {
     if (hasOrigin) return false;
     if (remoteAddress != "127.0.0.1" && remoteAddress != "::1" && remoteAddress != "::ffff:127.0.0.1")
@@ -66,10 +103,8 @@ bool Server::IsLocalRequest(const std::string& remoteAddress, const std::string&
 
 // ---------------------------------------------------------------- hooks
 
-void Server::OnCreate() {
-    requestCommands_.clear();
-    for (auto& e : Requests::CommandTable()) requestCommands_.push_back(e.name);
-}
+// Types entered before the component woke (tests) stay; the namespace's own follow.
+void Server::OnCreate() { AddActionHandlers(); }
 
 void Server::OnActivate() {
     if (stateTransition_ != EServerStateTransition::NONE || state_ != EServerState::STOPPED) return;
@@ -77,7 +112,7 @@ void Server::OnActivate() {
     try {
         StartServer();
     } catch (const std::exception& e) {
-        // The marker stays STARTING: later enables do not retry.
+        // The component stays STOPPED and the marker STARTING: later enables do not retry.
         engine::Log::Error(e.what());
         return;
     }
@@ -100,7 +135,9 @@ void Server::OnDeactivate() {
     stateTransition_ = EServerStateTransition::NONE;
 }
 
-void Server::OnTeardown() {
+void Server::OnTeardown() { CloseServer(); }
+
+void Server::CloseServer() {
     engine::Log::Info("Server: Closing Ovix Server");
     if (state_ == EServerState::STARTED) {
         StopServer();
@@ -120,61 +157,18 @@ void Server::Transition(EServerStateTransition requested) {
 // ---------------------------------------------------------------- listener
 
 void Server::StartServer() {
-    auto listener = std::make_unique<httplib::Server>();
-    // One request at a time, one request per connection: a second driver waits for the first.
-    listener->new_task_queue = [] { return new httplib::ThreadPool(1); };
-    listener->set_keep_alive_max_count(1);
-    auto handler = [this](const httplib::Request& req, httplib::Response& res) {
-        ++inFlight_;
-        if (!IsLocalRequest(req.remote_addr, req.get_header_value("Host"), req.has_header("Origin"))) {
-            engine::Log::Warning("Server: refused a request that is not from this machine's own driver");
-            res.status = 403;
-            --inFlight_;
-            return;
-        }
-        std::string reply;
-        try {
-            reply = Answer(req.target.empty() ? req.path : req.target, req.body);
-        } catch (const std::exception& e) {
-            engine::Log::Error(std::string("Server: request failed: ") + e.what());
-            reply = ErrorResponse().Text();
-        }
-        auto text = std::make_shared<std::string>(std::move(reply));
-        res.set_chunked_content_provider(
-            "",
-            [text](std::size_t offset, httplib::DataSink& sink) {
-                if (offset >= text->size()) {
-                    sink.done();
-                    return true;
-                }
-                std::size_t n = std::min(kPieceBytes, text->size() - offset);
-                return sink.write(text->data() + offset, n);
-            },
-            [this](bool) { --inFlight_; });
-    };
-    const char* any = ".*";
-    listener->Get(any, handler);
-    listener->Post(any, handler);
-    listener->Put(any, handler);
-    listener->Patch(any, handler);
-    listener->Delete(any, handler);
-    listener->Options(any, handler);
-    if (!listener->bind_to_port(kLoopback, port_))
-        throw std::runtime_error("Server: the HTTP listener is unsupported here (port " +
-                                 std::to_string(port_) +
-                                 " cannot be opened); the agent cannot provide Appium with data");
+    try {
+        listener_ = std::make_unique<http::Listener>(port_);
+    } catch (const std::exception& e) {
+        throw std::runtime_error(std::string("Server: the HTTP listener cannot be opened (") + e.what() +
+                                 "); the agent cannot provide Appium with data");
+    }
+    port_ = listener_->Port();
     {
         std::lock_guard lock(queueMutex_);
         accepting_ = true;
     }
-    listener_ = std::move(listener);
-    httplib::Server* raw = listener_.get();
-    listenerThread_ = std::thread([raw] {
-        if (!raw->listen_after_bind()) engine::Log::Error("Server: the listener stopped after a failure");
-    });
-    // A stop before the loop runs would be missed by the listener: start only once it listens.
-    for (int i = 0; i < 2000 && !raw->is_running(); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    listenerThread_ = std::thread([this] { Run(); });
     Started.Invoke();
     engine::Log::Info("Server: Started Ovix Server");
 }
@@ -188,20 +182,46 @@ void Server::StopServer() {
     }
     // The main thread will not pump again: release every request that waits for it.
     for (auto& job : waiting) job->Abandon(ErrorResponse());
-    // The listener drops replies still being written when it stops: let the released ones go out.
-    for (int i = 0; i < 400 && inFlight_ > 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    if (listener_) listener_->stop();
-    if (listenerThread_.joinable()) {
-        // The loop may still be starting up: stop again until it has ended.
-        for (int i = 0; i < 2000 && listener_ && listener_->is_running(); ++i) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-            listener_->stop();
-        }
-        listenerThread_.join();
-    }
+    if (listener_) listener_->Stop();
+    if (listenerThread_.joinable()) listenerThread_.join();
     listener_.reset();
     Stopped.Invoke();
     engine::Log::Info("Server: Stopped Ovix Server");
+}
+
+std::optional<http::Request> Server::WaitContext() { return listener_->WaitContext(); }
+
+void Server::Run() {
+    while (auto request = WaitContext()) {
+        Answer answer;
+        try {
+            answer = AcceptContext(*request);
+        } catch (const std::exception& e) {
+            engine::Log::Error(std::string("Server: request failed: ") + e.what());
+            answer = {200, kJsonType, ErrorResponse().Text()};
+        }
+        listener_->Reply(*request, http::Reply{answer.status, answer.contentType, answer.body}, kPieceBytes);
+    }
+}
+
+Server::Answer Server::AcceptContext(const http::Request& request) {
+    if (!IsLocalRequest(request.remoteAddress, request.Header("Host"), request.HasHeader("Origin"))) {
+        engine::Log::Warning("Server: refused a request that is not from this machine's own driver");
+        return {403, kTextType, ""};
+    }
+    const std::string& path = request.target;
+    if (path.rfind("/alive", 0) == 0) return {200, kTextType, kAliveText};
+    if (path.rfind("/action", 0) == 0) {
+        std::string body, why;
+        if (!http::DecodeBody(request.body, request.Header("Content-Type"), body, why)) {
+            engine::Log::Warning("Server: the action body is refused: " + why);
+        } else if (auto job = QueueActionRequest(body)) {
+            std::string reply = job->Await();
+            job->Dispose();
+            return {200, kJsonType, reply};
+        }
+    }
+    return {200, kJsonType, ErrorResponse().Text()};
 }
 
 std::shared_ptr<Job> Server::QueueActionRequest(const std::string& body) {
@@ -211,15 +231,16 @@ std::shared_ptr<Job> Server::QueueActionRequest(const std::string& body) {
         engine::Log::Warning(refusal);
         return nullptr;
     }
-    std::unique_ptr<JobRequest> request;
-    try {
-        request = CreateRequest(parsed->action, parsed->params);
-    } catch (const std::exception& e) {
-        engine::Log::Warning(std::string("Server: ") + e.what());
+    auto type = requestCommandTypes_.find(parsed->action);
+    if (type == requestCommandTypes_.end()) {
+        engine::Log::Warning("Server: unhandled action: " + parsed->action);
         return nullptr;
     }
-    if (!request) {
-        engine::Log::Warning("Server: unhandled action: " + parsed->action);
+    std::unique_ptr<JobRequest> request;
+    try {
+        request = type->second.make(std::move(parsed->params));
+    } catch (const std::exception& e) {
+        engine::Log::Warning(std::string("Server: ") + e.what());
         return nullptr;
     }
     auto job = std::make_shared<Job>(std::move(request));
@@ -227,14 +248,6 @@ std::shared_ptr<Job> Server::QueueActionRequest(const std::string& body) {
     if (!accepting_) return nullptr;
     requestJobs_.push_back(job);
     return job;
-}
-
-std::string Server::Answer(const std::string& path, const std::string& body) {
-    if (path.rfind("/alive", 0) == 0) return kAliveText;
-    if (path.rfind("/action", 0) == 0) {
-        if (auto job = QueueActionRequest(body)) return job->Await();
-    }
-    return ErrorResponse().Text();
 }
 
 // ---------------------------------------------------------------- main thread
@@ -246,8 +259,16 @@ void Server::PumpJobs() {
         if (requestJobs_.empty()) return;
         job = requestJobs_.front();
     }
-    engine::Log::Info("Process.Ovix.Requests." + job->Request().Name());
-    job->Process();
+    if (job->Overdue(engine::Time::realTime())) {
+        // No command may hold the queue for good.
+        engine::Log::Warning("Server: " + job->Request().Name() + " did not finish in time and is ended");
+        JobResponse r = StringResponse(job->Request().Name() + " did not finish in time");
+        r.SetStatus(JobResponse::EStatus::UnhandledError);
+        job->Abandon(std::move(r));
+    } else {
+        engine::Log::Info("Process.Ovix.Requests." + job->Request().Name());
+        job->Process();
+    }
     if (job->IsComplete()) {
         std::lock_guard lock(queueMutex_);
         if (!requestJobs_.empty() && requestJobs_.front() == job) requestJobs_.pop_front();

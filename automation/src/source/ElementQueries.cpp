@@ -135,7 +135,7 @@ private:
         }
         std::string id = JobRequest::ConstructElementId(element);
         JobRequest::RegisterElement(id, element);
-        return JobResponse::FromJson(ElementObject(id));
+        return JSONResponse::FromObject(ElementObject(id));
     }
 
     JobResponse Multiple(const std::string& strategy, const std::string& selector) {
@@ -143,9 +143,9 @@ private:
             throw std::runtime_error(
                 "FindElement - Multiple strategy does not currently support component selection");
         std::string objectPart = ElementId::ObjectPart(selector).value_or("");
-        Json list = Json::array();
+        std::vector<std::string> ids;
         auto add = [&](SceneObject* o) {
-            list.push_back(ElementObject(JobRequest::ConstructElementId(ElementRef::Transform(o))));
+            ids.push_back(JobRequest::ConstructElementId(ElementRef::Transform(o)));
         };
         if (strategy == "name" || strategy == "tag name") {
             bool byName = strategy == "name";
@@ -163,7 +163,8 @@ private:
         } else {
             throw std::runtime_error("Find strategy type unsupported: " + strategy);
         }
-        return JobResponse::FromJson(std::move(list));
+        return JSONResponse::FromArray<std::string>(ids,
+                                                    [](const std::string& id) { return ElementObject(id); });
     }
 
     static ElementRef ComponentOf(SceneObject& obj, const std::string& className) {

@@ -1,11 +1,15 @@
 // The agent inside the running game: the real game binary, started headless with --agent on a fresh
-// data folder, driven over the real socket on the fixed port as a test driver drives it. The game
+// data folder, driven over the real socket as a test driver drives it, on a free port of the test's
+// own (the game keeps its fixed port; a test run names another through TW_AGENT_PORT). The game
 // runs on its own clock; the test only waits (with generous limits) for what it asked for.
+#include <arpa/inet.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <httplib.h>
+#include <netinet/in.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -35,7 +39,22 @@ extern char** environ;
 namespace {
 
 using Json = nlohmann::ordered_json;
-const int kPort = Ovix::Server::kPort;
+int g_port = Ovix::Server::kPort;  // the running game's, chosen afresh for each
+
+// A port nothing listens on now (the kernel's choice; released for the game to take).
+int FreePort() {
+    int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof a;
+    int port = -1;
+    if (::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 &&
+        ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len) == 0)
+        port = ntohs(a.sin_port);
+    ::close(fd);
+    return port;
+}
 const std::string kErrorReply = "{ \n  \"status\": \"13\", \n  \"value\": \"\"\n  }";
 const std::string kReady = "Appium-Ovix Socket Server Ready";
 
@@ -60,7 +79,16 @@ protected:
         std::vector<char*> argv;
         for (auto& a : args) argv.push_back(a.data());
         argv.push_back(nullptr);
-        const int rc = posix_spawn(&pid, TW_GAME_BINARY, &files, nullptr, argv.data(), environ);
+        g_port = FreePort();
+        ASSERT_GT(g_port, 0);
+        std::vector<std::string> env = {"TW_TEST=1", "TW_AGENT_PORT=" + std::to_string(g_port)};
+        for (char** e = environ; *e; ++e)
+            if (std::string(*e).rfind("TW_AGENT_PORT=", 0) != 0 && std::string(*e).rfind("TW_TEST=", 0) != 0)
+                env.push_back(*e);
+        std::vector<char*> envp;
+        for (auto& e : env) envp.push_back(e.data());
+        envp.push_back(nullptr);
+        const int rc = posix_spawn(&pid, TW_GAME_BINARY, &files, nullptr, argv.data(), envp.data());
         posix_spawn_file_actions_destroy(&files);
         ASSERT_EQ(rc, 0) << "cannot start " << TW_GAME_BINARY;
         ASSERT_TRUE(WaitUntil([&] { return Alive(); }, 60)) << "the agent never answered\n" << GameLog();
@@ -105,7 +133,7 @@ protected:
     }
 
     static httplib::Client Client() {
-        httplib::Client c("127.0.0.1", kPort);
+        httplib::Client c("127.0.0.1", g_port);
         c.set_connection_timeout(2, 0);
         c.set_read_timeout(30, 0);
         return c;
@@ -200,7 +228,7 @@ TEST_F(RunningGame, AnswersAliveAndRefusesMalformedRequestsWithTheErrorReply) {
     Post("/action/", R"({"cmd":"action","action":"PageSource","params":{}})",
          {{"Origin", "http://evil.example"}}, &status);
     EXPECT_EQ(status, 403);
-    Post("/alive", "", {{"Host", "evil.example:14813"}}, &status);
+    Post("/alive", "", {{"Host", "evil.example:" + std::to_string(g_port)}}, &status);
     EXPECT_EQ(status, 403);
 
     Json list = Json::parse(Action("GetCommandList")["value"].get<std::string>());
@@ -337,30 +365,70 @@ TEST_F(RunningGame, QueriesTheAdsAndTheCatalogueAndClosesAVideoItAskedFor) {
         << GameLog();
 }
 
-// The game loads each of its scenes once per process (its page manager and pool are gone for good
-// once their scene has closed), so a second "play" is no playable page; what the agent promises is
-// that it keeps serving, with the ids of the closed scene as errors and the new scene's objects found.
-TEST_F(RunningGame, LoadsASceneAndKeepsServingWithStaleIdsAsErrors) {
+// A scene loaded again builds its page manager and pool again: after each load the level plays.
+// The ids of the closed scene answer as errors, and the new scene's objects are found.
+TEST_F(RunningGame, LoadsTheSceneAgainAndAgainEachTimeAPlayableLevel) {
     PassConsent();
-    const std::string info = Find("xpath", "/APPageManager/PlayPage/LevelInfo");
-    const std::string director = Find("name", "Director");
-    EXPECT_EQ(Action("LoadLevel", {{"name", "play"}})["status"], "0");
-    ASSERT_TRUE(WaitUntil(
-        [&] {
-            Json stale = Action("GetElementText", {{"elementId", info}});
-            return stale["status"] == "13" && stale["value"] == "The element has been destroyed";
-        },
-        20));
-    EXPECT_NE(Find("name", "Director"), director) << "the new scene's own director";
+    std::string info = Find("xpath", "/APPageManager/PlayPage/LevelInfo");
+    std::string director = Find("name", "Director");
+    for (int load = 1; load <= 2; ++load) {
+        SCOPED_TRACE("load " + std::to_string(load));
+        EXPECT_EQ(Action("LoadLevel", {{"name", "play"}})["status"], "0");
+        ASSERT_TRUE(WaitUntil(
+            [&] {
+                Json stale = Action("GetElementText", {{"elementId", info}});
+                return stale["status"] == "13" && stale["value"] == "The element has been destroyed";
+            },
+            20));
+        const std::string nextDirector = Find("name", "Director");
+        EXPECT_NE(nextDirector, director) << "the new scene's own director";
+        director = nextDirector;
+        ASSERT_TRUE(WaitUntil([] { return Shows("PlayPage"); }, 30)) << GameLog();
+        info = Find("xpath", "/APPageManager/PlayPage/LevelInfo");
+        EXPECT_EQ(Text(info), "关卡 1");
+        EXPECT_TRUE(WaitUntil(
+            [] {
+                return Action("CallStatic",
+                              {{"class", "GameManager"}, {"method", "Shoot"}, {"p1", "80"}})["value"] ==
+                       "True";
+            },
+            30))
+            << "the board takes a volley\n"
+            << GameLog();
+    }
     EXPECT_EQ(Action("LoadLevel", {{"name", ""}, {"index", 7}})["status"], "0")
         << "no scene \"7\": the engine's scene loading refuses it";
     EXPECT_EQ(Action("GetElementText", {{"elementId", "99999999"}})["status"], "13");
     EXPECT_TRUE(Alive());
 }
 
+// AdShow makes a real unit through the ad manager's factories: the desktop network's test banner
+// comes up once it has loaded.
+TEST_F(RunningGame, ShowsABannerItMakesThroughTheAdFactories) {
+    PassConsent();
+    auto banners = [] {
+        Json all = Action("FindElement",
+                          {{"strategy", "name"}, {"selector", "DesktopBannerAd"}, {"multiple", true}});
+        return all["value"].is_array() ? all["value"].size() : 0u;
+    };
+    const std::size_t before = banners();
+    EXPECT_EQ(
+        Action("AdShow", {{"adtype", "banner"}, {"network", "admob"}, {"key1", "agent-banner"}})["status"],
+        "0");
+    EXPECT_TRUE(WaitUntil([&] { return banners() > before; }, 30)) << GameLog();
+    EXPECT_TRUE(WaitUntil([&] { return GameLog().find("banner load : True") != std::string::npos; }, 10))
+        << GameLog();
+    EXPECT_EQ(
+        Action("AdShow", {{"adtype", "video"}, {"network", "admob"}, {"key1", "agent-video"}})["status"],
+        "0");
+    EXPECT_TRUE(Alive());
+}
+
 // The --agent switch in-process: the factory makes the agent at once, and the stored user level
-// keeps what it had (it listens on the fixed port too, so it lives with the tests above).
+// keeps what it had (on a free port: the test runs name one as the game's tests do).
 TEST(AgentSwitch, EnableForThisRunMakesTheAgentWithoutStoringTheBit) {
+    ::setenv("TW_TEST", "1", 1);
+    ::setenv("TW_AGENT_PORT", "0", 1);
     auto dir = std::filesystem::temp_directory_path() / ("ovix_switch_" + std::to_string(getpid()));
     std::filesystem::create_directories(dir);
     {

@@ -5,7 +5,8 @@
 //   SingletonComponent<T>  a scene component: the scene's one, else a temporary object is made;
 //                          after it is gone the next read finds or makes a new one
 //   Zozid::Singleton<T>    a scene component behind a lock: the scene's one, else one is made; once a
-//                          T was destroyed, none for the rest of the process (engine)
+//                          T was destroyed, none for the rest of the process (engine), except that
+//                          a T that went with its unloaded scene comes back with the next scene
 //
 // Derived components that override OnCreate or OnTeardown must call the base's.
 // Each T has its own static state (static data members, not function-local statics).
@@ -19,6 +20,7 @@
 #include "engine/Engine.h"
 #include "engine/Handle.h"
 #include "engine/Log.h"
+#include "engine/Scene.h"
 #include "engine/SceneObject.h"
 
 namespace Quorvane {
@@ -92,7 +94,7 @@ class Singleton : public engine::Component {
 public:
     static T* Instance() {
         const std::string name = DottedTypeName(typeid(T));
-        if (applicationIsQuitting.load()) {
+        if (applicationIsQuitting.load() && !ComesBackWithTheNextScene()) {
             engine::Log::Warning(
                 "[SINGLETON] Instance '" + name +
                 "' already destroyed on application quit. Won't create again - returning null.");
@@ -128,15 +130,36 @@ public:
 
     void OnTeardown() override {
         RegisterResetOnce();
+        leftWithItsScene.store(LeavesWithItsScene());
         applicationIsQuitting.store(true);
     }
 
 private:
+    // Unloading a scene destroys its objects after the next scene took its place, so a T whose
+    // scene is neither the active one nor the kept one went with a scene change, not a quit.
+    bool LeavesWithItsScene() const {
+        auto* eng = engine::Engine::Current();
+        const engine::SceneObject* obj = GetObject();
+        const engine::Scene* scene = obj ? obj->GetScene() : nullptr;
+        return eng && !eng->QuitRequested() && scene && scene != &eng->Scenes().Active() &&
+               scene != &eng->Scenes().Persistent();
+    }
+    // The next scene builds its T again (or asks for one) once it has begun; while the old scene's
+    // objects still go, the new scene is empty and nothing is made.
+    static bool ComesBackWithTheNextScene() {
+        if (!leftWithItsScene.load()) return false;
+        auto* eng = engine::Engine::Current();
+        if (!eng || eng->QuitRequested() || eng->Scenes().Active().RootObjects().empty()) return false;
+        leftWithItsScene.store(false);
+        applicationIsQuitting.store(false);
+        return true;
+    }
     static void RegisterResetOnce() {
         if (resetRegistered) return;
         resetRegistered = true;
         RegisterSingletonReset([] {
             applicationIsQuitting.store(false);
+            leftWithItsScene.store(false);
             std::lock_guard lock(_lock);
             _instance.Reset();
         });
@@ -144,6 +167,7 @@ private:
     inline static std::mutex _lock;
     inline static engine::Handle<T> _instance;
     inline static std::atomic<bool> applicationIsQuitting{false};
+    inline static std::atomic<bool> leftWithItsScene{false};
     inline static bool resetRegistered = false;
 };
 
