@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Sets up, builds and runs every test. Under CI the build treats warnings as errors, the level
-# report is written (tools/check-levels.sh), the tests run
+# Sets up, builds and runs every test. Under CI the build treats warnings as errors, each test
+# binary runs once more with its cases shuffled, the level report is written (tools/check-levels.sh),
+# the tests run
 # again under ASan/UBSan and with clang, the tests of the libraries with worker threads under TSan,
 # each fuzz target runs briefly, and every C++ file must keep .clang-format applied.
 set -euo pipefail
@@ -15,6 +16,9 @@ if [ "$ci" = 1 ] || [ "${WERROR:-}" = "1" ]; then werror=ON; fi
 if [ "$ci" = 1 ]; then bash tools/check-format.sh --all; fi
 BUILD_DIR=build CMAKE_ARGS="-DTARNWHISTLE_WERROR=$werror" bash tools/build.sh
 (cd build && ctest --output-on-failure -j"$(nproc)" --timeout 300)
+# ctest runs each case alone; under CI each test binary also runs once whole with its cases
+# shuffled, so a case that leans on another's leftovers shows (tools/run-shuffled.sh).
+if [ "$ci" = 1 ] || [ "${SHUFFLE:-}" = "1" ]; then bash tools/run-shuffled.sh build; fi
 # Under CI the level report: both simulated players on the whole level set (a build output, kept
 # under build/ with its plot).
 if [ "$ci" = 1 ]; then bash tools/check-levels.sh build/level-report.csv; fi

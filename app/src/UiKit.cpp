@@ -57,6 +57,28 @@ eui::Text* Label(engine::SceneObject* parent, const std::string& name, const std
     return t;
 }
 
+eui::Button* ClaimButtons(engine::SceneObject* parent, float y, std::function<void()> onClaim,
+                          std::function<void()> onVideo) {
+    Button(parent,
+           {.name = "Claim",
+            .sprite = "ui_btn_green",
+            .caption = "领取",
+            .anchor = {0.5f, 0},
+            .pos = {-134, y},
+            .size = {240, 100},
+            .fontSize = 40},
+           std::move(onClaim));
+    return Button(parent,
+                  {.name = "Video",
+                   .sprite = "ui_btn_orange",
+                   .caption = "双倍领取",
+                   .anchor = {0.5f, 0},
+                   .pos = {134, y},
+                   .size = {240, 100},
+                   .fontSize = 36},
+                  std::move(onVideo));
+}
+
 eui::Button* CornerCloseButton(engine::SceneObject* panel, std::function<void()> onClick) {
     return Button(panel,
                   {.name = "Close",
@@ -111,15 +133,16 @@ eui::Button* Button(engine::SceneObject* parent, const ButtonStyle& style, std::
 
 engine::SceneObject* PopupBody(engine::SceneObject* o, const std::string& title, Vec2 size, PanelLook look) {
     eui::Image* curtain = Fill(o, "Curtain", Color(0, 0, 0, 0.7f));
-    eui::Image* body = Sprite(o, "Body", "ui_panel", {0.5f, 0.5f}, {0, 0}, size, kPanelSlices);
+    eui::Image* body = Sprite(o, "Body", "ui_panel", {0.5f, 0.5f}, look.offset, size, kPanelSlices);
     auto* shadow = body->GetObject()->Attach<eui::DropShadow>();
     shadow->shadowColor = Color(0, 0, 0, 0.3f);
     shadow->shadowOffset = {0, -12};
     eui::Image* ribbon = Sprite(body->GetObject(), "Ribbon", "ui_ribbon", {0.5f, 1}, {0, 8},
-                                {look.ribbonWidth, 106}, kRibbonSlices);
-    eui::Text* t = Label(ribbon->GetObject(), "Title", title, look.titleSize, Color::White(), {0.5f, 0.5f},
-                         {0, 0}, {look.ribbonWidth, 106}, true);
+                                {look.ribbonWidth, look.ribbonHeight}, kRibbonSlices);
+    eui::Text* t = Label(ribbon->GetObject(), look.titleName, title, look.titleSize, Color::White(),
+                         {0.5f, 0.5f}, {0, 0}, {look.ribbonWidth, look.ribbonHeight}, true);
     eui::RectTransform::Of(t->GetObject())->Stretch({0, 20}, {0, 0});
+    if (look.title) *look.title = t;
     auto* anim = o->Attach<Zozid::CustomPopupAnimation>();
     anim->target = engine::Handle<engine::SceneObject>(body->GetObject());
     anim->curtain = engine::Handle<eui::Image>(curtain);
@@ -136,9 +159,9 @@ void BuildStarRow(engine::SceneObject* b, StarRowLook look,
     const float size[3] = {look.sideSize, look.middleSize, look.sideSize};
     for (int i = 0; i < 3; ++i) {
         Sprite(b, "StarSlot" + std::to_string(i), "ui_star_off", {0.5f, 0.5f}, at[i], {size[i], size[i]});
-        eui::Image* burst =
-            Sprite(b, "Burst" + std::to_string(i), "fx_star", {0.5f, 0.5f}, at[i],
-                   {size[i] * 1.8f, size[i] * 1.8f}, {}, Color::FromBytes(0xff, 0xe0, 0x70, 0xd0));
+        eui::Image* burst = Sprite(b, "Burst" + std::to_string(i), "fx_star", {0.5f, 0.5f}, at[i],
+                                   {size[i] * look.burstScale, size[i] * look.burstScale}, {},
+                                   Color::FromBytes(0xff, 0xe0, 0x70, 0xd0));
         burst->GetObject()->SetLive(false);
         bursts.emplace_back(burst->GetObject());
         eui::Image* star =
@@ -179,6 +202,14 @@ eui::Text* Counter(engine::SceneObject* parent, const std::string& name, const s
         Label(pill->GetObject(), "Value", "0", 30, Color::White(), {0.5f, 0.5f}, {0, 0}, size, true);
     eui::RectTransform::Of(t->GetObject())->Stretch({size.y, 0}, {8, 0});
     return t;
+}
+
+void CoinCounter(engine::SceneObject* parent, Vec2 anchor, Vec2 pos, Vec2 size,
+                 engine::Handle<eui::Text>& value, engine::Handle<eui::RectTransform>& landing) {
+    eui::Text* t = Counter(parent, "Coins", "ui_coin", anchor, pos, size);
+    value = engine::Handle<eui::Text>(t);
+    landing =
+        engine::Handle<eui::RectTransform>(eui::RectTransform::Of(t->GetObject()->Parent()->Find("Icon")));
 }
 
 void FadeImages(engine::SceneObject* object, float alpha, float seconds) {

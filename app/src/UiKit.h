@@ -49,6 +49,19 @@ struct ButtonStyle {
     Vec2 iconSize{56, 56};
 };
 eui::Button* Button(engine::SceneObject* parent, const ButtonStyle& style, std::function<void()> onClick);
+// A handler that calls `method` of `screen` while the screen lives (a button's handler may run
+// after its screen has gone).
+template <class S>
+std::function<void()> On(S* screen, void (S::*method)()) {
+    return [self = engine::Handle<S>(screen), method] {
+        if (S* s = self.Get()) (s->*method)();
+    };
+}
+
+// The daily rewards' pair at the foot of a panel, `y` above its bottom: "领取" (green) on the left and
+// "双倍领取" (orange, the video's double) on the right; returns the video button.
+eui::Button* ClaimButtons(engine::SceneObject* parent, float y, std::function<void()> onClaim,
+                          std::function<void()> onVideo);
 // The popups' "X" in the top right corner of their panel.
 eui::Button* CornerCloseButton(engine::SceneObject* panel, std::function<void()> onClick);
 
@@ -58,6 +71,10 @@ struct PanelLook {
     float ribbonWidth = 400;
     float titleSize = 46;
     bool onRealClock = false;  // pops while the board's time is held (popups over a pause)
+    float ribbonHeight = 106;
+    Vec2 offset{};                    // the panel's place from the screen's middle
+    const char* titleName = "Title";  // the ribbon's text object
+    eui::Text** title = nullptr;      // takes the ribbon's text when given
 };
 engine::SceneObject* PopupBody(engine::SceneObject* popup, const std::string& title, Vec2 size,
                                PanelLook look = {});
@@ -69,6 +86,7 @@ struct StarRowLook {
     float sideSize = 108;
     float middleSize = 142;
     float glowHeight = 220;
+    float burstScale = 1.8f;  // a burst's size against its star's
 };
 void BuildStarRow(engine::SceneObject* panel, StarRowLook look,
                   std::vector<engine::Handle<engine::SceneObject>>& stars,
@@ -83,6 +101,11 @@ engine::SceneObject* ScreenObject(engine::SceneObject* manager, const std::strin
 // A dark counter pill: an icon and a number; returns the number's text.
 eui::Text* Counter(engine::SceneObject* parent, const std::string& name, const std::string& icon, Vec2 anchor,
                    Vec2 pos, Vec2 size = {180, 56});
+
+// The player's coins where flying coins land: a Counter named "Coins" with the coin icon; `value`
+// takes its number and `landing` its icon.
+void CoinCounter(engine::SceneObject* parent, Vec2 anchor, Vec2 pos, Vec2 size,
+                 engine::Handle<eui::Text>& value, engine::Handle<eui::RectTransform>& landing);
 
 // Alpha of every graphic below the object (not its own) to `alpha` over `seconds` (at once for 0).
 void FadeImages(engine::SceneObject* object, float alpha, float seconds);

@@ -8,10 +8,15 @@
 #include "engine/media/Image.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/Text.h"
+#include "tarnwhistle/AppServices.h"
+#include "tarnwhistle/Director.h"
 #include "tarnwhistle/HomeHooks.h"
 #include "tarnwhistle/MainPage.h"
 #include "tarnwhistle/PackReward.h"
 #include "tarnwhistle/PackageClearPopup.h"
+#include "tarnwhistle/Prompts.h"
+#include "tarnwhistle/SimulatedAdManager.h"
+#include "tarnwhistle/StarQuestPopup.h"
 
 namespace apptest {
 namespace {
@@ -294,6 +299,52 @@ TEST_F(HomeTest, TheEditorButtonIsOffOnEveryEntryAndItsClickOnlyMarksTheEditMode
     EXPECT_EQ(Problems(), "");
 }
 
+// A designer's program adds an edit page beside the main page: the editor button's click then
+// enters it, and the page is handed the way to stop the ads.
+class StandInEditPage : public Zozid::APPageHandler {
+public:
+    inline static std::function<void()> stopAds;
+    inline static int entries = 0;
+    void OnWillEnter(const std::any&) override {
+        ++entries;
+        if (stopAds) stopAds();
+    }
+};
+
+class HomeWithEditorTest : public HomeTest {
+protected:
+    void SetUp() override {
+        StandInEditPage::entries = 0;
+        MainPage::addEditPage = [](engine::SceneObject* manager, std::function<void()> stopAds) {
+            StandInEditPage::stopAds = std::move(stopAds);
+            tarnwhistle::ui::ScreenObject(manager, "EditPage", 5)->Attach<StandInEditPage>();
+        };
+        HomeTest::SetUp();
+    }
+    void TearDown() override {
+        MainPage::addEditPage = nullptr;
+        StandInEditPage::stopAds = nullptr;
+        HomeTest::TearDown();
+    }
+};
+
+TEST_F(HomeWithEditorTest, TheEditorButtonEntersTheEditPageAndTheAdsStop) {
+    EnterMainAgain();
+    auto* ads = dynamic_cast<tarnwhistle::SimulatedAdManager*>(tarnwhistle::AdManager::Current());
+    ASSERT_NE(ads, nullptr);
+    tarnwhistle::AdManager::Run(1);
+    ASSERT_NE(ads->RunMode(), 0);
+    Main()->OnClickEdit();
+    ASSERT_TRUE(RunUntil([] {
+        auto* p = APPageManager::CurrentPage();
+        return p && p->GetObject()->Name() == "EditPage" && !APPageManager::IsPlayingTransition();
+    }));
+    EXPECT_EQ(prefs->IntValue("EDIT_MODE"), 1);
+    EXPECT_EQ(StandInEditPage::entries, 1);
+    EXPECT_EQ(ads->RunMode(), 0);
+    EXPECT_EQ(Problems(), "");
+}
+
 // ---------------------------------------------------------------- pack reward
 
 class PackRewardTest : public HomeTest {
@@ -327,6 +378,45 @@ protected:
         return RunUntil([&] { return !p->isAnimation && !p->IsPlayingAnimation(); });
     }
     int Coins() const { return Quorvane::Wallet::GetItemCount("coin"); }
+    static bool OnStack(const std::string& name) {
+        for (auto* p : APPopupManager::Stack())
+            if (p && p->GetObject()->Name() == name) return true;
+        return false;
+    }
+    // A pack reward past the rating gate with stars to spend and the collection never introduced:
+    // after the stars the introduction shows; its button leads into the collection, which is
+    // returned once it stands (nullptr on the way when something else showed).
+    tarnwhistle::StarQuestPopup* LeadIntoTheCollection() {
+        HomeHooks::hasClearStarQuest = [] { return true; };
+        prefs->StoreInt(tarnwhistle::kStarQuestTutorialCountKey, 0);
+        prefs->RemoveEntry(tarnwhistle::RatingChain::kShownKey);
+        tarnwhistle::Director::totalStarCount = 5;  // no ball to unlock on the way
+        Data::LevelData* level = nullptr;
+        for (auto& l : Root()->pack->levels)
+            if (l->reward > 0 && l->index >= tarnwhistle::RatingChain::kPackRewardGate) {
+                level = l.get();
+                break;
+            }
+        if (!level) return nullptr;
+        Root()->gameData->record().currentLevelIndex = level->index;
+        Page()->StartLevel(level);
+        Frames(2);
+        Board()->OnGameResult.Invoke(true, 3);
+        if (!RunUntil([&] { return Current() == tarnwhistle::StarQuestTutorialPopup::kName; }, 300))
+            return nullptr;
+        auto* tutorial = Popup<tarnwhistle::StarQuestTutorialPopup>();
+        if (!RunUntil([&] { return !tutorial->IsPlayingAnimation(); }, 120)) return nullptr;
+        tutorial->OnClickQuest();
+        if (!RunUntil([&] { return OnStack(tarnwhistle::StarQuestPopup::kName); }, 120)) return nullptr;
+        auto* grid = Popup<tarnwhistle::StarQuestPopup>();
+        if (!RunUntil([&] { return !grid->IsPlayingAnimation(); }, 120)) return nullptr;
+        Frames(30);
+        return grid;
+    }
+    void TearDown() override {
+        tarnwhistle::Director::totalStarCount = 0;
+        HomeTest::TearDown();
+    }
 };
 
 TEST_F(PackRewardTest, ThePopupShowsThePackAndItsRewardAfterTheStars) {
@@ -409,6 +499,20 @@ TEST_F(PackRewardTest, EachWayOutPaysOnceAndLeadsOn) {
     }
 }
 
+// The collection's introduction leads into the collection; the rating prompt waits until the
+// player has closed it, so it never stands over the collection.
+TEST_F(PackRewardTest, TheRatingPromptWaitsForTheCollectionToClose) {
+    tarnwhistle::StarQuestPopup* grid = LeadIntoTheCollection();
+    ASSERT_NE(grid, nullptr);
+    EXPECT_EQ(Current(), tarnwhistle::StarQuestPopup::kName);
+    EXPECT_FALSE(OnStack("HavingFunPopup")) << "the prompt waits for the collection";
+    EXPECT_EQ(APPopupManager::Stack().size(), 2u) << "the pack reward and the collection";
+    grid->OnClickClose();
+    ASSERT_TRUE(RunUntil([&] { return Current() == "HavingFunPopup"; }, 120));
+    EXPECT_FALSE(OnStack(tarnwhistle::StarQuestPopup::kName));
+    EXPECT_EQ(APPopupManager::Stack().size(), 2u) << "the pack reward and the prompt";
+}
+
 TEST_F(PackRewardTest, ASkippedVideoPaysNothingAndLeavesThePopupWaiting) {
     const int coins = Coins();
     PackageClearPopup* p = ClearRewardLevel(1);
@@ -471,6 +575,15 @@ TEST_F(HomeScreensTest, TheMainPage) {
     ASSERT_FALSE(shot.Empty());
     EXPECT_EQ(Main()->textLevelInfo->text(), "关卡-47");
     EXPECT_TRUE(Main()->dailyMissionBtn->GetObject()->IsLive());
+}
+
+// The pack reward has led into the collection: the collection on top, no prompt over it.
+TEST_F(HomeScreensTest, TheCollectionAfterThePackReward) {
+    if (!window->IsOpen()) GTEST_SKIP() << "no offscreen video";
+    ASSERT_NE(LeadIntoTheCollection(), nullptr);
+    engine::Image shot = Shoot("home_pack_reward_collection.png");
+    ASSERT_FALSE(shot.Empty());
+    EXPECT_FALSE(OnStack("HavingFunPopup"));
 }
 
 TEST_F(HomeScreensTest, ThePackRewardPopup) {

@@ -313,6 +313,68 @@ TEST_F(LevelPageTest, ClosedRowsStayClosedWhenScrolledOutAndBack) {
     EXPECT_FALSE(page->RowOf(0)->isOpen);
 }
 
+// Whenever a row changes its height the rows present cover the view (none missing below, none
+// lying past the removal margin), and a list at rest places and releases nothing.
+TEST_F(LevelPageTest, RowsCoverTheViewAfterPacksOpenAndClose) {
+    SetCurrent(60);  // packs 0 to 4 unlocked, pack 4 open at entry
+    LevelPage* page = Enter();
+    Zozid::OptimizedScrollRect* list = page->rect.Get();
+    ASSERT_NE(list, nullptr);
+    list->RefillCells(0);
+    Frames(2);
+    auto expectRowsCoverTheView = [&](const std::string& when) {
+        SCOPED_TRACE(when);
+        list->core().UpdateBounds(false);
+        const engine::ui::Bounds view = list->core().viewBounds();
+        const int first = list->itemTypeStart(), end = list->itemTypeEnd();
+        ASSERT_LT(first, end) << "no row at all";
+        const engine::ui::Bounds top = list->GetBounds4Item(first), bottom = list->GetBounds4Item(end - 1);
+        const std::string rows = std::to_string(end - first) + " rows (" + std::to_string(first) + " to " +
+                                 std::to_string(end - 1) + ")";
+        if (first > 0) {  // above the first pack lies the list's own padding
+            EXPECT_GE(top.max().y, view.max().y - 0.5f) << rows << ": a gap above the first row";
+        }
+        if (end < list->totalCount) {
+            EXPECT_LE(bottom.min().y, view.min().y + 11) << rows << ": a gap below the last row";
+        }
+        EXPECT_GE(bottom.max().y, view.min().y - list->threshold - 11) << rows << ": a row past the margin";
+        EXPECT_EQ(list->content()->GetObject()->ChildCount(), end - first);
+    };
+    expectRowsCoverTheView("at entry");
+    for (int pack : {1, 2, 4}) {
+        PackageWidget* row = page->RowOf(pack);
+        ASSERT_NE(row, nullptr) << "pack " << pack;
+        if (!row->isOpen) {
+            row->OnClick();
+            Frames(45);
+            expectRowsCoverTheView("pack " + std::to_string(pack) + " opened");
+        }
+        row = page->RowOf(pack);
+        ASSERT_NE(row, nullptr) << "pack " << pack;
+        row->OnClick();
+        Frames(45);
+        expectRowsCoverTheView("pack " + std::to_string(pack) + " closed");
+    }
+
+    int placed = 0, released = 0;
+    auto instantiate = list->OnInstantiate;
+    auto release = list->OnRelease;
+    list->OnInstantiate = [&] {
+        ++placed;
+        return instantiate();
+    };
+    list->OnRelease = [&](engine::ui::RectTransform* item) {
+        ++released;
+        release(item);
+    };
+    Frames(30);
+    EXPECT_EQ(placed, 0) << "a list at rest makes no row";
+    EXPECT_EQ(released, 0);
+    list->OnInstantiate = instantiate;
+    list->OnRelease = release;
+    EXPECT_EQ(Problems(), "");
+}
+
 TEST_F(LevelPageTest, ALevelButtonStartsItsLevelOnce) {
     Clear(1, 2);
     SetCurrent(1);
@@ -436,6 +498,23 @@ TEST_F(LevelScreensTest, TwoPacksOpenFromTheTop) {
     ASSERT_FALSE(shot.Empty());
     EXPECT_TRUE(page->RowOf(0)->isOpen);
     EXPECT_TRUE(page->RowOf(0)->badge->IsLiveSelf());
+}
+
+// The list after a pack near the top has closed: the rows below it fill the view again.
+TEST_F(LevelScreensTest, TheListAfterAPackClosed) {
+    if (!window->IsOpen()) GTEST_SKIP() << "no offscreen video";
+    PlayedSeventeen();
+    LevelPage* page = Enter();
+    page->rect->RefillCells(0);
+    Frames(2);
+    ASSERT_NE(page->RowOf(1), nullptr);
+    ASSERT_TRUE(page->RowOf(1)->isOpen);
+    page->RowOf(1)->OnClick();
+    Frames(45);
+    engine::Image shot = Shoot("levels_after_closing.png");
+    ASSERT_FALSE(shot.Empty());
+    EXPECT_FALSE(page->RowOf(1)->isOpen);
+    EXPECT_GE(page->rect->itemTypeEnd(), 9) << "closed rows fill the view again";
 }
 
 }  // namespace

@@ -67,12 +67,17 @@ TEST_F(MetaScreensTest, DailyMission) {
     CloseAll();
 
     Show<MissionPopup>(MissionPopup::kName);
+    ASSERT_NE(Popup<MissionPopup>(), nullptr);
+    const engine::Color onWell = Popup<MissionPopup>()->textMissionCount->color();
+    EXPECT_GT(onWell.r + onWell.g + onWell.b, 1.5f) << "0/30: the count is light on the dark well";
     CloseAll();
     prefs->StoreInt("MISSION_COLLECT_COUNT_KEY", 18);
     Show<MissionPopup>(MissionPopup::kName);
     auto* p = Popup<MissionPopup>();
     EXPECT_EQ(p->textMissionCount->text(), "18/30");
     EXPECT_EQ(p->textTime->text(), "Time left: 14:59:59");
+    const engine::Color pastHalf = p->textMissionCount->color();
+    EXPECT_LT(pastHalf.r + pastHalf.g + pastHalf.b, 1.5f) << "18/30: the fill lies under the count";
     ASSERT_FALSE(Shoot("mission_progress.png").Empty());
     CloseAll();
 
@@ -80,6 +85,8 @@ TEST_F(MetaScreensTest, DailyMission) {
     Show<MissionPopup>(MissionPopup::kName);
     EXPECT_EQ(p->state, MissionPopup::STATE::CANREWARD);
     ASSERT_FALSE(Shoot("mission_claim.png").Empty());
+    const engine::Color onFull = p->textMissionCount->color();
+    EXPECT_LT(onFull.r + onFull.g + onFull.b, 1.5f) << "the count on the full yellow bar is dark";
     p->OnClickClaim();
     ASSERT_TRUE(RunUntil([&] { return !p->IsShowing(); }, 300));
     CloseAll();

@@ -531,7 +531,8 @@ GameManager* Build(const Layout& L) {
                                       Color::FromBytes(0xff, 0xb0, 0x20));
         ballMark->GetObject()->SetLive(false);
         bh->boosterBallParticle = engine::Handle<SceneObject>(ballMark->GetObject());
-        SceneObject* video = Make("video", gauge, {-0.2f, -0.5f, 0});
+        // The offer lies on the gauge it fills (under it, it would cover the star bar's last star).
+        SceneObject* video = Make("video", gauge, {0, 0, 0});
         Sprite("pill", "badge_free", video, {}, {1, 0.9f}, 11, "UI");
         Text("text", "看视频", video, {0, 0.01f, 0}, 20, 12, "UI", Color::White());
         video->SetLive(false);

@@ -294,5 +294,20 @@ TEST_F(ScreensTest, BackKeyReleaseActsOncePerFrame) {
     EXPECT_TRUE(journal.Take().empty());
 }
 
+// Frame numbers start again with every engine: a claim made in one engine must not take the
+// release of the same frame number in the next one.
+TEST_F(ScreensTest, ABackKeyClaimCountsOnlyInTheEngineThatMadeIt) {
+    backReleased = true;
+    const std::int64_t frame = engine::Time::frameCount();
+    ASSERT_TRUE(BackKey::Claim());
+    EXPECT_FALSE(BackKey::Claim()) << "once per frame";
+    eng.reset();
+    eng = std::make_unique<Engine>(EngineOptions{.manualClock = true});
+    ASSERT_EQ(engine::Time::frameCount(), frame) << "the new engine starts at the same frame number";
+    EXPECT_TRUE(BackKey::Claim()) << "the earlier engine's claim does not count here";
+    EXPECT_FALSE(BackKey::Claim());
+    backReleased = false;
+}
+
 }  // namespace
 }  // namespace uifw

@@ -8,6 +8,7 @@
 // "StarQuestRewardPopup" announces one unlocked ball ("use" or "skip"); "StarQuestTutorialPopup"
 // is the one-time introduction that leads into the grid once its own close has finished.
 #include <any>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -135,6 +136,14 @@ public:
 
     static StarQuestTutorialPopup* Build(engine::SceneObject* manager);
 
+    // What a popup that ends a level does after its stars: when `hasClearStarQuest` and the
+    // introduction was never shown (and is in this build), it shows over the current page,
+    // `onClose` runs when it closes, and `afterwards` once the player has closed the collection
+    // it leads into; otherwise `afterwards` runs at once. So the next question (the rating prompt)
+    // never stands over the collection.
+    static void ShowOnceThen(bool hasClearStarQuest, std::function<void()> onClose,
+                             std::function<void()> afterwards);
+
     void OnWillEnter(const std::any& param) override;
     void OnWillLeave() override;
     void OnBackKey() override;
@@ -146,6 +155,8 @@ private:
     void CloseIntoQuest();
     static engine::Routine ShowQuestAfterClose(engine::Handle<StarQuestTutorialPopup> self);
     bool leading_ = false;  // this showing's close leads into the collection
+    // Run when the collection this showing leads into has closed.
+    std::vector<std::function<void()>> afterCollection_;
 };
 
 }  // namespace tarnwhistle

@@ -53,19 +53,21 @@ bool Daily7RewardPopup::IsGetDailyReward() { return DailyDay::HasDayPassed(GET_D
 Daily7RewardPopup* Daily7RewardPopup::Build(SceneObject* manager) {
     SceneObject* o = ui::ScreenObject(manager, "Daily7RewardPopup", 20);
     auto* popup = o->Attach<Daily7RewardPopup>();
-    SceneObject* b = daily::PopupBody(o, "七日签到", {600, 1000});
-    Handle<Daily7RewardPopup> self(popup);
+    // The panel leaves its ribbon title clear of the screen's top edge.
+    SceneObject* b = daily::PopupBody(o, "七日签到", {600, 950});
 
-    popup->coinText = Handle<eui::Text>(ui::Counter(b, "Coins", "ui_coin", {0.5f, 1}, {0, -150}, {190, 56}));
-    popup->coinIcon = Handle<eui::RectTransform>(eui::RectTransform::Of(b->Find("Coins/Icon")));
+    ui::CoinCounter(b, {0.5f, 1}, {0, -107}, {190, 56}, popup->coinText, popup->coinIcon);
 
+    // The week keeps today's turning light inside the panel's frame. Rows are spaced so that today's
+    // card, enlarged, keeps its ribbon off the counter and off the row above.
     SceneObject* week = eui::CreateElement("Week", b);
-    ui::Place(eui::RectTransform::Of(week), {0.5f, 0.5f}, {0, 0}, {600, 1000});
+    ui::Place(eui::RectTransform::Of(week), {0.5f, 0.5f}, {0, 0}, {572, 922});
+    week->Attach<eui::RectClip>();
     for (int i = 0; i < kDays; ++i) {
         const bool last = i == kDays - 1;
-        const Vec2 size = last ? Vec2{512, 160} : Vec2{160, 190};
-        const Vec2 at = last ? Vec2{0, -250}
-                             : Vec2{-176.0f + 176.0f * static_cast<float>(i % 3), i < 3 ? 190.0f : -40.0f};
+        const Vec2 size = last ? Vec2{512, 150} : Vec2{160, 180};
+        const Vec2 at = last ? Vec2{0, -256}
+                             : Vec2{-176.0f + 176.0f * static_cast<float>(i % 3), i < 3 ? 192.0f : -42.0f};
         SceneObject* day = eui::CreateElement("Day" + std::to_string(i + 1), week);
         ui::Place(eui::RectTransform::Of(day), {0.5f, 0.5f}, at, size);
 
@@ -111,32 +113,10 @@ Daily7RewardPopup* Daily7RewardPopup::Build(SceneObject* manager) {
         popup->startTrans[k] = Handle<eui::RectTransform>(eui::RectTransform::Of(art->GetObject()));
     }
 
-    ui::Button(b,
-               {.name = "Claim",
-                .sprite = "ui_btn_green",
-                .caption = "领取",
-                .anchor = {0.5f, 0},
-                .pos = {-134, 80},
-                .size = {240, 100},
-                .fontSize = 40},
-               [self] {
-                   if (Daily7RewardPopup* p = self.Get()) p->OnClickClaim();
-               });
-    eui::Button* video = ui::Button(b,
-                                    {.name = "Video",
-                                     .sprite = "ui_btn_orange",
-                                     .caption = "双倍领取",
-                                     .anchor = {0.5f, 0},
-                                     .pos = {134, 80},
-                                     .size = {240, 100},
-                                     .fontSize = 36},
-                                    [self] {
-                                        if (Daily7RewardPopup* p = self.Get()) p->OnClickVideo();
-                                    });
+    eui::Button* video = ui::ClaimButtons(b, 77, ui::On(popup, &Daily7RewardPopup::OnClickClaim),
+                                          ui::On(popup, &Daily7RewardPopup::OnClickVideo));
     popup->btnVideo = Handle<SceneObject>(video->GetObject());
-    ui::CornerCloseButton(b, [self] {
-        if (Daily7RewardPopup* p = self.Get()) p->OnClickClose();
-    });
+    ui::CornerCloseButton(b, ui::On(popup, &Daily7RewardPopup::OnClickClose));
     o->SetLive(false);
     return popup;
 }
@@ -208,15 +188,20 @@ void Daily7RewardPopup::OnClickVideo() {
 void Daily7RewardPopup::GetReward(bool isVideo) {
     const int count = ClaimCount();
     const int newCount = count == INT_MAX ? count : count + 1;
-    if (engine::Preferences* prefs = engine::Preferences::Current()) {
-        prefs->StoreText(GET_DAY, DailyDay::Format(DailyDay::Today()));
-        prefs->StoreInt(REWARD_GET_COUNT, newCount);
-        prefs->Save();
-    }
     const auto k = static_cast<std::size_t>((newCount - 1) % kDays);
     const int amount = rewardCoins[k] * (isVideo ? 2 : 1);
-    Quorvane::Wallet::Gain("coin", amount, isVideo ? "daily7giftvideo" : "daily7gift");
-    Quorvane::Wallet::SaveAndCopyToCloud("coin");
+    {
+        // "Claimed today" and the coins are one commit.
+        engine::Preferences* prefs = engine::Preferences::Current();
+        engine::Preferences::Batch batch(prefs);
+        if (prefs) {
+            prefs->StoreText(GET_DAY, DailyDay::Format(DailyDay::Today()));
+            prefs->StoreInt(REWARD_GET_COUNT, newCount);
+            prefs->Save();
+        }
+        Quorvane::Wallet::Gain("coin", amount, isVideo ? "daily7giftvideo" : "daily7gift");
+        Quorvane::Wallet::SaveAndCopyToCloud("coin");
+    }
 
     // The step just paid is ticked while its coin flies.
     if (checkObj[k]) {

@@ -12,6 +12,7 @@
 #include "Zozid/APPopupManager.h"
 #include "Zozid/APSound.h"
 #include "Zozid/Widgets.h"
+#include "engine/Preferences.h"
 #include "engine/SceneObject.h"
 #include "engine/TweenShortcuts.h"
 #include "tarnwhistle/AppServices.h"
@@ -62,8 +63,7 @@ DailyRewardPopup* DailyRewardPopup::Build(SceneObject* manager) {
     SceneObject* b = daily::PopupBody(o, "每日礼盒", {600, 720});
     Handle<DailyRewardPopup> self(popup);
 
-    popup->coinText = Handle<eui::Text>(ui::Counter(b, "Coins", "ui_coin", {0.5f, 1}, {0, -140}, {190, 56}));
-    popup->coinIcon = Handle<eui::RectTransform>(eui::RectTransform::Of(b->Find("Coins/Icon")));
+    ui::CoinCounter(b, {0.5f, 1}, {0, -140}, {190, 56}, popup->coinText, popup->coinIcon);
 
     // The closed boxes.
     SceneObject* boxes = eui::CreateElement("Boxes", b);
@@ -115,35 +115,13 @@ DailyRewardPopup* DailyRewardPopup::Build(SceneObject* manager) {
     popup->startTrans = Handle<eui::RectTransform>(eui::RectTransform::Of(amount->Find("Coin")));
     popup->textCoinReward = Handle<eui::Text>(
         ui::Label(amount, "Text", "0 coins", 38, Color::White(), {0.5f, 0.5f}, {26, 0}, {220, 60}, true));
-    ui::Button(reward,
-               {.name = "Claim",
-                .sprite = "ui_btn_green",
-                .caption = "领取",
-                .anchor = {0.5f, 0},
-                .pos = {-134, 92},
-                .size = {240, 100},
-                .fontSize = 40},
-               [self] {
-                   if (DailyRewardPopup* p = self.Get()) p->OnClickClaim();
-               });
-    eui::Button* video = ui::Button(reward,
-                                    {.name = "Video",
-                                     .sprite = "ui_btn_orange",
-                                     .caption = "双倍领取",
-                                     .anchor = {0.5f, 0},
-                                     .pos = {134, 92},
-                                     .size = {240, 100},
-                                     .fontSize = 36},
-                                    [self] {
-                                        if (DailyRewardPopup* p = self.Get()) p->OnClickVideo();
-                                    });
+    eui::Button* video = ui::ClaimButtons(reward, 92, ui::On(popup, &DailyRewardPopup::OnClickClaim),
+                                          ui::On(popup, &DailyRewardPopup::OnClickVideo));
     popup->btnVideo = Handle<SceneObject>(video->GetObject());
     (void)coinsArt;
     popup->goReward = Handle<SceneObject>(reward);
 
-    ui::CornerCloseButton(b, [self] {
-        if (DailyRewardPopup* p = self.Get()) p->OnClickClose();
-    });
+    ui::CornerCloseButton(b, ui::On(popup, &DailyRewardPopup::OnClickClose));
     o->SetLive(false);
     return popup;
 }
@@ -250,23 +228,24 @@ void DailyRewardPopup::OnClickVideo() {
 }
 
 void DailyRewardPopup::GetReward() {
-    DailyDay::StoreToday(GET_DAY);
     const int flies = isShowedVideo ? 2 : 1;
+    const int before = Coins();
+    {
+        // The day marked as paid and its coins are one commit, made before any coin flies.
+        engine::Preferences::Batch batch(engine::Preferences::Current());
+        DailyDay::StoreToday(GET_DAY);
+        for (int i = 0; i < flies; ++i) Quorvane::Wallet::Gain("coin", rewardCoin, "dailygift");
+        Quorvane::Wallet::SaveAndCopyToCloud("coin");
+    }
     if (isShowedVideo)
         Analytics::logEvent("Economy", {"DAILY_REWARD_VIDEO", "Coin", "0", std::to_string(rewardCoin * 2)});
     else
         Analytics::logEvent("Economy", {"DAILY_REWARD", "Coin", "0", std::to_string(rewardCoin)});
-    StartRoutine(CoPayOut(flies));
+    StartRoutine(CoPayOut(flies, before));
 }
 
-engine::Routine DailyRewardPopup::CoPayOut(int flies) {
-    // Every payment is made and saved before its coin flies: the day is already marked as paid,
-    // so leaving the app during a flight must not lose the coins.
-    const int before = Coins();
-    for (int i = 0; i < flies; ++i) {
-        Quorvane::Wallet::Gain("coin", rewardCoin, "dailygift");
-        Quorvane::Wallet::SaveAndCopyToCloud("coin");
-    }
+engine::Routine DailyRewardPopup::CoPayOut(int flies, int before) {
+    // Only the picture: the coins were paid and saved before the first one flies.
     auto landed = std::make_shared<int>(0);
     Handle<DailyRewardPopup> self(this);
     for (int i = 0; i < flies; ++i) {

@@ -10,7 +10,6 @@
 #include "Zozid/APSound.h"
 #include "Zozid/CustomPopupAnimation.h"
 #include "data/DataContainer.h"
-#include "engine/Preferences.h"
 #include "engine/SceneObject.h"
 #include "engine/TweenShortcuts.h"
 #include "engine/ui/Image.h"
@@ -20,6 +19,7 @@
 #include "tarnwhistle/PackReward.h"
 #include "tarnwhistle/Prompts.h"
 #include "tarnwhistle/RevivalPopup.h"
+#include "tarnwhistle/StarQuestPopup.h"
 
 namespace tarnwhistle {
 
@@ -42,30 +42,15 @@ int CurrentLevelIndex() {
 PackageClearPopup* PackageClearPopup::Build(SceneObject* manager) {
     SceneObject* o = ui::ScreenObject(manager, "PackageClearPopup", 20);
     auto* popup = o->Attach<PackageClearPopup>();
-    eui::Image* curtain = ui::Fill(o, "Curtain", Color(0, 0, 0, 0.7f));
-    eui::Image* body =
-        ui::Sprite(o, "Body", "ui_panel", {0.5f, 0.5f}, {0, -10}, {560, 780}, ui::kPanelSlices);
-    auto* shadow = body->GetObject()->Attach<eui::DropShadow>();
-    shadow->shadowColor = Color(0, 0, 0, 0.3f);
-    shadow->shadowOffset = {0, -12};
-    SceneObject* b = body->GetObject();
-    Handle<PackageClearPopup> self(popup);
-    const auto on = [self](void (PackageClearPopup::*fn)()) {
-        return [self, fn] {
-            if (PackageClearPopup* p = self.Get()) (p->*fn)();
-        };
-    };
+    eui::Text* title = nullptr;
+    SceneObject* b = ui::PopupBody(
+        o, "关卡 - 10", {560, 780},
+        {.ribbonWidth = 440, .titleSize = 48, .ribbonHeight = 110, .offset = {0, -10}, .title = &title});
 
-    eui::Image* ribbon =
-        ui::Sprite(b, "Ribbon", "ui_ribbon", {0.5f, 1}, {0, 8}, {440, 110}, ui::kRibbonSlices);
-    eui::Text* title = ui::Label(ribbon->GetObject(), "Title", "关卡 - 10", 48, Color::White(), {0.5f, 0.5f},
-                                 {0, 0}, {440, 110}, true);
-    eui::RectTransform::Of(title->GetObject())->Stretch({0, 20}, {0, 0});
     popup->txtTitle = Handle<eui::Text>(title);
 
     // The player's coins, top left of the panel: where the reward lands.
-    popup->coinText = Handle<eui::Text>(ui::Counter(b, "Coins", "ui_coin", {0, 1}, {100, -130}, {150, 50}));
-    popup->coinEndPos = Handle<eui::RectTransform>(eui::RectTransform::Of(b->Find("Coins/Icon")));
+    ui::CoinCounter(b, {0, 1}, {100, -130}, {150, 50}, popup->coinText, popup->coinEndPos);
 
     ui::BuildStarRow(b, {.y = 135, .sideSize = 100, .middleSize = 132, .glowHeight = 200}, popup->stars,
                      popup->starParticles);
@@ -87,7 +72,7 @@ PackageClearPopup* PackageClearPopup::Build(SceneObject* manager) {
                                     .size = {110, 110},
                                     .icon = "ui_coin",
                                     .iconSize = {96, 96}},
-                                   on(&PackageClearPopup::OnClickRuby));
+                                   ui::On(popup, &PackageClearPopup::OnClickRuby));
     popup->itemShine = Handle<eui::RectTransform>(eui::RectTransform::Of(ruby->GetObject()));
     popup->txtRewardCoinCount =
         Handle<eui::Text>(ui::Label(pack, "Reward", "x50", 40, Color::FromBytes(0xe0, 0x80, 0x10),
@@ -104,7 +89,7 @@ PackageClearPopup* PackageClearPopup::Build(SceneObject* manager) {
                                      .fontSize = 34,
                                      .icon = "home_video",
                                      .iconSize = {54, 54}},
-                                    on(&PackageClearPopup::OnClickVideo));
+                                    ui::On(popup, &PackageClearPopup::OnClickVideo));
     popup->btnVideo = Handle<SceneObject>(video->GetObject());
     ui::Button(b,
                {.name = "Next",
@@ -114,12 +99,9 @@ PackageClearPopup* PackageClearPopup::Build(SceneObject* manager) {
                 .pos = {0, -310},
                 .size = {250, 92},
                 .fontSize = 38},
-               on(&PackageClearPopup::OnClickNext));
-    ui::CornerCloseButton(b, on(&PackageClearPopup::OnClickClose));
+               ui::On(popup, &PackageClearPopup::OnClickNext));
+    ui::CornerCloseButton(b, ui::On(popup, &PackageClearPopup::OnClickClose));
 
-    auto* anim = o->Attach<Zozid::CustomPopupAnimation>();
-    anim->target = Handle<SceneObject>(b);
-    anim->curtain = Handle<eui::Image>(curtain);
     o->SetLive(false);
     return popup;
 }
@@ -168,19 +150,15 @@ engine::Routine PackageClearPopup::CoSuccessAnimation(int starCount) {
     co_await ui::PopStars(stars, starParticles, starCount);
     isAnimation = false;
 
-    engine::Preferences* prefs = engine::Preferences::Current();
-    if (HomeHooks::HasClearStarQuest() && prefs && prefs->IntValue("STAR_QUEST_TUTORIAL_COUNT_KEY", 0) == 0 &&
-        APPopupManager::Find("StarQuestTutorialPopup")) {
-        Handle<PackageClearPopup> self(this);
-        APPopupManager::Show("StarQuestTutorialPopup", APPageManager::CurrentPage(), [self](const std::any&) {
-            PackageClearPopup* p = self.Get();
-            if (!p) return;
-            p->DrawCoins();
-            p->ShowRatePopup();
+    Handle<PackageClearPopup> self(this);
+    StarQuestTutorialPopup::ShowOnceThen(
+        HomeHooks::HasClearStarQuest(),
+        [self] {
+            if (PackageClearPopup* p = self.Get()) p->DrawCoins();
+        },
+        [self] {
+            if (PackageClearPopup* p = self.Get()) p->ShowRatePopup();
         });
-    } else {
-        ShowRatePopup();
-    }
 }
 
 void PackageClearPopup::ShowRatePopup() {

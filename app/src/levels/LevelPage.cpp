@@ -60,7 +60,6 @@ LevelPage* LevelPage::Build(SceneObject* manager) {
 
     SceneObject* o = ui::ScreenObject(manager, kName, 5);
     auto* page = o->Attach<LevelPage>();
-    engine::Handle<LevelPage> self(page);
 
     eui::Image* back = ui::Sprite(o, "Backdrop", "ui_bg_menu", {0.5f, 0.5f}, {0, 0}, {640, 1136}, {});
     back->keepAspect = false;
@@ -82,9 +81,7 @@ LevelPage* LevelPage::Build(SceneObject* manager) {
                 .size = {88, 76},
                 .icon = "lvl_icon_back",
                 .iconSize = {40, 40}},
-               [self] {
-                   if (LevelPage* p = self.Get()) p->OnClickBack();
-               });
+               ui::On(page, &LevelPage::OnClickBack));
     ui::Label(top, "Title", "选择关卡", 46, Color::White(), {0.5f, 0.5f}, {0, 2}, {360, 70}, true);
     ui::Button(top,
                {.name = "Setting",
@@ -94,9 +91,7 @@ LevelPage* LevelPage::Build(SceneObject* manager) {
                 .size = {88, 76},
                 .icon = "lvl_icon_gear",
                 .iconSize = {46, 46}},
-               [self] {
-                   if (LevelPage* p = self.Get()) p->OnClickSetting();
-               });
+               ui::On(page, &LevelPage::OnClickSetting));
 
     // Under it: the coins with the store, the daily mission.
     SceneObject* strip = eui::CreateElement("Strip", o);
@@ -114,9 +109,7 @@ LevelPage* LevelPage::Build(SceneObject* manager) {
                 .pos = {272, 1},
                 .size = {54, 52},
                 .fontSize = 38},
-               [self] {
-                   if (LevelPage* p = self.Get()) p->OnClickStore();
-               });
+               ui::On(page, &LevelPage::OnClickStore));
     eui::Button* mission = ui::Button(strip,
                                       {.name = "DailyMission",
                                        .sprite = "ui_btn_green",
@@ -127,9 +120,7 @@ LevelPage* LevelPage::Build(SceneObject* manager) {
                                        .fontSize = 28,
                                        .icon = "lvl_mission",
                                        .iconSize = {48, 48}},
-                                      [self] {
-                                          if (LevelPage* p = self.Get()) p->OnClickDailyMission();
-                                      });
+                                      ui::On(page, &LevelPage::OnClickDailyMission));
     auto* missionBtn = mission->GetObject()->Attach<DailyMissionButton>();
     missionBtn->sprites = {"lvl_mission_ready", "lvl_mission_todo"};
     missionBtn->imgIcon = engine::Handle<eui::Image>(ui::Sprite(

@@ -248,7 +248,6 @@ void PackageWidget::Register() {
         // The grid never shows past the row while it grows or shrinks.
         root.Attach<eui::RectClip>();
         auto* w = root.Attach<PackageWidget>();
-        engine::Handle<PackageWidget> self(w);
 
         // The inner background hangs from the row's foot; its top hides under the header.
         eui::Image* inner =
@@ -280,9 +279,7 @@ void PackageWidget::Register() {
                                                 .anchor = {0.5f, 1},
                                                 .pos = {0, -44},
                                                 .size = {600, 86}},
-                                               [self] {
-                                                   if (PackageWidget* p = self.Get()) p->OnClick();
-                                               });
+                                               ui::On(w, &PackageWidget::OnClick));
         SceneObject* h = headerButton->GetObject();
         auto* hrt = eui::RectTransform::Of(h);
         hrt->SetAnchors({0, 1}, {1, 1});

@@ -3,6 +3,7 @@
 #include "tarnwhistle/StarQuestPopup.h"
 
 #include <cstdio>
+#include <optional>
 
 #include "Quorvane/Context.h"
 #include "Quorvane/Debugger.h"
@@ -84,7 +85,6 @@ PlayPage* PlayPage::Build(engine::SceneObject* manager) {
     srt->SetExtraSize({0, 60});
     srt->SetAnchorOffset({0, 30});
 
-    engine::Handle<PlayPage> self(page);
     eui::Button* pause = ui::Button(strip,
                                     {.name = "Pause",
                                      .sprite = "ui_btn_orange",
@@ -93,14 +93,9 @@ PlayPage* PlayPage::Build(engine::SceneObject* manager) {
                                      .size = {72, 54},
                                      .icon = "icon_pause",
                                      .iconSize = {36, 36}},
-                                    [self] {
-                                        if (PlayPage* p = self.Get()) p->OnClickPuase();
-                                    });
+                                    ui::On(page, &PlayPage::OnClickPuase));
     page->btnPause = engine::Handle<SceneObject>(pause->GetObject());
-    page->coinText =
-        engine::Handle<eui::Text>(ui::Counter(strip, "Coins", "ui_coin", {0.5f, 0.5f}, {-40, 0}, {200, 46}));
-    page->transCoinIcon =
-        engine::Handle<eui::RectTransform>(eui::RectTransform::Of(strip->Find("Coins/Icon")));
+    ui::CoinCounter(strip, {0.5f, 0.5f}, {-40, 0}, {200, 46}, page->coinText, page->transCoinIcon);
     ui::Button(strip,
                {.name = "Store",
                 .sprite = "ui_btn_green",
@@ -109,9 +104,7 @@ PlayPage* PlayPage::Build(engine::SceneObject* manager) {
                 .pos = {90, 1},
                 .size = {50, 48},
                 .fontSize = 36},
-               [self] {
-                   if (PlayPage* p = self.Get()) p->OnClickStore();
-               });
+               ui::On(page, &PlayPage::OnClickStore));
     eui::Button* star = ui::Button(strip,
                                    {.name = "StarQuest",
                                     .sprite = "ui_btn_orange",
@@ -120,9 +113,7 @@ PlayPage* PlayPage::Build(engine::SceneObject* manager) {
                                     .size = {150, 54},
                                     .icon = "ui_star",
                                     .iconSize = {38, 38}},
-                                   [self] {
-                                       if (PlayPage* p = self.Get()) p->OnClickStarQuest();
-                                   });
+                                   ui::On(page, &PlayPage::OnClickStarQuest));
     page->textStarQuest =
         engine::Handle<eui::Text>(ui::Label(star->GetObject()->Find("Look"), "Progress", "00/00", 26,
                                             engine::Color::White(), {0.5f, 0.5f}, {30, 4}, {100, 60}, true));
@@ -322,6 +313,9 @@ void PlayPage::ShowResultPopup(bool isClear, int starCount) {
         if (l->index == 68 && !wasClear) Analytics::TrackRichEvent("af_level69_clear");
         Data::Root* root = Root();
         int levelsDone = level;
+        // The clear, its records and a first clear's pack reward are one commit: a kill can leave
+        // the level not cleared, or cleared with its reward owed, never cleared and unpaid.
+        std::optional<engine::Preferences::Batch> batch(std::in_place, prefs);
         if (root && root->gameData) {
             auto& g = root->gameData->record();
             if (g.currentLevelIndex < level) {
@@ -337,10 +331,11 @@ void PlayPage::ShowResultPopup(bool isClear, int starCount) {
         if (starCount > rec.starCount) rec.starCount = starCount;
         l->SaveContext();
         if (prefs) prefs->Save();
+        // Stored before the popup shows: a kill while it is up pays it at the next launch.
+        if (!wasClear && l->reward > 0) PackReward::StorePending(levelsDone, l->reward);
+        batch.reset();
         EndStageEvent(true, starCount);
         if (!wasClear && l->reward > 0) {
-            // Stored before the popup shows: a kill while it is up pays it at the next launch.
-            PackReward::StorePending(levelsDone, l->reward);
             // Its answer leads on at once, without an interstitial; it pays the stored reward.
             engine::Handle<PlayPage> self(this);
             if (APPopupManager::Show(kPackagePopup, this, std::vector<int>{starCount, level, l->reward},

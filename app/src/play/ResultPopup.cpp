@@ -21,6 +21,7 @@
 #include "tarnwhistle/PlayPage.h"
 #include "tarnwhistle/Prompts.h"
 #include "tarnwhistle/RevivalPopup.h"
+#include "tarnwhistle/StarQuestPopup.h"
 
 namespace tarnwhistle {
 
@@ -38,6 +39,10 @@ int LevelsDone() {
     return root && root->gameData ? root->gameData->record().currentLevelIndex : 0;
 }
 
+// The play and replay buttons' row; the video offer sits between it and the pack progress, inside
+// the panel.
+constexpr float kButtonRowY = -278;
+
 int RewardsTaken() {
     engine::Preferences* prefs = engine::Preferences::Current();
     return prefs ? prefs->IntValue("REWARD_GET_COUNT", 0) : 0;
@@ -48,32 +53,27 @@ int RewardsTaken() {
 ResultPopup* ResultPopup::Build(SceneObject* manager) {
     SceneObject* o = ui::ScreenObject(manager, "ResultPopup", 20);
     auto* popup = o->Attach<ResultPopup>();
-    eui::Image* curtain = ui::Fill(o, "Curtain", Color(0, 0, 0, 0.7f));
-    eui::Image* body =
-        ui::Sprite(o, "Body", "ui_panel", {0.5f, 0.5f}, {0, -10}, {560, 740}, ui::kPanelSlices);
-    auto* shadow = body->GetObject()->Attach<eui::DropShadow>();
-    shadow->shadowColor = Color(0, 0, 0, 0.3f);
-    shadow->shadowOffset = {0, -12};
-    SceneObject* b = body->GetObject();
-    Handle<ResultPopup> self(popup);
-
-    eui::Image* ribbon =
-        ui::Sprite(b, "Ribbon", "ui_ribbon", {0.5f, 1}, {0, 8}, {420, 110}, ui::kRibbonSlices);
-    eui::Text* phrase = ui::Label(ribbon->GetObject(), "Phrase", "", 52, Color::White(), {0.5f, 0.5f}, {0, 0},
-                                  {420, 110}, true);
-    eui::RectTransform::Of(phrase->GetObject())->Stretch({0, 20}, {0, 0});
+    eui::Text* phrase = nullptr;
+    SceneObject* b = ui::PopupBody(o, "", {560, 780},
+                                   {.ribbonWidth = 420,
+                                    .titleSize = 52,
+                                    .ribbonHeight = 110,
+                                    .offset = {0, -10},
+                                    .titleName = "Phrase",
+                                    .title = &phrase});
     popup->phrasesText = Handle<eui::Text>(phrase);
     popup->levelInfo =
         Handle<eui::Text>(ui::Label(b, "LevelInfo", "", 32, ui::kBrown, {0.5f, 1}, {0, -128}, {200, 44}));
 
-    ui::BuildStarRow(b, {}, popup->stars, popup->starParticles);
-    eui::Image* badge = ui::Sprite(b, "AlreadyClear", "badge_free", {0.5f, 0.5f}, {185, 170}, {130, 50});
+    // The middle star's glow and burst stay below the level label.
+    ui::BuildStarRow(b, {.y = 105, .burstScale = 1.5f}, popup->stars, popup->starParticles);
+    eui::Image* badge = ui::Sprite(b, "AlreadyClear", "badge_free", {0.5f, 0.5f}, {185, 190}, {130, 50});
     ui::Label(badge->GetObject(), "Text", "已通关", 24, Color::White(), {0.5f, 0.5f}, {0, 2}, {130, 50},
               true);
     popup->alreadyClear = Handle<SceneObject>(badge->GetObject());
 
     // The pack progress: a well with the bar, the count, and the coins of the pack reward.
-    SceneObject* normal = ui::Sprite(b, "NormalReward", "ui_well", {0.5f, 0.5f}, {0, -45}, {460, 150},
+    SceneObject* normal = ui::Sprite(b, "NormalReward", "ui_well", {0.5f, 0.5f}, {0, -25}, {460, 140},
                                      ui::kWellSlices, Color(0.88f, 0.66f, 0.36f, 0.28f))
                               ->GetObject();
     popup->normalReward = Handle<SceneObject>(normal);
@@ -94,8 +94,7 @@ ResultPopup* ResultPopup::Build(SceneObject* manager) {
     popup->rubyCount = Handle<eui::Text>(ruby);
 
     // Coins of the player, top left of the panel.
-    popup->coinText = Handle<eui::Text>(ui::Counter(b, "Coins", "ui_coin", {0, 1}, {100, -128}, {150, 50}));
-    popup->coinEndPos = Handle<eui::RectTransform>(eui::RectTransform::Of(b->Find("Coins/Icon")));
+    ui::CoinCounter(b, {0, 1}, {100, -128}, {150, 50}, popup->coinText, popup->coinEndPos);
 
     // Buttons.
     eui::Button* play = ui::Button(b,
@@ -103,12 +102,10 @@ ResultPopup* ResultPopup::Build(SceneObject* manager) {
                                     .sprite = "ui_btn_green",
                                     .caption = "下一关",
                                     .anchor = {0.5f, 0.5f},
-                                    .pos = {0, -240},
+                                    .pos = {0, kButtonRowY},
                                     .size = {250, 96},
                                     .fontSize = 38},
-                                   [self] {
-                                       if (ResultPopup* p = self.Get()) p->OnClickNext();
-                                   });
+                                   ui::On(popup, &ResultPopup::OnClickNext));
     popup->btnPlay = Handle<SceneObject>(play->GetObject());
     popup->btnPlayText = Handle<eui::Text>(play->GetObject()->Find("Look/Text")->Attached<eui::Text>());
     eui::Button* replay = ui::Button(b,
@@ -116,37 +113,28 @@ ResultPopup* ResultPopup::Build(SceneObject* manager) {
                                       .sprite = "ui_btn_orange",
                                       .caption = "重玩",
                                       .anchor = {0.5f, 0.5f},
-                                      .pos = {-150, -240},
+                                      .pos = {-150, kButtonRowY},
                                       .size = {170, 96},
                                       .fontSize = 38},
-                                     [self] {
-                                         if (ResultPopup* p = self.Get()) p->OnClickRetry();
-                                     });
+                                     ui::On(popup, &ResultPopup::OnClickRetry));
     popup->btnReplay = Handle<SceneObject>(replay->GetObject());
     eui::Button* video = ui::Button(b,
                                     {.name = "Video",
                                      .sprite = "ui_btn_orange",
                                      .caption = "+10",
-                                     .anchor = {0.5f, 0},
-                                     .pos = {0, -60},
+                                     .anchor = {0.5f, 0.5f},
+                                     .pos = {0, -170},
                                      .size = {220, 84},
                                      .fontSize = 34,
                                      .icon = "ui_coin",
                                      .iconSize = {50, 50}},
-                                    [self] {
-                                        if (ResultPopup* p = self.Get()) p->OnClickVideo();
-                                    });
-    ui::Label(video->GetObject()->Find("Look"), "Hint", "看视频", 22, ui::kCream, {0.5f, 1}, {0, 18},
-              {200, 30}, true);
+                                    ui::On(popup, &ResultPopup::OnClickVideo));
+    ui::Label(video->GetObject()->Find("Look"), "Hint", "看视频", 22, ui::kBrown, {0.5f, 1}, {0, 14},
+              {200, 28});
     popup->btnVideo = Handle<SceneObject>(video->GetObject());
     popup->videoRewardStartPos = Handle<eui::RectTransform>(eui::RectTransform::Of(video->GetObject()));
-    ui::CornerCloseButton(b, [self] {
-        if (ResultPopup* p = self.Get()) p->OnClickClose();
-    });
+    ui::CornerCloseButton(b, ui::On(popup, &ResultPopup::OnClickClose));
 
-    auto* anim = o->Attach<Zozid::CustomPopupAnimation>();
-    anim->target = Handle<SceneObject>(b);
-    anim->curtain = Handle<eui::Image>(curtain);
     o->SetLive(false);
     return popup;
 }
@@ -208,20 +196,32 @@ void ResultPopup::DrawRewardCount(int start) {
                                  std::to_string(pack_.size));
 }
 
+// The bar before a clear rises from the state before it: a first clear has not counted yet.
+void ResultPopup::InitializeProgressOnSuccess(int start, int size) {
+    const int before = isAlreadyClear ? levelsDone_ : levelsDone_ - 1;
+    if (rewardProgress && size > 0)
+        rewardProgress->SetFillAmount(static_cast<float>(std::clamp(before - start, 0, size)) /
+                                      static_cast<float>(size));
+}
+
+// After a fail the bar stands where the pack is.
+void ResultPopup::InitializeProgressOnFail(int start, int size) {
+    if (rewardProgress && size > 0)
+        rewardProgress->SetFillAmount(static_cast<float>(std::clamp(levelsDone_ - start, 0, size)) /
+                                      static_cast<float>(size));
+}
+
 void ResultPopup::ShowPlayButton(float x) {
     if (SceneObject* b = btnPlay.Get()) {
         b->SetLive(true);
-        eui::RectTransform::Of(b)->SetAnchorOffset({x, -240});
+        eui::RectTransform::Of(b)->SetAnchorOffset({x, kButtonRowY});
     }
 }
 
 engine::Routine ResultPopup::CoSuccessAnimation(int starCount) {
     isAnimation = true;
     if (rubyCount) rubyCount->SetText("x" + std::to_string(pack_.reward));
-    const int before = isAlreadyClear ? levelsDone_ : levelsDone_ - 1;
-    if (rewardProgress)
-        rewardProgress->SetFillAmount(static_cast<float>(std::clamp(before - pack_.start, 0, pack_.size)) /
-                                      static_cast<float>(pack_.size));
+    InitializeProgressOnSuccess(pack_.start, pack_.size);
     DrawRewardCount(pack_.start + 1);
     co_await engine::Sleep(0.7f);
     co_await ui::PopStars(stars, starParticles, starCount);
@@ -252,28 +252,23 @@ engine::Routine ResultPopup::CoAnimateNormalProgress(int starCount) {
     ui::FadeImages(btnPlay.Get(), 1, 0.5f);
     isAnimation = false;
 
-    engine::Preferences* prefs = engine::Preferences::Current();
-    if (HasClearStarQuest() && prefs && prefs->IntValue("STAR_QUEST_TUTORIAL_COUNT_KEY", 0) == 0 &&
-        Zozid::APPopupManager::Find("StarQuestTutorialPopup")) {
-        Handle<ResultPopup> self(this);
-        Zozid::APPopupManager::Show(
-            "StarQuestTutorialPopup", Zozid::APPageManager::CurrentPage(), [self](const std::any&) {
-                ResultPopup* p = self.Get();
-                if (!p) return;
-                if (p->coinText) p->coinText->SetText(std::to_string(Quorvane::Wallet::GetItemCount("coin")));
-                p->ShowRatePopup();
-            });
-    } else {
-        ShowRatePopup();
-    }
+    Handle<ResultPopup> self(this);
+    StarQuestTutorialPopup::ShowOnceThen(
+        HasClearStarQuest(),
+        [self] {
+            if (ResultPopup* p = self.Get(); p && p->coinText)
+                p->coinText->SetText(std::to_string(Quorvane::Wallet::GetItemCount("coin")));
+        },
+        [self] {
+            if (ResultPopup* p = self.Get()) p->ShowRatePopup();
+        });
 }
 
 engine::Routine ResultPopup::CoFailAnimation() {
     isAnimation = true;
     if (rubyCount) rubyCount->SetText("x" + std::to_string(pack_.reward));
     DrawRewardCount(pack_.start);
-    if (rewardProgress)
-        rewardProgress->SetFillAmount(static_cast<float>(pack_.done) / static_cast<float>(pack_.size));
+    InitializeProgressOnFail(pack_.start, pack_.size);
     co_await engine::Sleep(0.7f);
     ShowPlayButton(0);
     ui::FadeImages(btnPlay.Get(), 1, 0.5f);

@@ -63,7 +63,6 @@ RevivalPopup* RevivalPopup::Build(SceneObject* manager) {
     SceneObject* o = ui::ScreenObject(manager, "RevivalPopup", 20);
     auto* popup = o->Attach<RevivalPopup>();
     SceneObject* b = PopupBody(o, "继续游戏?", {540, 680});
-    Handle<RevivalPopup> self(popup);
 
     ui::Label(b, "Question", "砖块到底了!\n继续挑战，砖块将后退。", 30, ui::kBrown, {0.5f, 1}, {0, -215},
               {460, 100});
@@ -80,9 +79,7 @@ RevivalPopup* RevivalPopup::Build(SceneObject* manager) {
                 .pos = {92, -132},
                 .size = {56, 56},
                 .fontSize = 40},
-               [self] {
-                   if (RevivalPopup* p = self.Get()) p->OnClickStore();
-               });
+               ui::On(popup, &RevivalPopup::OnClickStore));
 
     // The revive button carries its price: "免费" or the coin and 200.
     eui::Button* play = ui::Button(b,
@@ -93,9 +90,7 @@ RevivalPopup* RevivalPopup::Build(SceneObject* manager) {
                                     .pos = {0, 196},
                                     .size = {300, 100},
                                     .fontSize = 40},
-                                   [self] {
-                                       if (RevivalPopup* p = self.Get()) p->OnClickPlay();
-                                   });
+                                   ui::On(popup, &RevivalPopup::OnClickPlay));
     SceneObject* look = play->GetObject()->Find("Look");
     eui::RectTransform::Of(look->Find("Text"))->Stretch({0, 8}, {120, 0});
     SceneObject* price = ui::Sprite(look, "Price", "ui_well", {1, 0.5f}, {-70, 4}, {120, 56}, ui::kWellSlices,
@@ -114,9 +109,7 @@ RevivalPopup* RevivalPopup::Build(SceneObject* manager) {
                                      .pos = {0, 84},
                                      .size = {300, 90},
                                      .fontSize = 32},
-                                    [self] {
-                                        if (RevivalPopup* p = self.Get()) p->OnClickVideo();
-                                    });
+                                    ui::On(popup, &RevivalPopup::OnClickVideo));
     popup->btnVideo = Handle<SceneObject>(video->GetObject());
 
     // The decline button stays hidden (nothing fades it in); the close button answers "no".
@@ -127,15 +120,11 @@ RevivalPopup* RevivalPopup::Build(SceneObject* manager) {
                                   .pos = {0, 30},
                                   .size = {200, 50},
                                   .fontSize = 26},
-                                 [self] {
-                                     if (RevivalPopup* p = self.Get()) p->OnClickNoThanks();
-                                 });
+                                 ui::On(popup, &RevivalPopup::OnClickNoThanks));
     popup->btnNoThanks = Handle<SceneObject>(no->GetObject());
     popup->btnNoThanksBg = Handle<eui::Image>(no->GetObject()->Attached<eui::Image>());
     popup->btnNoThanksText = Handle<eui::Text>(no->GetObject()->Find("Look/Text")->Attached<eui::Text>());
-    ui::CornerCloseButton(b, [self] {
-        if (RevivalPopup* p = self.Get()) p->OnClickClose();
-    });
+    ui::CornerCloseButton(b, ui::On(popup, &RevivalPopup::OnClickClose));
     o->SetLive(false);
     return popup;
 }
@@ -193,8 +182,10 @@ void RevivalPopup::OnClickPlay() {
     if (engine::Preferences* prefs = engine::Preferences::Current()) {
         prefs->StoreInt(FIRST_REVIVAL, 1);
         prefs->Save();
+        prefs->AfterCommit([] { AppServices::Cloud().SaveStoredInt(FIRST_REVIVAL, 0); });
+    } else {
+        AppServices::Cloud().SaveStoredInt(FIRST_REVIVAL, 0);
     }
-    AppServices::Cloud().SaveStoredInt(FIRST_REVIVAL, 0);
     Hide("yes");
 }
 
@@ -238,6 +229,25 @@ void RevivalPopup::OnClickClose() {
     Hide("no");
 }
 
+engine::Routine RevivalPopup::CoAnimation() {
+    isAnimation = true;
+    co_await engine::Sleep(1.0f);
+    for (eui::Visual* look :
+         {static_cast<eui::Visual*>(btnNoThanksBg.Get()), static_cast<eui::Visual*>(btnNoThanksText.Get())}) {
+        if (!look) continue;
+        Handle<eui::Visual> h(look);
+        engine::tweens::To([h] { return h ? h->color() : Color::White(); },
+                           [h](Color c) {
+                               if (h) h->SetColor(c);
+                           },
+                           Color::White(), 0.5f)
+            .SetTarget(look)
+            .BindLifetime(look);
+    }
+    co_await engine::Sleep(0.5f);
+    isAnimation = false;
+}
+
 void RevivalPopup::OnEscape() {
     if (isAnimation || isClicked || IsPlayingAnimation() || Zozid::APPopupManager::CurrentPopup() != this)
         return;
@@ -251,9 +261,7 @@ StorePopup* StorePopup::Build(SceneObject* manager) {
     SceneObject* o = ui::ScreenObject(manager, "StorePopup", 30);
     auto* popup = o->Attach<StorePopup>();
     SceneObject* b = PopupBody(o, "商店", {540, 640});
-    Handle<StorePopup> self(popup);
-    popup->coinText = Handle<eui::Text>(ui::Counter(b, "Coins", "ui_coin", {0.5f, 1}, {0, -132}, {170, 52}));
-    popup->coinEndPos = Handle<eui::RectTransform>(eui::RectTransform::Of(b->Find("Coins/Icon")));
+    ui::CoinCounter(b, {0.5f, 1}, {0, -132}, {170, 52}, popup->coinText, popup->coinEndPos);
 
     // The free offer: a video for 10 coins.
     SceneObject* card =
@@ -270,9 +278,7 @@ StorePopup* StorePopup::Build(SceneObject* manager) {
                                      .pos = {-100, 0},
                                      .size = {170, 84},
                                      .fontSize = 32},
-                                    [self] {
-                                        if (StorePopup* p = self.Get()) p->OnClickVideo();
-                                    });
+                                    ui::On(popup, &StorePopup::OnClickVideo));
     popup->btnVideo = Handle<SceneObject>(video->GetObject());
     popup->videoStartPos = Handle<eui::RectTransform>(eui::RectTransform::Of(card->Find("Coins")));
     ui::Label(b, "More", "更多金币礼包即将上架", 26, Color::FromBytes(0xa0, 0x70, 0x40), {0.5f, 0}, {0, 170},
@@ -285,9 +291,7 @@ StorePopup* StorePopup::Build(SceneObject* manager) {
                 .pos = {0, 86},
                 .size = {220, 90},
                 .fontSize = 36},
-               [self] {
-                   if (StorePopup* p = self.Get()) p->OnClickClose();
-               });
+               ui::On(popup, &StorePopup::OnClickClose));
     SceneObject* cover = ui::Fill(o, "StoreCurtain", Color(0, 0, 0, 0.01f))->GetObject();
     cover->SetLive(false);
     popup->storeCurtain = Handle<SceneObject>(cover);

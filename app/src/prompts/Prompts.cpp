@@ -189,14 +189,6 @@ SceneObject* BuildPrompt(SceneObject* o, const PromptLook& look, std::function<v
     return b;
 }
 
-template <class P>
-std::function<void()> On(P* popup, void (P::*fn)()) {
-    Handle<P> self(popup);
-    return [self, fn] {
-        if (P* p = self.Get()) (p->*fn)();
-    };
-}
-
 bool OnTop(const Zozid::APPopupHandler* p) {
     return !p->IsPlayingAnimation() && APPopupManager::CurrentPopup() == p;
 }
@@ -221,8 +213,8 @@ HavingFunPopup* HavingFunPopup::Build(SceneObject* manager) {
                  .ok = "喜欢!",
                  .cancel = "不太喜欢",
                  .art = Heart},
-                On(popup, &HavingFunPopup::OnClickOK), On(popup, &HavingFunPopup::OnClickCancel),
-                On(popup, &HavingFunPopup::OnClickClose));
+                ui::On(popup, &HavingFunPopup::OnClickOK), ui::On(popup, &HavingFunPopup::OnClickCancel),
+                ui::On(popup, &HavingFunPopup::OnClickClose));
     o->SetLive(false);
     return popup;
 }
@@ -261,8 +253,8 @@ RatePopup* RatePopup::Build(SceneObject* manager) {
                                         {i == 2 ? 86.0f : 70.0f, i == 2 ? 86.0f : 70.0f});
                          }
                      }},
-                On(popup, &RatePopup::OnClickOK), On(popup, &RatePopup::OnClickCancel),
-                On(popup, &RatePopup::OnClickClose));
+                ui::On(popup, &RatePopup::OnClickOK), ui::On(popup, &RatePopup::OnClickCancel),
+                ui::On(popup, &RatePopup::OnClickClose));
     o->SetLive(false);
     return popup;
 }
@@ -301,8 +293,8 @@ FeedbackPopup* FeedbackPopup::Build(SceneObject* manager) {
                                                   ->GetObject();
                          ui::Sprite(badge, "Mail", "set_icon_mail", {0.5f, 0.5f}, {0, 0}, {104, 104});
                      }},
-                On(popup, &FeedbackPopup::OnClickOK), On(popup, &FeedbackPopup::OnClickCancel),
-                On(popup, &FeedbackPopup::OnClickClose));
+                ui::On(popup, &FeedbackPopup::OnClickOK), ui::On(popup, &FeedbackPopup::OnClickCancel),
+                ui::On(popup, &FeedbackPopup::OnClickClose));
     o->SetLive(false);
     return popup;
 }
@@ -337,7 +329,7 @@ ThankyouPopup* ThankyouPopup::Build(SceneObject* manager) {
                  .ok = "好的",
                  .size = {520, 580},
                  .art = Heart},
-                On(popup, &ThankyouPopup::OnClickOK), {}, On(popup, &ThankyouPopup::OnClickClose));
+                ui::On(popup, &ThankyouPopup::OnClickOK), {}, ui::On(popup, &ThankyouPopup::OnClickClose));
     o->SetLive(false);
     return popup;
 }
@@ -382,7 +374,7 @@ UpdatePopup* UpdatePopup::Build(SceneObject* manager) {
                          ui::Sprite(pic, "Star1", "ui_star", {0.5f, 0.5f}, {-96, 40}, {40, 40});
                          ui::Sprite(pic, "Star2", "ui_star", {0.5f, 0.5f}, {94, -20}, {32, 32});
                      }},
-                On(popup, &UpdatePopup::OnClickOK), {}, On(popup, &UpdatePopup::OnClickClose));
+                ui::On(popup, &UpdatePopup::OnClickOK), {}, ui::On(popup, &UpdatePopup::OnClickClose));
     o->SetLive(false);
     return popup;
 }

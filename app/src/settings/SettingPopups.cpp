@@ -58,12 +58,6 @@ PlaySettingPopup* PlaySettingPopup::Build(SceneObject* manager) {
     SceneObject* o = ui::ScreenObject(manager, "PlaySettingPopup", 20);
     auto* popup = o->Attach<PlaySettingPopup>();
     SceneObject* b = ui::PopupPanel(o, "暂停", {560, 630});
-    Handle<PlaySettingPopup> self(popup);
-    const auto on = [self](void (PlaySettingPopup::*fn)()) {
-        return [self, fn] {
-            if (PlaySettingPopup* p = self.Get()) (p->*fn)();
-        };
-    };
 
     ui::Button(b,
                {.name = "Play",
@@ -75,23 +69,23 @@ PlaySettingPopup* PlaySettingPopup::Build(SceneObject* manager) {
                 .fontSize = 42,
                 .icon = "set_icon_play",
                 .iconSize = {54, 54}},
-               on(&PlaySettingPopup::OnClickPlay));
+               ui::On(popup, &PlaySettingPopup::OnClickPlay));
 
     ui::RoundButton(b, "Home", "ui_btn_orange", "set_icon_home", "主页", {-180, -290},
-                    on(&PlaySettingPopup::OnClickHome));
+                    ui::On(popup, &PlaySettingPopup::OnClickHome));
     ui::RoundButton(b, "Level", "ui_btn_orange", "set_icon_levels", "关卡", {-60, -290},
-                    on(&PlaySettingPopup::OnClickLevel));
+                    ui::On(popup, &PlaySettingPopup::OnClickLevel));
     ui::RoundButton(b, "Reset", "ui_btn_orange", "set_icon_restart", "重玩", {60, -290},
-                    on(&PlaySettingPopup::OnClickReset));
+                    ui::On(popup, &PlaySettingPopup::OnClickReset));
     ui::RoundButton(b, "Help", "ui_btn_orange", "set_icon_help", "帮助", {180, -290},
-                    on(&PlaySettingPopup::OnClickHelp));
+                    ui::On(popup, &PlaySettingPopup::OnClickHelp));
 
     SceneObject* sound = ui::Row(b, "Sound", "set_icon_sound", ui::kOrange, "声音", {0, -475}, {470, 96});
     popup->soundToggle = Handle<eui::Toggle>(
-        ui::Switch(sound, "Toggle", {1, 0.5f}, {-86, 0}, on(&PlaySettingPopup::OnClickSound)));
+        ui::Switch(sound, "Toggle", {1, 0.5f}, {-86, 0}, ui::On(popup, &PlaySettingPopup::OnClickSound)));
 
-    LinkButton(b, "GDPR", "服务条款", on(&PlaySettingPopup::OnClickGDPR));
-    ui::CornerCloseButton(b, on(&PlaySettingPopup::OnClickClose));
+    LinkButton(b, "GDPR", "服务条款", ui::On(popup, &PlaySettingPopup::OnClickGDPR));
+    ui::CornerCloseButton(b, ui::On(popup, &PlaySettingPopup::OnClickClose));
     o->SetLive(false);
     return popup;
 }
@@ -136,12 +130,6 @@ LevelSettingPopup* LevelSettingPopup::Build(SceneObject* manager) {
     SceneObject* o = ui::ScreenObject(manager, "LevelSettingPopup", 20);
     auto* popup = o->Attach<LevelSettingPopup>();
     SceneObject* b = ui::PopupPanel(o, "设置", {560, 700});
-    Handle<LevelSettingPopup> self(popup);
-    const auto on = [self](void (LevelSettingPopup::*fn)()) {
-        return [self, fn] {
-            if (LevelSettingPopup* p = self.Get()) (p->*fn)();
-        };
-    };
 
     // The main page's own section of the scene stays hidden; both openers see the same popup.
     SceneObject* mainPart = eui::CreateElement("MainPageParent", b);
@@ -154,10 +142,10 @@ LevelSettingPopup* LevelSettingPopup::Build(SceneObject* manager) {
 
     SceneObject* sound = ui::Row(part, "Sound", "set_icon_sound", ui::kOrange, "声音", {0, -170}, {470, 96});
     popup->soundToggle = Handle<eui::Toggle>(
-        ui::Switch(sound, "Toggle", {1, 0.5f}, {-86, 0}, on(&LevelSettingPopup::OnClickSound)));
+        ui::Switch(sound, "Toggle", {1, 0.5f}, {-86, 0}, ui::On(popup, &LevelSettingPopup::OnClickSound)));
     SceneObject* push = ui::Row(part, "Push", "set_icon_bell", ui::kBlue, "每日提醒", {0, -280}, {470, 96});
     popup->pushToggle = Handle<eui::Toggle>(
-        ui::Switch(push, "Toggle", {1, 0.5f}, {-86, 0}, on(&LevelSettingPopup::OnClickPush)));
+        ui::Switch(push, "Toggle", {1, 0.5f}, {-86, 0}, ui::On(popup, &LevelSettingPopup::OnClickPush)));
 
     ui::Button(part,
                {.name = "Help",
@@ -169,7 +157,7 @@ LevelSettingPopup* LevelSettingPopup::Build(SceneObject* manager) {
                 .fontSize = 34,
                 .icon = "set_icon_help",
                 .iconSize = {46, 46}},
-               on(&LevelSettingPopup::OnClickHelp));
+               ui::On(popup, &LevelSettingPopup::OnClickHelp));
     ui::Button(part,
                {.name = "Contact",
                 .sprite = "ui_btn_green",
@@ -180,7 +168,7 @@ LevelSettingPopup* LevelSettingPopup::Build(SceneObject* manager) {
                 .fontSize = 32,
                 .icon = "set_icon_mail",
                 .iconSize = {46, 46}},
-               on(&LevelSettingPopup::OnClickContact));
+               ui::On(popup, &LevelSettingPopup::OnClickContact));
 
     SceneObject* cloud = eui::CreateElement("Cloud", part);
     eui::RectTransform::Of(cloud)->Stretch();
@@ -193,7 +181,7 @@ LevelSettingPopup* LevelSettingPopup::Build(SceneObject* manager) {
                                        .pos = {0, -525},
                                        .size = {460, 88},
                                        .fontSize = 32},
-                                      on(&LevelSettingPopup::OnClickConnect));
+                                      ui::On(popup, &LevelSettingPopup::OnClickConnect));
     popup->connectButton = Handle<SceneObject>(connect->GetObject());
     eui::Button* disconnect = ui::Button(cloud,
                                          {.name = "Disconnect",
@@ -203,11 +191,11 @@ LevelSettingPopup* LevelSettingPopup::Build(SceneObject* manager) {
                                           .pos = {0, -525},
                                           .size = {460, 88},
                                           .fontSize = 32},
-                                         on(&LevelSettingPopup::OnClickDisconnect));
+                                         ui::On(popup, &LevelSettingPopup::OnClickDisconnect));
     popup->disconnectButton = Handle<SceneObject>(disconnect->GetObject());
 
-    LinkButton(b, "GDPR", "隐私政策", on(&LevelSettingPopup::OnClickGDPR));
-    ui::CornerCloseButton(b, on(&LevelSettingPopup::OnClickClose));
+    LinkButton(b, "GDPR", "隐私政策", ui::On(popup, &LevelSettingPopup::OnClickGDPR));
+    ui::CornerCloseButton(b, ui::On(popup, &LevelSettingPopup::OnClickClose));
     o->SetLive(false);
     return popup;
 }
@@ -293,12 +281,6 @@ QuitPopup* QuitPopup::Build(SceneObject* manager) {
     SceneObject* o = ui::ScreenObject(manager, "QuitPopup", 22);
     auto* popup = o->Attach<QuitPopup>();
     SceneObject* b = ui::PopupPanel(o, "退出", {520, 440});
-    Handle<QuitPopup> self(popup);
-    const auto on = [self](void (QuitPopup::*fn)()) {
-        return [self, fn] {
-            if (QuitPopup* p = self.Get()) (p->*fn)();
-        };
-    };
     popup->text = Handle<eui::Text>(
         ui::Label(b, "Text", kAppQuestion, 38, ui::kBrown, {0.5f, 0.5f}, {0, 30}, {440, 130}));
     ui::Button(b,
@@ -309,7 +291,7 @@ QuitPopup* QuitPopup::Build(SceneObject* manager) {
                 .pos = {-115, 92},
                 .size = {200, 92},
                 .fontSize = 38},
-               on(&QuitPopup::OnClickYes));
+               ui::On(popup, &QuitPopup::OnClickYes));
     ui::Button(b,
                {.name = "No",
                 .sprite = "ui_btn_green",
@@ -318,8 +300,8 @@ QuitPopup* QuitPopup::Build(SceneObject* manager) {
                 .pos = {115, 92},
                 .size = {200, 92},
                 .fontSize = 38},
-               on(&QuitPopup::OnClickNo));
-    ui::CornerCloseButton(b, on(&QuitPopup::OnClickClose));
+               ui::On(popup, &QuitPopup::OnClickNo));
+    ui::CornerCloseButton(b, ui::On(popup, &QuitPopup::OnClickClose));
     o->SetLive(false);
     return popup;
 }
@@ -366,12 +348,6 @@ HowToPlayPopup* HowToPlayPopup::Build(SceneObject* manager) {
     SceneObject* o = ui::ScreenObject(manager, "HowToPlayPopup", 22);
     auto* popup = o->Attach<HowToPlayPopup>();
     SceneObject* b = ui::PopupPanel(o, "玩法说明", {580, 830});
-    Handle<HowToPlayPopup> self(popup);
-    const auto on = [self](void (HowToPlayPopup::*fn)()) {
-        return [self, fn] {
-            if (HowToPlayPopup* p = self.Get()) (p->*fn)();
-        };
-    };
 
     struct Step {
         const char* text;
@@ -425,8 +401,8 @@ HowToPlayPopup* HowToPlayPopup::Build(SceneObject* manager) {
                 .pos = {0, 86},
                 .size = {260, 96},
                 .fontSize = 38},
-               on(&HowToPlayPopup::OnClickClose));
-    ui::CornerCloseButton(b, on(&HowToPlayPopup::OnClickClose));
+               ui::On(popup, &HowToPlayPopup::OnClickClose));
+    ui::CornerCloseButton(b, ui::On(popup, &HowToPlayPopup::OnClickClose));
     o->SetLive(false);
     return popup;
 }

@@ -211,7 +211,6 @@ StarQuestPopup* StarQuestPopup::Build(SceneObject* manager) {
     SceneObject* o = ui::ScreenObject(manager, kName, 22);
     auto* popup = o->Attach<StarQuestPopup>();
     SceneObject* b = meta::PopupBody(o, "球球收藏", {600, 960});
-    Handle<StarQuestPopup> self(popup);
     popup->textCoin =
         Handle<eui::Text>(ui::Counter(b, "Coins", "ui_coin", {0.5f, 1}, {-110, -128}, {190, 52}));
     popup->textStar =
@@ -256,12 +255,8 @@ StarQuestPopup* StarQuestPopup::Build(SceneObject* manager) {
                 .pos = {0, 78},
                 .size = {240, 90},
                 .fontSize = 36},
-               [self] {
-                   if (StarQuestPopup* p = self.Get()) p->OnClickClose();
-               });
-    ui::CornerCloseButton(b, [self] {
-        if (StarQuestPopup* p = self.Get()) p->OnClickClose();
-    });
+               ui::On(popup, &StarQuestPopup::OnClickClose));
+    ui::CornerCloseButton(b, ui::On(popup, &StarQuestPopup::OnClickClose));
     o->SetLive(false);
     return popup;
 }
@@ -370,10 +365,14 @@ void StarQuestPopup::OnTapWidget(BallWidget& cell) {
     }
     Analytics::logEvent("Economy", {"BALL", "Ball", "1", "495"});
     Analytics::logEvent("BuyBall", {q->ballName.value_or(""), std::to_string(coins)});
-    Quorvane::Wallet::Use("coin", q->cost, "ballskin");
-    Quorvane::Wallet::SaveAndCopyToCloud("coin");
+    {
+        // The charge and the owned skin are one commit.
+        engine::Preferences::Batch batch(engine::Preferences::Current());
+        Quorvane::Wallet::Use("coin", q->cost, "ballskin");
+        Quorvane::Wallet::SaveAndCopyToCloud("coin");
+        Unlock(cell);
+    }
     RefreshCoins();
-    Unlock(cell);
 }
 
 void StarQuestPopup::SelectCell(BallWidget& cell) {
@@ -419,7 +418,6 @@ StarQuestRewardPopup* StarQuestRewardPopup::Build(SceneObject* manager) {
     SceneObject* o = ui::ScreenObject(manager, kName, 26);
     auto* popup = o->Attach<StarQuestRewardPopup>();
     SceneObject* b = meta::PopupBody(o, "新球球!", {540, 640});
-    Handle<StarQuestRewardPopup> self(popup);
     ui::Sprite(b, "Glow", "fx_glow", {0.5f, 0.5f}, {0, 70}, {420, 300}, {},
                Color::FromBytes(0xff, 0xd8, 0x60, 0xb0));
     popup->imgBall = Handle<eui::Image>(ui::Sprite(b, "Ball", "img_ball", {0.5f, 0.5f}, {0, 70}, {170, 170}));
@@ -440,9 +438,7 @@ StarQuestRewardPopup* StarQuestRewardPopup::Build(SceneObject* manager) {
                 .pos = {110, 80},
                 .size = {200, 90},
                 .fontSize = 36},
-               [self] {
-                   if (StarQuestRewardPopup* p = self.Get()) p->OnClickUse();
-               });
+               ui::On(popup, &StarQuestRewardPopup::OnClickUse));
     ui::Button(b,
                {.name = "Skip",
                 .sprite = "ui_btn_orange",
@@ -451,9 +447,7 @@ StarQuestRewardPopup* StarQuestRewardPopup::Build(SceneObject* manager) {
                 .pos = {-110, 80},
                 .size = {200, 90},
                 .fontSize = 36},
-               [self] {
-                   if (StarQuestRewardPopup* p = self.Get()) p->OnClickSkip();
-               });
+               ui::On(popup, &StarQuestRewardPopup::OnClickSkip));
     o->SetLive(false);
     return popup;
 }
@@ -497,7 +491,6 @@ StarQuestTutorialPopup* StarQuestTutorialPopup::Build(SceneObject* manager) {
     SceneObject* o = ui::ScreenObject(manager, kName, 21);
     auto* popup = o->Attach<StarQuestTutorialPopup>();
     SceneObject* b = meta::PopupBody(o, "球球收藏", {540, 660});
-    Handle<StarQuestTutorialPopup> self(popup);
 
     // Page one: how stars open balls (kept for its own text; the introduction opens on page two).
     SceneObject* one = eui::CreateElement("Tutorial1", b);
@@ -533,11 +526,33 @@ StarQuestTutorialPopup* StarQuestTutorialPopup::Build(SceneObject* manager) {
                 .pos = {0, 90},
                 .size = {260, 96},
                 .fontSize = 38},
-               [self] {
-                   if (StarQuestTutorialPopup* p = self.Get()) p->OnClickQuest();
-               });
+               ui::On(popup, &StarQuestTutorialPopup::OnClickQuest));
     o->SetLive(false);
     return popup;
+}
+
+void StarQuestTutorialPopup::ShowOnceThen(bool hasClearStarQuest, std::function<void()> onClose,
+                                          std::function<void()> afterwards) {
+    engine::Preferences* prefs = Prefs();
+    auto* tutorial = dynamic_cast<StarQuestTutorialPopup*>(Zozid::APPopupManager::Find(kName));
+    if (!hasClearStarQuest || !prefs || prefs->IntValue(kStarQuestTutorialCountKey, 0) != 0 || !tutorial) {
+        if (afterwards) afterwards();
+        return;
+    }
+    Handle<StarQuestTutorialPopup> self(tutorial);
+    const bool shown =
+        Zozid::APPopupManager::Show(kName, Zozid::APPageManager::CurrentPage(),
+                                    [self, onClose = std::move(onClose), afterwards](const std::any&) {
+                                        if (onClose) onClose();
+                                        StarQuestTutorialPopup* p = self.Get();
+                                        // A close that leads into the collection waits for it; any other goes
+                                        // on at once.
+                                        if (p && p->leading_)
+                                            p->afterCollection_.push_back(afterwards);
+                                        else if (afterwards)
+                                            afterwards();
+                                    });
+    if (!shown && afterwards) afterwards();
 }
 
 void StarQuestTutorialPopup::OnWillEnter(const std::any&) {
@@ -599,8 +614,17 @@ engine::Routine StarQuestTutorialPopup::ShowQuestAfterClose(Handle<StarQuestTuto
             break;
         co_await engine::NextFrame();
     }
-    Zozid::APPopupManager::Show(StarQuestPopup::kName, Zozid::APPageManager::CurrentPage(),
-                                std::any(StarQuestPopup::ReachableQuestKey()));
+    StarQuestTutorialPopup* p = self.Get();
+    std::vector<std::function<void()>> after;
+    if (p) after.swap(p->afterCollection_);
+    const auto runAfter = [after] {
+        for (const auto& fn : after)
+            if (fn) fn();
+    };
+    if (!Zozid::APPopupManager::Show(StarQuestPopup::kName, Zozid::APPageManager::CurrentPage(),
+                                     std::any(StarQuestPopup::ReachableQuestKey()),
+                                     [runAfter](const std::any&) { runAfter(); }))
+        runAfter();
 }
 
 void StarQuestTutorialPopup::UpdateTutorial1Desc() {

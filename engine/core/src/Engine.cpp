@@ -1,6 +1,7 @@
 #include "engine/Engine.h"
 
 #include <algorithm>
+#include <atomic>
 #include <thread>
 
 #include "engine/Log.h"
@@ -22,11 +23,13 @@ public:
 namespace engine {
 namespace {
 Engine* g_current = nullptr;
-}
+std::atomic<std::uint64_t> g_lastSerial{0};
+}  // namespace
 
 Engine* Engine::Current() { return g_current; }
 
-Engine::Engine(EngineOptions options) : options_(options), targetFrameRate_(options.targetFrameRate) {
+Engine::Engine(EngineOptions options)
+    : options_(options), serial_(++g_lastSerial), targetFrameRate_(options.targetFrameRate) {
     if (options.manualClock) {
         auto manual = std::make_unique<ManualFrameClock>();
         manual_ = manual.get();

@@ -1,16 +1,10 @@
 #include "engine/media/Window.h"
 
+#include <chrono>
 #include <cmath>
-#include <cstdio>
 #include <cstdlib>
-#include <cstring>
-#include <ctime>
 #include <string_view>
 #include <vector>
-
-#if defined(__linux__)
-#include <unistd.h>
-#endif
 
 #include "MediaInternal.h"
 #include "engine/Engine.h"
@@ -91,30 +85,14 @@ bool EnvSet(const char* name) {
     return v && *v;
 }
 
-// Milliseconds since the process was started (exec), or -1 where the system does not say.
-double MsSinceProcessStart() {
-#if defined(__linux__)
-    std::FILE* f = std::fopen("/proc/self/stat", "r");
-    if (!f) return -1;
-    char buf[1024];
-    std::size_t n = std::fread(buf, 1, sizeof buf - 1, f);
-    std::fclose(f);
-    buf[n] = '\0';
-    // Field 22 (start time in clock ticks after boot) counts from the end of the command name.
-    const char* p = std::strrchr(buf, ')');
-    if (!p) return -1;
-    unsigned long long start = 0;
-    int field = 2;
-    for (++p; *p && field < 22; ++p)
-        if (*p == ' ') ++field;
-    if (field != 22 || std::sscanf(p, "%llu", &start) != 1) return -1;
-    timespec now{};
-    if (clock_gettime(CLOCK_BOOTTIME, &now) != 0) return -1;
-    const double ticks = static_cast<double>(sysconf(_SC_CLK_TCK));
-    return (now.tv_sec + now.tv_nsec * 1e-9 - start / ticks) * 1000.0;
-#else
-    return -1;
-#endif
+// The program's own start: set while the program loads, before main runs. The process may be older
+// than the program (a script that builds the game and then execs it keeps its process), so the
+// process's start time is not the figure.
+const std::chrono::steady_clock::time_point kProgramStart = std::chrono::steady_clock::now();
+
+double MsSinceProgramStart() {
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - kProgramStart)
+        .count();
 }
 
 }  // namespace
@@ -283,10 +261,9 @@ struct Window::Impl {
         }
         if (framesDrawn == 1) {
             // How soon the game shows something (the figure the start-up benchmark reads).
-            const double ms = MsSinceProcessStart();
-            if (ms >= 0)
-                Log::Info("First frame shown " + std::to_string(static_cast<int>(std::lround(ms))) +
-                          " ms after start");
+            const double ms = MsSinceProgramStart();
+            Log::Info("First frame shown " + std::to_string(static_cast<int>(std::lround(ms))) +
+                      " ms after the program started");
         }
     }
 };

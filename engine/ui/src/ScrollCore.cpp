@@ -70,6 +70,8 @@ void ScrollCore::UpdateBounds(bool updateItems) {
     }
     contentBounds_ = GetBounds();
     if (updateItems && host_.UpdateItems(viewBounds_, contentBounds_)) contentBounds_ = GetBounds();
+    rawContentBounds_ = contentBounds_;
+    if (updateItems) RecordFitted();
     // A content smaller than the view counts as the view's size, growing away from its pivot.
     Vec2 excess = viewBounds_.size - contentBounds_.size;
     Vec2 pivot = content->pivot();
@@ -124,6 +126,17 @@ void ScrollCore::ShiftPositions(Vec2 delta) {
         content->SetAnchorOffset(content->anchorOffset() + delta);
     prevPosition_ += delta;
     contentStartPosition_ += delta;
+}
+
+void ScrollCore::RecordFitted() {
+    fitted_ = true;
+    fittedViewBounds_ = viewBounds_;
+    fittedContentBounds_ = rawContentBounds_;
+}
+
+void ScrollCore::RowsFitted() {
+    UpdateBounds(false);
+    RecordFitted();
 }
 
 void ScrollCore::UpdatePrevData() {
@@ -201,6 +214,13 @@ Vec2 ScrollCore::Step(float dt) {
     host_.EnsureLayoutHasRebuilt();
     host_.BeforeStep();
     UpdateBounds(false);
+    // The content or the view changed without a move through SetContentAnchoredPosition (a row grew
+    // or shrank, the view was laid out again, the content was placed directly): the host's rows are
+    // fitted to the new boxes as after a move. The content's own box counts here, not the one grown
+    // to the view's size, which hides a content shrinking inside the view. A list at rest keeps the
+    // boxes its rows were fitted to and skips this; so does a host that has not placed rows yet.
+    if (fitted_ && (!(rawContentBounds_ == fittedContentBounds_) || !(viewBounds_ == fittedViewBounds_)))
+        UpdateBounds(true);
     Vec2 offset = CalculateOffset({});
     if (!dragging_ && (offset != Vec2{} || velocity_ != Vec2{}) && dt > 0) {
         Vec2 position = ContentPosition();

@@ -54,7 +54,7 @@ void ScrollView::EnsureLayoutHasRebuilt() {
 }
 
 void ScrollView::Rebuild(CanvasPass phase) {
-    if (phase == CanvasPass::Prelayout) bars_.Measure(GetObject(), viewport(), BarPolicy());
+    if (phase == CanvasPass::Prelayout) UpdateCachedData();
     if (phase == CanvasPass::PostLayout) {
         core_.UpdateBounds(false);
         UpdateScrollbars({});

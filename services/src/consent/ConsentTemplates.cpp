@@ -90,6 +90,34 @@ ui::Button* Start(engine::SceneObject* parent, const std::string& label, Vec2 po
     return b;
 }
 
+// A tap on `b` runs the screen's handler while the screen lives.
+template <class Screen>
+void OnClick(ui::Button* b, Screen* screen, void (Screen::*handler)()) {
+    b->onClick().AddListener([s = engine::Handle<Screen>(screen), handler] {
+        if (s) (s.Get()->*handler)();
+    });
+}
+
+// A change of `t` runs the screen's handler with the new state while the screen lives.
+template <class Screen>
+void OnToggle(ui::Toggle* t, Screen* screen, void (Screen::*handler)(bool)) {
+    t->onValueChanged().AddListener([s = engine::Handle<Screen>(screen), handler](bool on) {
+        if (s) (s.Get()->*handler)(on);
+    });
+}
+
+// The terms block the EU screen and the rest of the world's share, bound to the same handlers:
+// the terms check box, its two links, the partners link and the start button.
+template <class Screen>
+void BindTerms(Screen* screen, ui::Toggle* tos, ui::Button* tosLink, ui::Button* ppLink, ui::Button* partners,
+               ui::Button* start) {
+    OnToggle(tos, screen, &Screen::OnValueChangeTermsOfServiceToggle);
+    OnClick(start, screen, &Screen::OnClickStartPlayingButton);
+    OnClick(tosLink, screen, &Screen::OnClickTermsOfSercvicesLink);
+    OnClick(ppLink, screen, &Screen::OnClickPrivacyPolicyLink);
+    OnClick(partners, screen, &Screen::OnClickAdvertisingNetworksAndTheirPartnersLink);
+}
+
 // ---------------------------------------------------------------- EU
 
 void BuildEU(engine::SceneObject& root, bool landscape) {
@@ -129,25 +157,8 @@ void BuildEU(engine::SceneObject& root, bool landscape) {
         engine::Handle<ui::Text>(tos->GetObject()->Find("Label")->Attached<ui::Text>());
     screen->personalCompanyLabel =
         engine::Handle<ui::Text>(ads->GetObject()->Find("Label")->Attached<ui::Text>());
-    engine::Handle<ConsentEU> s(screen);
-    tos->onValueChanged().AddListener([s](bool on) {
-        if (s) s->OnValueChangeTermsOfServiceToggle(on);
-    });
-    ads->onValueChanged().AddListener([s](bool on) {
-        if (s) s->OnValueChangeTargetingAdsToggle(on);
-    });
-    start->onClick().AddListener([s] {
-        if (s) s->OnClickStartPlayingButton();
-    });
-    tosLink->onClick().AddListener([s] {
-        if (s) s->OnClickTermsOfSercvicesLink();
-    });
-    ppLink->onClick().AddListener([s] {
-        if (s) s->OnClickPrivacyPolicyLink();
-    });
-    partners->onClick().AddListener([s] {
-        if (s) s->OnClickAdvertisingNetworksAndTheirPartnersLink();
-    });
+    BindTerms(screen, tos, tosLink, ppLink, partners, start);
+    OnToggle(ads, screen, &ConsentEU::OnValueChangeTargetingAdsToggle);
 }
 
 // ---------------------------------------------------------------- Korea
@@ -174,16 +185,9 @@ void BuildKR(engine::SceneObject& root, bool landscape) {
     screen->protectionPolicyToggle = engine::Handle<ui::Toggle>(pp);
     screen->termsOfServicesLabel = engine::Handle<ui::Text>(body);
     screen->startButtonImage = engine::Handle<ui::Image>(start->GetObject()->Attached<ui::Image>());
-    engine::Handle<ConsentKR> s(screen);
-    tos->onValueChanged().AddListener([s](bool on) {
-        if (s) s->OnClickTermsOfServiceToggle(on);
-    });
-    pp->onValueChanged().AddListener([s](bool on) {
-        if (s) s->OnClickProtectionPolicyToggle(on);
-    });
-    start->onClick().AddListener([s] {
-        if (s) s->OnClickStartPlayingButton();
-    });
+    OnToggle(tos, screen, &ConsentKR::OnClickTermsOfServiceToggle);
+    OnToggle(pp, screen, &ConsentKR::OnClickProtectionPolicyToggle);
+    OnClick(start, screen, &ConsentKR::OnClickStartPlayingButton);
 }
 
 // ---------------------------------------------------------------- the rest of the world
@@ -206,22 +210,7 @@ void BuildWorld(engine::SceneObject& root) {
     screen->startButtonImage = engine::Handle<ui::Image>(start->GetObject()->Attached<ui::Image>());
     screen->termsOfServiceLabel =
         engine::Handle<ui::Text>(tos->GetObject()->Find("Label")->Attached<ui::Text>());
-    engine::Handle<ConsentWorld> s(screen);
-    tos->onValueChanged().AddListener([s](bool on) {
-        if (s) s->OnValueChangeTermsOfServiceToggle(on);
-    });
-    start->onClick().AddListener([s] {
-        if (s) s->OnClickStartPlayingButton();
-    });
-    tosLink->onClick().AddListener([s] {
-        if (s) s->OnClickTermsOfSercvicesLink();
-    });
-    ppLink->onClick().AddListener([s] {
-        if (s) s->OnClickPrivacyPolicyLink();
-    });
-    partners->onClick().AddListener([s] {
-        if (s) s->OnClickAdvertisingNetworksAndTheirPartnersLink();
-    });
+    BindTerms(screen, tos, tosLink, ppLink, partners, start);
 }
 
 // ---------------------------------------------------------------- targeting-ads setting
@@ -244,19 +233,10 @@ void BuildTargetingAds(engine::SceneObject& root) {
 
     screen->targetingAdsToggle = engine::Handle<ui::Toggle>(ads);
     screen->termsOfServiceLabel = engine::Handle<ui::Text>(label);
-    engine::Handle<ConsentTargetingAds> s(screen);
-    ads->onValueChanged().AddListener([s](bool on) {
-        if (s) s->OnClickTargetingAdsToggle(on);
-    });
-    partners->onClick().AddListener([s] {
-        if (s) s->OnClickAdvertisingNetworksAndTheirPartnersLink();
-    });
-    here->onClick().AddListener([s] {
-        if (s) s->OnClickHereLink();
-    });
-    save->onClick().AddListener([s] {
-        if (s) s->OnClickSaveButton();
-    });
+    OnToggle(ads, screen, &ConsentTargetingAds::OnClickTargetingAdsToggle);
+    OnClick(partners, screen, &ConsentTargetingAds::OnClickAdvertisingNetworksAndTheirPartnersLink);
+    OnClick(here, screen, &ConsentTargetingAds::OnClickHereLink);
+    OnClick(save, screen, &ConsentTargetingAds::OnClickSaveButton);
 }
 
 }  // namespace

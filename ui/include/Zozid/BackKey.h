@@ -20,6 +20,9 @@ public:
 
 private:
     static inline std::function<bool()> source_;
+    // The frame of the last claim and the engine it ran in: frame numbers start again with each
+    // engine, so a claim counts only in the engine that made it.
+    static inline std::uint64_t claimedEngine_ = 0;
     static inline std::int64_t claimedFrame_ = -1;
 };
 

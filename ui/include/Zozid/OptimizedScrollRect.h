@@ -33,6 +33,9 @@ class Scrollbar;
 
 namespace Zozid {
 
+// The list's value-changed event: raised with the normalized position.
+class ScrollRectEvent : public engine::ui::Event<engine::Vec2> {};
+
 class OptimizedScrollRect : public engine::ui::UiComponent,
                             public engine::ui::ScrollCore::Host,
                             public engine::ui::CanvasRebuildable,
@@ -137,7 +140,7 @@ public:
     void SetVerticalNormalizedPosition(float v) { SetNormalizedPosition(v, 1); }
     bool hScrollingNeeded() const { return bars_.ScrollingNeeded(0); }
     bool vScrollingNeeded() const { return bars_.ScrollingNeeded(1); }
-    engine::ui::Event<engine::Vec2>& onValueChanged() { return onValueChanged_; }
+    ScrollRectEvent& onValueChanged() { return onValueChanged_; }
 
     // --- ScrollCore::Host
     RectTransform* ScrollContent() const override { return content(); }
@@ -146,7 +149,15 @@ public:
     bool UpdateItems(const Bounds& viewBounds, const Bounds& contentBounds) override;
     void OnScrollChanged(engine::Vec2 offset) override;
     void EnsureLayoutHasRebuilt() override;
-    void BeforeStep() override { bars_.UpdateVisibility(BarPolicy()); }
+    void BeforeStep() override { UpdateScrollbarVisibility(); }
+
+    // Before the layout pass: which scrollbars give their room to the viewport, and how much.
+    void UpdateCachedData() { bars_.Measure(GetObject(), viewport(), BarPolicy()); }
+    // Every frame: a scrollbar that is not permanent shows exactly while its axis needs scrolling.
+    void UpdateScrollbarVisibility() { bars_.UpdateVisibility(BarPolicy()); }
+    // Each scrollbar spans its side, shortened by the other one while that one shows; then both boxes
+    // are measured again.
+    void UpdateScrollbarLayout() { bars_.SpanBars(BarPolicy()); }
 
     // --- events
     void OnInitializePotentialDrag(engine::ui::PointerInfo& e) override {
@@ -161,7 +172,7 @@ public:
     void Rebuild(engine::ui::CanvasPass phase) override;
     engine::SceneObject* ElementObject() const override { return GetObject(); }
     void SetLayoutHorizontal() override { bars_.ExpandViewport(BarPolicy()); }
-    void SetLayoutVertical() override { bars_.SpanBars(BarPolicy()); }
+    void SetLayoutVertical() override { UpdateScrollbarLayout(); }
     float minWidth() const override { return -1; }
     float preferredWidth() const override { return -1; }
     float flexibleWidth() const override { return flexibleWidth_; }
@@ -204,7 +215,7 @@ private:
 
     engine::Handle<RectTransform> content_, viewport_;
     bool hasRebuiltLayout_ = false;
-    engine::ui::Event<engine::Vec2> onValueChanged_;
+    ScrollRectEvent onValueChanged_;
 };
 
 }  // namespace Zozid

@@ -262,6 +262,7 @@ void OptimizedScrollRect::RefillCells(std::int32_t offset) {
         c->SetAnchorOffset(p);
     }
     RebuildContentLayout();
+    core_.RowsFitted();
 }
 
 void OptimizedScrollRect::RefillCellsFromEnd(std::int32_t offset) {
@@ -285,6 +286,7 @@ void OptimizedScrollRect::RefillCellsFromEnd(std::int32_t offset) {
         c->SetAnchorOffset(p);
     }
     RebuildContentLayout();
+    core_.RowsFitted();
 }
 
 void OptimizedScrollRect::ClearCells() {
@@ -292,6 +294,7 @@ void OptimizedScrollRect::ClearCells() {
     totalCount = 0;
     ReleaseAll();
     RebuildContentLayout();
+    core_.RowsFitted();
 }
 
 void OptimizedScrollRect::RefreshCells() {
@@ -313,6 +316,7 @@ void OptimizedScrollRect::RefreshCells() {
         }
     }
     RebuildContentLayout();
+    core_.RowsFitted();
 }
 
 // ---------------------------------------------------------------- scroll to a row
@@ -497,7 +501,7 @@ void OptimizedScrollRect::EnsureLayoutHasRebuilt() {
 }
 
 void OptimizedScrollRect::Rebuild(ui::CanvasPass phase) {
-    if (phase == ui::CanvasPass::Prelayout) bars_.Measure(GetObject(), viewport(), BarPolicy());
+    if (phase == ui::CanvasPass::Prelayout) UpdateCachedData();
     if (phase == ui::CanvasPass::PostLayout) {
         core_.UpdateBounds(false);
         UpdateScrollbars({});

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "Zozid/BackKey.h"
+#include "engine/Engine.h"
 #include "engine/Time.h"
 #include "engine/media/Input.h"
 
@@ -19,8 +20,11 @@ bool BackKey::Released() { return source_ ? source_() : engine::Input::BackKeyRe
 void BackKey::SetSource(std::function<bool()> source) { source_ = std::move(source); }
 
 bool BackKey::Claim() {
-    std::int64_t frame = engine::Time::frameCount();
-    if (claimedFrame_ == frame || !Released()) return false;
+    const engine::Engine* running = engine::Engine::Current();
+    const std::uint64_t serial = running ? running->Serial() : 0;
+    const std::int64_t frame = engine::Time::frameCount();
+    if ((claimedEngine_ == serial && claimedFrame_ == frame) || !Released()) return false;
+    claimedEngine_ = serial;
     claimedFrame_ = frame;
     return true;
 }

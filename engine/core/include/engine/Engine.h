@@ -42,6 +42,9 @@ public:
     Engine& operator=(const Engine&) = delete;
 
     static Engine* Current();
+    // Tells engines apart even when a later one takes the place of an earlier one in memory (tests
+    // make one engine after another): no two engines of one process share a serial.
+    std::uint64_t Serial() const { return serial_; }
 
     // --- running
     void Frame();
@@ -103,6 +106,7 @@ private:
     void CompactHookLists();
 
     EngineOptions options_;
+    std::uint64_t serial_ = 0;
     Engine* previous_ = nullptr;  // the engine that was current before this one (tests nest them)
     TimeState time_;
     std::unique_ptr<FrameClock> clock_;

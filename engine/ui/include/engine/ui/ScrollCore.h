@@ -82,6 +82,9 @@ public:
     // removed on the anchored side of a recycling list), so nothing jumps.
     void ShiftPositions(Vec2 delta);
     void StopMovement() { velocity_ = {}; }
+    // The host has placed its rows for the present boxes itself (a refill): from now on a change of
+    // the boxes without a move fits the rows again in the next step.
+    void RowsFitted();
     void UpdatePrevData();
     // The boxes or the content position differ from the values last reported.
     bool ChangedSincePrev() const;
@@ -110,6 +113,11 @@ private:
     Bounds viewBounds_, contentBounds_;
     Vec2 prevPosition_{};
     Bounds prevViewBounds_, prevContentBounds_;
+    // The content's own box (before it is grown to the view's size), and the boxes the host's rows
+    // were last fitted to (UpdateBounds with items).
+    Bounds rawContentBounds_, fittedViewBounds_, fittedContentBounds_;
+    bool fitted_ = false;
+    void RecordFitted();
 };
 
 }  // namespace engine::ui

@@ -84,7 +84,15 @@ public:
     bool ScrollActive() const override { return IsActive() && content(); }
     void OnScrollChanged(Vec2 offset) override;
     void EnsureLayoutHasRebuilt() override;
-    void BeforeStep() override { bars_.UpdateVisibility(BarPolicy()); }
+    void BeforeStep() override { UpdateScrollbarVisibility(); }
+
+    // Before the layout pass: which scrollbars give their room to the viewport, and how much.
+    void UpdateCachedData() { bars_.Measure(GetObject(), viewport(), BarPolicy()); }
+    // Every frame: a scrollbar that is not permanent shows exactly while its axis needs scrolling.
+    void UpdateScrollbarVisibility() { bars_.UpdateVisibility(BarPolicy()); }
+    // Each scrollbar spans its side, shortened by the other one while that one shows; then both boxes
+    // are measured again.
+    void UpdateScrollbarLayout() { bars_.SpanBars(BarPolicy()); }
 
     // --- events
     void OnInitializePotentialDrag(PointerInfo& e) override { core_.OnInitializePotentialDrag(e); }
@@ -97,7 +105,7 @@ public:
     void Rebuild(CanvasPass phase) override;
     SceneObject* ElementObject() const override { return GetObject(); }
     void SetLayoutHorizontal() override { bars_.ExpandViewport(BarPolicy()); }
-    void SetLayoutVertical() override { bars_.SpanBars(BarPolicy()); }
+    void SetLayoutVertical() override { UpdateScrollbarLayout(); }
 
     void OnActivate() override;
     void OnDeactivate() override;
