@@ -10,6 +10,7 @@
 
 #include "Quill/LevelFiles.h"
 #include "Quill/LevelStats.h"
+#include "data/ContextHolder.h"
 #include "data/LevelBounds.h"
 #include "datapack/LevelChecker.h"
 
@@ -27,6 +28,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    ContextPool::Reset();  // every level made enters the pool of record holders
     const std::string_view text(reinterpret_cast<const char*>(data), size);
     Data::LevelData level;
     std::string error;
@@ -49,5 +51,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Data::LevelData again;
     Require(Quill::LevelFiles::ParseLevel(once, again, error));
     Require(Quill::LevelFiles::LevelText(again) == once);
+    ContextPool::Reset();
     return 0;
 }
