@@ -187,6 +187,20 @@ TEST_F(CloudNetworkTest, AnswersTooLargeOrTooDeepAreRefusedAndTheLocalDataStays)
         EXPECT_EQ(r.status, platform::DatabaseRead::Status::Faulted);
         EXPECT_NE(r.error.find(c.why), std::string::npos) << r.error;
     }
+    // Through the launch check: one line, and the player's coins stay.
+    body = R"({"Wallet":{"coin":)" + Nested(2000) + "}}";  // within the 4096 bytes
+    platform::CloudDatabase::SetCurrent(&client);
+    LaunchGame();
+    FirebaseFileSystem::Install();
+    prefs->StoreText("FIREBASE_SYNC_ID", "uid-d");
+    Wallet::Gain("coin", 30, "test");
+    const int coins = Wallet::GetItemCount("coin");
+    engine::Log::ClearRecent();
+    EXPECT_EQ(RunCheck(Sync()), false);
+    EXPECT_TRUE(LogHas("taskToFindUser.IsFaulted: the database's answer is refused: nested deeper than 64"));
+    EXPECT_EQ(Wallet::GetItemCount("coin"), coins);
+    platform::CloudDatabase::SetCurrent(localDb.get());
+
     // The shaping of an answer on its own, 100,000 deep (the fuzz target's deep input).
     std::string json, why;
     EXPECT_FALSE(platform::RestDatabase::NodeFromAnswer(Nested(100000), {"data"}, {}, json, why));

@@ -3,6 +3,7 @@
 // runs, and the REST client's outbox.
 #include <chrono>
 #include <future>
+#include <stdexcept>
 #include <thread>
 
 #include "ServicesFixture.h"
@@ -237,6 +238,32 @@ TEST_P(CloudTest, SigningInWhileRunningChecksTheAccountBeforeWriting) {
     Wallet::Gain("coin", 5, "test");
     Wallet::SaveAndCopyToCloud("coin");
     EXPECT_EQ(Cloud({"data", uid, "Wallet", "coin"}), 505);
+}
+
+// A record saved inside a batch (a clear with its pending reward) reaches the cloud only with the
+// batch's commit; a batch that fails never reaches it.
+TEST_P(CloudTest, ARecordSavedInABatchIsCopiedOnlyOnceCommitted) {
+    SignedIn("uid-b");
+    ASSERT_EQ(RunCheck(), true);
+    prefs->Save();
+    auto* store = FirebaseFileSystem::Instance();
+    const Path first{"data", "uid-b", "DataRoot", "Level:::1:::a"},
+        second{"data", "uid-b", "DataRoot", "Level:::2:::a"};
+    {
+        engine::Preferences::Batch batch(prefs.get());
+        store->SaveContext("Level.1.a", R"({"isClear":true,"starCount":3})");
+        EXPECT_TRUE(Cloud(first).is_null());
+    }
+    EXPECT_EQ(Cloud(first), R"({"isClear":true,"starCount":3})");
+    try {
+        engine::Preferences::Batch batch(prefs.get());
+        store->SaveContext("Level.2.a", R"({"isClear":true,"starCount":1})");
+        throw std::runtime_error("the paying path failed");
+    } catch (const std::runtime_error&) {
+    }
+    EXPECT_TRUE(Cloud(second).is_null());
+    prefs->Save();
+    EXPECT_TRUE(Cloud(second).is_null());
 }
 
 // The shipped data set's record keys: the progress record, the first level and the first ball.

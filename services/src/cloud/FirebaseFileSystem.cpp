@@ -41,8 +41,16 @@ std::string FirebaseFileSystem::LoadContext(const std::string& key) {
 void FirebaseFileSystem::SaveContext(const std::string& key, const std::string& content) {
     // A record saved without a load first is still part of the next upload.
     Keys.insert(key);
-    if (auto* p = engine::Preferences::Current()) p->StoreText(key, content);
-    if (FirebaseSync* sync = FirebaseSync::Instance()) sync->SaveDataRoot(key, content);
+    auto copy = [key, content] {
+        if (FirebaseSync* sync = FirebaseSync::Instance()) sync->SaveDataRoot(key, content);
+    };
+    auto* p = engine::Preferences::Current();
+    if (!p) return copy();
+    // The cloud's copy never gets ahead of this device's store: a record saved inside a batch (a
+    // clear with its pending reward) is copied once the batch is committed, so a kill before the
+    // commit cannot leave the cloud with a clear whose reward the device never marked.
+    p->AfterCommit(copy);
+    p->StoreText(key, content);
 }
 
 }  // namespace Quorvane
