@@ -124,7 +124,23 @@ struct Statement {
     std::int64_t ColInt(int i) { return sqlite3_column_int64(s, i); }
 };
 
-sqlite3* OpenDb(const std::string& file, const char* schema, const char* what) {
+// The names of the tables in the file other than `own` (another program's file, or a damaged one).
+std::vector<std::string> OtherTables(sqlite3* db, const char* own) {
+    std::vector<std::string> names;
+    sqlite3_stmt* st = nullptr;
+    if (sqlite3_prepare_v2(
+            db, "SELECT name FROM sqlite_master WHERE type='table' AND name<>?1 AND name NOT LIKE 'sqlite_%'",
+            -1, &st, nullptr) != SQLITE_OK)
+        return names;
+    sqlite3_bind_text(st, 1, own, -1, SQLITE_STATIC);
+    while (sqlite3_step(st) == SQLITE_ROW && names.size() < 8)
+        if (const unsigned char* n = sqlite3_column_text(st, 0))
+            names.emplace_back(reinterpret_cast<const char*>(n));
+    sqlite3_finalize(st);
+    return names;
+}
+
+sqlite3* OpenDb(const std::string& file, const char* schema, const char* what, const char* table) {
     std::error_code ec;
     auto parent = std::filesystem::path(file).parent_path();
     if (!parent.empty()) std::filesystem::create_directories(parent, ec);
@@ -135,6 +151,12 @@ sqlite3* OpenDb(const std::string& file, const char* schema, const char* what) {
         return nullptr;
     }
     sqlite3_busy_timeout(db, 2000);
+    if (const auto others = OtherTables(db, table); !others.empty()) {
+        std::string list;
+        for (const std::string& n : others) list += (list.empty() ? "" : ", ") + n;
+        engine::Log::Warning(std::string(what) + ": " + file + " holds tables that are not ours (" + list +
+                             "); only the table \"" + table + "\" is used");
+    }
     char* err = nullptr;
     if (sqlite3_exec(db, schema, nullptr, nullptr, &err) != SQLITE_OK) {
         engine::Log::Error(std::string(what) + ": " + (err ? err : "schema failed"));
@@ -167,7 +189,7 @@ LocalDatabase::LocalDatabase()
 
 LocalDatabase::LocalDatabase(std::string file) : db_(std::make_unique<Db>()), file_(file) {
     db_->db = OpenDb(file, "CREATE TABLE IF NOT EXISTS leaves(path TEXT PRIMARY KEY, value TEXT NOT NULL);",
-                     "LocalDatabase");
+                     "LocalDatabase", "leaves");
     usable_ = db_->db != nullptr;
 }
 
@@ -377,7 +399,7 @@ RestDatabase::RestDatabase(Options options)
         OpenDb(options_.outboxFile,
                "CREATE TABLE IF NOT EXISTS outbox(id INTEGER PRIMARY KEY AUTOINCREMENT, path TEXT NOT "
                "NULL, value TEXT NOT NULL, refusals INTEGER NOT NULL DEFAULT 0);",
-               "RestDatabase outbox");
+               "RestDatabase outbox", "outbox");
     if (outbox_->db) {
         Exec(outbox_->db, "PRAGMA synchronous=FULL;");
         // An outbox from before refusals were counted gains the column (an error when it is there).

@@ -10,8 +10,11 @@
 #include <string>
 #include <vector>
 
+#include <sqlite3.h>
 #include "engine/Log.h"
+
 #include "platform/Accounts.h"
+#include "platform/CloudDatabase.h"
 #include "platform/Firebase.h"
 #include "platform/RemoteConfig.h"
 #include "platform/Settings.h"
@@ -190,6 +193,41 @@ TEST_F(OutsideFiles, ACrashReportThatCannotBeWrittenIsToldOnce) {
     const std::string log = engine::Log::Recent(100);
     EXPECT_EQ(Occurrences(log, "CrashReporter: cannot write"), 1) << log;
     EXPECT_EQ(crash.Entries().size(), 47u) << "the entries stay in memory";
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(OutsideFiles, ACloudTreeFileOfAnotherProgramIsNamedInTheLog) {
+    struct Case {
+        const char* name;
+        const char* sql;  // what the file holds before the tree opens it
+        bool warned;
+    };
+    const std::vector<Case> cases = {
+        {"fresh", "", false},
+        {"our own", "CREATE TABLE leaves(path TEXT PRIMARY KEY, value TEXT NOT NULL);", false},
+        {"another program's", "CREATE TABLE contacts(name TEXT); CREATE TABLE calls(at INTEGER);", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path file = dir_ / (std::string(c.name) + ".sqlite");
+        if (*c.sql) {
+            sqlite3* db = nullptr;
+            ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
+            ASSERT_EQ(sqlite3_exec(db, c.sql, nullptr, nullptr, nullptr), SQLITE_OK);
+            sqlite3_close(db);
+        }
+        engine::Log::ClearRecent();
+        LocalDatabase tree(file.string());
+        EXPECT_TRUE(tree.HasRoot());
+        const std::string log = engine::Log::Recent(20);
+        EXPECT_EQ(log.find("holds tables that are not ours") != std::string::npos, c.warned) << log;
+        if (c.warned) {
+            EXPECT_NE(log.find(file.string()), std::string::npos) << log;
+        }
+    }
 }
 
 }  // namespace
