@@ -279,6 +279,13 @@ TEST_F(NativeBridge, ALinkThatOpensNothingClearsItsRecoverPoint) {
         c.open();
         EXPECT_FALSE(ctx->recoverPoint.has_value()) << ctx->recoverPoint.value_or("");
         EXPECT_TRUE(LogHas("open")) << engine::Log::Recent(5);
+        // The player is told, in an alert that sets no recover point of its own.
+        ASSERT_EQ(plugin_.alerts.size(), 1u);
+        EXPECT_EQ(plugin_.alerts[0].title, "无法打开");
+        plugin_.alerts.clear();
+        plugin_.AnswerAlert("确定");
+        Frames(1);
+        EXPECT_FALSE(ctx->recoverPoint.has_value());
     }
     plugin_.openResult = true;
     NativeInterface::OpenURL("https://example.com/terms");

@@ -115,6 +115,8 @@ public:
     static void OpenURL(const std::string& url);
     static void OpenStore(const std::string& appid);
     static void OpenReviewPage(const std::string& appid);
+    // An alert that says a link opened nothing (the openers show it themselves when that happens).
+    static void TellNothingOpened();
     static bool IsCloudAvailable() { return false; }
     // "empty" from the plugin becomes the install id.
     static std::string AdvertiserIdentifier();

@@ -68,9 +68,16 @@ namespace {
 void NothingOpened(const std::string& what) {
     engine::Log::Warning("nothing could open " + what);
     if (g_env.clearRecoverPoint) g_env.clearRecoverPoint();
+    NativeInterface::TellNothingOpened();
 }
 
 }  // namespace
+
+// The player tapped a link and nothing happened: say so, with no recover point (the alert is no
+// departure from the game).
+void NativeInterface::TellNothingOpened() {
+    Native::AndroidExt::ShowAlert("无法打开", "这台设备上没有可以打开这个链接的应用。", "确定", "", nullptr);
+}
 
 void NativeInterface::OpenURL(const std::string& url) {
     RecoverPoint("openurl");

@@ -36,6 +36,7 @@ struct BridgeAdapter : INativeBridge {
         if (platform::NativePlugin::Current().OpenURL(url)) return;
         engine::Log::Warning("could not open " + url);
         if (PlatformContext* info = Platform::Info()) info->recoverPoint.reset();
+        NativeInterface::TellNothingOpened();
     }
 };
 
