@@ -36,12 +36,12 @@ run_one() {
   local bin="$1" out="$2" repeat="$3"
   local name
   name="$(basename "$bin")"
-  if (cd "$(dirname "$bin")" && timeout 1800 "./$name" --gtest_shuffle --gtest_repeat="$repeat" \
-        --gtest_brief=1) >"$out/$name.log" 2>&1; then
+  if (cd "$(dirname "$bin")" && timeout 1800 "./$name" --gtest_shuffle --gtest_repeat="$repeat") \
+    >"$out/$name.log" 2>&1; then
     echo "shuffled: $name passed"
   else
     echo "shuffled: $name FAILED (log: $out/$name.log)"
-    grep -E 'Randomizing tests|\[  FAILED  \]' "$out/$name.log" | head -20 || true
+    grep -E 'Randomizing tests|^\[  FAILED  \]' "$out/$name.log" | head -20 || true
     return 1
   fi
 }
