@@ -4,6 +4,8 @@
 # report; what it found is kept in <build>/fuzz/findings/.
 #   tools/run-fuzz.sh [build folder, default build-fuzz] [seconds per target, default 25]
 # Targets: wallet_fuzz and reply_fuzz (framework/fuzz), match_packet_fuzz (services/fuzz).
+# The cloud copy's readers: cloud_database_fuzz, database_answer_fuzz, cloud_restore_fuzz (services/fuzz/cloud).
+# editor_level_file_fuzz (editor/fuzz): the editor's level files.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 dir="${1:-build-fuzz}"

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -19,10 +20,14 @@
 #include "engine/Log.h"
 #include "engine/Paths.h"
 #include "engine/Preferences.h"
+#include "engine/SceneObject.h"
 #include "engine/media/AudioSystem.h"
 #include "engine/media/Window.h"
+#include "platform/CloudDatabase.h"
 #include "seams/GameSoundBridge.h"
 #include "tarnwhistle/App.h"
+#include "tarnwhistle/AppServices.h"
+#include "tarnwhistle/MainPage.h"
 #include "tarnwhistle/ServiceBridge.h"
 
 namespace {
@@ -64,7 +69,8 @@ void Usage(std::FILE* out) {
         "  --demo                    show the drawing demonstration instead of the game\n"
         "  --agent                   turn the test agent on for this run (127.0.0.1:14813)\n"
         "  --editor                  open the level editor instead of the game\n"
-        "  --editor-root DIR         the editor's level folder (default: the source tree's content/data)\n"
+        "  --editor-root DIR         the editor's level folder (default: the preference EditorRoot, else\n"
+        "                            the working folder)\n"
         "  --editor-level N          the level the editor shows first\n"
         "  --editor-author TEXT      the author written into saved levels\n"
         "  --editor-pack             pack the level set after each save\n"
@@ -250,6 +256,15 @@ int main(int argc, char** argv) {
             tarnwhistle::Director::requestedLevel = options.level;
         }
         if (exitCode == 0) {
+            // The ads stand still while the designer edits, in the editor's program mode and on
+            // the play scene's edit page alike.
+            options.editorOptions.settings.stopAds = [] { tarnwhistle::AdManager::Stop(); };
+            tarnwhistle::MainPage::addEditPage =
+                [editor = options.editorOptions](engine::SceneObject* pages, std::function<void()> stopAds) {
+                    Quill::EditorOptions o = editor;
+                    o.settings.stopAds = std::move(stopAds);
+                    Quill::AddEditPage(pages, std::move(o));
+                };
             if (options.editor) {
                 DataContainer<Data::Root>::SetPostfix(prefs.TextValue("DataSet", "B"));
                 DataContainer<Data::Root>::Reload();
@@ -264,6 +279,7 @@ int main(int argc, char** argv) {
             eng.Run(options.frames, options.seconds);
         }
     }
+    platform::CloudDatabase::ShutDown();  // its requests end now, not in static destruction
     prefs.Save();
     engine::Preferences::SetCurrent(nullptr);
     if (exitCode == 0) engine::Log::Info("Tarnwhistle exits cleanly");

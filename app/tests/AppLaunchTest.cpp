@@ -142,7 +142,7 @@ TEST_F(AppLaunchTest, WalletChangesReportLowCoinsStopAdsWhenAdFreeAndUnpackGifts
         EXPECT_EQ(events.Count("UNDER_100_COINS"), c.under100 ? 1 : 0) << c.from << " -> " << c.to;
     }
 
-    // A gift package: every unit unpacked once, the wallet saved, the coins copied to the cloud once.
+    // A gift package: every unit unpacked once, but no cloud copy of the coins.
     const Quorvane::ShopItem* shop = nullptr;
     for (auto& s : Quorvane::Context::Penwick->shopItems())
         if (!s.rewards.empty() && Quorvane::Context::Penwick->GetInventoryItemByID(s.id + "_pkg")) shop = &s;
@@ -154,7 +154,7 @@ TEST_F(AppLaunchTest, WalletChangesReportLowCoinsStopAdsWhenAdFreeAndUnpackGifts
     Quorvane::Wallet::Gain(shop->id + "_pkg", 3, "PUSH_NOTIFICATION");
     EXPECT_EQ(Quorvane::Wallet::GetItemCount(shop->id + "_pkg"), 0);
     EXPECT_EQ(Quorvane::Wallet::GetItemCount("coin"), coinsBefore + 3 * coinReward);
-    EXPECT_EQ(cloud->walletCopies, copies + 1);
+    EXPECT_EQ(cloud->walletCopies, copies);
 
     // Ad-free: every later wallet change stops the ads.
     auto* ads = dynamic_cast<tarnwhistle::SimulatedAdManager*>(tarnwhistle::AdManager::Current());

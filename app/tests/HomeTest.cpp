@@ -8,12 +8,14 @@
 #include "engine/media/Image.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/Text.h"
+#include "tarnwhistle/AppServices.h"
 #include "tarnwhistle/Director.h"
 #include "tarnwhistle/HomeHooks.h"
 #include "tarnwhistle/MainPage.h"
 #include "tarnwhistle/PackReward.h"
 #include "tarnwhistle/PackageClearPopup.h"
 #include "tarnwhistle/Prompts.h"
+#include "tarnwhistle/SimulatedAdManager.h"
 #include "tarnwhistle/StarQuestPopup.h"
 
 namespace apptest {
@@ -294,6 +296,52 @@ TEST_F(HomeTest, TheEditorButtonIsOffOnEveryEntryAndItsClickOnlyMarksTheEditMode
     Frames(2);
     EXPECT_EQ(prefs->IntValue("EDIT_MODE"), 1);
     EXPECT_EQ(APPageManager::CurrentPage(), Main()) << "the editor is its own program mode";
+    EXPECT_EQ(Problems(), "");
+}
+
+// A designer's program adds an edit page beside the main page: the editor button's click then
+// enters it, and the page is handed the way to stop the ads.
+class StandInEditPage : public Zozid::APPageHandler {
+public:
+    inline static std::function<void()> stopAds;
+    inline static int entries = 0;
+    void OnWillEnter(const std::any&) override {
+        ++entries;
+        if (stopAds) stopAds();
+    }
+};
+
+class HomeWithEditorTest : public HomeTest {
+protected:
+    void SetUp() override {
+        StandInEditPage::entries = 0;
+        MainPage::addEditPage = [](engine::SceneObject* manager, std::function<void()> stopAds) {
+            StandInEditPage::stopAds = std::move(stopAds);
+            tarnwhistle::ui::ScreenObject(manager, "EditPage", 5)->Attach<StandInEditPage>();
+        };
+        HomeTest::SetUp();
+    }
+    void TearDown() override {
+        MainPage::addEditPage = nullptr;
+        StandInEditPage::stopAds = nullptr;
+        HomeTest::TearDown();
+    }
+};
+
+TEST_F(HomeWithEditorTest, TheEditorButtonEntersTheEditPageAndTheAdsStop) {
+    EnterMainAgain();
+    auto* ads = dynamic_cast<tarnwhistle::SimulatedAdManager*>(tarnwhistle::AdManager::Current());
+    ASSERT_NE(ads, nullptr);
+    tarnwhistle::AdManager::Run(1);
+    ASSERT_NE(ads->RunMode(), 0);
+    Main()->OnClickEdit();
+    ASSERT_TRUE(RunUntil([] {
+        auto* p = APPageManager::CurrentPage();
+        return p && p->GetObject()->Name() == "EditPage" && !APPageManager::IsPlayingTransition();
+    }));
+    EXPECT_EQ(prefs->IntValue("EDIT_MODE"), 1);
+    EXPECT_EQ(StandInEditPage::entries, 1);
+    EXPECT_EQ(ads->RunMode(), 0);
     EXPECT_EQ(Problems(), "");
 }
 

@@ -372,13 +372,15 @@ TEST_F(MissionTest, TheBackKeyClosesTheMissionPopupAndStopsNoReward) {
     const int coins = Quorvane::Wallet::GetItemCount("coin");
     MissionPopup* p = OpenMission();
     p->OnClickClaim();
-    // During the coin's flight the back key waits; once the popup closes, the reward has been paid.
+    // During the coin's flight the back key closes the popup, as the close button may; the reward
+    // was paid with the claim.
     pressBack();
-    EXPECT_EQ(Current(), MissionPopup::kName);
-    EXPECT_TRUE(RunUntil([&] { return Zozid::APPopupManager::Stack().empty(); }, 300));
+    EXPECT_TRUE(RunUntil([&] { return Zozid::APPopupManager::Stack().empty(); }, 30));
     EXPECT_EQ(Quorvane::Wallet::GetItemCount("coin"), coins + 10);
-    // A plain showing closes on the back key.
+    // Shown again before that coin lands: the landing closes nothing, the back key does.
     OpenMission();
+    Frames(90);
+    EXPECT_EQ(Current(), MissionPopup::kName);
     pressBack();
     EXPECT_TRUE(RunUntil([&] { return Zozid::APPopupManager::Stack().empty(); }, 120));
 }

@@ -233,6 +233,34 @@ TEST_F(PlayFlowTest, TheRevivePopupRedrawsCoinsPriceAndVideoWhenTheStoreCloses) 
     EXPECT_FALSE(popup->isClicked);
 }
 
+// The decline button's fade, which the popup itself never starts: the buttons wait through it and
+// its look ends opaque white; an ordinary showing leaves it hidden and transparent.
+TEST_F(PlayFlowTest, TheRevivePopupsDeclineFadeRunsOnlyWhenStarted) {
+    prefs->StoreInt(RevivalPopup::FIRST_REVIVAL, 1);
+    SetCoins(500);
+    End(false, 0);
+    auto* popup = Popup<RevivalPopup>();
+    ASSERT_TRUE(RunUntil([&] { return !popup->IsPlayingAnimation(); }));
+    Frames(120);
+    EXPECT_FALSE(popup->btnNoThanks->IsLiveSelf());
+    EXPECT_EQ(popup->btnNoThanksBg->color().a, 0.f);
+    popup->StartRoutine(popup->CoAnimation());
+    EXPECT_TRUE(popup->isAnimation);
+    const int coins = Quorvane::Wallet::GetItemCount("coin");
+    popup->OnClickPlay();
+    EXPECT_EQ(Quorvane::Wallet::GetItemCount("coin"), coins) << "the buttons wait";
+    Frames(70);
+    EXPECT_TRUE(popup->isAnimation);
+    EXPECT_GT(popup->btnNoThanksText->color().a, 0.f) << "the fade has begun after a second";
+    Frames(30);
+    EXPECT_FALSE(popup->isAnimation);
+    EXPECT_EQ(popup->btnNoThanksBg->color(), engine::Color::White());
+    EXPECT_EQ(popup->btnNoThanksText->color(), engine::Color::White());
+    popup->OnClickPlay();
+    Frames(3);
+    EXPECT_EQ(Quorvane::Wallet::GetItemCount("coin"), coins - RevivalPopup::revivalCost);
+}
+
 TEST_F(PlayFlowTest, TheResultVideoShowsEveryThirdTimeAndPaysTenCoins) {
     struct Case {
         bool fill;

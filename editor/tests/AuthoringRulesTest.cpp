@@ -34,6 +34,7 @@ bool PaintCell(Quill::EditorManager* b, Paint p) {
     CellInput in;
     in.left = true;
     cell->HandleInput(in, Code(p.type));
+    cell->HandleInput(CellInput{}, Code(p.type));  // and lets go: the next click is a press again
     return cell->tileData.type == Code(p.type);
 }
 

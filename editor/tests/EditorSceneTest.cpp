@@ -15,6 +15,7 @@
 #include "engine/media/AudioSystem.h"
 #include "engine/media/Camera.h"
 #include "engine/media/Window.h"
+#include "engine/ui/Ui.h"
 #include "gameplay/CBlock.h"
 #include "gameplay/GameManager.h"
 
@@ -293,7 +294,8 @@ TEST_F(EditorHand, PaintsErasesAndSetsMoveRangesOverTheCells) {
     Data::LevelData back;
     std::string error;
     ASSERT_EQ(Quill::LevelFiles::ReadLevel(1, back, error), Quill::LevelFiles::ReadResult::Read);
-    EXPECT_EQ((*back.tiles)[3 * 9 + 2], Data::TileData(Code(TT::COINADD), 0, 2, -1));
+    // The empty cells carried life 0: the painted block got a life of its own.
+    EXPECT_EQ((*back.tiles)[3 * 9 + 2], Data::TileData(Code(TT::COINADD), 10, 2, -1));
     // The middle button opens the cell's life field; typing a number sets the life.
     MouseAt(a);
     Button(SDL_BUTTON_MIDDLE, true, a);
@@ -341,6 +343,250 @@ TEST_F(EditorHand, RowHandlesTakeTheRowsLifeAndTabWalksTheRows) {
     EXPECT_EQ(Quill::EditorManager::lineIndex, 6);
     EXPECT_TRUE(board->LineAt(6)->field()->IsFocused());
     EXPECT_EQ(board->LineAt(8)->Life(), 2);  // passed through without typing: unchanged
+}
+
+}  // namespace
+
+namespace {
+
+// A click of the designer's pace acts once; a hold repeats only after 0.4 s, then every 0.1 s.
+TEST_F(EditorHand, AClickActsOnceAndOnlyAHoldRepeats) {
+    PutLevel(1, MakeLevel(9, Code(TT::NORMAL), 10));
+    Quill::EditPage* page = Open(1);
+    ASSERT_NE(page, nullptr);
+    Quill::EditorManager* board = page->editorManager.Get();
+    page->OnClickObstacles("NORMAL");
+    Quill::EditTile* cell = board->TileAt(4, 4);
+    // Holds the left button over the cell for `seconds`; gives the seconds after the press at
+    // which the cell's life changed.
+    auto hold = [&](double seconds) {
+        std::vector<double> changes;
+        MouseAt(cell);
+        Frames(1);
+        int life = cell->tileData.life;
+        Button(SDL_BUTTON_LEFT, true, cell);
+        const double start = engine::Time::time();
+        while (engine::Time::time() - start < seconds) {
+            Frames(1);
+            if (cell->tileData.life != life) changes.push_back(engine::Time::time() - start);
+            life = cell->tileData.life;
+        }
+        Button(SDL_BUTTON_LEFT, false, cell);
+        Frames(2);
+        return changes;
+    };
+    EXPECT_EQ(hold(0.15).size(), 1u);
+    EXPECT_EQ(cell->tileData.life, 20) << "one click: one step of the multiplier";
+    const std::vector<double> held = hold(1.0);
+    ASSERT_GE(held.size(), 6u);
+    EXPECT_LE(held.size(), 8u);
+    EXPECT_LT(held[0], 0.05);
+    EXPECT_GE(held[1], 0.39) << "no repeat before the hold";
+    for (std::size_t i = 2; i < held.size(); ++i) EXPECT_NEAR(held[i] - held[i - 1], 0.1, 0.02);
+    // The preview follows the paint: the block of that cell is made again, of the new kind.
+    const std::size_t at = 4 * 9 + 4;
+    const CBlock* before = board->blockList[at].Get();
+    page->OnClickObstacles("BOMB");
+    hold(0.1);
+    ASSERT_EQ(cell->tileData.type, Code(TT::BOMB));
+    ASSERT_EQ(board->blockList.size(), 81u);
+    EXPECT_NE(board->blockList[at].Get(), before);
+}
+
+// The middle button opens the life field with its text selected: typing replaces it.
+TEST_F(EditorHand, TheLifeFieldOpensWithItsTextSelected) {
+    PutLevel(1, MakeLevel(9, Code(TT::NORMAL), 10));
+    Quill::EditPage* page = Open(1);
+    ASSERT_NE(page, nullptr);
+    Quill::EditTile* a = page->editorManager->TileAt(2, 2);
+    MouseAt(a);
+    Button(SDL_BUTTON_MIDDLE, true, a);
+    Frames(1);
+    Button(SDL_BUTTON_MIDDLE, false, a);
+    Frames(1);
+    ASSERT_TRUE(a->IsLifeFieldOpen());
+    Key(SDL_SCANCODE_7);
+    Key(SDL_SCANCODE_7);
+    Key(SDL_SCANCODE_RETURN);
+    EXPECT_EQ(a->tileData.life, 77);
+}
+
+// A 21-row board stands between the status line and the headings, right of the palette and left
+// of the preview; every palette name fits its button. For a person to look at:
+// <build>/screenshots/editor_21rows.png and editor_palette.png.
+TEST_F(EditorPicture, ATallBoardAndThePaletteFitTheWindow) {
+    Data::LevelData tall = MakeLevel(21, Code(TT::NORMAL), 5);
+    (*tall.tiles)[20 * 9 + 4].type = Code(TT::BOMB);
+    (*tall.tiles)[0].type = Code(TT::COINADD);
+    PutLevel(1, tall);
+    Quill::EditPage* page = Open(1);
+    ASSERT_NE(page, nullptr);
+    Quill::EditorManager* board = page->editorManager.Get();
+    ASSERT_EQ(board->Height(), 21);
+    Frames(2);
+    engine::Camera* cam = board->Camera();
+    const float cellHalf = 0.2f * board->tiles->LocalScale().y;
+    for (int r : {0, 20})
+        for (int c : {0, 8}) {
+            SCOPED_TRACE(std::to_string(c) + "/" + std::to_string(r));
+            const engine::Vec3 p = cam->ScreenFromWorld(board->TileAt(c, r)->GetObject()->Position());
+            const float px = 80;  // pixels per unit of the page camera on the 1280 x 800 window
+            EXPECT_LE(p.y + cellHalf * px, 800 - 78) << "under the headings";
+            EXPECT_GE(p.y - cellHalf * px, 28) << "over the status line";
+            EXPECT_GE(p.x, 236) << "under the palette";
+            EXPECT_LE(p.x, 770) << "under the preview";
+        }
+    const engine::Vec3 handle = cam->ScreenFromWorld(board->LineAt(20)->GetObject()->Position());
+    EXPECT_GE(handle.x, 236);
+    EXPECT_LE(handle.y, 800 - 78);
+    for (int code = 0; code <= Data::kLastTileCode; ++code) {
+        const std::string name(Data::TileTypeName(code));
+        SCOPED_TRACE(name);
+        engine::SceneObject* button = page->PageCanvas()->GetObject()->Find(name);
+        ASSERT_NE(button, nullptr);
+        auto* label = button->AttachedBelow<engine::ui::Text>();
+        ASSERT_NE(label, nullptr);
+        const engine::TextLayout layout = label->CurrentLayout();
+        EXPECT_EQ(layout.lineCount, 1);
+        EXPECT_TRUE(layout.fits);
+        EXPECT_LE(layout.size.x, engine::ui::RectTransform::Of(label->GetObject())->size().x);
+    }
+    const std::string dir = std::string(TW_BINARY_DIR) + "/screenshots";
+    fs::create_directories(dir);
+    for (const char* shot : {"editor_21rows.png", "editor_palette.png", "editor_save_problems.png"}) {
+        const std::string path = dir + "/" + shot;
+        fs::remove(path);
+        if (std::string(shot) == "editor_palette.png") page->OnClickObstacles("COLUMNBOMB");
+        if (std::string(shot) == "editor_save_problems.png") {
+            // The packer's verdict on the status line, every problem of it.
+            ASSERT_TRUE(board->TileAt(2, 8)->ChangeType(Code(TT::FIXED)));
+            page->OnRewardEndEdit("40");
+            page->Save();
+            EXPECT_GE(page->Problems().size(), 3u) << page->StatusText();
+            Frames(1);
+            for (auto* shown : {page->status.Get(), page->problemsView.Get()}) {
+                ASSERT_NE(shown, nullptr);
+                EXPECT_TRUE(shown->CurrentLayout().fits) << shown->text();
+            }
+            EXPECT_NE(page->problemsView->text().find("1/0 2/0 3/0"), std::string::npos)
+                << page->problemsView->text();
+        }
+        Frames(1);
+        window_->RequestScreenshot(path);
+        Frames(1);
+        EXPECT_TRUE(fs::exists(path));
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// A page of the game's scene standing in for the real one: it keeps what it was handed.
+class StandInPage : public Zozid::APPageHandler {
+public:
+    Data::LevelData* level = nullptr;
+    int entries = 0;
+    void OnWillEnter(const std::any& param) override {
+        ++entries;
+        if (const auto* l = std::any_cast<Data::LevelData*>(&param)) level = *l;
+    }
+};
+
+// In the game's own scene the edit page stands beside the game's pages: entered, it stops the
+// ads; its play action plays the saved level on "PlayPage"; the trial ends when the player goes
+// on to any other page.
+TEST_F(EditorScene, InTheGamesSceneTrialPlayGoesToThePlayPage) {
+    PutLevel(1, MakeLevel(9, Code(TT::NORMAL), 4));
+    Quill::EditorOptions options;
+    options.settings = Quill::LevelFiles::Settings();
+    options.settings.stopAds = [this] { ++adsStopped; };
+    StandInPage* play = nullptr;
+    engine_->Scenes().RegisterScene("Game", [&](engine::Scene&) {
+        engine::SceneObject* pages = engine::SceneObject::Create("APPageManager");
+        pages->SetLive(false);
+        play = engine::SceneObject::Create("PlayPage", pages)->Attach<StandInPage>();
+        engine::SceneObject::Create("MainPage", pages)->Attach<StandInPage>();
+        Quill::AddEditPage(pages, options);
+        pages->Attach<Zozid::APPageManager>();
+        pages->SetLive(true);
+        Zozid::APPageManager::Change("MainPage");
+    });
+    engine_->Scenes().OpenScene("Game");
+    Frames(2);
+    EXPECT_EQ(Quill::LevelFiles::Settings().playPage, "PlayPage");
+    Zozid::APPageManager::Change("EditPage");
+    Frames(3);
+    ASSERT_EQ(CurrentPageName(), "EditPage");
+    EXPECT_EQ(adsStopped, 1);
+    auto* page = dynamic_cast<Quill::EditPage*>(Zozid::APPageManager::CurrentPage());
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(page->editorManager->Height(), 9);
+    page->OnClickPlay();
+    Frames(3);
+    EXPECT_EQ(CurrentPageName(), "PlayPage");
+    ASSERT_NE(play->level, nullptr);
+    EXPECT_EQ(play->level->height, 9);
+    EXPECT_EQ(play->level->index, 0);
+    EXPECT_TRUE(Quill::ProgressSandbox::IsActive());
+    // Back to the editor keeps the page; on to the game's main page ends the trial.
+    Zozid::APPageManager::Change("EditPage");
+    Frames(3);
+    EXPECT_FALSE(Quill::ProgressSandbox::IsActive());
+    page->OnClickPlay();
+    Frames(3);
+    EXPECT_TRUE(Quill::ProgressSandbox::IsActive());
+    Zozid::APPageManager::Change("MainPage");
+    Frames(3);
+    EXPECT_EQ(CurrentPageName(), "MainPage");
+    EXPECT_FALSE(Quill::ProgressSandbox::IsActive());
+}
+
+}  // namespace
+
+namespace {
+
+// Entered from the game, the page stands in the game's portrait window: it is drawn at the
+// window's width, so no part of the board is cut off and the pointer still finds its cells.
+class PortraitEditor : public EditorScene {
+protected:
+    PortraitEditor() {
+        window_ = std::make_unique<engine::Window>(engine::WindowOptions{
+            .designWidth = 640, .designHeight = 1136, .mode = engine::WindowMode::Headless});
+    }
+};
+
+TEST_F(PortraitEditor, TheWholePageFitsTheWindowsWidth) {
+    PutLevel(1, MakeLevel(9, Code(TT::NORMAL), 4));
+    Quill::EditorOptions options;
+    options.settings = Quill::LevelFiles::Settings();
+    engine_->Scenes().RegisterScene("Game", [&](engine::Scene&) {
+        engine::SceneObject* pages = engine::SceneObject::Create("APPageManager");
+        pages->SetLive(false);
+        Quill::AddEditPage(pages, options);
+        pages->Attach<Zozid::APPageManager>();
+        pages->SetLive(true);
+        Zozid::APPageManager::Change("EditPage");
+    });
+    engine_->Scenes().OpenScene("Game");
+    Frames(3);
+    auto* page = dynamic_cast<Quill::EditPage*>(Zozid::APPageManager::CurrentPage());
+    ASSERT_NE(page, nullptr);
+    engine::Camera* cam = page->editorManager->Camera();
+    ASSERT_NE(cam, nullptr);
+    const engine::Vec2 view = engine::Camera::ViewSize();
+    // The page's 16 units of width span the window.
+    EXPECT_NEAR(cam->ScreenFromWorld({-8, 0, 0}).x, 0, 2);
+    EXPECT_NEAR(cam->ScreenFromWorld({8, 0, 0}).x, view.x, 2);
+    for (int r : {0, 8})
+        for (int c : {0, 8}) {
+            const engine::Vec3 p =
+                cam->ScreenFromWorld(page->editorManager->TileAt(c, r)->GetObject()->Position());
+            EXPECT_GT(p.x, 0);
+            EXPECT_LT(p.x, view.x);
+            EXPECT_GT(p.y, 0);
+            EXPECT_LT(p.y, view.y);
+        }
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 // The level files: the JSON text byte for byte, load and save of shipped levels unchanged, the
 // statistics file's 21 columns, merge, bulk re-save, and packing for the game.
+#include <climits>
+
 #include "EditorFixture.h"
 #include "Quill/LevelStats.h"
 #include "data/DataContainer.h"
@@ -264,12 +266,14 @@ TEST_F(LevelFiles, StatisticsFileHas21ColumnsAndOneRowPerLevel) {
     EXPECT_EQ(page->stats.KindText().rfind("normal:0", 0), 0u);
 }
 
-// The line of the highest life is counted in rows of the board's own width.
-TEST_F(LevelFiles, TheHighLineFollowsTheBoardsWidth) {
+// The line of the highest life is the cell's index over 9, whatever the board's width; the sum
+// of many large lives does not overflow the average.
+TEST_F(LevelFiles, TheHighLineIsTheIndexOverNineAndTheAverageHoldsLargeLives) {
     struct WidthCase {
         int width, index, line;
     };
-    for (const WidthCase& c : std::vector<WidthCase>{{9, 20, 2}, {7, 20, 2}, {7, 13, 1}, {5, 24, 4}}) {
+    for (const WidthCase& c :
+         std::vector<WidthCase>{{9, 20, 2}, {7, 20, 2}, {7, 13, 1}, {5, 24, 2}, {4, 20, 2}, {12, 40, 4}}) {
         std::vector<Data::TileData> cells(static_cast<std::size_t>(c.width * 6),
                                           Data::TileData(Code(TT::NORMAL), 1, 0, 0));
         cells[static_cast<std::size_t>(c.index)].life = 50;
@@ -277,6 +281,14 @@ TEST_F(LevelFiles, TheHighLineFollowsTheBoardsWidth) {
         EXPECT_EQ(s.highLife, 50);
         EXPECT_EQ(s.highLine, c.line) << c.width << " wide, cell " << c.index;
     }
+    const std::vector<Data::TileData> strong(81, Data::TileData(Code(TT::NORMAL), INT_MAX, 0, 0));
+    const Quill::BoardStats s = Quill::BoardStats::Count(strong, 9);
+    EXPECT_EQ(s.totalLift, 81LL * INT_MAX);
+    EXPECT_EQ(s.AverageLife(), INT_MAX);
+    EXPECT_NE(s.TotalText().find("life avg:" + std::to_string(INT_MAX)), std::string::npos);
+    Quill::LevelRow row;
+    row.stats = s;
+    EXPECT_EQ(Quill::CsvCells(row)[15], std::to_string(81LL * INT_MAX));
 }
 
 TEST_F(LevelFiles, AnExportWithoutLevelsWritesTheTitlesAlone) {

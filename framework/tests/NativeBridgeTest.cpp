@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <thread>
 
 #include "NetTestSupport.h"
+#include "Quorvane/MemoryReporter.h"
 #include "Quorvane/NativeInterface.h"
 
 using Quorvane::NativeInterface;
@@ -132,4 +134,114 @@ TEST_F(NativeBridge, PermissionAnswerComesBackWithItsStatus) {
     plugin_.AnswerPermission(2);
     Frames(1);
     EXPECT_EQ(got, std::vector<int>{2});
+}
+
+TEST_F(NativeBridge, PhotoAlbumAnswersOfBothSides) {
+    int calls = 0;
+    bool gotNothing = false;
+    NativeInterface::ChoosePhotoAlbum([&](std::shared_ptr<engine::Image>) { ++calls; });
+    Frames(1);
+    EXPECT_EQ(calls, 0) << "the plugin side has no picker";
+    EXPECT_TRUE(LogHas("ChoosePhotoAlbum need Etcetera Module Installed"));
+    EXPECT_EQ(recoverPoints, std::vector<std::string>{"photoalbum"});
+
+    Quorvane::Native::DummyExt::ChoosePhotoAlbum([&](std::shared_ptr<engine::Image> image) {
+        ++calls;
+        gotNothing = image == nullptr;
+    });
+    EXPECT_EQ(calls, 1);
+    EXPECT_TRUE(gotNothing);
+    EXPECT_TRUE(LogHas("ChoosePhotoAlbum is not implemented here"));
+    Quorvane::Native::DummyExt::ChoosePhotoAlbum(nullptr);  // no callback: only the line
+}
+
+TEST_F(NativeBridge, FixedAnswersOfTheDeviceLessSide) {
+    using Quorvane::Native::DummyExt;
+    const std::vector<std::pair<std::string, std::string>> texts = {
+        {DummyExt::GetCurrentLocaleID(), "KR"},
+        {DummyExt::GetBundleVersion(), "1.0"},
+        {DummyExt::GetBundleIdentifier(), "com.quorvane.platform"},
+        {DummyExt::AdvertiserIdentifier(), "empty"},
+        {DummyExt::VendorIdentifier(), "empty"},
+    };
+    for (auto& [got, want] : texts) EXPECT_EQ(got, want);
+    EXPECT_EQ(DummyExt::GetBannerHeightInPixel("BANNER"), 60);
+    EXPECT_EQ(DummyExt::HasPermission("x"), 0);
+    EXPECT_TRUE(DummyExt::HasCamera());
+    EXPECT_TRUE(DummyExt::CanOpenURL("x"));
+    DummyExt::SystemAlert("T", "M", "OK", "No", [](bool) { FAIL() << "never answered"; });
+    EXPECT_TRUE(LogHas("DummyExt.SystemAlert Fail : Not Impl."));
+    EXPECT_FALSE(Quorvane::Native::AndroidExt::SaveUserDataToCloud());
+    EXPECT_FALSE(Quorvane::Native::AndroidExt::LoadUserDataFromCloud());
+}
+
+TEST_F(NativeBridge, PlusOneButtonGoesToThePluginInArgumentOrder) {
+    Quorvane::Native::AndroidExt::MakePlusOneButton("https://example.org/t", 1, 2, 30, 40);
+    Quorvane::Native::AndroidExt::RemovePlusOneButton();
+    EXPECT_EQ(plugin_.plusOneCalls,
+              (std::vector<std::string>{"make https://example.org/t 1 2 30 40", "remove"}));
+}
+
+TEST_F(NativeBridge, MemoryReporterStartsOnceAndReportsFromThePluginThread) {
+    using Quorvane::MemoryReporter;
+    MemoryReporter::ResetForTests();
+    plugin_.acceptsMemoryListener = false;
+    EXPECT_FALSE(MemoryReporter::StartReporting());
+    EXPECT_FALSE(plugin_.TrimMemory(5, "1"));
+    plugin_.acceptsMemoryListener = true;
+    EXPECT_TRUE(MemoryReporter::StartReporting());
+    EXPECT_FALSE(LogHas("MemoryReporter aleady running..."));
+    EXPECT_TRUE(MemoryReporter::StartReporting());
+    EXPECT_TRUE(LogHas("MemoryReporter aleady running..."));
+    std::thread([&] { EXPECT_TRUE(plugin_.TrimMemory(15, "212")); }).join();
+    EXPECT_TRUE(LogHas("MemoryReporter.OnTrimMemory(15) : 212/3840mb"));
+    MemoryReporter::ResetForTests();
+}
+
+TEST_F(NativeBridge, PictureShareAsksForStorageAndFallsBackToText) {
+    struct Case {
+        int status;  // what HasPermission says
+        int answer;  // the permission request's answer (-1: none asked)
+        bool picture;
+    } cases[] = {{2, -1, true}, {1, 2, true}, {1, 0, false}, {0, -1, false}};
+    engine::Image image(2, 2);
+    image.Set(0, 0, {255, 0, 0, 255});
+    for (auto& c : cases) {
+        plugin_.activities.clear();
+        plugin_.shares.clear();
+        plugin_.permissionRequests.clear();
+        plugin_.permissionStatus = c.status;
+        std::vector<bool> closed;
+        NativeInterface::ShowShare("Title", "Look", image,
+                                   [&](bool canceled) { closed.push_back(canceled); });
+        if (c.answer >= 0) {
+            EXPECT_EQ(plugin_.permissionRequests,
+                      std::vector<std::string>{"android.permission.WRITE_EXTERNAL_STORAGE"});
+            EXPECT_TRUE(plugin_.activities.empty()) << "nothing goes out before the answer";
+            plugin_.AnswerPermission(c.answer);
+            Frames(1);
+        }
+        if (c.picture) {
+            ASSERT_EQ(plugin_.activities.size(), 1u) << c.status;
+            const platform::Intent& sent = plugin_.activities[0];
+            EXPECT_EQ(sent.action, platform::Intent::ACTION_SEND);
+            EXPECT_EQ(sent.type, "image/*");
+            EXPECT_EQ(*sent.Extra(platform::Intent::EXTRA_SUBJECT), "Title");
+            EXPECT_EQ(*sent.Extra(platform::Intent::EXTRA_TITLE), "Title");
+            EXPECT_EQ(*sent.Extra(platform::Intent::EXTRA_TEXT), "Look");
+            const std::string shot = (dir_ / "shot.png").string();
+            ASSERT_NE(sent.Extra(platform::Intent::EXTRA_STREAM), nullptr);
+            EXPECT_EQ(*sent.Extra(platform::Intent::EXTRA_STREAM), "file://" + shot);
+            EXPECT_TRUE(std::filesystem::exists(shot));
+            EXPECT_TRUE(plugin_.shares.empty());
+        } else {
+            EXPECT_TRUE(plugin_.activities.empty()) << c.status;
+            EXPECT_EQ(plugin_.shares, std::vector<std::string>{"Title|Look"});
+            plugin_.AnswerShare(true);
+            Frames(1);
+            EXPECT_EQ(closed, std::vector<bool>{true}) << "the text share answers the callback";
+        }
+    }
+    EXPECT_TRUE(LogHas(
+        "AndroidExt.HasImageSharePermission : permissionKey - android.permission.WRITE_EXTERNAL_STORAGE"));
 }

@@ -6,6 +6,7 @@
 #include "NetTestSupport.h"
 #include "Quorvane/APLNManager.h"
 #include "Quorvane/Alarm.h"
+#include "Quorvane/AlarmDummy.h"
 #include "platform/LocalNotifications.h"
 
 using Quorvane::Alarm;
@@ -189,6 +190,25 @@ TEST_F(NotificationPlan, StartUpJoinCancelsThenRegistersEveryPlannedReminder) {
     EXPECT_EQ(Prefs().IntValue("QV_ALARM_ALARM_m1", -1), 2);
     APLNManager::OnRegister().RemoveListener(r);
     APLNManager::OnUnregister().RemoveListener(u);
+}
+
+// The stand-alone backend schedules nothing and says what it was asked, one line per call.
+TEST_F(NotificationPlan, StandAloneBackendOnlyWritesItsLines) {
+    using Quorvane::AlarmDummy;
+    const int registered = Alarm::AlarmCount();
+    AlarmDummy::Init();
+    AlarmDummy::Register(0, "t", "m", 1700000000, true);
+    AlarmDummy::Unregister({{0, "t", "m", 1700000000}});
+    AlarmDummy::AllUnregister({});
+    const std::string log = engine::Log::Recent(50);
+    std::size_t at = 0;
+    for (const char* line :
+         {"Quorvane.Alarm - Register", "Quorvane.Alarm - Unregister", "Quorvane.Alarm - AllUnregister"}) {
+        at = log.find(line, at);
+        ASSERT_NE(at, std::string::npos) << line;
+        ++at;
+    }
+    EXPECT_EQ(Alarm::AlarmCount(), registered);
 }
 
 TEST(NotificationText, UnescapesLikeARegularExpression) {

@@ -29,7 +29,10 @@ struct FakeFirebase : IFirebase {
         pending = std::move(done);
     }
     void SetAnalyticsCollectionEnabled(bool e) override { collection.push_back(e); }
-    void OnTokenReceived(std::function<void(const std::string&)> h) override { tokenHandler = std::move(h); }
+    int OnTokenReceived(std::function<void(const std::string&)> h) override {
+        tokenHandler = std::move(h);
+        return 5;
+    }
     // As on the phone: the answer comes on a worker thread.
     void Complete(bool available) {
         std::thread([this, available] { pending(available); }).join();

@@ -240,6 +240,27 @@ TEST_F(WalletTest, CoinChangeIsSavedThenCopiedToTheCloud) {
     EXPECT_EQ(journal, (std::vector<std::string>{"saved before: 0", "cloud coin", "saved after: 1"}));
 }
 
+// The cloud copy follows the commit of the count: at once after a plain save, at the end of the
+// batch that pays the coins together with their mark.
+TEST_F(WalletTest, TheCloudCopyWaitsForTheCommitOfItsCount) {
+    StartWallet();
+    std::vector<std::string> journal;
+    ExternalServices::SetCloudWallet(std::make_shared<fwtest::FakeCloud>(&journal));
+    engine::Preferences::SetCommitHook([&journal](const std::string&) { journal.push_back("commit"); });
+    Wallet::Gain("coin", 5, "gift");
+    Wallet::SaveAndCopyToCloud("coin");
+    {
+        engine::Preferences::Batch batch(prefs.get());
+        Wallet::Gain("coin", 5, "gift");
+        Wallet::SaveAndCopyToCloud("coin");
+        prefs->StoreInt("gift mark", 1);
+        journal.push_back("batch ends");
+    }
+    engine::Preferences::SetCommitHook({});
+    EXPECT_EQ(journal,
+              (std::vector<std::string>{"commit", "cloud coin", "batch ends", "commit", "cloud coin"}));
+}
+
 TEST_F(WalletTest, PackagesUnpackAndStopWhenNothingChanges) {
     StartWallet();
     // The play scene's listener unpacks every package it sees change.

@@ -118,6 +118,25 @@ TEST_F(ScoreTest, ThresholdsAndBar) {
     EXPECT_FALSE(sh->stars[2]->IsLiveSelf());
 }
 
+// An undo in the middle of a star's pop: the icon stands at its size at once, the pop does not come
+// back, and the icon follows the restored score.
+TEST_F(ScoreTest, UndoStopsTheStarPop) {
+    ScoreHandler* sh = gm->scoreHandler.Get();
+    StartLevel({{}, {{TT::NORMAL, 9}}}, 30, 1, 5, 50, 99);
+    sh->SetUndoData();
+    sh->UpdateScore({});
+    engine::SceneObject* first = sh->stars[0].Get();
+    RunUntil([&] { return first->IsLiveSelf() && first->LocalScale().x > 1.05f; }, 120);
+    ASSERT_GT(first->LocalScale().x, 1.05f) << "the pop never started";
+    sh->Undo();
+    EXPECT_FLOAT_EQ(first->LocalScale().x, 1);
+    EXPECT_FALSE(engine::tweens::HasRunningTween(static_cast<const void*>(first)));
+    Frames(30);
+    EXPECT_FLOAT_EQ(first->LocalScale().x, 1);
+    EXPECT_FALSE(first->IsLiveSelf());
+    EXPECT_EQ(sh->CurrentScore(), 0);
+}
+
 // A clear reports the stars of the score reached even while the bar is still running up.
 TEST_F(ScoreTest, ClearReportsTheStarsOfTheScoreNotOfTheBar) {
     Quorvane::Wallet::Gain("coin", 1000, "test");

@@ -3,15 +3,20 @@
 #include <httplib.h>
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cctype>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <nlohmann/json.hpp>
+#include <optional>
+#include <set>
 
 #include "engine/Log.h"
 #include "engine/Paths.h"
+#include "platform/Accounts.h"
+#include "platform/BoundedJson.h"
 #include "platform/Settings.h"
 #include "platform/UrlText.h"
 
@@ -19,6 +24,13 @@ namespace platform {
 namespace {
 
 using Json = nlohmann::ordered_json;
+
+// Names in one path. With the values' own nesting bound this keeps every tree the clients build
+// shallow enough to walk, dump and prune recursively.
+constexpr std::size_t kMaxPathNames = 32;
+constexpr const char* kSystemCaBundle = "/etc/ssl/certs/ca-certificates.crt";
+
+JsonBounds ValueBounds() { return JsonBounds{std::size_t{16} << 20, 64}; }
 
 std::string Join(const CloudDatabase::Path& path) {
     std::string s;
@@ -63,7 +75,7 @@ bool Under(const std::string& inner, const std::string& outer) {
            inner[outer.size()] == '/';
 }
 
-// Writes `value` at `rel` inside `node`, turning leaves on the way into plain nodes.
+// Writes `value` at `rel` inside `node`, turning leaves on the way into plain nodes (no recursion).
 void SetAt(Json& node, const std::vector<std::string>& rel, const Json& value) {
     Json* at = &node;
     for (auto& seg : rel) {
@@ -73,7 +85,8 @@ void SetAt(Json& node, const std::vector<std::string>& rel, const Json& value) {
     *at = value;
 }
 
-// A node without leaves does not exist: drop empty objects (a null leaf removes the node).
+// A node without leaves does not exist: drop empty objects (a null leaf removes the node). Every tree
+// pruned here was read within the nesting bound and grown by paths of at most kMaxPathNames names.
 void Prune(Json& node) {
     if (!node.is_object()) return;
     for (auto it = node.begin(); it != node.end();) {
@@ -152,7 +165,7 @@ struct LocalDatabase::Db {
 LocalDatabase::LocalDatabase()
     : LocalDatabase((std::filesystem::path(engine::Paths::DataDir()) / "cloud_database.sqlite").string()) {}
 
-LocalDatabase::LocalDatabase(std::string file) : db_(std::make_unique<Db>()) {
+LocalDatabase::LocalDatabase(std::string file) : db_(std::make_unique<Db>()), file_(file) {
     db_->db = OpenDb(file, "CREATE TABLE IF NOT EXISTS leaves(path TEXT PRIMARY KEY, value TEXT NOT NULL);",
                      "LocalDatabase");
     usable_ = db_->db != nullptr;
@@ -164,8 +177,8 @@ LocalDatabase::~LocalDatabase() {
         if (t.joinable()) t.join();
 }
 
-void LocalDatabase::SetValue(const Path& path, const std::string& jsonValue) {
-    if (!usable_ || path.empty()) return;
+bool LocalDatabase::SetValue(const Path& path, const std::string& jsonValue) {
+    if (!usable_ || path.empty() || path.size() > kMaxPathNames) return false;
     const std::string p = Join(path);
     std::lock_guard lock(db_->mutex);
     sqlite3* db = db_->db;
@@ -192,7 +205,9 @@ void LocalDatabase::SetValue(const Path& path, const std::string& jsonValue) {
     if (!Exec(db, "COMMIT;")) {
         Exec(db, "ROLLBACK;");
         engine::Log::Error("LocalDatabase: a write could not be stored");
+        return false;
     }
+    return true;
 }
 
 std::string LocalDatabase::ReadNow(const Path& path) {
@@ -209,14 +224,31 @@ std::string LocalDatabase::ReadNow(const Path& path) {
         q.Text(2, p + "/");
         q.Text(3, p + "0");
     }
+    int skipped = 0;
+    std::string firstWhy;
+    auto skip = [&](std::string why) {
+        if (skipped++ == 0) firstWhy = std::move(why);
+    };
     while (q.Step() == SQLITE_ROW) {
-        std::string rowPath = q.Col(0);
-        Json value = Json::parse(q.Col(1), nullptr, false);
-        if (value.is_discarded()) continue;
+        const std::string rowPath = q.Col(0);
+        if (static_cast<std::size_t>(std::count(rowPath.begin(), rowPath.end(), '/')) >= kMaxPathNames) {
+            skip("a path of more than " + std::to_string(kMaxPathNames) + " names");
+            continue;
+        }
+        Json value;
+        std::string why;
+        if (!ReadJson(q.Col(1), value, why, ValueBounds())) {
+            skip("a value " + why);
+            continue;
+        }
         std::vector<std::string> all = Split(rowPath);
+        if (all.size() < path.size()) continue;
         std::vector<std::string> rel(all.begin() + static_cast<std::ptrdiff_t>(path.size()), all.end());
         SetAt(node, rel, value);
     }
+    if (skipped > 0)
+        engine::Log::Warning("LocalDatabase: " + std::to_string(skipped) + " entries of " + file_ +
+                             " are left out of a read (" + firstWhy + ")");
     return ReadText(node);
 }
 
@@ -245,36 +277,112 @@ struct RestDatabase::Outbox {
         std::int64_t id;
         std::string path;  // joined
         std::string value;
+        int refusals;
     };
     std::vector<Row> All() {
         std::vector<Row> rows;
         if (!db) return rows;
-        Statement q(db, "SELECT id, path, value FROM outbox ORDER BY id;");
-        while (q.Step() == SQLITE_ROW) rows.push_back({q.ColInt(0), q.Col(1), q.Col(2)});
+        Statement q(db, "SELECT id, path, value, refusals FROM outbox ORDER BY id;");
+        while (q.Step() == SQLITE_ROW)
+            rows.push_back({q.ColInt(0), q.Col(1), q.Col(2), static_cast<int>(q.ColInt(3))});
         return rows;
+    }
+    void Remove(std::int64_t id) {
+        Statement del(db, "DELETE FROM outbox WHERE id = ?1;");
+        del.Int(1, id);
+        del.Step();
+    }
+    void Refused(std::int64_t id) {
+        Statement up(db, "UPDATE outbox SET refusals = refusals + 1 WHERE id = ?1;");
+        up.Int(1, id);
+        up.Step();
+    }
+};
+
+// The clients of the requests in flight, so that a quit can cut them off.
+struct RestDatabase::Requests {
+    std::mutex mutex;
+    std::set<httplib::Client*> active;
+    std::atomic<bool> stopped{false};
+    bool Add(httplib::Client* client) {
+        std::lock_guard lock(mutex);
+        if (stopped) return false;
+        active.insert(client);
+        return true;
+    }
+    void Remove(httplib::Client* client) {
+        std::lock_guard lock(mutex);
+        active.erase(client);
+    }
+    void StopAll() {
+        std::lock_guard lock(mutex);
+        stopped = true;
+        for (auto* c : active) c->stop();
     }
 };
 
 namespace {
+
 RestDatabase::Options OptionsFromSettings() {
     RestDatabase::Options o;
     o.address = Settings::Get("firebase.database_url", "");
     o.outboxFile = (std::filesystem::path(engine::Paths::DataDir()) / "cloud_outbox.sqlite").string();
+    o.authToken = CredentialStore::Current().Get("DATABASE_AUTH_TOKEN", "");
     return o;
 }
+
+bool Transient(int status) { return status >= 500 || status == 408 || status == 429; }
+
+struct Answer {
+    bool reached = false;  // a status line arrived
+    int status = 0;
+    std::string body;
+    std::string error;  // why nothing usable arrived (never holds the address)
+};
+
 }  // namespace
+
+bool RestDatabase::UsableAddress(const std::string& address) {
+    auto rest = [&](const char* scheme) -> std::optional<std::string> {
+        const std::size_t n = std::char_traits<char>::length(scheme);
+        if (address.compare(0, n, scheme) != 0) return std::nullopt;
+        return address.substr(n);
+    };
+    auto hostPortOnly = [](const std::string& hp) {
+        return !hp.empty() && hp.find_first_of("/?#@ ") == std::string::npos;
+    };
+    if (auto hp = rest("https://")) return hostPortOnly(*hp);
+    if (auto hp = rest("http://")) {
+        if (!hostPortOnly(*hp)) return false;
+        return hp->substr(0, hp->rfind(':') == std::string::npos ? hp->size() : hp->rfind(':')) ==
+               "127.0.0.1";
+    }
+    return false;
+}
 
 RestDatabase::RestDatabase() : RestDatabase(OptionsFromSettings()) {}
 
 RestDatabase::RestDatabase(Options options)
-    : options_(std::move(options)), outbox_(std::make_unique<Outbox>()) {
+    : options_(std::move(options)),
+      outbox_(std::make_unique<Outbox>()),
+      requests_(std::make_unique<Requests>()) {
     while (!options_.address.empty() && options_.address.back() == '/') options_.address.pop_back();
+    if (!options_.address.empty() && !UsableAddress(options_.address)) {
+        engine::Log::Error(
+            "RestDatabase: the database address is refused (https only, plain http only to 127.0.0.1); "
+            "the cloud copy is off");
+        options_.address.clear();
+    }
     outbox_->db =
         OpenDb(options_.outboxFile,
-               "CREATE TABLE IF NOT EXISTS outbox(id INTEGER PRIMARY KEY AUTOINCREMENT, path TEXT NOT NULL, "
-               "value TEXT NOT NULL);",
+               "CREATE TABLE IF NOT EXISTS outbox(id INTEGER PRIMARY KEY AUTOINCREMENT, path TEXT NOT "
+               "NULL, value TEXT NOT NULL, refusals INTEGER NOT NULL DEFAULT 0);",
                "RestDatabase outbox");
-    if (outbox_->db) Exec(outbox_->db, "PRAGMA synchronous=FULL;");
+    if (outbox_->db) {
+        Exec(outbox_->db, "PRAGMA synchronous=FULL;");
+        // An outbox from before refusals were counted gains the column (an error when it is there).
+        Exec(outbox_->db, "ALTER TABLE outbox ADD COLUMN refusals INTEGER NOT NULL DEFAULT 0;");
+    }
     sender_ = std::thread([this] { SenderLoop(); });
 }
 
@@ -283,7 +391,9 @@ RestDatabase::~RestDatabase() {
         std::lock_guard lock(mutex_);
         stopping_ = true;
     }
+    requests_->StopAll();
     wake_.notify_all();
+    sent_.notify_all();
     if (sender_.joinable()) sender_.join();
     std::lock_guard lock(threadsMutex_);
     for (auto& t : reads_)
@@ -294,20 +404,106 @@ void RestDatabase::SetPersistenceEnabled(bool) {
     // The outbox is on disk from the first write: nothing made offline is lost on a kill.
 }
 
-std::string RestDatabase::Url(const Path& path) const { return "/" + Join(path) + ".json"; }
+void RestDatabase::SetAuthToken(const std::string& token) {
+    std::lock_guard lock(mutex_);
+    options_.authToken = token;
+}
 
-void RestDatabase::SetValue(const Path& path, const std::string& jsonValue) {
-    if (path.empty()) return;
+std::string RestDatabase::Target(const std::string& joinedPath) const {
+    std::string target = "/" + joinedPath + ".json";
+    std::lock_guard lock(mutex_);
+    if (!options_.authToken.empty()) target += "?auth=" + PercentEscape(options_.authToken);
+    return target;
+}
+
+namespace {
+
+// One request with the answer's body bounded in size and its whole transfer in time.
+Answer Exchange(const RestDatabase::Options& o, std::atomic<bool>& stopped,
+                const std::function<bool(httplib::Client*)>& track,
+                const std::function<void(httplib::Client*)>& untrack, const std::string& method,
+                const std::string& target, const std::string& body) {
+    Answer a;
+    httplib::Client client(o.address);
+    if (!client.is_valid()) {
+        a.error = "the database address cannot be used";
+        return a;
+    }
+    client.set_connection_timeout(o.connectSeconds, 0);
+    client.set_read_timeout(o.timeoutSeconds, 0);
+    client.set_write_timeout(o.timeoutSeconds, 0);
+    client.set_follow_location(false);
+    if (o.address.rfind("https://", 0) == 0) {
+        client.enable_server_certificate_verification(true);
+        std::error_code ec;
+        if (std::filesystem::is_regular_file(kSystemCaBundle, ec))
+            client.set_ca_cert_path(kSystemCaBundle, "/etc/ssl/certs");
+    }
+    if (!track(&client)) {
+        a.error = "the client is stopping";
+        return a;
+    }
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(o.timeoutSeconds);
+    bool tooLarge = false, tooSlow = false;
+    httplib::Request req;
+    req.method = method;
+    req.path = target;
+    if (method != "GET") {
+        req.body = body;
+        req.headers.emplace("Content-Type", "application/json");
+    }
+    req.response_handler = [&](const httplib::Response& response) {
+        a.status = response.status;
+        return !stopped;
+    };
+    req.content_receiver = [&](const char* data, std::size_t length, std::uint64_t, std::uint64_t) {
+        if (stopped) return false;
+        if (std::chrono::steady_clock::now() > deadline) {
+            tooSlow = true;
+            return false;
+        }
+        if (a.body.size() + length > o.maxBytes) {
+            tooLarge = true;
+            return false;
+        }
+        a.body.append(data, length);
+        return true;
+    };
+    auto res = client.send(req);
+    untrack(&client);
+    if (tooLarge) {
+        a.error = "the answer is larger than " + std::to_string(o.maxBytes) + " bytes";
+    } else if (tooSlow) {
+        a.error = "the answer took longer than " + std::to_string(o.timeoutSeconds) + " s";
+    } else if (stopped) {
+        a.error = "the request was cut off at quit";
+    } else if (!res) {
+        a.error = "the database cannot be reached: " + httplib::to_string(res.error());
+    } else {
+        a.reached = true;
+        a.status = res->status;
+    }
+    return a;
+}
+
+}  // namespace
+
+bool RestDatabase::SetValue(const Path& path, const std::string& jsonValue) {
+    if (path.empty() || path.size() > kMaxPathNames) return false;
     {
         std::lock_guard lock(mutex_);
-        if (!outbox_->db) return;
+        if (!outbox_->db) return false;
         Statement ins(outbox_->db, "INSERT INTO outbox(path, value) VALUES(?1, ?2);");
         ins.Text(1, Join(path));
         ins.Text(2, jsonValue);
-        if (ins.Step() != SQLITE_DONE) engine::Log::Error("RestDatabase: a write could not enter the outbox");
+        if (ins.Step() != SQLITE_DONE) {
+            engine::Log::Error("RestDatabase: a write could not enter the outbox");
+            return false;
+        }
         kick_ = true;
     }
     wake_.notify_all();
+    return true;
 }
 
 std::size_t RestDatabase::PendingWrites() const {
@@ -323,18 +519,31 @@ void RestDatabase::RetryNow() {
     wake_.notify_all();
 }
 
+namespace {
+// Rows the sender still tries: held ones (refused again and again) only in the first round of a start.
+bool Eligible(const RestDatabase::Options& o, int refusals, bool firstRound) {
+    return firstRound || refusals < o.refusalsBeforeHold;
+}
+}  // namespace
+
 bool RestDatabase::WaitUntilSent(int timeoutMs) {
     RetryNow();
     std::unique_lock lock(mutex_);
-    return sent_.wait_for(lock, std::chrono::milliseconds(timeoutMs),
-                          [this] { return outbox_->All().empty(); });
+    return sent_.wait_for(lock, std::chrono::milliseconds(timeoutMs), [this] {
+        for (auto& r : outbox_->All())
+            if (Eligible(options_, r.refusals, firstRound_)) return false;
+        return true;
+    });
 }
 
 void RestDatabase::SenderLoop() {
     std::unique_lock lock(mutex_);
+    int failures = 0;
     for (;;) {
         if (stopping_) return;
-        const bool pending = !outbox_->All().empty();
+        bool pending = false;
+        for (auto& r : outbox_->All())
+            if (Eligible(options_, r.refusals, firstRound_)) pending = true;
         if (!pending) {
             sent_.notify_all();
             wake_.wait(lock, [this] { return stopping_ || kick_; });
@@ -343,30 +552,67 @@ void RestDatabase::SenderLoop() {
         }
         kick_ = false;
         lock.unlock();
-        const bool ok = DeliverPending();
+        const Delivery outcome = DeliverPending();
         lock.lock();
-        if (ok) continue;
-        wake_.wait_for(lock, std::chrono::seconds(options_.retrySeconds),
-                       [this] { return stopping_ || kick_; });
+        if (outcome == Delivery::Done) {
+            failures = 0;
+            continue;
+        }
+        // Waits double while deliveries keep failing, up to five minutes.
+        failures = std::min(failures + 1, 16);
+        const long long wait =
+            std::min<long long>(static_cast<long long>(options_.retrySeconds) << (failures - 1), 300);
+        wake_.wait_for(lock, std::chrono::seconds(wait), [this] { return stopping_ || kick_; });
         kick_ = false;
     }
 }
 
 // Sends what the outbox holds. Writes to different places go as one PATCH of the root (the REST
-// protocol's multi-place update); when one place lies under another the writes go one PUT at a time,
-// in order. Rows leave the outbox only once the server has taken them.
-bool RestDatabase::DeliverPending() {
+// protocol's multi-place update); when one place lies under another, or the server refuses the
+// batch, the writes go one PUT at a time, in order, so that one refused write holds up no other.
+// Rows leave the outbox only once the server has taken them (or a later write replaced them).
+RestDatabase::Delivery RestDatabase::DeliverPending() {
     std::vector<Outbox::Row> rows;
+    bool firstRound = false;
     {
         std::lock_guard lock(mutex_);
         rows = outbox_->All();
+        firstRound = firstRound_;
+        firstRound_ = false;
+        // A held write that a later one replaces (the same place or one above it) is not needed.
+        std::vector<Outbox::Row> kept;
+        for (std::size_t i = 0; i < rows.size(); ++i) {
+            bool replaced = false;
+            if (rows[i].refusals >= options_.refusalsBeforeHold)
+                for (std::size_t j = i + 1; j < rows.size() && !replaced; ++j)
+                    replaced = rows[j].path == rows[i].path || Under(rows[i].path, rows[j].path) ||
+                               Under(rows[j].path, rows[i].path);
+            if (replaced)
+                outbox_->Remove(rows[i].id);
+            else
+                kept.push_back(rows[i]);
+        }
+        rows.clear();
+        for (auto& r : kept)
+            if (Eligible(options_, r.refusals, firstRound)) rows.push_back(r);
     }
-    if (rows.empty() || options_.address.empty()) return rows.empty();
+    if (rows.empty()) return Delivery::Done;
+    if (options_.address.empty()) return Delivery::Failed;
 
-    httplib::Client client(options_.address);
-    client.set_connection_timeout(options_.timeoutSeconds, 0);
-    client.set_read_timeout(options_.timeoutSeconds, 0);
-    client.set_write_timeout(options_.timeoutSeconds, 0);
+    auto track = [this](httplib::Client* c) { return requests_->Add(c); };
+    auto untrack = [this](httplib::Client* c) { requests_->Remove(c); };
+    auto send = [&](const std::string& method, const std::string& joined, const std::string& body) {
+        return Exchange(options_, requests_->stopped, track, untrack, method, Target(joined), body);
+    };
+    // Rows the server took leave the outbox; a read running meanwhile still lays them over its answer.
+    auto delivered = [this](const std::vector<Outbox::Row>& done) {
+        std::lock_guard lock(mutex_);
+        for (auto& r : done) {
+            outbox_->Remove(r.id);
+            if (activeReads_ > 0)
+                deliveredDuringReads_.push_back({++deliveredSerial_, {r.path, r.value, r.id}});
+        }
+    };
 
     std::map<std::string, std::string> latest;  // path -> the last value written there
     for (auto& r : rows) latest[r.path] = r.value;
@@ -378,33 +624,89 @@ bool RestDatabase::DeliverPending() {
         auto next = std::next(it);
         if (next != latest.end() && Under(next->first, it->first)) nested = true;
     }
-    auto remove = [this](std::int64_t upTo) {
-        std::lock_guard lock(mutex_);
-        Statement del(outbox_->db, "DELETE FROM outbox WHERE id <= ?1;");
-        del.Int(1, upTo);
-        del.Step();
-    };
-    auto good = [](const httplib::Result& res) { return res && res->status >= 200 && res->status < 300; };
 
-    if (!nested) {
+    if (!nested && rows.size() > 1) {
         Json body = Json::object();
         for (auto& [p, v] : latest) {
-            Json value = Json::parse(v, nullptr, false);
-            if (value.is_discarded()) value = nullptr;
+            Json value;
+            std::string why;
+            if (!ReadJson(v, value, why, ValueBounds())) value = nullptr;
             std::string key;
             for (auto& seg : Split(p)) key += (key.empty() ? "" : "/") + seg;
             body[key] = value;
         }
-        auto res = client.Patch("/.json", body.dump(), "application/json");
-        if (!good(res)) return false;
-        remove(rows.back().id);
-        return true;
+        Answer a = send("PATCH", "", body.dump(-1, ' ', false, Json::error_handler_t::replace));
+        if (a.reached && a.status >= 200 && a.status < 300) {
+            delivered(rows);
+            return Delivery::Done;
+        }
+        if (!a.reached || Transient(a.status)) return Delivery::Failed;
+        // Refused as a whole: one at a time finds the write the server will not take.
     }
+    bool refused = false;
     for (auto& r : rows) {
-        auto res = client.Put("/" + r.path + ".json", r.value, "application/json");
-        if (!good(res)) return false;
-        remove(r.id);
+        if (requests_->stopped) return Delivery::Failed;
+        Answer a = send("PUT", r.path, r.value);
+        if (a.reached && a.status >= 200 && a.status < 300) {
+            delivered({r});
+            continue;
+        }
+        if (!a.reached || Transient(a.status)) return Delivery::Failed;
+        refused = true;
+        std::lock_guard lock(mutex_);
+        outbox_->Refused(r.id);
+        const int count = r.refusals + 1;
+        if (count == 1)
+            engine::Log::Warning("RestDatabase: the database refused a write (HTTP " +
+                                 std::to_string(a.status) + "); it is tried again later");
+        if (count == options_.refusalsBeforeHold)
+            engine::Log::Warning(
+                "RestDatabase: a write the database keeps refusing is held aside (tried again at the next "
+                "start); the writes after it go on");
     }
+    return refused ? Delivery::Refused : Delivery::Done;
+}
+
+std::vector<RestDatabase::Write> RestDatabase::WritesForRead(std::uint64_t since) const {
+    std::vector<Write> writes;
+    for (auto& [serial, w] : deliveredDuringReads_)
+        if (serial > since) writes.push_back(w);
+    for (auto& r : outbox_->All()) writes.push_back({r.path, r.value, r.id});
+    std::stable_sort(writes.begin(), writes.end(),
+                     [](const Write& a, const Write& b) { return a.order < b.order; });
+    return writes;
+}
+
+bool RestDatabase::NodeFromAnswer(std::string_view body, const Path& path, const std::vector<Write>& writes,
+                                  std::string& json, std::string& why) {
+    Json node;
+    if (!ReadJson(body, node, why, JsonBounds{std::size_t{64} << 20, 64})) return false;
+    const std::string p = Join(path);
+    for (auto& w : writes) {
+        if (static_cast<std::size_t>(std::count(w.path.begin(), w.path.end(), '/')) >= kMaxPathNames)
+            continue;
+        Json value;
+        std::string bad;
+        if (!ReadJson(w.value, value, bad, ValueBounds())) continue;
+        if (w.path == p) {
+            node = std::move(value);
+        } else if (Under(w.path, p)) {
+            std::vector<std::string> all = Split(w.path);
+            if (all.size() < path.size()) continue;
+            SetAt(node,
+                  std::vector<std::string>(all.begin() + static_cast<std::ptrdiff_t>(path.size()), all.end()),
+                  value);
+        } else if (Under(p, w.path)) {
+            // A write above this node: what it holds at this node's place replaces the node.
+            const std::vector<std::string> above = Split(w.path);
+            const Json* at = &value;
+            for (std::size_t i = above.size(); i < path.size() && at; ++i)
+                at = at->is_object() && at->contains(path[i]) ? &(*at)[path[i]] : nullptr;
+            node = at ? *at : Json();
+        }
+    }
+    Prune(node);
+    json = ReadText(node);
     return true;
 }
 
@@ -412,45 +714,40 @@ void RestDatabase::ReadOnce(const Path& path, std::function<void(DatabaseRead)> 
     std::lock_guard lock(threadsMutex_);
     reads_.emplace_back([this, path, done = std::move(done)] {
         DatabaseRead r;
-        httplib::Client client(options_.address);
-        client.set_connection_timeout(options_.timeoutSeconds, 0);
-        client.set_read_timeout(options_.timeoutSeconds, 0);
-        auto res = client.Get(Url(path));
-        if (!res) {
-            r.error = "the database cannot be reached: " + httplib::to_string(res.error());
-        } else if (res->status != 200) {
-            r.error = "the database answered " + std::to_string(res->status);
+        std::uint64_t since = 0;
+        {
+            std::lock_guard l(mutex_);
+            ++activeReads_;
+            since = deliveredSerial_;
+        }
+        std::vector<Write> writes;
+        Answer a;
+        if (path.size() > kMaxPathNames || options_.address.empty()) {
+            a.error = "the database has no usable address";
         } else {
-            Json node = Json::parse(res->body, nullptr, false);
-            if (node.is_discarded()) {
-                r.error = "the database's answer is not JSON";
+            a = Exchange(
+                options_, requests_->stopped, [this](httplib::Client* c) { return requests_->Add(c); },
+                [this](httplib::Client* c) { requests_->Remove(c); }, "GET", Target(Join(path)), "");
+        }
+        {
+            std::lock_guard l(mutex_);
+            writes = WritesForRead(since);
+            if (--activeReads_ == 0) deliveredDuringReads_.clear();
+        }
+        if (requests_->stopped) {
+            r.status = DatabaseRead::Status::Cancelled;
+            r.error = "the client stopped";
+        } else if (!a.reached) {
+            r.error = a.error;
+        } else if (a.status != 200) {
+            r.error = "the database answered " + std::to_string(a.status);
+        } else {
+            std::string why;
+            if (!NodeFromAnswer(a.body, path, writes, r.json, why)) {
+                r.error = "the database's answer is refused: " + why;
             } else {
-                // Writes still waiting in the outbox show in the read, newest last.
-                const std::string p = Join(path);
-                std::vector<Outbox::Row> rows;
-                {
-                    std::lock_guard l(mutex_);
-                    rows = outbox_->All();
-                }
-                for (auto& row : rows) {
-                    Json value = Json::parse(row.value, nullptr, false);
-                    if (value.is_discarded()) continue;
-                    if (row.path == p) {
-                        node = value;
-                    } else if (Under(row.path, p)) {
-                        std::vector<std::string> all = Split(row.path);
-                        SetAt(node,
-                              std::vector<std::string>(all.begin() + static_cast<std::ptrdiff_t>(path.size()),
-                                                       all.end()),
-                              value);
-                    } else if (Under(p, row.path)) {
-                        node = nullptr;  // a leaf now stands where an ancestor of this node was
-                    }
-                }
-                Prune(node);
                 r.status = DatabaseRead::Status::Completed;
                 r.hasSnapshot = true;
-                r.json = ReadText(node);
                 r.exists = r.json != "null";
             }
         }
@@ -464,11 +761,30 @@ namespace {
 std::mutex dbMutex;
 CloudDatabase* currentDb = nullptr;
 std::unique_ptr<CloudDatabase> builtInDb;
+
+// What the game talks to after the built-in client ended at quit: no root, nothing stored.
+class EndedDatabase final : public CloudDatabase {
+public:
+    bool HasRoot() const override { return false; }
+    void SetPersistenceEnabled(bool) override {}
+    void ReadOnce(const Path&, std::function<void(DatabaseRead)> done) override {
+        DatabaseRead r;
+        r.status = DatabaseRead::Status::Cancelled;
+        r.error = "the database client has ended";
+        if (done) done(std::move(r));
+    }
+    bool SetValue(const Path&, const std::string&) override { return false; }
+};
+bool builtInEnded = false;
 }  // namespace
 
 CloudDatabase& CloudDatabase::Current() {
     std::lock_guard lock(dbMutex);
     if (currentDb) return *currentDb;
+    if (builtInEnded) {
+        static EndedDatabase ended;
+        return ended;
+    }
     if (!builtInDb) {
         if (Settings::Get("firebase.database_url", "").empty())
             builtInDb = std::make_unique<LocalDatabase>();
@@ -481,6 +797,16 @@ CloudDatabase& CloudDatabase::Current() {
 void CloudDatabase::SetCurrent(CloudDatabase* database) {
     std::lock_guard lock(dbMutex);
     currentDb = database;
+}
+
+void CloudDatabase::ShutDown() {
+    std::unique_ptr<CloudDatabase> ending;
+    {
+        std::lock_guard lock(dbMutex);
+        builtInEnded = true;
+        ending = std::move(builtInDb);
+    }
+    ending.reset();  // outside the lock: a completion may still ask for Current()
 }
 
 }  // namespace platform

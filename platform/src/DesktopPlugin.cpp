@@ -36,12 +36,12 @@ DesktopPlugin::~DesktopPlugin() {
     if (videoOwned_) SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
 
-void DesktopPlugin::SetListener(std::shared_ptr<NativeListener> listener) {
+void DesktopPlugin::SetListener(std::shared_ptr<NativeInterfaceListener> listener) {
     std::lock_guard lock(mutex_);
     listener_ = std::move(listener);
 }
 
-std::shared_ptr<NativeListener> DesktopPlugin::Listener() const {
+std::shared_ptr<NativeInterfaceListener> DesktopPlugin::Listener() const {
     std::lock_guard lock(mutex_);
     return listener_;
 }
@@ -211,7 +211,7 @@ std::optional<PendingAlert> DesktopPlugin::Pending() const {
 }
 
 bool DesktopPlugin::AnswerAlert(const std::string& button) {
-    std::shared_ptr<NativeListener> listener;
+    std::shared_ptr<NativeInterfaceListener> listener;
     {
         std::lock_guard lock(mutex_);
         if (!pending_) return false;
@@ -223,7 +223,7 @@ bool DesktopPlugin::AnswerAlert(const std::string& button) {
 }
 
 bool DesktopPlugin::CancelAlert() {
-    std::shared_ptr<NativeListener> listener;
+    std::shared_ptr<NativeInterfaceListener> listener;
     {
         std::lock_guard lock(mutex_);
         if (!pending_) return false;
@@ -313,6 +313,8 @@ float DesktopPlugin::ResidentMegabytesFromStatus(std::string_view status) {
     if (!(line >> kb >> unit) || unit != "kB" || kb < 0) return 0;
     return static_cast<float>(kb / 1024.0);
 }
+
+float DesktopPlugin::TotalMemoryMegabytes() { return static_cast<float>(SDL_GetSystemRAM()); }
 
 float DesktopPlugin::UsedMemoryMegabytes() {
     std::ifstream in("/proc/self/status");

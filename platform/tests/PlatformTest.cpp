@@ -35,7 +35,7 @@ protected:
     fs::path dir_;
 };
 
-struct RecordingListener : NativeListener {
+struct RecordingListener : NativeInterfaceListener {
     std::vector<std::string> events;
     void alertButtonClicked(const std::string& b) override { events.push_back("clicked:" + b); }
     void alertButtonCanceled() override { events.push_back("canceled"); }

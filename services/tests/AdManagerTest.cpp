@@ -5,6 +5,7 @@
 
 #include "AdsFixture.h"
 #include "Quorvane/Promotion/AdMobUnits.h"
+#include "engine/media/AudioSystem.h"
 #include "gameplay/Boosters.h"
 
 namespace adstest {
@@ -257,10 +258,12 @@ TEST_F(Closes, RunInTheirFixedOrder) {
                             (ads->LastDisplayTime() > 0 ? " time set" : " time unset"));
         };
         journal.clear();
-        if (r.video)
+        if (r.video) {
             ads->ShowVideo("rewardad", callback, 0);
-        else
+        } else {
+            Platform::SetRecoverPoint("interstitial");  // as the play page marks the "clear" one
             ads->ShowInterstitial("clear", false, callback);
+        }
         ASSERT_TRUE(net->IsShowing());
         EXPECT_TRUE(journal.empty()) << "the app's pause comes with the next frame";
         Frames(1);
@@ -275,6 +278,7 @@ TEST_F(Closes, RunInTheirFixedOrder) {
         if (r.visit) net->PressVisit();
         net->Flush();
         Frames(1);
+        EXPECT_TRUE(engine::AudioSystem::AllPaused()) << "the ad has the sound while it shows";
         net->PressClose();
         EXPECT_EQ(journal, (Log{"app paused", "app resumed"}));
         EXPECT_EQ(engine::Time::timeScale(), 1.f);
@@ -287,6 +291,7 @@ TEST_F(Closes, RunInTheirFixedOrder) {
         expected.push_back(std::string("callback ") + (r.outcome ? "true" : "false") + " count 0 time unset");
         expected.push_back("closed " + type + " count 1 time set");
         EXPECT_EQ(order, expected);
+        EXPECT_FALSE(engine::AudioSystem::AllPaused()) << "the game's sound is back after the close";
         EXPECT_EQ(Impressions(), r.impressions);
         EXPECT_EQ(attribution->events, r.clicks);
         EXPECT_EQ(quiet->controlCenterCalls, 1) << "the return from an ad is no fresh resume";
@@ -342,9 +347,72 @@ TEST_F(Closes, AReturnToTheAppShowsTheResumeInterstitialButNotRightAfterAVideo) 
     Frames(1);
     EXPECT_EQ(journal, (Log{"app paused", "app resumed", "app paused"})) << "the ad's pause after the resume";
     EXPECT_EQ(Impressions().back(), "chance|resume|DesktopMediationAdapter|INTERSTITIAL");
+    EXPECT_FALSE(Context::QVPlatform->recoverPoint.has_value()) << "the resume interstitial sets none";
+    const int calls = quiet->controlCenterCalls;
     CloseAd();
     Pump();
     EXPECT_EQ(ads->ImpressionCount(), 2);
+    EXPECT_EQ(quiet->controlCenterCalls, calls + 1) << "its return counts as a return to the app";
+    EXPECT_FALSE(net->IsShowing()) << "and shows no second resume interstitial";
+}
+
+// A sound pause that was already on before a show (another full-screen ad's, a test's) is what the
+// close gives back, for both kinds.
+TEST_F(Closes, TheCloseGivesBackTheSoundPauseFoundAtTheShow) {
+    struct Lift {
+        ~Lift() { engine::AudioSystem::SetAllPaused(false); }
+    } lift;
+    for (bool video : {false, true}) {
+        for (bool pausedBefore : {false, true}) {
+            SCOPED_TRACE(std::string(video ? "video" : "interstitial") + (pausedBefore ? ", paused" : ""));
+            Relaunch();
+            ads->Run(272);
+            Pump();
+            engine::AudioSystem::SetAllPaused(pausedBefore);
+            if (video)
+                ads->ShowVideo("rewardad", nullptr, 0);
+            else
+                ads->ShowInterstitial("clear", false, nullptr);
+            ASSERT_TRUE(net->IsShowing());
+            Frames(1);
+            eng->RunSeconds(2.5);
+            net->Flush();
+            Frames(1);
+            EXPECT_TRUE(engine::AudioSystem::AllPaused());
+            CloseAd();
+            Frames(1);
+            EXPECT_EQ(engine::AudioSystem::AllPaused(), pausedBefore);
+        }
+    }
+}
+
+// A unit torn down while its ad shows hears no close; the sound comes back all the same.
+TEST_F(Closes, AUnitDestroyedDuringItsShowGivesTheSoundBack) {
+    struct Lift {
+        ~Lift() { engine::AudioSystem::SetAllPaused(false); }
+    } lift;
+    for (bool video : {false, true}) {
+        SCOPED_TRACE(video ? "video" : "interstitial");
+        Relaunch();
+        ads->Run(272);
+        Pump();
+        if (video)
+            ads->ShowVideo("rewardad", nullptr, 0);
+        else
+            ads->ShowInterstitial("clear", false, nullptr);
+        Frames(1);
+        net->Flush();
+        Frames(1);
+        ASSERT_TRUE(engine::AudioSystem::AllPaused());
+        if (video)
+            ads->VideoInst()->Destroy();
+        else
+            ads->Stop();
+        EXPECT_FALSE(engine::AudioSystem::AllPaused());
+        CloseAd();
+        Frames(1);
+        EXPECT_FALSE(engine::AudioSystem::AllPaused());
+    }
 }
 
 // ---------------------------------------------------------------- units that recover

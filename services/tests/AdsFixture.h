@@ -59,7 +59,7 @@ struct Firebase final : IFirebase {
         if (auto done = std::exchange(pending, nullptr)) done(usable);
     }
     void SetAnalyticsCollectionEnabled(bool) override {}
-    void OnTokenReceived(std::function<void(const std::string&)>) override {}
+    int OnTokenReceived(std::function<void(const std::string&)>) override { return 1; }
 };
 struct Quiet final : IControlCenter, IAndroidPlugin {
     int controlCenterCalls = 0;

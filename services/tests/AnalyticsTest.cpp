@@ -217,5 +217,26 @@ TEST(AnalyticsQueueTest, EncodeWithKeyIsXorThenBase64) {
     EXPECT_EQ(ZELTHHelper::EncodeWithKey("ab", "\x03"), "YmE=");  // 'a'^3='b', 'b'^3='a'
 }
 
+// At quit, after the session's end, the push-token subscription made at the check is removed by its
+// id and the default app let go, but only when Firebase turned out usable.
+TEST_F(AnalyticsTest, QuitRemovesThePushTokenHandlerAndReleasesFirebaseWhenItWasUsable) {
+    for (bool usable : {true, false}) {
+        SCOPED_TRACE(usable ? "usable" : "not usable");
+        eng.reset();
+        ResetAll();
+        eng = std::make_unique<engine::Engine>(engine::EngineOptions{.manualClock = true});
+        firebase = std::make_shared<TestFirebase>();
+        LaunchGame();
+        FirebaseReady(usable);
+        EXPECT_EQ(firebase->tokenHandlers, usable ? 1 : 0);
+        EXPECT_TRUE(firebase->removed.empty());
+        eng->NotifyQuit();
+        EXPECT_EQ(firebase->removed, usable ? std::vector<int>{41} : std::vector<int>{});
+        EXPECT_EQ(firebase->releases, usable ? 1 : 0);
+        eng->NotifyQuit();
+        EXPECT_EQ(firebase->releases, usable ? 1 : 0) << "one quit per process";
+    }
+}
+
 }  // namespace
 }  // namespace svctest

@@ -1,5 +1,6 @@
 // Attribution: set-up behind the consent gates, tracking switched by consent writes, conversion
 // data and the campaign property, rich events only while tracking.
+#include "Quorvane/Promotion/AdMobUnits.h"
 #include "ServicesFixture.h"
 
 namespace svctest {
@@ -49,44 +50,65 @@ TEST_F(AttributionTest, EuPlayerWithoutTermsIsNeverSetUp) {
     EXPECT_TRUE(attribution.Lines().empty());
 }
 
-// An EU player who accepted the terms but refused targeting ads at first start: no tracking at that
-// launch, none at the next, and none when only the terms answer is written again; a later "yes" to
-// targeting turns it on.
-TEST_F(AttributionTest, EuPlayerWhoRefusedTargetingIsNotTracked) {
-    bridge->locale = "ES";
-    prefs->StoreText("TOS_Agreed", "yes");
-    prefs->StoreText("Targeting_Ads_Agreed", "no");
-    LaunchGame();
-    EXPECT_FALSE(attribution.IsTracking());
-    Platform::SetTOSAgreed(true);
-    eng->RunFrames(2);
-    EXPECT_FALSE(attribution.IsTracking());
-    AppsFlyerManager::TrackEvent("af_level1_clear", {{"af_level1_clear", "1"}});
-    EXPECT_TRUE(AttributionLines("event").empty());
-
-    Platform::SetTargetingAdsAgreed(true);
-    eng->RunFrames(2);
-    EXPECT_TRUE(attribution.IsTracking());
-    Platform::SetTargetingAdsAgreed(false);
-    EXPECT_FALSE(attribution.IsTracking());
+// Tracking follows the terms answer alone: an EU player who accepted the terms and refused
+// targeting ads is tracked at that launch and the next; the refusal still asks the ad network for
+// non-personalised ads.
+TEST_F(AttributionTest, TheTargetingAnswerOfTheFirstStartDoesNotStopTracking) {
+    struct Case {
+        const char* locale;
+        const char* terms;      // stored answer, null = none
+        const char* targeting;  // stored answer, null = none
+        bool tracked;
+        const char* npa;
+    };
+    const Case cases[] = {
+        {"ES", "yes", "no", true, "1"},       {"NL", "yes", "yes", true, "0"},
+        {"DE", "yes", nullptr, true, "1"},    {"FR", "no", "no", false, "1"},
+        {"IT", nullptr, nullptr, false, "1"}, {"US", nullptr, "no", true, "0"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.locale) + " terms " + (c.terms ? c.terms : "-") + " targeting " +
+                     (c.targeting ? c.targeting : "-"));
+        for (int launch = 0; launch < 2; ++launch) {
+            SCOPED_TRACE(launch == 0 ? "first launch" : "next launch");
+            eng.reset();
+            ResetAll();
+            if (launch == 0) {
+                prefs->RemoveAllEntries();
+                if (c.terms) prefs->StoreText("TOS_Agreed", c.terms);
+                if (c.targeting) prefs->StoreText("Targeting_Ads_Agreed", c.targeting);
+            }
+            platform::DesktopAttribution sdk("");
+            platform::AttributionSdk::SetCurrent(&sdk);
+            eng = std::make_unique<engine::Engine>(engine::EngineOptions{.manualClock = true});
+            bridge->locale = c.locale;
+            firebase = std::make_shared<TestFirebase>();
+            LaunchGame();
+            EXPECT_EQ(sdk.IsTracking(), c.tracked);
+            EXPECT_EQ(static_cast<bool>(Context::AppsFlyerHelper), c.tracked);
+            EXPECT_EQ(Quorvane::Promotion::MakeAdRequest().extras.at("npa"), c.npa);
+            AppsFlyerManager::TrackEvent("af_level1_clear", {{"af_level1_clear", "1"}});
+            EXPECT_EQ(!sdk.Lines().empty(), c.tracked);
+            eng.reset();
+            platform::AttributionSdk::SetCurrent(&attribution);
+        }
+    }
 }
 
-TEST_F(AttributionTest, EuPlayerWhoRefusedTargetingStaysUntrackedAtTheNextLaunch) {
-    bridge->locale = "NL";
+// Once set up, each answer written switches tracking with it, the targeting answer too.
+TEST_F(AttributionTest, LaterAnswersSwitchTrackingWhileTheComponentIsRegistered) {
+    bridge->locale = "ES";
     prefs->StoreText("TOS_Agreed", "yes");
-    prefs->StoreText("Targeting_Ads_Agreed", "no");
     LaunchGame();
-    eng.reset();
-    ResetAll();
-    platform::DesktopAttribution fresh("");
-    platform::AttributionSdk::SetCurrent(&fresh);
-    eng = std::make_unique<engine::Engine>(engine::EngineOptions{.manualClock = true});
-    firebase = std::make_shared<TestFirebase>();
-    LaunchGame();
-    EXPECT_FALSE(fresh.IsTracking());
-    EXPECT_TRUE(fresh.Lines().empty());
-    eng.reset();
-    platform::AttributionSdk::SetCurrent(&attribution);
+    ASSERT_TRUE(attribution.IsTracking());
+    Platform::SetTargetingAdsAgreed(false);
+    EXPECT_FALSE(attribution.IsTracking());
+    Platform::SetTargetingAdsAgreed(true);
+    EXPECT_TRUE(attribution.IsTracking());
+    Platform::SetTOSAgreed(false);
+    EXPECT_FALSE(attribution.IsTracking());
+    Platform::SetTOSAgreed(true);
+    EXPECT_TRUE(attribution.IsTracking());
 }
 
 TEST_F(AttributionTest, ConversionData) {

@@ -239,6 +239,134 @@ TEST_P(CloudTest, SigningInWhileRunningChecksTheAccountBeforeWriting) {
     EXPECT_EQ(Cloud({"data", uid, "Wallet", "coin"}), 505);
 }
 
+// The shipped data set's record keys: the progress record, the first level and the first ball.
+struct RecordKeys {
+    std::string progress, level, quest;
+};
+RecordKeys LoadShippedRoot() {
+    DataContainer<Data::Root>::SetPostfix("B");
+    DataContainer<Data::Root>::Reload();
+    auto root = DataContainer<Data::Root>::Data();
+    RecordKeys keys;
+    if (const Data::Root* r = root.Get()) {
+        keys.progress = r->gameData && r->gameData->key ? *r->gameData->key : "";
+        keys.level =
+            r->pack && !r->pack->levels.empty() && r->pack->levels[0]->key ? *r->pack->levels[0]->key : "";
+        keys.quest = r->starQuest && !r->starQuest->quests.empty() && r->starQuest->quests[0]->key
+                         ? *r->starQuest->quests[0]->key
+                         : "";
+    }
+    return keys;
+}
+
+// A copy older than the device (another device's old upload, a write lost on the way): levels,
+// stars, the level reached, a ball got and the counters never go back; the cloud gets the device's.
+TEST_P(CloudTest, AnOutdatedCopyTakesNoProgressBack) {
+    const RecordKeys k = LoadShippedRoot();
+    ASSERT_FALSE(k.progress.empty() || k.level.empty() || k.quest.empty());
+    const std::string id = "uid-old";
+    Seed({"data", id, "DataRoot", FirebaseSync::ReplaceDot(k.progress)}, R"({"currentLevelIndex":0})");
+    Seed({"data", id, "DataRoot", FirebaseSync::ReplaceDot(k.level)}, R"({"isClear":false,"starCount":1})");
+    Seed({"data", id, "DataRoot", FirebaseSync::ReplaceDot(k.quest)}, R"({"isGet":false})");
+    Seed({"data", id, "Counters", "REWARD_GET_COUNT"}, 1);
+    prefs->StoreText(k.progress, R"({"currentLevelIndex":17,"coinAddBlockIndex":[]})");
+    prefs->StoreText(k.level, R"({"isClear":true,"starCount":3})");
+    prefs->StoreText(k.quest, R"({"isGet":true})");
+    prefs->StoreInt("REWARD_GET_COUNT", 4);
+    SignedIn(id);
+    ASSERT_EQ(RunCheck(), true);
+    EXPECT_EQ(Json::parse(prefs->TextValue(k.progress))["currentLevelIndex"], 17);
+    EXPECT_EQ(prefs->TextValue(k.level), R"({"isClear":true,"starCount":3})");
+    EXPECT_EQ(prefs->TextValue(k.quest), R"({"isGet":true})");
+    EXPECT_EQ(prefs->IntValue("REWARD_GET_COUNT"), 4);
+    EXPECT_EQ(Cloud({"data", id, "DataRoot", FirebaseSync::ReplaceDot(k.level)}),
+              R"({"isClear":true,"starCount":3})");
+    EXPECT_EQ(Cloud({"data", id, "Counters", "REWARD_GET_COUNT"}), 4);
+
+    // Field by field: the cloud's further fields come in, the device's further ones stay.
+    const std::string other = "uid-mixed";
+    Seed({"data", other, "DataRoot", FirebaseSync::ReplaceDot(k.level)}, R"({"isClear":true,"starCount":1})");
+    prefs->StoreText(k.level, R"({"isClear":false,"starCount":2})");
+    SignedIn(other);
+    ASSERT_EQ(RunCheck(), true);
+    EXPECT_EQ(prefs->TextValue(k.level), R"({"isClear":true,"starCount":2})");
+}
+
+// A cloud record that is no record of its kind (wrong member types, another kind's record) is not
+// read as a fresh record over the device's: the copy is refused as a whole.
+TEST_P(CloudTest, ARecordOfTheWrongTypeRefusesTheCopy) {
+    const RecordKeys k = LoadShippedRoot();
+    ASSERT_FALSE(k.level.empty());
+    const std::vector<std::string> bad = {R"({"isClear":"yes","starCount":3})",
+                                          R"({"isClear":true,"starCount":9})", R"({"currentLevelIndex":4})",
+                                          R"({"starCount":2.5})"};
+    int n = 0;
+    for (const auto& text : bad) {
+        SCOPED_TRACE(text);
+        const std::string id = "uid-type" + std::to_string(n++);
+        Seed({"data", id, "DataRoot", FirebaseSync::ReplaceDot(k.level)}, text);
+        Seed({"data", id, "Wallet", "coin"}, 999);
+        prefs->StoreText(k.level, R"({"isClear":true,"starCount":3})");
+        const int coins = Wallet::GetItemCount("coin");
+        SignedIn(id);
+        engine::Log::ClearRecent();
+        ASSERT_EQ(RunCheck(), true);
+        EXPECT_TRUE(LogHas("exception: "));
+        EXPECT_EQ(prefs->TextValue(k.level), R"({"isClear":true,"starCount":3})");
+        EXPECT_EQ(Wallet::GetItemCount("coin"), coins);
+    }
+}
+
+TEST_P(CloudTest, CoinCountsOutsideTheWalletsRangeRefuseTheCopy) {
+    struct Case {
+        Json cloud;
+        bool taken;
+    };
+    const std::vector<Case> cases = {
+        {2147483646, true}, {0, true},    {2147483647, false}, {2147483648LL, false}, {2e50, false},
+        {-1, false},        {1.5, false}, {"12x", false},      {"300", true},         {300.0, true}};
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.cloud.dump());
+        const std::string id = "uid-coin" + std::to_string(n++);
+        Seed({"data", id, "Wallet", "coin"}, c.cloud);
+        Wallet::Use("coin", Wallet::GetItemCount("coin"), "test");
+        Wallet::Gain("coin", 75, "test");
+        SignedIn(id);
+        ASSERT_EQ(RunCheck(), true);
+        if (!c.taken) {
+            EXPECT_EQ(Wallet::GetItemCount("coin"), 75);
+        } else {
+            const long long want = c.cloud.is_string() ? std::stoll(c.cloud.get<std::string>())
+                                                       : static_cast<long long>(c.cloud.get<double>());
+            EXPECT_EQ(Wallet::GetItemCount("coin"), want);
+        }
+    }
+}
+
+// The device changed its coins after it last handed them to the cloud and was killed before the new
+// count went out: the copy is older than the device, whose count stays and goes to the cloud.
+TEST_P(CloudTest, CoinsChangedSinceTheirLastCopyStay) {
+    const std::string id = "uid-w";
+    SignedIn(id);
+    ASSERT_EQ(RunCheck(), true);  // no copy: the upload notes the count handed over
+    Wallet::Use("coin", Wallet::GetItemCount("coin"), "test");
+    Wallet::Gain("coin", 100, "test");
+    Wallet::SaveAndCopyToCloud("coin");
+    EXPECT_EQ(Cloud({"data", id, "Wallet", "coin"}), 100);
+    Wallet::Gain("coin", 400, "test");
+    Wallet::Save();  // killed here: the new count never reached the cloud
+
+    ASSERT_EQ(RunCheck(), true);
+    EXPECT_EQ(Wallet::GetItemCount("coin"), 500);
+    EXPECT_EQ(Cloud({"data", id, "Wallet", "coin"}), 500);
+
+    // Unchanged since the last copy: the cloud's count (another device's) comes in.
+    Seed({"data", id, "Wallet", "coin"}, 350);
+    ASSERT_EQ(RunCheck(), true);
+    EXPECT_EQ(Wallet::GetItemCount("coin"), 350);
+}
+
 // ---------------------------------------------------------------- the REST client's outbox
 
 class OutboxTest : public ServicesTest {

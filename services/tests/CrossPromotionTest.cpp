@@ -1,13 +1,11 @@
 // Cross-promotion reports: the address each report becomes, the maps and app ids that are refused
 // before anything is sent, and the consent gate; a cpp-httplib server on 127.0.0.1 plays the
 // attribution service's two endpoints.
-#include <httplib.h>
-
 #include <chrono>
-#include <mutex>
 #include <thread>
 
 #include "Quorvane/AppsFlyerCustomSender.h"
+#include "RecordingServer.h"
 #include "ServicesFixture.h"
 #include "platform/Settings.h"
 
@@ -15,37 +13,6 @@ namespace svctest {
 namespace {
 
 using Sender = Quorvane::AppsFlyerCustomSender;
-
-// Records every request target it is sent and answers 200.
-class AttributionServer {
-public:
-    AttributionServer() {
-        server_.Get(R"(/.*)", [this](const httplib::Request& req, httplib::Response& res) {
-            std::lock_guard lock(mutex_);
-            targets_.push_back(req.target);
-            res.set_content("ok", "text/plain");
-        });
-        port_ = server_.bind_to_any_port("127.0.0.1");
-        thread_ = std::thread([this] { server_.listen_after_bind(); });
-        while (!server_.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    ~AttributionServer() {
-        server_.stop();
-        thread_.join();
-    }
-    std::string Address() const { return "http://127.0.0.1:" + std::to_string(port_); }
-    std::vector<std::string> Targets() {
-        std::lock_guard lock(mutex_);
-        return targets_;
-    }
-
-private:
-    httplib::Server server_;
-    int port_ = 0;
-    std::thread thread_;
-    std::mutex mutex_;
-    std::vector<std::string> targets_;
-};
 
 class CrossPromotionTest : public ServicesTest {
 protected:
@@ -79,7 +46,7 @@ protected:
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
     }
-    AttributionServer server;
+    RecordingServer server;
 };
 
 TEST_F(CrossPromotionTest, EachReportBecomesOneGetInTheMapsOrder) {

@@ -9,6 +9,7 @@
 
 #include "Quorvane/NativeInterface.h"
 #include "Quorvane/RemoteConfigDataModel.h"
+#include "Quorvane/TaskManager.h"
 #include "ServicesFixture.h"
 #include "platform/CloudStorage.h"
 #include "platform/RemoteConfig.h"
@@ -226,6 +227,63 @@ TEST_F(RemoteLevelDataTest, AFileLargerThanTheLimitIsRefused) {
     EXPECT_EQ(Read(RemoteConfigDataModel::LocalPath()), "old levels");
     EXPECT_EQ(LeftoverFiles(), 0);
     EXPECT_TRUE(LogHas("download failed: the file is larger than the limit"));
+}
+
+// A routine over a task waits while it runs, then goes on; a fault is logged once, with the
+// storage error's three figures when it is one; the model's cancellation source starts uncancelled.
+TEST_F(RemoteLevelDataTest, AWaitStepHoldsARoutineUntilItsTaskEnds) {
+    using Fault = Quorvane::AsyncTask::Fault;
+    struct Case {
+        const char* what;
+        std::optional<Fault> fault;
+        std::vector<std::string> lines;  // logged when the task ends
+    };
+    const Case cases[] = {
+        {"completed", std::nullopt, {}},
+        {"storage error",
+         Fault{true, -13010, 404, false, "Object does not exist at location."},
+         {"Error Code: -13010", "HTTP Result Code: 404", "Recoverable: False",
+          "Object does not exist at location."}},
+        {"another error", Fault{false, 0, 0, true, "the fetch was refused"}, {"the fetch was refused"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto task = std::make_shared<Quorvane::AsyncTask>();
+        auto wait = std::make_shared<RemoteConfigDataModel::WaitForTaskCompletion>(task);
+        bool after = false;
+        auto routine = [](std::shared_ptr<RemoteConfigDataModel::WaitForTaskCompletion> w,
+                          bool* done) -> engine::Routine {
+            auto waiting = [w] { return !w->KeepWaiting(); };
+            co_await engine::ResumeWhen(waiting);
+            *done = true;
+        };
+        Quorvane::TaskManager::StartRoutine(routine(wait, &after));
+        eng->RunFrames(5);
+        EXPECT_FALSE(after);
+        EXPECT_TRUE(wait->operationInProgress);
+        engine::Log::ClearRecent();
+        std::thread([&] {
+            if (c.fault)
+                task->Fail(*c.fault);
+            else
+                task->Complete();
+        }).join();
+        eng->RunFrames(2);
+        EXPECT_TRUE(after);
+        EXPECT_FALSE(wait->operationInProgress);
+        const std::string log = engine::Log::Recent(20);
+        for (const std::string& line : c.lines) EXPECT_NE(log.find(line), std::string::npos) << line;
+        if (c.lines.empty()) {
+            EXPECT_EQ(log.find("Error Code"), std::string::npos);
+        }
+        EXPECT_FALSE(wait->KeepWaiting());
+        EXPECT_EQ(engine::Log::Recent(20), log) << "logged once";
+    }
+    auto& model = RemoteConfigDataModel::Instance();
+    const auto token = model.cancellationTokenSource.GetToken();
+    EXPECT_FALSE(token.IsCancellationRequested());
+    model.cancellationTokenSource.Cancel();
+    EXPECT_TRUE(token.IsCancellationRequested());
 }
 
 TEST_F(RemoteLevelDataTest, StorageAddresses) {

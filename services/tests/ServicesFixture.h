@@ -59,7 +59,12 @@ struct TestFirebase : Quorvane::IFirebase {
     void SetAnalyticsCollectionEnabled(bool enabled) override {
         platform::AnalyticsSdk::Current().SetCollectionEnabled(enabled);
     }
-    void OnTokenReceived(std::function<void(const std::string&)>) override {}
+    int tokenHandlers = 0;
+    std::vector<int> removed;
+    int releases = 0;
+    int OnTokenReceived(std::function<void(const std::string&)>) override { return ++tokenHandlers + 40; }
+    void RemoveTokenHandler(int id) override { removed.push_back(id); }
+    void ReleaseDefaultApp() override { ++releases; }
 };
 
 class ServicesTest : public ::testing::Test {

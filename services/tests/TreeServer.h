@@ -1,11 +1,13 @@
 #pragma once
 // A small stand-in for the cloud database's REST side on 127.0.0.1: one JSON tree; GET, PUT and
 // PATCH on <path>.json with the same tree semantics as the vendor's service. Writes can be refused
-// (503) to play an unreachable server while reads still answer.
+// (503) to play an unreachable server while reads still answer, or refused (403) under a path that
+// holds a chosen text; a hook runs between taking a read's answer and sending it (a slow read).
 #include <httplib.h>
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <mutex>
 #include <nlohmann/json.hpp>
 #include <string>
@@ -20,21 +22,35 @@ public:
 
     TreeServer() {
         server_.Get(R"(/(.*)\.json)", [this](const httplib::Request& req, httplib::Response& res) {
-            std::lock_guard lock(mutex_);
-            ++gets;
-            res.set_content(At(Split(req.matches[1])).dump(), "application/json");
+            std::string answer;
+            {
+                std::lock_guard lock(mutex_);
+                ++gets;
+                auth.push_back(req.get_param_value("auth"));
+                answer = At(Split(req.matches[1])).dump();
+            }
+            if (beforeAnswer) beforeAnswer();
+            res.set_content(answer, "application/json");
         });
         server_.Put(R"(/(.*)\.json)", [this](const httplib::Request& req, httplib::Response& res) {
             if (!acceptWrites) return void(res.status = 503);
             std::lock_guard lock(mutex_);
+            auth.push_back(req.get_param_value("auth"));
+            if (!refuseUnder.empty() && std::string(req.matches[1]).find(refuseUnder) != std::string::npos)
+                return void(res.status = 403);
             ++puts;
+            ++writes;
             Set(Split(req.matches[1]), Json::parse(req.body));
             res.set_content(req.body, "application/json");
         });
         server_.Patch(R"(/(.*)\.json)", [this](const httplib::Request& req, httplib::Response& res) {
             if (!acceptWrites) return void(res.status = 503);
             std::lock_guard lock(mutex_);
+            auth.push_back(req.get_param_value("auth"));
+            if (!refuseUnder.empty() && req.body.find(refuseUnder) != std::string::npos)
+                return void(res.status = 403);
             ++patches;
+            ++writes;
             auto base = Split(req.matches[1]);
             const Json body = Json::parse(req.body);
             for (auto& [key, value] : body.items()) {
@@ -63,8 +79,17 @@ public:
         Set(path, value);
     }
 
+    // Writes the server took (both kinds), and the "auth" parameter of every request.
+    std::vector<std::string> Auth() {
+        std::lock_guard lock(mutex_);
+        return auth;
+    }
+
     std::atomic<bool> acceptWrites{true};
+    std::string refuseUnder;  // set before the first request
+    std::function<void()> beforeAnswer;
     int gets = 0, puts = 0, patches = 0;
+    std::atomic<int> writes{0};
 
 private:
     static std::vector<std::string> Split(const std::string& s) {
@@ -101,6 +126,7 @@ private:
     int port_ = 0;
     std::mutex mutex_;
     Json tree_ = Json::object();
+    std::vector<std::string> auth;
 };
 
 }  // namespace svctest

@@ -1,7 +1,10 @@
 // The recycling list and the snapping pager.
 #include "ListTestUtil.h"
 #include "Zozid/APHorizontalScrollRectSnap.h"
+#include "Zozid/APScrollRectLevel.h"
 #include "engine/Log.h"
+#include "engine/media/Sprite.h"
+#include "engine/ui/Image.h"
 
 namespace uifw {
 namespace {
@@ -271,6 +274,147 @@ TEST_F(PagerTest, SwipesTurnPagesAndSlowDragsSnapToTheClosest) {
     snap->Move(2, true);
     EXPECT_NEAR(ContentX(), -1200, 0.01f);
     EXPECT_EQ(changes.back().first, 2);
+}
+
+// What each setting does, set through its property; every case starts from a fresh pager.
+TEST_F(PagerTest, SettingsChangeSwipesAndSnaps) {
+    struct Case {
+        const char* name;
+        std::function<void(APHorizontalScrollRectSnap&)> set;
+        float fromX, toX;
+        int frames;  // 60 a second
+        int expectIndex;
+    };
+    const std::vector<Case> cases = {
+        {"defaults: a fast swipe turns", [](auto&) {}, 500, 200, 9, 1},
+        {"swipe by speed off", [](auto& s) { s.SetUseSwipeBySpeed(false); }, 500, 200, 9, 0},
+        {"longer swipe time", [](auto& s) { s.SetSwipeThresholdTime(0.5f); }, 500, 200, 18, 1},
+        {"higher sensitivity", [](auto& s) { s.SetSwipeSensitivity(5); }, 500, 200, 9, 0},
+    };
+    for (const Case& c : cases) {
+        changes.clear();
+        Build();
+        c.set(*snap);
+        auto begin = At(c.fromX);
+        snap->OnBeginDrag(begin);
+        Frame(c.frames);
+        auto end = At(c.toX);
+        snap->OnEndDrag(end);
+        Frame(60);
+        EXPECT_EQ(snap->LastIndex(), c.expectIndex) << c.name;
+        EXPECT_NEAR(ContentX(), -600.0f * c.expectIndex, 0.01f) << c.name;
+        SceneObject::DestroyNow(sr->GetObject()->Parent());
+        Frame();
+    }
+
+    Build();
+    snap->SetSnapSpeed(0.25f);
+    sr->content()->SetAnchorOffset({80, 0});
+    snap->SetTargetItem(snap->Items()[0].Get());
+    Frame();
+    EXPECT_NEAR(ContentX(), 60, 1e-3f) << "a quarter of the way each frame";
+}
+
+TEST_F(PagerTest, ScreenSpacingListenerAndIndicatorIcons) {
+    struct Listener : engine::Component, IScrollRectSnap {
+        std::vector<std::string> calls;
+        void OnChangeItem(int i, ui::RectTransform*) override {
+            calls.push_back("change " + std::to_string(i));
+        }
+        void OnUpdateItem(int i, ui::RectTransform*) override {
+            calls.push_back("update " + std::to_string(i));
+        }
+    };
+    Build();
+    auto* listener = SceneObject::Create("Listener")->Attach<Listener>();
+    snap->SetEventListener(listener->GetObject());
+    EXPECT_EQ(snap->EventListener(), listener->GetObject());
+    snap->SetUseScreenSpacing(true);
+    auto dot = [](const char* name) {
+        return std::make_shared<const engine::Sprite>(
+            name, "<svg xmlns='http://www.w3.org/2000/svg' width='8' height='8'/>", engine::Vec2{8, 8},
+            engine::SpriteInfo{});
+    };
+    snap->SetActiveIcon(dot("on"));
+    snap->SetDeactiveIcon(dot("off"));
+    snap->SetItemIndicatorAlign(APHorizontalScrollRectSnap::ITEM_INDICATOR_ALIGN::BOTTOM);
+    snap->Refresh();
+    EXPECT_FLOAT_EQ(snap->HLG()->spacing(), 100) << "pages stand one side inset apart";
+    EXPECT_EQ(listener->calls, (std::vector<std::string>{"update 0", "update 1", "update 2"}));
+
+    auto icons = [&] {
+        std::string out;
+        SceneObject* holder = snap->IndicatorParent()->GetObject();
+        for (int i = 0; i < holder->ChildCount(); ++i)
+            if (auto* img = holder->GetChild(i)->Attached<ui::Image>();
+                img && holder->GetChild(i)->IsLiveSelf())
+                out += img->sprite() ? img->sprite()->Name() + " " : "none ";
+        return out;
+    };
+    EXPECT_EQ(icons(), "on off off ");
+    snap->Move(2, true);
+    EXPECT_EQ(icons(), "off off on ");
+    EXPECT_EQ(listener->calls.back(), "change 2");
+}
+
+// ---------------------------------------------------------------- level pages
+
+class LevelPagesTest : public FrameworkFixture {
+protected:
+    struct Listener : engine::Component, IScrollRectLevel {
+        std::vector<std::pair<int, int>> levels;  // (page, level)
+        int pages = 0;
+        void OnUpdatePage(int, ui::RectTransform*) override { ++pages; }
+        void OnUpdateLevel(int pageIndex, int levelIndex, ui::RectTransform*) override {
+            levels.push_back({pageIndex, levelIndex});
+        }
+    };
+    APScrollRectLevel* level = nullptr;
+    Listener* listener = nullptr;
+
+    void Build() {
+        eng->ObjectTemplates().Register("LevelSlot", [](SceneObject& o) { ui::RectTransform::Of(&o); });
+        auto* canvas = ui::StandardControls::CreateCanvas("LevelCanvas");
+        auto* sr = ui::StandardControls::CreateScrollView("Levels", canvas->GetObject(), false);
+        ui::RectTransform::Of(sr->GetObject())->SetExtraSize({800, 400});
+        sr->GetObject()->Attach<APHorizontalScrollRectSnap>();
+        level = sr->GetObject()->Attach<APScrollRectLevel>();
+        listener = SceneObject::Create("LevelListener")->Attach<Listener>();
+        level->SetEventListener(listener->GetObject());
+        level->SetLevelTemplate("LevelSlot");
+    }
+    static std::vector<std::pair<int, int>> Slots(int pages, int from, int to) {
+        std::vector<std::pair<int, int>> out;
+        for (int p = 0; p < pages; ++p)
+            for (int l = from; l < to; ++l) out.push_back({p, l});
+        return out;
+    }
+};
+
+TEST_F(LevelPagesTest, GridsReportTheirSlotsAndShrinkingHidesRows) {
+    Build();
+    EXPECT_EQ(level->LevelTemplate(), "LevelSlot");
+    EXPECT_TRUE(level->PageTemplate().empty());
+    level->Rebuild(2, 3, 4);
+    ASSERT_EQ(level->Pages().size(), 2u);
+    EXPECT_EQ(listener->levels, Slots(2, 0, 12));
+    for (auto& page : level->Pages()) {
+        auto rows = APScrollRectLevel::GetChildren(page.Get());
+        ASSERT_EQ(rows.size(), 4u);
+        for (auto* row : rows) EXPECT_EQ(APScrollRectLevel::GetChildren(row).size(), 3u);
+    }
+    listener->levels.clear();
+    level->Rebuild(2, 3, 2);
+    EXPECT_EQ(listener->levels, Slots(2, 0, 12)) << "hidden rows still report their slots";
+    auto rows = APScrollRectLevel::GetChildren(level->Pages()[0].Get());
+    ASSERT_EQ(rows.size(), 4u);
+    EXPECT_FALSE(rows[2]->GetObject()->IsLiveSelf());
+    EXPECT_FALSE(rows[3]->GetObject()->IsLiveSelf());
+    EXPECT_TRUE(rows[1]->GetObject()->IsLiveSelf());
+
+    level->SetLevelTemplate("");  // no template: nothing is built
+    level->Rebuild();
+    EXPECT_TRUE(level->Pages().empty());
 }
 
 }  // namespace

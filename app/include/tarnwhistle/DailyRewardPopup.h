@@ -66,7 +66,7 @@ private:
     static int Random(int lo, int hi);
     void Close(bool withSound);
     engine::Routine CoShowReward();
-    engine::Routine CoPayOut(int flies);
+    engine::Routine CoPayOut(int flies, int before);
 };
 
 }  // namespace tarnwhistle

@@ -79,7 +79,6 @@ private:
     int unregisterListener_ = 0;
     int prevShowListener_ = 0;
     int closedListener_ = 0;
-    int unpackDepth_ = 0;
     inline static std::vector<std::string> startupOrder_;
 };
 

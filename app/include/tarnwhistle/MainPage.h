@@ -33,6 +33,9 @@ public:
 
     // Builds the page's look under the page manager's object and returns it.
     static MainPage* Build(engine::SceneObject* manager);
+    // Set by a designer's program: adds the edit page beside this one (under the same manager),
+    // given the way to stop the ads while it is shown. The game alone has none.
+    static std::function<void(engine::SceneObject* manager, std::function<void()> stopAds)> addEditPage;
 
     void OnWillEnter(const std::any& param) override;
     void OnDidEnter(const std::any& param) override;

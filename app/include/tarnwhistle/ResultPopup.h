@@ -70,6 +70,9 @@ private:
     engine::Routine CoAnimateNormalProgress(int starCount);
     engine::Routine CoFailAnimation();
     void DrawRewardCount(int start);
+    // The bar's starting fill for the pack of `size` levels from `start`.
+    void InitializeProgressOnSuccess(int start, int size);
+    void InitializeProgressOnFail(int start, int size);
     void ShowPlayButton(float x);
 
     ResultParam param_;

@@ -11,6 +11,7 @@
 #include "Zozid/APPopupHandler.h"
 #include "engine/Handle.h"
 #include "engine/Math.h"
+#include "engine/Routine.h"
 
 namespace engine::ui {
 class Image;
@@ -51,6 +52,9 @@ public:
     void OnClickClose();
     void OnClickNoThanks() { OnClickClose(); }
     void OnEscape();
+    // Brings the decline button's look in over a second and a half, the buttons waiting meanwhile.
+    // The popup never starts it, so the decline button stays hidden.
+    engine::Routine CoAnimation();
 
 private:
     // The coin balance, the price and the video rule, drawn from the wallet now.

@@ -188,15 +188,20 @@ void Daily7RewardPopup::OnClickVideo() {
 void Daily7RewardPopup::GetReward(bool isVideo) {
     const int count = ClaimCount();
     const int newCount = count == INT_MAX ? count : count + 1;
-    if (engine::Preferences* prefs = engine::Preferences::Current()) {
-        prefs->StoreText(GET_DAY, DailyDay::Format(DailyDay::Today()));
-        prefs->StoreInt(REWARD_GET_COUNT, newCount);
-        prefs->Save();
-    }
     const auto k = static_cast<std::size_t>((newCount - 1) % kDays);
     const int amount = rewardCoins[k] * (isVideo ? 2 : 1);
-    Quorvane::Wallet::Gain("coin", amount, isVideo ? "daily7giftvideo" : "daily7gift");
-    Quorvane::Wallet::SaveAndCopyToCloud("coin");
+    {
+        // "Claimed today" and the coins are one commit.
+        engine::Preferences* prefs = engine::Preferences::Current();
+        engine::Preferences::Batch batch(prefs);
+        if (prefs) {
+            prefs->StoreText(GET_DAY, DailyDay::Format(DailyDay::Today()));
+            prefs->StoreInt(REWARD_GET_COUNT, newCount);
+            prefs->Save();
+        }
+        Quorvane::Wallet::Gain("coin", amount, isVideo ? "daily7giftvideo" : "daily7gift");
+        Quorvane::Wallet::SaveAndCopyToCloud("coin");
+    }
 
     // The step just paid is ticked while its coin flies.
     if (checkObj[k]) {

@@ -12,6 +12,7 @@
 #include "Zozid/APPopupManager.h"
 #include "Zozid/APSound.h"
 #include "Zozid/Widgets.h"
+#include "engine/Preferences.h"
 #include "engine/SceneObject.h"
 #include "engine/TweenShortcuts.h"
 #include "tarnwhistle/AppServices.h"
@@ -227,23 +228,24 @@ void DailyRewardPopup::OnClickVideo() {
 }
 
 void DailyRewardPopup::GetReward() {
-    DailyDay::StoreToday(GET_DAY);
     const int flies = isShowedVideo ? 2 : 1;
+    const int before = Coins();
+    {
+        // The day marked as paid and its coins are one commit, made before any coin flies.
+        engine::Preferences::Batch batch(engine::Preferences::Current());
+        DailyDay::StoreToday(GET_DAY);
+        for (int i = 0; i < flies; ++i) Quorvane::Wallet::Gain("coin", rewardCoin, "dailygift");
+        Quorvane::Wallet::SaveAndCopyToCloud("coin");
+    }
     if (isShowedVideo)
         Analytics::logEvent("Economy", {"DAILY_REWARD_VIDEO", "Coin", "0", std::to_string(rewardCoin * 2)});
     else
         Analytics::logEvent("Economy", {"DAILY_REWARD", "Coin", "0", std::to_string(rewardCoin)});
-    StartRoutine(CoPayOut(flies));
+    StartRoutine(CoPayOut(flies, before));
 }
 
-engine::Routine DailyRewardPopup::CoPayOut(int flies) {
-    // Every payment is made and saved before its coin flies: the day is already marked as paid,
-    // so leaving the app during a flight must not lose the coins.
-    const int before = Coins();
-    for (int i = 0; i < flies; ++i) {
-        Quorvane::Wallet::Gain("coin", rewardCoin, "dailygift");
-        Quorvane::Wallet::SaveAndCopyToCloud("coin");
-    }
+engine::Routine DailyRewardPopup::CoPayOut(int flies, int before) {
+    // Only the picture: the coins were paid and saved before the first one flies.
     auto landed = std::make_shared<int>(0);
     Handle<DailyRewardPopup> self(this);
     for (int i = 0; i < flies; ++i) {

@@ -17,6 +17,7 @@
 #include "engine/SceneObject.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/Text.h"
+#include "tarnwhistle/AppServices.h"
 #include "tarnwhistle/Director.h"
 #include "tarnwhistle/HomeHooks.h"
 #include "tarnwhistle/PlayPage.h"
@@ -69,6 +70,8 @@ bool HomeHooks::HasClearStarQuest() {
 }
 
 // ---------------------------------------------------------------- look
+
+std::function<void(SceneObject*, std::function<void()>)> MainPage::addEditPage;
 
 MainPage* MainPage::Build(SceneObject* manager) {
     SceneObject* o = ui::ScreenObject(manager, "MainPage", 5);
@@ -192,6 +195,7 @@ MainPage* MainPage::Build(SceneObject* manager) {
                                     .iconSize = {44, 44}},
                                    on(&MainPage::OnClickEdit));
     page->editorButton = Handle<SceneObject>(edit->GetObject());
+    if (addEditPage) addEditPage(manager, [] { AdManager::Stop(); });
     return page;
 }
 
@@ -379,8 +383,8 @@ void MainPage::OnClickEdit() {
         prefs->StoreInt("EDIT_MODE", 1);
         prefs->Save();
     }
-    // The editor is its own program mode (the command line's --editor); the play scene holds no
-    // edit page unless a designer's build adds one.
+    // The play scene holds the edit page only where a designer's program added it
+    // (MainPage::addEditPage); the game alone stays on this page.
     APPageManager* pm = APPageManager::Instance();
     if (pm && pm->FindPage(kEditPage)) APPageManager::Change(kEditPage);
 }

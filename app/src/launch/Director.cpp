@@ -251,11 +251,8 @@ void Director::OnMsgItemChange(const Quorvane::InventoryItem& item, int) {
     const std::string& id = item.id;
     if (id.size() > 4 && id.compare(id.size() - 4, 4, "_pkg") == 0) {
         Debugger::Log("shopItem: " + id.substr(0, id.size() - 4));
-        ++unpackDepth_;
+        // The unpacking saves the wallet; gift coins are the one coin change without a cloud copy.
         Quorvane::Wallet::UnpackPackages(id, "PUSH_NOTIFICATION");
-        --unpackDepth_;
-        // Gift coins reach the cloud like every other coin change (once, after the outer unpacking).
-        if (unpackDepth_ == 0) Quorvane::Wallet::SaveAndCopyToCloud("coin");
     }
 }
 

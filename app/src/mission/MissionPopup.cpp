@@ -16,6 +16,7 @@
 #include "Zozid/APSound.h"
 #include "data/Contracts.h"
 #include "data/DataContainer.h"
+#include "engine/DateStamp.h"
 #include "engine/Preferences.h"
 #include "engine/SceneObject.h"
 #include "engine/WallClock.h"
@@ -40,63 +41,34 @@ LocalDate Today() {
     return {d.year, d.month, d.day};
 }
 
-std::string Format(const LocalDate& date, int hour, int minute, int second) {
-    char b[40];
-    std::snprintf(b, sizeof b, "%04d/%02d/%02d %02d:%02d:%02d", date.year, date.month, date.day, hour, minute,
-                  second);
-    return b;
-}
-
 namespace {
 
-bool ValidDate(int y, int m, int d) {
-    if (y < 1 || y > 9999 || m < 1 || m > 12 || d < 1) return false;
-    static const int kDays[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    const bool leap = (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
-    return d <= kDays[m - 1] + (m == 2 && leap ? 1 : 0);
-}
-
-// Days since 1970-01-01 of a proleptic Gregorian date.
-long long DaysFromCivil(int y, int m, int d) {
-    y -= m <= 2;
-    const long long era = (y >= 0 ? y : y - 399) / 400;
-    const long long yoe = y - era * 400;
-    const long long doy = (153LL * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
-    const long long doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-    return era * 146097 + doe - 719468;
-}
-
-bool Number(std::string_view s, int& out) {
-    if (s.empty()) return false;
-    const auto r = std::from_chars(s.data(), s.data() + s.size(), out);
-    return r.ec == std::errc() && r.ptr == s.data() + s.size();
+engine::DateTime At(const LocalDate& date, int hour = 0, int minute = 0, int second = 0) {
+    engine::DateTime t;
+    t.year = date.year, t.month = date.month, t.day = date.day;
+    t.hour = hour, t.minute = minute, t.second = second;
+    return t;
 }
 
 }  // namespace
 
+std::string Format(const LocalDate& date, int hour, int minute, int second) {
+    return engine::FormatStamp(At(date, hour, minute, second), engine::StampForm::SlashDateTime);
+}
+
 std::optional<LocalDate> Parse(const std::string& text) {
-    // The fixed form: exactly "yyyy/MM/dd HH:mm:ss".
-    if (text.size() == 19 && text[4] == '/' && text[7] == '/' && text[10] == ' ' && text[13] == ':' &&
-        text[16] == ':') {
-        int y = 0, mo = 0, d = 0, h = 0, mi = 0, s = 0;
-        const std::string_view v(text);
-        if (Number(v.substr(0, 4), y) && Number(v.substr(5, 2), mo) && Number(v.substr(8, 2), d) &&
-            Number(v.substr(11, 2), h) && Number(v.substr(14, 2), mi) && Number(v.substr(17, 2), s) &&
-            ValidDate(y, mo, d) && h >= 0 && h < 24 && mi >= 0 && mi < 60 && s >= 0 && s < 60)
-            return LocalDate{y, mo, d};
-        return std::nullopt;
-    }
+    if (auto d = engine::ParseStamp(text, engine::StampForm::SlashDateTime))
+        return LocalDate{d->year, d->month, d->day};
     // A date text of an earlier version; its moment read as a local date.
     if (std::optional<std::int64_t> at = Quorvane::DateText::Parse(text)) {
         const engine::DateTime d = engine::WallClock::ToLocal(*at);
-        if (ValidDate(d.year, d.month, d.day)) return LocalDate{d.year, d.month, d.day};
+        if (engine::IsRealDate(d)) return LocalDate{d.year, d.month, d.day};
     }
     return std::nullopt;
 }
 
 int DaysBetween(const LocalDate& from, const LocalDate& to) {
-    return static_cast<int>(DaysFromCivil(to.year, to.month, to.day) -
-                            DaysFromCivil(from.year, from.month, from.day));
+    return static_cast<int>(engine::DaysBetween(At(from), At(to)));
 }
 
 }  // namespace MissionDays
@@ -482,8 +454,9 @@ void MissionPopup::OnWillLeave() {
     timeRoutine_ = {};
 }
 
+// As the close button, the back key may close the popup while a claimed coin flies.
 void MissionPopup::OnBackKey() {
-    if (isAnimation || IsPlayingAnimation() || Zozid::APPopupManager::CurrentPopup() != this) return;
+    if (IsPlayingAnimation() || Zozid::APPopupManager::CurrentPopup() != this) return;
     Hide();
 }
 
@@ -503,10 +476,13 @@ void MissionPopup::OnClickClaim() {
     if (!prefs->TextValue(LAST_MISSION_INDEX, "").empty() && s.valid)
         Analytics::logEvent("dailymission", {Category(s.info), std::to_string(s.target), "1"});
     Analytics::logEvent("Economy", {"MISSION_CLEAR", "Coin", "0", std::to_string(kRewardCoins)});
-    Quorvane::Wallet::Gain("coin", kRewardCoins, "dailymission");
-    Quorvane::Wallet::SaveAndCopyToCloud("coin");
-    prefs->StoreInt(MISSION_COMPLETE, 1);
-    prefs->Save();
+    {
+        // The coins and the claimed mark are one commit.
+        engine::Preferences::Batch batch(prefs);
+        Quorvane::Wallet::Gain("coin", kRewardCoins, "dailymission");
+        prefs->StoreInt(MISSION_COMPLETE, 1);
+        Quorvane::Wallet::SaveAndCopyToCloud("coin");
+    }
     Handle<MissionPopup> self(this);
     const int showing = showing_;
     FlyCoin(UiWorldPoint(transCoinStart.Get()), UiWorldPoint(transCoinEnd.Get()), [self, showing] {

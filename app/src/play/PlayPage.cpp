@@ -3,6 +3,7 @@
 #include "tarnwhistle/StarQuestPopup.h"
 
 #include <cstdio>
+#include <optional>
 
 #include "Quorvane/Context.h"
 #include "Quorvane/Debugger.h"
@@ -312,6 +313,9 @@ void PlayPage::ShowResultPopup(bool isClear, int starCount) {
         if (l->index == 68 && !wasClear) Analytics::TrackRichEvent("af_level69_clear");
         Data::Root* root = Root();
         int levelsDone = level;
+        // The clear, its records and a first clear's pack reward are one commit: a kill can leave
+        // the level not cleared, or cleared with its reward owed, never cleared and unpaid.
+        std::optional<engine::Preferences::Batch> batch(std::in_place, prefs);
         if (root && root->gameData) {
             auto& g = root->gameData->record();
             if (g.currentLevelIndex < level) {
@@ -327,10 +331,11 @@ void PlayPage::ShowResultPopup(bool isClear, int starCount) {
         if (starCount > rec.starCount) rec.starCount = starCount;
         l->SaveContext();
         if (prefs) prefs->Save();
+        // Stored before the popup shows: a kill while it is up pays it at the next launch.
+        if (!wasClear && l->reward > 0) PackReward::StorePending(levelsDone, l->reward);
+        batch.reset();
         EndStageEvent(true, starCount);
         if (!wasClear && l->reward > 0) {
-            // Stored before the popup shows: a kill while it is up pays it at the next launch.
-            PackReward::StorePending(levelsDone, l->reward);
             // Its answer leads on at once, without an interstitial; it pays the stored reward.
             engine::Handle<PlayPage> self(this);
             if (APPopupManager::Show(kPackagePopup, this, std::vector<int>{starCount, level, l->reward},

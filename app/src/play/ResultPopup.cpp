@@ -196,6 +196,21 @@ void ResultPopup::DrawRewardCount(int start) {
                                  std::to_string(pack_.size));
 }
 
+// The bar before a clear rises from the state before it: a first clear has not counted yet.
+void ResultPopup::InitializeProgressOnSuccess(int start, int size) {
+    const int before = isAlreadyClear ? levelsDone_ : levelsDone_ - 1;
+    if (rewardProgress && size > 0)
+        rewardProgress->SetFillAmount(static_cast<float>(std::clamp(before - start, 0, size)) /
+                                      static_cast<float>(size));
+}
+
+// After a fail the bar stands where the pack is.
+void ResultPopup::InitializeProgressOnFail(int start, int size) {
+    if (rewardProgress && size > 0)
+        rewardProgress->SetFillAmount(static_cast<float>(std::clamp(levelsDone_ - start, 0, size)) /
+                                      static_cast<float>(size));
+}
+
 void ResultPopup::ShowPlayButton(float x) {
     if (SceneObject* b = btnPlay.Get()) {
         b->SetLive(true);
@@ -206,10 +221,7 @@ void ResultPopup::ShowPlayButton(float x) {
 engine::Routine ResultPopup::CoSuccessAnimation(int starCount) {
     isAnimation = true;
     if (rubyCount) rubyCount->SetText("x" + std::to_string(pack_.reward));
-    const int before = isAlreadyClear ? levelsDone_ : levelsDone_ - 1;
-    if (rewardProgress)
-        rewardProgress->SetFillAmount(static_cast<float>(std::clamp(before - pack_.start, 0, pack_.size)) /
-                                      static_cast<float>(pack_.size));
+    InitializeProgressOnSuccess(pack_.start, pack_.size);
     DrawRewardCount(pack_.start + 1);
     co_await engine::Sleep(0.7f);
     co_await ui::PopStars(stars, starParticles, starCount);
@@ -256,8 +268,7 @@ engine::Routine ResultPopup::CoFailAnimation() {
     isAnimation = true;
     if (rubyCount) rubyCount->SetText("x" + std::to_string(pack_.reward));
     DrawRewardCount(pack_.start);
-    if (rewardProgress)
-        rewardProgress->SetFillAmount(static_cast<float>(pack_.done) / static_cast<float>(pack_.size));
+    InitializeProgressOnFail(pack_.start, pack_.size);
     co_await engine::Sleep(0.7f);
     ShowPlayButton(0);
     ui::FadeImages(btnPlay.Get(), 1, 0.5f);

@@ -182,8 +182,10 @@ void RevivalPopup::OnClickPlay() {
     if (engine::Preferences* prefs = engine::Preferences::Current()) {
         prefs->StoreInt(FIRST_REVIVAL, 1);
         prefs->Save();
+        prefs->AfterCommit([] { AppServices::Cloud().SaveStoredInt(FIRST_REVIVAL, 0); });
+    } else {
+        AppServices::Cloud().SaveStoredInt(FIRST_REVIVAL, 0);
     }
-    AppServices::Cloud().SaveStoredInt(FIRST_REVIVAL, 0);
     Hide("yes");
 }
 
@@ -225,6 +227,25 @@ void RevivalPopup::OnClickClose() {
     Zozid::APSound::Play("btn");
     isClicked = true;
     Hide("no");
+}
+
+engine::Routine RevivalPopup::CoAnimation() {
+    isAnimation = true;
+    co_await engine::Sleep(1.0f);
+    for (eui::Visual* look :
+         {static_cast<eui::Visual*>(btnNoThanksBg.Get()), static_cast<eui::Visual*>(btnNoThanksText.Get())}) {
+        if (!look) continue;
+        Handle<eui::Visual> h(look);
+        engine::tweens::To([h] { return h ? h->color() : Color::White(); },
+                           [h](Color c) {
+                               if (h) h->SetColor(c);
+                           },
+                           Color::White(), 0.5f)
+            .SetTarget(look)
+            .BindLifetime(look);
+    }
+    co_await engine::Sleep(0.5f);
+    isAnimation = false;
 }
 
 void RevivalPopup::OnEscape() {

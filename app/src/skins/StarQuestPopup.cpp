@@ -371,10 +371,14 @@ void StarQuestPopup::OnTapWidget(BallWidget& cell) {
     }
     Analytics::logEvent("Economy", {"BALL", "Ball", "1", "495"});
     Analytics::logEvent("BuyBall", {q->ballName.value_or(""), std::to_string(coins)});
-    Quorvane::Wallet::Use("coin", q->cost, "ballskin");
-    Quorvane::Wallet::SaveAndCopyToCloud("coin");
+    {
+        // The charge and the owned skin are one commit.
+        engine::Preferences::Batch batch(engine::Preferences::Current());
+        Quorvane::Wallet::Use("coin", q->cost, "ballskin");
+        Quorvane::Wallet::SaveAndCopyToCloud("coin");
+        Unlock(cell);
+    }
     RefreshCoins();
-    Unlock(cell);
 }
 
 void StarQuestPopup::SelectCell(BallWidget& cell) {

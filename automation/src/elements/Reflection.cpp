@@ -1,14 +1,19 @@
 #include "Ovix/Reflection.h"
 
+#include <algorithm>
+#include <any>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <string>
+#include <typeindex>
 #include <typeinfo>
 
 #include "Ovix/Element.h"
 #include "Ovix/Server.h"
 #include "Quorvane/NativeInterface.h"
 #include "Quorvane/Profile.h"
+#include "Quorvane/Reflection.h"
 #include "Zozid/APPageManager.h"
 #include "Zozid/APPopupManager.h"
 #include "engine/SceneObject.h"
@@ -22,8 +27,6 @@ namespace Ovix {
 
 namespace {
 
-using Getter = std::function<std::string(engine::Component*, engine::SceneObject&)>;
-
 std::string Bool(bool b) { return b ? "True" : "False"; }
 std::string Num(float f) {
     char buf[32];
@@ -33,133 +36,144 @@ std::string Num(float f) {
 std::string Vec(engine::Vec2 v) { return "(" + Num(v.x) + ", " + Num(v.y) + ")"; }
 std::string Vec(engine::Vec3 v) { return "(" + Num(v.x) + ", " + Num(v.y) + ", " + Num(v.z) + ")"; }
 
-template <class T>
-ClassInfo Class(std::string name, std::string fullName) {
+// The agent's text of a reflected value; nothing is the empty text.
+std::string TextOf(const std::any& v) {
+    if (!v.has_value()) return {};
+    if (auto* b = std::any_cast<bool>(&v)) return Bool(*b);
+    if (auto* i = std::any_cast<int>(&v)) return std::to_string(*i);
+    if (auto* l = std::any_cast<std::int64_t>(&v)) return std::to_string(*l);
+    if (auto* f = std::any_cast<float>(&v)) return Num(*f);
+    if (auto* d = std::any_cast<double>(&v)) return Num(static_cast<float>(*d));
+    if (auto* t = std::any_cast<std::string>(&v)) return *t;
+    if (auto* v2 = std::any_cast<engine::Vec2>(&v)) return Vec(*v2);
+    if (auto* v3 = std::any_cast<engine::Vec3>(&v)) return Vec(*v3);
+    return std::string("<") + v.type().name() + ">";
+}
+
+// Getters in the agent's registrations read through the object's non-const interface.
+template <class T, class F>
+auto Get(F f) {
+    return [f](const T& t) { return f(const_cast<T&>(t)); };
+}
+
+// The agent's members, described once in the program's reflection (Quorvane/Reflection.h).
+void RegisterTypes() {
+    namespace ui = engine::ui;
+    using engine::SceneObject;
+    using Quorvane::TypeBuilder;
+
+    TypeBuilder<SceneObject>("Transform", "engine.Transform")
+        .Property("name", Get<SceneObject>([](SceneObject& o) { return o.Name(); }))
+        .Property("tag", Get<SceneObject>([](SceneObject& o) { return o.Tag(); }))
+        .Property("position", Get<SceneObject>([](SceneObject& o) { return o.Position(); }))
+        .Property("localPosition", Get<SceneObject>([](SceneObject& o) { return o.LocalPosition(); }))
+        .Property("localScale", Get<SceneObject>([](SceneObject& o) { return o.LocalScale(); }))
+        .Property("childCount", Get<SceneObject>([](SceneObject& o) { return o.ChildCount(); }))
+        .Property("activeSelf", Get<SceneObject>([](SceneObject& o) { return o.IsLiveSelf(); }))
+        .Property("activeInHierarchy", Get<SceneObject>([](SceneObject& o) { return o.IsLive(); }))
+        .Register();
+    TypeBuilder<ui::Text>("Text", "engine.ui.Text")
+        .Property("text", Get<ui::Text>([](ui::Text& t) { return t.text(); }))
+        .Property("fontSize", Get<ui::Text>([](ui::Text& t) { return t.fontSize(); }))
+        .Register();
+    TypeBuilder<ui::Button>("Button", "engine.ui.Button")
+        .Property("interactable", Get<ui::Button>([](ui::Button& b) { return b.interactable(); }))
+        .Register();
+    TypeBuilder<ui::Toggle>("Toggle", "engine.ui.Toggle")
+        .Property("isOn", Get<ui::Toggle>([](ui::Toggle& t) { return t.isOn(); }))
+        .Property("interactable", Get<ui::Toggle>([](ui::Toggle& t) { return t.interactable(); }))
+        .Register();
+    TypeBuilder<ui::Slider>("Slider", "engine.ui.Slider")
+        .Property("value", Get<ui::Slider>([](ui::Slider& s) { return s.value(); }))
+        .Register();
+    TypeBuilder<ui::Image>("Image", "engine.ui.Image")
+        .Property("alpha", Get<ui::Image>([](ui::Image& i) { return i.alpha(); }))
+        .Register();
+    TypeBuilder<ui::Canvas>("Canvas", "engine.ui.Canvas")
+        .Property("drawOrder", Get<ui::Canvas>([](ui::Canvas& c) { return c.drawOrder(); }))
+        .Property("isRootCanvas", Get<ui::Canvas>([](ui::Canvas& c) { return c.isRootCanvas(); }))
+        .Property("scaleFactor", Get<ui::Canvas>([](ui::Canvas& c) { return c.scaleFactor(); }))
+        .Register();
+    TypeBuilder<ui::RectTransform>("RectTransform", "engine.ui.RectTransform")
+        .Property("size", Get<ui::RectTransform>([](ui::RectTransform& r) { return r.size(); }))
+        .Property("pivot", Get<ui::RectTransform>([](ui::RectTransform& r) { return r.pivot(); }))
+        .Register();
+    TypeBuilder<engine::SpriteView>("SpriteView", "engine.SpriteView")
+        .Property("flipX", Get<engine::SpriteView>([](engine::SpriteView& s) { return s.FlipX(); }))
+        .Register();
+    TypeBuilder<engine::Camera>("Camera", "engine.Camera")
+        .Property("viewHalfHeight", Get<engine::Camera>([](engine::Camera& c) { return c.viewHalfHeight; }))
+        .Property("depth", Get<engine::Camera>([](engine::Camera& c) { return c.depth; }))
+        .Register();
+    TypeBuilder<GameManager>("GameManager", "GameManager")
+        .Property("leftRemoveBlockCount",
+                  Get<GameManager>([](GameManager& g) { return g.leftRemoveBlockCount(); }))
+        .Property("IsLaunching", Get<GameManager>([](GameManager& g) { return g.IsLaunching(); }))
+        .Register();
+    TypeBuilder<Sticky>("Sticky", "Ovix.Sticky")
+        .Property("Id", Get<Sticky>([](Sticky& s) { return s.Id(); }))
+        .Property("Path", Get<Sticky>([](Sticky& s) { return s.Path(); }))
+        .Property("Name", Get<Sticky>([](Sticky& s) { return s.Name(); }))
+        .Method0("GenerateUId", [](Sticky& s) { s.GenerateUId(); })
+        .Method0("CalculatePath", [](Sticky& s) { s.CalculatePath(); })
+        .Method0("CalculateName", [](Sticky& s) { s.CalculateName(); })
+        .Register();
+    TypeBuilder<Server>("Server", "Ovix.Server")
+        .Property("ListenerURI", Get<Server>([](Server& s) { return s.ListenerURI(); }))
+        .Property("AcceptConnections", Get<Server>([](Server& s) { return s.AcceptConnections(); }))
+        .Property("DeviceScreenScalar", Get<Server>([](Server& s) { return s.DeviceScreenScalar(); }))
+        .Register();
+    // Every component: its switch and its object.
+    TypeBuilder<engine::Component>("Component", "engine.Component")
+        .Property("enabled", [](const engine::Component& c) { return c.IsEnabled(); })
+        .Property("name", [](const engine::Component& c) { return c.GetObject()->Name(); })
+        .Property("tag", [](const engine::Component& c) { return c.GetObject()->Tag(); })
+        .Register();
+}
+
+// The agent's view of one registered type: members as texts over (component, object).
+ClassInfo ViewOf(const Quorvane::TypeInfo& t) {
     ClassInfo c;
-    c.name = std::move(name);
-    c.fullName = std::move(fullName);
-    c.is = [](const engine::Component* comp) { return comp && dynamic_cast<const T*>(comp) != nullptr; };
-    c.isExactly = [](const engine::Component* comp) { return comp && typeid(*comp) == typeid(T); };
+    c.name = t.name;
+    c.fullName = t.fullName;
+    auto from = t.fromComponent;
+    if (from) {
+        auto type = t.type;
+        c.is = [from](const engine::Component* comp) {
+            return comp && from(const_cast<engine::Component*>(comp)) != nullptr;
+        };
+        c.isExactly = [type](const engine::Component* comp) {
+            return comp && std::type_index(typeid(*comp)) == type;
+        };
+    } else {
+        // The object itself (the transform's class) stands where no component is given.
+        c.is = [](const engine::Component* comp) { return comp == nullptr; };
+        c.isExactly = c.is;
+    }
+    auto self = [from](engine::Component* comp, engine::SceneObject& o) -> void* {
+        return from ? from(comp) : static_cast<void*>(&o);
+    };
+    for (auto& p : t.properties)
+        c.properties.emplace_back(p.name,
+                                  [get = p.get, self](engine::Component* comp, engine::SceneObject& o) {
+                                      return TextOf(get(self(comp, o)));
+                                  });
+    for (auto& m : t.methods0)
+        c.methods0.emplace_back(m.name,
+                                [call = m.call, self](engine::Component* comp, engine::SceneObject& o) {
+                                    return TextOf(call(self(comp, o)));
+                                });
     return c;
 }
 
-// Typed accessors: the component is known to be a T when the registry calls them.
-template <class T, class F>
-Getter On(F f) {
-    return
-        [f](engine::Component* c, engine::SceneObject& o) -> std::string { return f(static_cast<T*>(c), o); };
-}
-
 std::vector<ClassInfo> BuildClasses() {
-    namespace ui = engine::ui;
+    RegisterTypes();
     std::vector<ClassInfo> out;
-
-    ClassInfo transform;
-    transform.name = "Transform";
-    transform.fullName = "engine.Transform";
-    transform.is = [](const engine::Component* c) { return c == nullptr; };
-    transform.isExactly = transform.is;
-    transform.properties = {
-        {"name", [](engine::Component*, engine::SceneObject& o) { return o.Name(); }},
-        {"tag", [](engine::Component*, engine::SceneObject& o) { return o.Tag(); }},
-        {"position", [](engine::Component*, engine::SceneObject& o) { return Vec(o.Position()); }},
-        {"localPosition", [](engine::Component*, engine::SceneObject& o) { return Vec(o.LocalPosition()); }},
-        {"localScale", [](engine::Component*, engine::SceneObject& o) { return Vec(o.LocalScale()); }},
-        {"childCount",
-         [](engine::Component*, engine::SceneObject& o) { return std::to_string(o.ChildCount()); }},
-        {"activeSelf", [](engine::Component*, engine::SceneObject& o) { return Bool(o.IsLiveSelf()); }},
-        {"activeInHierarchy", [](engine::Component*, engine::SceneObject& o) { return Bool(o.IsLive()); }},
-    };
-    out.push_back(std::move(transform));
-
-    auto text = Class<ui::Text>("Text", "engine.ui.Text");
-    text.properties = {{"text", On<ui::Text>([](ui::Text* t, auto&) { return t->text(); })},
-                       {"fontSize", On<ui::Text>([](ui::Text* t, auto&) { return Num(t->fontSize()); })}};
-    out.push_back(std::move(text));
-
-    auto button = Class<ui::Button>("Button", "engine.ui.Button");
-    button.properties = {
-        {"interactable", On<ui::Button>([](ui::Button* b, auto&) { return Bool(b->interactable()); })}};
-    out.push_back(std::move(button));
-
-    auto toggle = Class<ui::Toggle>("Toggle", "engine.ui.Toggle");
-    toggle.properties = {
-        {"isOn", On<ui::Toggle>([](ui::Toggle* t, auto&) { return Bool(t->isOn()); })},
-        {"interactable", On<ui::Toggle>([](ui::Toggle* t, auto&) { return Bool(t->interactable()); })}};
-    out.push_back(std::move(toggle));
-
-    auto slider = Class<ui::Slider>("Slider", "engine.ui.Slider");
-    slider.properties = {{"value", On<ui::Slider>([](ui::Slider* s, auto&) { return Num(s->value()); })}};
-    out.push_back(std::move(slider));
-
-    auto image = Class<ui::Image>("Image", "engine.ui.Image");
-    image.properties = {{"alpha", On<ui::Image>([](ui::Image* i, auto&) { return Num(i->alpha()); })}};
-    out.push_back(std::move(image));
-
-    auto canvas = Class<ui::Canvas>("Canvas", "engine.ui.Canvas");
-    canvas.properties = {
-        {"drawOrder", On<ui::Canvas>([](ui::Canvas* c, auto&) { return std::to_string(c->drawOrder()); })},
-        {"isRootCanvas", On<ui::Canvas>([](ui::Canvas* c, auto&) { return Bool(c->isRootCanvas()); })},
-        {"scaleFactor", On<ui::Canvas>([](ui::Canvas* c, auto&) { return Num(c->scaleFactor()); })}};
-    out.push_back(std::move(canvas));
-
-    auto rect = Class<ui::RectTransform>("RectTransform", "engine.ui.RectTransform");
-    rect.properties = {
-        {"size", On<ui::RectTransform>([](ui::RectTransform* r, auto&) { return Vec(r->size()); })},
-        {"pivot", On<ui::RectTransform>([](ui::RectTransform* r, auto&) { return Vec(r->pivot()); })}};
-    out.push_back(std::move(rect));
-
-    auto sprite = Class<engine::SpriteView>("SpriteView", "engine.SpriteView");
-    sprite.properties = {
-        {"flipX", On<engine::SpriteView>([](engine::SpriteView* s, auto&) { return Bool(s->FlipX()); })}};
-    out.push_back(std::move(sprite));
-
-    auto camera = Class<engine::Camera>("Camera", "engine.Camera");
-    camera.properties = {
-        {"viewHalfHeight",
-         On<engine::Camera>([](engine::Camera* c, auto&) { return Num(c->viewHalfHeight); })},
-        {"depth", On<engine::Camera>([](engine::Camera* c, auto&) { return Num(c->depth); })}};
-    out.push_back(std::move(camera));
-
-    auto game = Class<GameManager>("GameManager", "GameManager");
-    game.properties = {
-        {"leftRemoveBlockCount",
-         On<GameManager>([](GameManager* g, auto&) { return std::to_string(g->leftRemoveBlockCount()); })},
-        {"IsLaunching", On<GameManager>([](GameManager* g, auto&) { return Bool(g->IsLaunching()); })}};
-    out.push_back(std::move(game));
-
-    auto sticky = Class<Sticky>("Sticky", "Ovix.Sticky");
-    sticky.properties = {{"Id", On<Sticky>([](Sticky* s, auto&) { return s->Id(); })},
-                         {"Path", On<Sticky>([](Sticky* s, auto&) { return s->Path(); })},
-                         {"Name", On<Sticky>([](Sticky* s, auto&) { return s->Name(); })}};
-    sticky.methods0 = {{"GenerateUId", On<Sticky>([](Sticky* s, auto&) {
-                            s->GenerateUId();
-                            return std::string();
-                        })},
-                       {"CalculatePath", On<Sticky>([](Sticky* s, auto&) {
-                            s->CalculatePath();
-                            return std::string();
-                        })},
-                       {"CalculateName", On<Sticky>([](Sticky* s, auto&) {
-                            s->CalculateName();
-                            return std::string();
-                        })}};
-    out.push_back(std::move(sticky));
-
-    auto server = Class<Server>("Server", "Ovix.Server");
-    server.properties = {
-        {"ListenerURI", On<Server>([](Server* s, auto&) { return s->ListenerURI(); })},
-        {"AcceptConnections", On<Server>([](Server* s, auto&) { return Bool(s->AcceptConnections()); })},
-        {"DeviceScreenScalar", On<Server>([](Server* s, auto&) { return Num(s->DeviceScreenScalar()); })}};
-    out.push_back(std::move(server));
-
-    // Every component: its switch and its object.
-    auto any = Class<engine::Component>("Component", "engine.Component");
-    any.properties = {
-        {"enabled", [](engine::Component* c, engine::SceneObject&) { return Bool(c->IsEnabled()); }},
-        {"name", [](engine::Component*, engine::SceneObject& o) { return o.Name(); }},
-        {"tag", [](engine::Component*, engine::SceneObject& o) { return o.Tag(); }}};
-    out.push_back(std::move(any));
+    // The scene's own types only: the object and its components.
+    for (auto& t : Quorvane::Reflection::Types())
+        if (t->fromComponent || t->type == typeid(engine::SceneObject)) out.push_back(ViewOf(*t));
+    // The catch-all component class answers last.
+    std::stable_partition(out.begin(), out.end(), [](const ClassInfo& c) { return c.name != "Component"; });
     return out;
 }
 

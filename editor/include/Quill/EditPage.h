@@ -90,21 +90,35 @@ public:
     bool IsBusy() const { return busy_; }
     // The last message of the status line (saved, refused, errors).
     const std::string& StatusText() const { return statusText_; }
+    // What the packer would refuse the level for, as of the last save (empty after a load), and
+    // the same as the page shows it beside the board: one line per reason with its cells.
+    const std::vector<std::string>& Problems() const { return problems_; }
+    const std::string& ProblemText() const { return problemText_; }
+    engine::Handle<engine::ui::Text> problemsView;
+
+    // Where the board is drawn, in the page's world units (the view sets it): the cells are made
+    // smaller when their rows would pass the top; the left edge and the floor stay.
+    float boardLeft = -4.8f, boardBottom = -4.3f, boardTop = 3.9f;
+    float boardLeftLocal = -9.5f;  // the board's leftmost point in its own units (the row handles)
+    void FitBoard();
     // Raised whenever the page shows another level or its fields change (the view refreshes).
     std::function<void()> onShown;
 
 private:
     engine::Routine CoAuthor();
     engine::Routine CoSaveCSV();
-    void SaveNow();
+    void SaveNow(bool check = true);  // check: with the packer's rules
     void ShowFields();
     void PlaceLine();
     void Say(const std::string& text, bool error = false);
+    void ShowProblems();
     void Recount();
     bool Hold() const;  // refuses an action while busy
 
     bool busy_ = false;
     std::string statusText_;
+    std::vector<std::string> problems_;
+    std::string problemText_;
 };
 
 }  // namespace Quill

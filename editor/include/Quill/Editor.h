@@ -20,8 +20,9 @@
 #include "Quill/LevelFiles.h"
 
 namespace engine {
+class SceneObject;
 class SceneSwitcher;
-}
+}  // namespace engine
 
 namespace Quill {
 
@@ -30,12 +31,14 @@ struct EditorOptions {
     int level = 1;  // the level shown first
 };
 
-// The level shipped in the source tree's content folder (the build's own level sources).
-std::string DefaultContentRoot();
-
 // Registers the scene "Editor": the page manager with the edit page and the trial play page. The
 // caller loads it (SceneSwitcher::OpenScene("Editor")).
 void RegisterEditorScene(engine::SceneSwitcher& scenes, EditorOptions options);
+
+// Adds the edit page to the game's own page manager (its object `pages`, before the manager
+// wakes): the main page's editor action enters it, and its play action plays on the game's
+// "PlayPage" inside the progress sandbox, which ends when any other page than those two shows.
+void AddEditPage(engine::SceneObject* pages, EditorOptions options);
 
 // The whole entry for a program that already runs an engine and a window: settings, data set,
 // scene. The game's `--editor` option calls this instead of loading its play scene.

@@ -12,6 +12,7 @@
 //
 // Main thread only; the pointer and the keys are read in the board's Update.
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "data/Contracts.h"
@@ -57,6 +58,12 @@ public:
     bool isRefused = false;  // set up from data that the rules refuse (the data keeps its type)
     int x = 0, y = 0;
     float deltaTime = 0.2f;
+    // Seconds the left button has been held over this cell; below 0 while it is not. A press acts
+    // at once; a hold repeats the action only after kRepeatAfter, then every kRepeatEvery.
+    float holdTime = -1;
+    static constexpr float kRepeatAfter = 0.4f, kRepeatEvery = 0.1f;
+    // Why the last type change was refused (empty after an accepted one).
+    std::string refusal;
 
     // True while a cell of the board is KEY (rule 2).
     static bool hasKeyBlock;
@@ -78,6 +85,8 @@ public:
 
     // One frame of the pointer over this cell (after deltaTime grew).
     void HandleInput(const CellInput& in, int paintType);
+    // The pointer left the cell or let go of the button: the next press acts at once.
+    void ReleaseHold() { holdTime = -1; }
     void Update() override;  // deltaTime grows up to 0.2
 
 private:
@@ -122,6 +131,8 @@ public:
     float heightGap = 0.43f;
     // The minimap's own left offset (the cells' 6.4 further left is their place on the page).
     static int lineIndex;
+    // The view size the minimap's blocks are made for; 0: the camera's.
+    float blockViewSize = 0;
 
     int Width() const { return width_; }
     int Height() const { return height_; }
@@ -158,6 +169,11 @@ public:
     std::function<int()> paintType;
     // Raised after every change of the board's cells by the pointer (the page recounts anyway).
     std::function<void()> onEdited;
+    // Raised when the pointer's paint is refused by a rule, with the cell and the reason.
+    std::function<void(const EditTile&, const std::string&)> onRefused;
+    // The largest board the game can lay out (its level bounds): builds and resizes stay inside.
+    static int FitWidth(int width);
+    static int FitHeight(int width, long long height);
 
     void Update() override;
 
@@ -172,6 +188,7 @@ private:
     EditTile* CellUnderPointer() const;
 
     engine::Handle<engine::Camera> cam_;
+    engine::Handle<EditTile> held_;  // the cell under the held left button last frame
     int width_ = 9;
     int height_ = 0;
 };

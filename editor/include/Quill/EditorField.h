@@ -36,7 +36,11 @@ public:
     void Backspace();
 
     bool IsFocused() const { return Focused() == this; }
+    // Takes the keyboard with the whole text selected: the first key typed replaces it.
     void Focus();
+    // Selects the whole text again (the next key replaces it, a backspace clears it).
+    void SelectAll();
+    bool AllSelected() const { return selected_; }
     // Ends editing: raises onEndEdit with the text.
     void EndEdit();
     static EditorField* Focused();
@@ -48,6 +52,7 @@ public:
 private:
     void Show();
     std::string text_;
+    bool selected_ = false;
 };
 
 // A whole number from a field's text; false for anything else ("", "12a", "1.5").

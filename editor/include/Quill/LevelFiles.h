@@ -6,6 +6,7 @@
 // place; and the packing of a whole level set into the data file the game reads.
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "data/Contracts.h"
@@ -13,7 +14,9 @@
 namespace Quill {
 
 struct EditorSettings {
-    std::string root;                    // the folder that holds "Data/text/..."; empty: the working folder
+    // The folder that holds "Data/text/..." (--editor-root, else the preference "EditorRoot");
+    // empty: the working folder.
+    std::string root;
     std::string author = "tarnwhistle";  // written into every saved level
     std::string statisticsDir;           // the application data folder of level.csv; empty: the data folder
     int bulkLastLevel = 355;             // the bulk re-save walks levels 1 to this
@@ -27,6 +30,8 @@ public:
     static EditorSettings& Settings();
 
     static std::string GetRoot();
+    // The text folder of the current data set: <root>/Data/text/<postfix or "master">.
+    static std::string TextDir();
     // The level folder of the current data set (DataContainer's postfix).
     static std::string GetFilePath();
     static std::string LevelPath(int number);
@@ -35,8 +40,18 @@ public:
     static int GetNextLevelIndex();
 
     enum class ReadResult { Read, Missing, Broken };
-    // Reads level n; on Broken, `error` says why and `out` is untouched.
+    // Reads level n; on Broken, `error` says why and `out` is untouched. A file that is not a level
+    // text, or whose sizes lie outside the game's level bounds, is Broken.
     static ReadResult ReadLevel(int number, Data::LevelData& out, std::string& error);
+    // The same for a level file's text (what ReadLevel does after reading the file).
+    static bool ParseLevel(std::string_view text, Data::LevelData& out, std::string& error);
+
+    // Why a board of `width` x `height` cannot be made (beyond the game's level bounds), or the
+    // empty text when it can. Wide numbers: a typed size must not overflow on the way.
+    static std::string SizeProblem(long long width, long long height);
+    // What a designer should know of a level that reads: tile codes without a kind, patrols that
+    // leave the board. One text per kind of oddity; empty when there is none.
+    static std::vector<std::string> LoadNotes(const Data::LevelData& level);
 
     // The level's file text: one compact JSON object, every public field of LevelData in order.
     static std::string LevelText(const Data::LevelData& level);

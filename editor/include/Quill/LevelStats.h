@@ -9,17 +9,19 @@
 namespace Quill {
 
 struct BoardStats {
-    int totalBlock = 0, totalLift = 0;
+    int totalBlock = 0;
+    long long totalLift = 0;  // the sum of many lives does not fit an int
     int normalCount = 0, ldCount = 0, luCount = 0, rdCount = 0, ruCount = 0;
     int rowHitCount = 0, columnHitCount = 0, fixedCount = 0, infinityfixedCount = 0, bombCount = 0;
     int balladdCount = 0, boosterCount = 0, coinaddCount = 0, rotCount = 0, ghostCount = 0;
     int chainCount = 0, txtCount = 0, moveCount = 0;
     int highLife = 0, highLine = 0;
 
-    // The cells of a board `width` wide, in board order.
+    // The cells of a board `width` wide, in board order. The high line is the cell's index over 9
+    // whatever the width, as the statistics file has always counted it.
     static BoardStats Count(const std::vector<Data::TileData>& cells, int width);
 
-    int AverageLife() const { return totalBlock > 0 ? totalLift / totalBlock : 0; }
+    long long AverageLife() const { return totalBlock > 0 ? totalLift / totalBlock : 0; }
     std::string TotalText() const;  // "total:{0}\nlife avg:{1}"
     std::string KindText() const;   // "normal:{0}\nld:{1}..."
 };

@@ -52,7 +52,11 @@ void EditorManager::HandleKeys() {
 void EditorManager::Update() {
     HandleKeys();
     engine::InputSystem* input = engine::Input::Current();
-    if (!input || input->PointerClaimedByUi()) return;
+    if (!input || input->PointerClaimedByUi()) {
+        if (EditTile* held = held_.Get()) held->ReleaseHold();
+        held_ = {};
+        return;
+    }
     // A click on a row handle focuses its life field.
     if (input->MouseReleased(engine::MouseButton::Left) && cam_ && tiles) {
         const Vec2 m = input->MousePosition();
@@ -69,6 +73,9 @@ void EditorManager::Update() {
         }
     }
     EditTile* cell = CellUnderPointer();
+    // A hold belongs to one cell: passing on to the next one presses that one afresh.
+    if (EditTile* held = held_.Get(); held && held != cell) held->ReleaseHold();
+    held_ = engine::Handle<EditTile>(cell);
     if (!cell) return;
     const bool typing = EditorField::Focused() != nullptr;
     CellInput in;

@@ -19,7 +19,8 @@ bool EditTile::hasKeyBlock = false;
 
 namespace {
 
-constexpr int kTopChainRow = 8;  // CHAIN and FIXED stand in rows 0 to 8 only
+constexpr int kTopChainRow = 8;   // CHAIN and FIXED stand in rows 0 to 8 only
+constexpr int kPaintedLife = 10;  // a new cell's life
 
 bool Is(int code, TT t) { return code == static_cast<int>(t); }
 
@@ -52,8 +53,16 @@ void EditTile::Init(engine::Camera*, int type, int life, int moveRange, int rotD
 bool EditTile::ChangeType(int t) {
     const int o = tileData.type;
     EditorManager* board = Board();
-    if ((Is(t, TT::CHAIN) || Is(t, TT::FIXED)) && y > kTopChainRow) return false;
-    if (Is(t, TT::KEY) && board && board->HasKeyOtherThan(this)) return false;
+    if ((Is(t, TT::CHAIN) || Is(t, TT::FIXED)) && y > kTopChainRow) {
+        refusal = std::string(Data::TileTypeName(t)) + " stands only in rows 0 to " +
+                  std::to_string(kTopChainRow) + "; this is row " + std::to_string(y);
+        return false;
+    }
+    if (Is(t, TT::KEY) && board && board->HasKeyOtherThan(this)) {
+        refusal = "the board already holds a KEY; a level holds one at most";
+        return false;
+    }
+    refusal.clear();
     // The data changes before a footprint locks: a nested footprint then reads this cell's new type.
     tileData.type = t;
     if (Is(t, TT::TXT) && !Is(o, TT::TXT) && board)
@@ -73,6 +82,9 @@ bool EditTile::ChangeType(int t) {
     else if (t != o) {
         LineTile* line = board ? board->LineAt(y) : nullptr;
         if (line) ChangeLife(line->Life());
+        // Empty cells of a level file often carry life 0, and so does their row: a block painted
+        // there still needs a life the game can count down.
+        if (t >= 0 && tileData.life < 1) ChangeLife(kPaintedLife);
     }
     if (t != o) mulCount = 1;
     hasKeyBlock = board ? board->HasKeyOtherThan(nullptr) : Is(t, TT::KEY);
@@ -134,27 +146,36 @@ bool EditTile::IsLifeFieldOpen() const {
 
 void EditTile::HandleInput(const CellInput& in, int paintType) {
     if (isLock) return;
-    if (deltaTime >= 0.1f) {
-        if (in.left) {
-            if (IsLifeFieldOpen()) return;
+    if (in.left) {
+        if (IsLifeFieldOpen()) return;
+        // A click acts once; only a hold repeats, so that a normal click is never taken twice.
+        const bool press = holdTime < 0;
+        if (press) holdTime = 0;
+        if (press || (holdTime >= kRepeatAfter && deltaTime >= kRepeatEvery)) {
             deltaTime = 0;
+            bool refused = false;
             if (isRemove) {
                 // A refused type leaves the cell as it was: still marked removed.
                 isRemove = false;
-                if (!ChangeType(paintType)) isRemove = true;
+                if (!ChangeType(paintType)) isRemove = refused = true;
             } else if (tileData.type == paintType) {
                 mulCount = mulCount % 3 + 1;
                 tileData.life = baseLife * mulCount;
             } else {
-                ChangeType(paintType);
+                refused = !ChangeType(paintType);
             }
             Refresh();
-        } else if (in.middle) {
+            if (refused && Board() && Board()->onRefused) Board()->onRefused(*this, refusal);
+        }
+    } else {
+        holdTime = -1;
+        if (in.middle && deltaTime >= 0.1f) {
             deltaTime = 0;
             if (EditorField* f = inputField.Get()) {
                 f->GetObject()->SetLive(true);
                 f->SetText(std::to_string(tileData.life));
                 f->Focus();
+                f->SelectAll();  // typing replaces the life shown
             }
         }
     }
@@ -181,7 +202,9 @@ void EditTile::HandleInput(const CellInput& in, int paintType) {
 }
 
 void EditTile::Update() {
-    if (deltaTime < 0.2f) deltaTime += engine::Time::deltaTime();
+    const float dt = engine::Time::deltaTime();
+    if (deltaTime < 0.2f) deltaTime += dt;
+    if (holdTime >= 0 && holdTime < 60) holdTime += dt;
 }
 
 void EditTile::Refresh() {

@@ -7,6 +7,7 @@
 #include "CellLook.h"
 #include "Quill/EditorBoard.h"
 #include "Quill/EditorField.h"
+#include "data/LevelBounds.h"
 #include "data/TileType.h"
 #include "engine/SceneObject.h"
 #include "engine/media/Camera.h"
@@ -169,6 +170,15 @@ void EditorManager::DestroyCell(std::size_t i) {
 
 // ---- building ----
 
+int EditorManager::FitWidth(int width) { return std::clamp(width, 1, Data::LevelBounds::kMaxWidth); }
+
+int EditorManager::FitHeight(int width, long long height) {
+    const long long most = std::min<long long>(
+        Data::LevelBounds::kMaxHeight,
+        static_cast<long long>(Data::LevelBounds::kMaxTiles) / std::max(FitWidth(width), 1));
+    return static_cast<int>(std::clamp<long long>(height, 0, most));
+}
+
 void EditorManager::RemoveBoard() {
     EditorField::ClearFocus();
     for (auto& h : tileList)
@@ -186,8 +196,8 @@ void EditorManager::MakeBoard(engine::Camera* camera, int width, int height) {
     cam_ = HandleOf(camera);
     GetObject()->SetLocalScale({1, 1, 1});
     RemoveBoard();
-    width_ = std::max(width, 1);
-    height_ = std::max(height, 0);
+    width_ = FitWidth(width);
+    height_ = FitHeight(width_, height);
     for (int i = 0; i < width_ * height_; ++i) {
         EditTile* cell = CreateEditTile();
         tileList.emplace_back(cell);
@@ -209,8 +219,8 @@ void EditorManager::MakeBoard(engine::Camera* camera, int width, int height,
     cam_ = HandleOf(camera);
     GetObject()->SetLocalScale({1, 1, 1});
     RemoveBoard();
-    width_ = std::max(width, 1);
-    height_ = std::max(height, 0);
+    width_ = FitWidth(width);
+    height_ = FitHeight(width_, height);
     // A short tile list would leave the board half-built: the missing cells come empty.
     for (int i = 0; i < width_ * height_; ++i) {
         EditTile* cell = CreateEditTile();
@@ -241,7 +251,8 @@ void EditorManager::MultiMakeBoard(engine::Camera* camera, int height,
     GetObject()->SetLocalScale({1, 1, 1});
     const int c0 = static_cast<int>(tileList.size());
     const int h0 = height_;
-    const int h = std::max(height, 0);
+    const int h = FitHeight(9, static_cast<long long>(h0) + height) - h0;
+    if (h <= 0) return;
     height_ = h0 + h;
     for (int i = 0; i < 9 * h; ++i) {
         EditTile* cell = CreateEditTile();
@@ -265,8 +276,9 @@ void EditorManager::MultiMakeBoard(engine::Camera* camera, int height,
 
 void EditorManager::AddUnderLine(engine::Camera* camera, int width, int rows) {
     cam_ = HandleOf(camera);
+    if (tileList.empty()) width_ = FitWidth(width);
+    rows = FitHeight(width_, static_cast<long long>(height_) + rows) - height_;
     if (rows <= 0) return;
-    if (tileList.empty()) width_ = std::max(width, 1);
     std::vector<engine::Handle<EditTile>> cells;
     for (int i = 0; i < width_ * rows; ++i) cells.emplace_back(CreateEditTile());
     tileList.insert(tileList.begin(), cells.begin(), cells.end());
@@ -304,8 +316,8 @@ void EditorManager::RemoveUnderLine(int, int rows) {
 
 void EditorManager::ChangeBoard(engine::Camera* camera, int W, int H) {
     cam_ = HandleOf(camera);
-    W = std::max(W, 1);
-    H = std::max(H, 0);
+    W = FitWidth(W);
+    H = FitHeight(W, H);
     const int w0 = width_, h0 = height_;
     if (H < h0) {
         for (int i = 0; i < (h0 - H) * w0 && !tileList.empty(); ++i) DestroyCell(tileList.size() - 1);

@@ -117,7 +117,10 @@ CBlock* EditorManager::CreateBlock(int index, Data::TileData& data) {
     block->SetLayer();
     block->SetInfo(data);
     engine::Camera* cam = cam_.Get();
-    block->Init(cam ? cam->viewHalfHeight : 5.68f, index, column, row, kMinimapVisibleRows);
+    // The blocks size themselves by the view they stand in: the page's own, not the camera's
+    // where it was widened for a narrow window.
+    const float view = blockViewSize > 0 ? blockViewSize : cam ? cam->viewHalfHeight : 5.68f;
+    block->Init(view, index, column, row, kMinimapVisibleRows);
     const float s = std::min({1.0f, static_cast<float>(kMinimapColumns) / static_cast<float>(width_),
                               static_cast<float>(kMinimapRows) / static_cast<float>(std::max(height_, 1))});
     const Vec3 scale = o->LocalScale();

@@ -12,6 +12,7 @@
 #include "data/DataContainer.h"
 #include "engine/Engine.h"
 #include "engine/Log.h"
+#include "engine/Preferences.h"
 #include "engine/Scene.h"
 #include "engine/SceneObject.h"
 #include "engine/media/Renderer.h"
@@ -30,10 +31,20 @@ public:
     std::unique_ptr<engine::PhysicsQueries> physics;
 };
 
-// Ends a trial when the editor scene goes, whatever page was shown.
+// Ends a trial when the editor scene goes, whatever page was shown; in the game's own scene also
+// as soon as a page other than the play page and the editor is shown (the player left the trial
+// through the game's own ways), so that no real play ever runs in the sandbox.
 class SandboxGuard : public engine::Component {
 public:
+    std::string playPage;  // empty: only the scene's end ends the trial
     void OnTeardown() override { ProgressSandbox::End(); }
+    void Update() override {
+        if (playPage.empty() || !ProgressSandbox::IsActive() || Zozid::APPageManager::IsPlayingTransition())
+            return;
+        Zozid::APPageHandler* page = Zozid::APPageManager::CurrentPage();
+        const std::string name = page ? page->GetObject()->Name() : std::string();
+        if (name != playPage && name != "EditPage") ProgressSandbox::End();
+    }
 };
 
 void EnsurePlayFieldServices() {
@@ -45,25 +56,18 @@ void EnsurePlayFieldServices() {
         engine::SceneObject::KeepAcrossScenes(host);
         host->Attach<PhysicsHost>()->physics = std::make_unique<engine::PhysicsQueries>(*eng);
     }
-    PlayField::RegisterTemplates(eng->ObjectTemplates());
+    const std::vector<std::string> names = PlayField::TemplateNames();
+    if (!names.empty() && !eng->ObjectTemplates().Has(names.front()))
+        PlayField::RegisterTemplates(eng->ObjectTemplates());
     if (auto* pool = Quorvane::ObjectPoolManager::Instance())
-        for (const std::string& name : PlayField::TemplateNames()) pool->AddTemplate(name);
+        for (const std::string& name : names) pool->AddTemplate(name);
 }
 
 }  // namespace
 
-std::string DefaultContentRoot() {
-#ifdef TW_CONTENT_ROOT
-    return TW_CONTENT_ROOT;
-#else
-    return "content/data";
-#endif
-}
-
 void RegisterEditorScene(engine::SceneSwitcher& scenes, EditorOptions options) {
     scenes.RegisterScene("Editor", [options](engine::Scene&) {
         LevelFiles::Settings() = options.settings;
-        if (LevelFiles::Settings().root.empty()) LevelFiles::Settings().root = DefaultContentRoot();
         EnsurePlayFieldServices();
         engine::SceneObject* managerObject = engine::SceneObject::Create("PageManager");
         managerObject->Attach<SandboxGuard>();
@@ -111,11 +115,30 @@ void RegisterEditorScene(engine::SceneSwitcher& scenes, EditorOptions options) {
     });
 }
 
+void AddEditPage(engine::SceneObject* pages, EditorOptions options) {
+    if (!pages) return;
+    if (options.settings.root.empty())
+        if (engine::Preferences* prefs = engine::Preferences::Current())
+            options.settings.root = prefs->TextValue("EditorRoot", "");
+    options.settings.playPage = "PlayPage";
+    LevelFiles::Settings() = options.settings;
+    // The play scene has the play field's templates, pool and physics already; this only fills
+    // what a scene without a play field lacks.
+    EnsurePlayFieldServices();
+    pages->Attach<SandboxGuard>()->playPage = options.settings.playPage;
+    EditPage* page = BuildEditPage(pages);
+    page->levelIndex = std::max(options.level, 1);
+}
+
 void OpenEditor(engine::SceneSwitcher& scenes, EditorOptions options) {
     // The level files of the shipped set; the game's start-up picks the same set.
     if (DataContainer<Data::Root>::GetPostfix().empty()) DataContainer<Data::Root>::SetPostfix("B");
-    engine::Log::Info("Level editor: levels under " +
-                      (options.settings.root.empty() ? DefaultContentRoot() : options.settings.root));
+    if (options.settings.root.empty())
+        if (engine::Preferences* prefs = engine::Preferences::Current())
+            options.settings.root = prefs->TextValue("EditorRoot", "");
+    engine::Log::Info("Level editor: levels under " + (options.settings.root.empty()
+                                                           ? std::string("the working folder")
+                                                           : options.settings.root));
     RegisterEditorScene(scenes, std::move(options));
     scenes.OpenScene("Editor");
 }

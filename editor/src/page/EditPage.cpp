@@ -1,6 +1,7 @@
 #include "Quill/EditPage.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <sstream>
 
 #include "Quill/EditorBoard.h"
@@ -8,7 +9,10 @@
 #include "Quill/LevelFiles.h"
 #include "Quill/ProgressSandbox.h"
 #include "Zozid/APPageManager.h"
+#include "data/LevelBounds.h"
 #include "data/TileType.h"
+#include "datapack/LevelChecker.h"
+#include "datapack/Packer.h"
 #include "engine/Log.h"
 #include "engine/SceneObject.h"
 #include "engine/ui/Text.h"
@@ -40,7 +44,21 @@ void EditPage::OnWillEnter(const std::any&) {
     // Back from a trial play: the player's own records, coins and preferences return first.
     ProgressSandbox::End();
     sEditorManager = editorManager;
-    if (EditorManager* board = editorManager.Get()) board->paintType = [] { return EditPage::selectType; };
+    if (EditorManager* board = editorManager.Get()) {
+        board->paintType = [] { return EditPage::selectType; };
+        engine::Handle<EditPage> self(this);
+        board->onRefused = [self](const EditTile& cell, const std::string& why) {
+            if (EditPage* p = self.Get())
+                p->Say(
+                    "Cell " + std::to_string(cell.x) + "/" + std::to_string(cell.y) + " not painted: " + why,
+                    true);
+        };
+        // The preview shows the board as painted.
+        board->onEdited = [self] {
+            if (EditPage* p = self.Get())
+                if (EditorManager* b = p->editorManager.Get()) b->UpdateMiniMap();
+        };
+    }
     if (LevelFiles::Settings().stopAds) LevelFiles::Settings().stopAds();
 }
 
@@ -81,7 +99,7 @@ void EditPage::Save() {
     if (!Hold()) SaveNow();
 }
 
-void EditPage::SaveNow() {
+void EditPage::SaveNow(bool check) {
     EditorManager* board = editorManager.Get();
     Data::LevelData data;
     // What is written is the board as it stands: its own size and every one of its cells.
@@ -107,7 +125,21 @@ void EditPage::SaveNow() {
         return;
     }
     ShowFields();
-    Say("Saved level " + std::to_string(levelIndex) + " to " + LevelFiles::LevelPath(levelIndex));
+    const std::string saved =
+        "Saved level " + std::to_string(levelIndex) + " to " + LevelFiles::LevelPath(levelIndex);
+    // The build packs these files: every rule the packer would refuse the level for, at once.
+    problems_ = check ? datapack::CheckLevelInSet(LevelFiles::TextDir(), levelIndex, data)
+                      : std::vector<std::string>();
+    ShowProblems();
+    if (problems_.empty()) {
+        Say(saved);
+    } else {
+        for (const std::string& p : problems_)
+            engine::Log::Warning("EditPage.Save level " + std::to_string(levelIndex) + ": " + p);
+        Say(saved + ", but the packer refuses it: " + std::to_string(problems_.size()) +
+                " problem(s), every one listed beside the board",
+            true);
+    }
     if (LevelFiles::Settings().packAfterSave) OnClickPack();
 }
 
@@ -125,6 +157,14 @@ bool EditPage::Load(int number, bool isMulti) {
             return false;
         case LevelFiles::ReadResult::Read: break;
     }
+    EditorManager* shown = editorManager.Get();
+    if (isMulti && shown) {
+        const long long rows = static_cast<long long>(shown->Height()) + data.height;
+        if (std::string why = LevelFiles::SizeProblem(9, rows); !why.empty()) {
+            Say("EditPage.Load level " + std::to_string(number) + " not merged: " + why, true);
+            return false;
+        }
+    }
     height = data.height;
     width = data.width;
     visibleHeight = data.visibleHeight;
@@ -140,9 +180,18 @@ bool EditPage::Load(int number, bool isMulti) {
         else
             board->MakeBoard(PageCamera(), width, height, tiles);
     }
+    problems_.clear();
+    ShowProblems();
+    FitBoard();
     ShowFields();
     PlaceLine();
-    if (!isMulti) Say("Level " + std::to_string(number) + " loaded from " + LevelFiles::LevelPath(number));
+    std::string notes;
+    for (const std::string& n : LevelFiles::LoadNotes(data)) notes += "; " + n;
+    if (!notes.empty())
+        Say("Level " + std::to_string(number) + " loaded from " + LevelFiles::LevelPath(number) + notes,
+            true);
+    else if (!isMulti)
+        Say("Level " + std::to_string(number) + " loaded from " + LevelFiles::LevelPath(number));
     return true;
 }
 
@@ -164,19 +213,34 @@ bool EditPage::Hold() const { return busy_; }
 
 void EditPage::OnClickMakeBoard() {
     if (Hold()) return;
+    if (std::string why = LevelFiles::SizeProblem(width, height); !why.empty()) {
+        Say("No new board: " + why, true);
+        return;
+    }
     levelIndex = LevelFiles::GetNextLevelIndex();
-    Put(level, levelIndex);
+    // A coin reward belongs only to the last level of a pack; the previous level's stays with it.
+    if (!datapack::EndsPack(levelIndex)) rewardCount = 0;
+    problems_.clear();
+    ShowProblems();
     if (EditorManager* board = editorManager.Get()) board->MakeBoard(PageCamera(), width, height);
+    FitBoard();
+    ShowFields();
     Say("New board " + std::to_string(width) + " x " + std::to_string(height) + " for level " +
         std::to_string(levelIndex));
-    if (onShown) onShown();
 }
 
 void EditPage::OnClickUnderLine() {
     if (Hold()) return;
     EditorManager* board = editorManager.Get();
     if (!board) return;
+    if (std::string why =
+            LevelFiles::SizeProblem(board->Width(), static_cast<long long>(board->Height()) + 1);
+        !why.empty()) {
+        Say("No row added: " + why, true);
+        return;
+    }
     board->AddUnderLine(PageCamera(), width, 1);
+    FitBoard();
     height = board->Height();
     ++visibleHeight;
     ShowFields();
@@ -188,6 +252,7 @@ void EditPage::OnClickRemoveUnderLine() {
     EditorManager* board = editorManager.Get();
     if (!board || board->Height() == 0) return;
     board->RemoveUnderLine(width, 1);
+    FitBoard();
     height = board->Height();
     visibleHeight = std::max(visibleHeight - 1, 0);
     ShowFields();
@@ -270,7 +335,17 @@ void EditPage::OnClickDown() {
 
 void EditPage::OnChangeBoard() {
     if (Hold()) return;
+    if (std::string why = LevelFiles::SizeProblem(width, height); !why.empty()) {
+        Say("The board keeps its size: " + why, true);
+        if (EditorManager* board = editorManager.Get(); board && !board->tileList.empty()) {
+            width = board->Width();
+            height = board->Height();
+        }
+        ShowFields();
+        return;
+    }
     if (EditorManager* board = editorManager.Get()) board->ChangeBoard(PageCamera(), width, height);
+    FitBoard();
     ShowFields();
 }
 
@@ -295,6 +370,7 @@ void EditPage::OnMultiLevel(const std::string& text) {
         height = board->Height();
         width = board->Width();
     }
+    FitBoard();
     ShowFields();
     PlaceLine();
     if (merged.size() == static_cast<std::size_t>(std::count(text.begin(), text.end(), ',') + 1))
@@ -302,7 +378,18 @@ void EditPage::OnMultiLevel(const std::string& text) {
             std::to_string(levelIndex));
 }
 
-void EditPage::OnBallCountEndEdit(const std::string& text) { Take(text, ballCount); }
+void EditPage::OnBallCountEndEdit(const std::string& text) {
+    int value = 0;
+    if (!ParseWholeNumber(text, value)) return;
+    if (value < 0 || value > Data::LevelBounds::kMaxBallCount) {
+        Say("Balls stay " + std::to_string(ballCount) + ": the game takes 0 to " +
+                std::to_string(Data::LevelBounds::kMaxBallCount),
+            true);
+        Put(inputBallCount, ballCount);
+        return;
+    }
+    ballCount = value;
+}
 void EditPage::OnRewardEndEdit(const std::string& text) { Take(text, rewardCount); }
 void EditPage::OnStar1EndEdit(const std::string& text) { Take(text, star1Score); }
 void EditPage::OnStar2EndEdit(const std::string& text) { Take(text, star2Score); }
@@ -318,7 +405,17 @@ void EditPage::OnLifeEndEdit(const std::string& text) {
 }
 
 void EditPage::OnVisibleHeightEndEdit(const std::string& text) {
-    if (Take(text, visibleHeight)) PlaceLine();
+    int value = 0;
+    if (!ParseWholeNumber(text, value)) return;
+    if (value < 1 || value > Data::LevelBounds::kMaxVisibleHeight) {
+        Say("The visible height stays " + std::to_string(visibleHeight) + ": the game shows 1 to " +
+                std::to_string(Data::LevelBounds::kMaxVisibleHeight) + " rows",
+            true);
+        Put(inputvisibleHeight, visibleHeight);
+        return;
+    }
+    visibleHeight = value;
+    PlaceLine();
 }
 
 // ---- routines ----
@@ -338,7 +435,8 @@ engine::Routine EditPage::CoAuthor() {
             ++skipped;
             continue;
         }
-        SaveNow();
+        // Each level is written back as it was read: the whole set's check is the packer's job.
+        SaveNow(false);
         ++saved;
         Say("Re-saving: level " + std::to_string(n) + " of " + std::to_string(last));
         co_await engine::FrameEnd();
@@ -391,6 +489,50 @@ void EditPage::ShowFields() {
     Put(reward, rewardCount);
     Put(level, levelIndex);
     if (onShown) onShown();
+}
+
+void EditPage::ShowProblems() {
+    // The packer names each cell ("tile 9 (column 0, row 1): ..."); one line per reason, with the
+    // cells that share it, keeps a long verdict readable.
+    std::vector<std::pair<std::string, std::string>> lines;  // reason, cells
+    for (const std::string& p : problems_) {
+        std::string reason = p, cell;
+        const std::size_t open = p.find(" (column "), close = p.find("): ");
+        if (p.rfind("tile ", 0) == 0 && open != std::string::npos && close != std::string::npos &&
+            open < close) {
+            int column = 0, row = 0;
+            if (std::sscanf(p.c_str() + open, " (column %d, row %d)", &column, &row) == 2)
+                cell = std::to_string(column) + "/" + std::to_string(row);
+            reason = p.substr(close + 3);
+        }
+        auto it = std::find_if(lines.begin(), lines.end(), [&](auto& l) { return l.first == reason; });
+        if (it == lines.end()) {
+            lines.emplace_back(reason, cell);
+        } else if (!cell.empty()) {
+            it->second += (it->second.empty() ? "" : " ") + cell;
+        }
+    }
+    problemText_.clear();
+    if (!lines.empty()) problemText_ = "THE PACKER REFUSES LEVEL " + std::to_string(levelIndex) + ":";
+    for (const auto& [reason, cells] : lines)
+        problemText_ += "\n- " + reason + (cells.empty() ? "" : " (cells " + cells + ")");
+    if (engine::ui::Text* t = problemsView.Get()) t->SetText(problemText_);
+}
+
+void EditPage::FitBoard() {
+    EditorManager* board = editorManager.Get();
+    engine::SceneObject* cells = board ? board->tiles.Get() : nullptr;
+    if (!cells || boardTop <= boardBottom) return;
+    // Rows take their pitch until the board would pass the top of its frame; taller boards are
+    // drawn smaller (down to a floor, beyond which the designer scrolls).
+    constexpr float kRowPitch = 0.42f, kCellHalf = 0.25f, kSmallest = 0.4f;
+    const int rows = std::max(board->Height(), 1);
+    const float room = boardTop - boardBottom - 2 * kCellHalf;
+    const float scale =
+        rows <= 1 ? 1.0f : std::clamp(room / (kRowPitch * static_cast<float>(rows - 1)), kSmallest, 1.0f);
+    cells->SetLocalScale({scale, scale, 1});
+    // The left edge (the row handles) stays where it is; the bottom row stands on the frame's floor.
+    cells->SetLocalPosition({boardLeft - boardLeftLocal * scale, boardBottom + kCellHalf, 0});
 }
 
 void EditPage::PlaceLine() {

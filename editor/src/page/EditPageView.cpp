@@ -14,6 +14,7 @@
 #include "engine/media/Input.h"
 #include "engine/media/SpriteView.h"
 #include "engine/media/Text.h"
+#include "engine/media/Window.h"
 #include "engine/ui/Ui.h"
 
 namespace Quill {
@@ -97,6 +98,29 @@ EditorField* Field(const std::string& name, SceneObject* parent, const std::stri
     return field;
 }
 
+// The page is drawn for a 1280 x 800 view. A narrower one (the game's portrait window, when the
+// page is entered from the game) keeps the whole page at the view's width: the panels scale with
+// the width and sit at the bottom, and the camera follows, so board and panels stay in register.
+class FitToView : public engine::Component {
+public:
+    engine::Handle<engine::Camera> camera;
+    engine::Handle<ui::CanvasFit> fit;
+    void Update() override {
+        if (!engine::Window::Current()) return;
+        const Vec2 view = engine::Camera::ViewSize();
+        if (view.x <= 0 || view.y <= 0) return;
+        const float aspect = view.x / view.y, design = kScreenW / kScreenH;
+        const bool narrow = aspect < design;
+        const float halfHeight = narrow ? kScreenW / 2 / 80 / aspect : kScreenH / 2 / 80;
+        if (engine::Camera* cam = camera.Get()) {
+            cam->viewHalfHeight = halfHeight;
+            engine::SceneObject* o = cam->GetObject();
+            o->SetLocalPosition({0, halfHeight - kScreenH / 2 / 80, o->LocalPosition().z});
+        }
+        if (ui::CanvasFit* f = fit.Get()) f->widthHeightBlend = narrow ? 0.0f : 0.5f;
+    }
+};
+
 // The page's keyboard shortcuts and the palette's highlight.
 class EditPageKeys : public engine::Component {
 public:
@@ -154,6 +178,11 @@ EditPage* BuildEditPage(SceneObject* parent) {
     SceneObject* tiles = SceneObject::Create("tiles", boardObject);
     tiles->SetLocalPosition({4.7f, -4.05f, 0});
     board->tiles = HandleOf(tiles);
+    board->blockViewSize = cam->viewHalfHeight;
+    // The board's frame: from the palette's edge and the row buttons up to the headings.
+    page->boardLeft = 4.7f - 9.5f;
+    page->boardBottom = -4.3f;
+    page->boardTop = (kScreenH - 82 - kScreenH / 2) / 80;
     SceneObject* minimap = SceneObject::Create("minimap", boardObject);
     minimap->SetLocalScale({0.45f, 0.45f, 1});
     minimap->SetLocalPosition({2.45f, -3.95f, 0});
@@ -203,6 +232,9 @@ EditPage* BuildEditPage(SceneObject* parent) {
     SceneObject* root = canvas->GetObject();
     auto* keys = pageObject->Attach<EditPageKeys>();
     keys->page = HandleOf(page);
+    auto* fitToView = pageObject->Attach<FitToView>();
+    fitToView->camera = HandleOf(cam);
+    fitToView->fit = HandleOf(canvas->GetObject()->Attached<ui::CanvasFit>());
 
     // Top bar.
     Panel("TopBar", root, 0, kScreenH - 48, kScreenW, 48, kBar);
@@ -249,9 +281,12 @@ EditPage* BuildEditPage(SceneObject* parent) {
         pic->SetHitTarget(false);
         Place(pic->GetObject(), 4, 4, 30, 23);
         if (auto* t = b->GetObject()->AttachedBelow<ui::Text>()) {
+            // One line, made smaller until the longest names ("INFINITYFIXED") fit whole.
             t->SetText(name);
-            t->SetFontSize(name.size() > 9 ? 10.5f : 12);
-            Place(t->GetObject(), 38, 0, 70, 31);
+            t->SetWrap(false);
+            t->SetFontSize(12);
+            t->SetShrinkToFit(true, 7, 12);
+            Place(t->GetObject(), 37, 0, 68, 31);
             t->SetAlignment(engine::BoxAlign::MiddleLeft);
         }
     }
@@ -259,6 +294,12 @@ EditPage* BuildEditPage(SceneObject* parent) {
     // Board and minimap headings.
     Label("BoardTitle", root, "BOARD", 258, kScreenH - 78, 80, 24, 14, kDim);
     Label("MinimapTitle", root, "PREVIEW", 770, kScreenH - 78, 200, 24, 14, kDim);
+    // Above the preview: the packer's verdict on the last save.
+    page->problemsView = HandleOf(Label("Problems", root, "", 770, 432, 206, kScreenH - 84 - 432, 12,
+                                        Color::FromBytes(0xff, 0x9c, 0x8c), engine::BoxAlign::UpperLeft));
+    page->problemsView->SetWrap(true);
+    page->problemsView->SetShrinkToFit(true, 7, 12);
+    page->problemsView->SetLineSpacing(0.95f);
     keys->title = HandleOf(Label("Title", root, "", 316, kScreenH - 78, 450, 24, 14, kText));
     page->title = keys->title;
     Action("Up", root, "Up", 258, 36, 48, 26, [page] { page->OnClickUp(); });
@@ -300,7 +341,11 @@ EditPage* BuildEditPage(SceneObject* parent) {
 
     // Status line.
     Panel("StatusBar", root, 0, 0, kScreenW, 28, kBar);
-    page->status = HandleOf(Label("Status", root, "", 12, 0, 900, 28, 13, kText));
+    page->status = HandleOf(Label("Status", root, "", 12, 0, 840, 28, 13, kText));
+    // A long verdict (every problem of a saved level) wraps and shrinks rather than runs off.
+    page->status->SetWrap(true);
+    page->status->SetShrinkToFit(true, 7, 13);
+    page->status->SetLineSpacing(0.9f);
     Label("Hints", root, "L paint  R erase  M life  ,/. move  q/w turn  Tab row  Ctrl+S save", 860, 0, 412,
           28, 12, kDim, engine::BoxAlign::MiddleRight);
     (void)kPanelEdge;

@@ -6,9 +6,9 @@ namespace Quill {
 
 using TT = Data::TileType;
 
-BoardStats BoardStats::Count(const std::vector<Data::TileData>& cells, int width) {
+BoardStats BoardStats::Count(const std::vector<Data::TileData>& cells, int) {
     BoardStats s;
-    const int rowWidth = width > 0 ? width : 9;
+    constexpr int kLineWidth = 9;
     for (std::size_t i = 0; i < cells.size(); ++i) {
         const Data::TileData& t = cells[i];
         bool counts = true;
@@ -42,7 +42,7 @@ BoardStats BoardStats::Count(const std::vector<Data::TileData>& cells, int width
         s.totalLift += t.life;
         if (t.life > s.highLife) {
             s.highLife = t.life;
-            s.highLine = static_cast<int>(i) / rowWidth;
+            s.highLine = static_cast<int>(i / static_cast<std::size_t>(kLineWidth));
         }
     }
     return s;
@@ -72,7 +72,7 @@ std::vector<std::string> CsvTitles() {
 }
 
 std::vector<std::string> CsvCells(const LevelRow& r) {
-    auto n = [](int v) { return std::to_string(v); };
+    auto n = [](long long v) { return std::to_string(v); };
     const BoardStats& s = r.stats;
     return {n(r.number),
             n(r.height),

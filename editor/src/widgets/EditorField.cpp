@@ -45,6 +45,8 @@ void EditorField::SetText(std::string text) {
 }
 
 void EditorField::Type(char c) {
+    if (selected_) text_.clear();
+    selected_ = false;
     if (text_.size() >= 64) return;
     text_.push_back(c);
     Show();
@@ -52,8 +54,13 @@ void EditorField::Type(char c) {
 }
 
 void EditorField::Backspace() {
-    if (text_.empty()) return;
-    text_.pop_back();
+    if (selected_)
+        text_.clear();
+    else if (!text_.empty())
+        text_.pop_back();
+    else
+        return;
+    selected_ = false;
     Show();
     if (onValueChanged) onValueChanged(text_);
 }
@@ -64,11 +71,18 @@ void EditorField::Focus() {
     if (IsFocused()) return;
     ClearFocus();
     focused = engine::Handle<EditorField>(this);
+    selected_ = true;
+    Show();
+}
+
+void EditorField::SelectAll() {
+    selected_ = IsFocused();
     Show();
 }
 
 void EditorField::EndEdit() {
     if (IsFocused()) focused = {};
+    selected_ = false;
     Show();
     if (onEndEdit) onEndEdit(text_);
 }
@@ -95,7 +109,11 @@ void EditorField::OnDeactivate() {
 void EditorField::Show() {
     const bool lit = IsFocused();
     std::string shown = text_.empty() && !lit ? placeholder : text_;
-    if (lit) shown += "|";
+    // A selected text shows in brackets; the caret stands after the text otherwise.
+    if (lit && selected_ && !text_.empty())
+        shown = "[" + shown + "]";
+    else if (lit)
+        shown += "|";
     if (engine::WorldText* t = worldText.Get()) t->SetText(shown);
     if (engine::ui::Text* t = uiText.Get()) t->SetText(shown);
     if (engine::ui::Image* b = background.Get())

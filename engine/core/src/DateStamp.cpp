@@ -1,5 +1,6 @@
 #include "engine/DateStamp.h"
 
+#include <chrono>
 #include <cstdio>
 
 namespace engine {
@@ -16,6 +17,7 @@ std::string_view Pattern(StampForm form) {
         case StampForm::DateTimeMillis: return "yyyy-nn-dd hh:mm:ss.fff";
         case StampForm::Date: return "yyyy-nn-dd";
         case StampForm::Compact: return "yyyynndd-hhmmss";
+        case StampForm::SlashDateTime: return "yyyy/nn/dd hh:mm:ss";
     }
     return {};
 }
@@ -33,15 +35,27 @@ int* Field(DateTime& d, char code) {
     return nullptr;
 }
 
+std::chrono::year_month_day CalendarDate(const DateTime& d) {
+    // Out-of-range months and days stay out of range (unsigned wraps are far beyond 31).
+    return std::chrono::year{d.year} / std::chrono::month{static_cast<unsigned>(d.month)} /
+           std::chrono::day{static_cast<unsigned>(d.day)};
+}
+
 }  // namespace
 
+bool IsRealDate(const DateTime& d) {
+    return d.year >= 1 && d.year <= 9999 && d.month >= 1 && d.day >= 1 && CalendarDate(d).ok();
+}
+
 bool IsRealDateTime(const DateTime& d) {
-    static constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    if (d.year < 1 || d.year > 9999 || d.month < 1 || d.month > 12 || d.day < 1) return false;
-    const bool leap = (d.year % 4 == 0 && d.year % 100 != 0) || d.year % 400 == 0;
-    const int days = kDays[d.month - 1] + (d.month == 2 && leap ? 1 : 0);
-    return d.day <= days && d.hour >= 0 && d.hour <= 23 && d.minute >= 0 && d.minute <= 59 && d.second >= 0 &&
+    return IsRealDate(d) && d.hour >= 0 && d.hour <= 23 && d.minute >= 0 && d.minute <= 59 && d.second >= 0 &&
            d.second <= 60 && d.millisecond >= 0 && d.millisecond <= 999;
+}
+
+std::int64_t DaysBetween(const DateTime& from, const DateTime& to) {
+    const std::chrono::sys_days a{CalendarDate(from)};
+    const std::chrono::sys_days b{CalendarDate(to)};
+    return (b - a).count();
 }
 
 std::string FormatStamp(const DateTime& d, StampForm form) {
@@ -70,6 +84,10 @@ std::string FormatStamp(const DateTime& d, StampForm form) {
         case StampForm::Date: std::snprintf(buf, sizeof buf, "%04d-%02d-%02d", d.year, d.month, d.day); break;
         case StampForm::Compact:
             std::snprintf(buf, sizeof buf, "%04d%02d%02d-%02d%02d%02d", d.year, d.month, d.day, d.hour,
+                          d.minute, d.second);
+            break;
+        case StampForm::SlashDateTime:
+            std::snprintf(buf, sizeof buf, "%04d/%02d/%02d %02d:%02d:%02d", d.year, d.month, d.day, d.hour,
                           d.minute, d.second);
             break;
         default: buf[0] = '\0';

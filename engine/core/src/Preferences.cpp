@@ -7,13 +7,22 @@
 #include <chrono>
 #include <cmath>
 #include <ctime>
+#include <exception>
 #include <filesystem>
 #include <limits>
 #include <system_error>
 
+#include <fstream>
+#include <iterator>
+
 #include "engine/DateStamp.h"
+#include "engine/Files.h"
 #include "engine/Log.h"
 #include "engine/Paths.h"
+
+#if defined(__linux__)
+#include <pthread.h>
+#endif
 
 namespace engine {
 namespace {
@@ -22,14 +31,54 @@ namespace fs = std::filesystem;
 
 std::atomic<Preferences*> currentPrefs{nullptr};
 
+std::mutex commitHookMutex;
+std::function<void(const std::string&)> commitHook;
+
+void RunCommitHook(const std::string& path) {
+    std::function<void(const std::string&)> hook;
+    {
+        std::lock_guard lock(commitHookMutex);
+        hook = commitHook;
+    }
+    if (hook) hook(path);
+}
+
 // How each value is tagged in the table's `kind` column.
 enum Kind : int { kInt = 0, kFloat = 1, kString = 2 };
 
 constexpr int kSchemaVersion = 1;
 
-// Why opening failed: a damaged file is moved aside; any other failure leaves the file alone
-// (it may be fine and merely locked or unreadable right now).
-enum class OpenFailure { None, Damaged, Unavailable };
+// Why opening failed: a damaged, empty or foreign file is moved aside; any other failure leaves
+// the file alone (it may be fine and merely locked or unreadable right now).
+enum class OpenFailure { None, Damaged, Empty, Foreign, Unavailable };
+
+bool MovedAside(OpenFailure f) {
+    return f == OpenFailure::Damaged || f == OpenFailure::Empty || f == OpenFailure::Foreign;
+}
+
+// How a log line names a file that cannot be used.
+std::string Describe(OpenFailure f, const std::string& why) {
+    switch (f) {
+        case OpenFailure::Empty: return "is empty (" + why + ")";
+        case OpenFailure::Foreign: return "is another program's SQLite file (" + why + ")";
+        default: return "is damaged (" + why + ")";
+    }
+}
+
+// The last good copy put in place of the store; false when there is none to use.
+bool PutCopyInPlace(const std::string& copy, const std::string& path) {
+    std::error_code ec;
+    if (!fs::is_regular_file(copy, ec) || fs::file_size(copy, ec) == 0 || ec) return false;
+    std::ifstream in(copy, std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (!in.good() && !in.eof()) return false;
+    std::string error;
+    if (bytes.empty() || !WriteFileAtomically(path, bytes, error)) {
+        if (!error.empty()) Log::Warning("preferences: cannot put the last good copy in place: " + error);
+        return false;
+    }
+    return true;
+}
 
 OpenFailure Classify(int rc) {
     switch (rc & 0xff) {
@@ -97,7 +146,8 @@ struct Preferences::Db {
     int Exec(const char* sql) { return sqlite3_exec(db, sql, nullptr, nullptr, nullptr); }
 
     // Opens and checks the file, filling `values`. On failure `why` says what went wrong.
-    OpenFailure Open(const std::string& path, std::map<std::string, Value>& values, std::string& why) {
+    OpenFailure Open(const std::string& path, bool hadBytes, std::map<std::string, Value>& values,
+                     std::string& why) {
         int rc = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
         if (rc != SQLITE_OK) {
             why = Error();
@@ -114,7 +164,7 @@ struct Preferences::Db {
             return Classify(rc);
         }
         if (!Check(why)) return OpenFailure::Damaged;
-        if (!CheckSchema(why)) return OpenFailure::Damaged;
+        if (OpenFailure f = CheckSchema(hadBytes, why); f != OpenFailure::None) return f;
 
         // WAL: a commit is one append, a kill mid-write leaves the last commit intact.
         // synchronous=FULL so a finished Save also survives a power cut, not just a kill.
@@ -169,20 +219,39 @@ struct Preferences::Db {
         return ok;
     }
 
-    // A file of someone else's making may hold a "prefs" table of another shape.
-    bool CheckSchema(std::string& why) {
+    // A file of someone else's making may hold a "prefs" table of another shape, or only tables of
+    // its own. A file with no table at all is a new one, unless it held bytes before the open
+    // (`hadBytes`): then what was in it is gone, and the file is named as empty.
+    OpenFailure CheckSchema(bool hadBytes, std::string& why) {
         sqlite3_stmt* stmt = nullptr;
         bool exists = false;
         int rc =
             sqlite3_prepare_v2(db, "SELECT 1 FROM sqlite_master WHERE name = 'prefs'", -1, &stmt, nullptr);
         if (rc == SQLITE_OK) exists = sqlite3_step(stmt) == SQLITE_ROW;
         sqlite3_finalize(stmt);
-        if (!exists) return true;
+        if (!exists) {
+            std::size_t tables = 0;
+            std::string first;
+            rc = sqlite3_prepare_v2(db, "SELECT name FROM sqlite_master", -1, &stmt, nullptr);
+            for (rc = rc == SQLITE_OK ? sqlite3_step(stmt) : rc; rc == SQLITE_ROW; rc = sqlite3_step(stmt)) {
+                const unsigned char* name = sqlite3_column_text(stmt, 0);
+                if (tables++ == 0) first = Quoted(name ? reinterpret_cast<const char*>(name) : "");
+            }
+            sqlite3_finalize(stmt);
+            if (tables == 0) {
+                if (!hadBytes) return OpenFailure::None;
+                why = "an SQLite file with no tables";
+                return OpenFailure::Empty;
+            }
+            why = std::to_string(tables) + " entr" + (tables == 1 ? "y" : "ies") + " of its own, the first " +
+                  first + ", and no preference table";
+            return OpenFailure::Foreign;
+        }
         rc = sqlite3_prepare_v2(db, "SELECT key, kind, value FROM prefs", -1, &stmt, nullptr);
         sqlite3_finalize(stmt);
-        if (rc == SQLITE_OK) return true;
+        if (rc == SQLITE_OK) return OpenFailure::None;
         why = "unexpected table layout: " + Error();
-        return false;
+        return OpenFailure::Damaged;
     }
 
     // Reads every row. A row that cannot be read as one of our values (an unknown kind, an integer
@@ -315,6 +384,7 @@ struct Preferences::Db {
 Preferences::Preferences(std::string path) : path_(std::move(path)) { Open(); }
 
 Preferences::~Preferences() {
+    WaitForLastGoodCopy();
     Save();
     Preferences* self = this;
     currentPrefs.compare_exchange_strong(self, nullptr);
@@ -325,21 +395,44 @@ void Preferences::Open() {
     std::lock_guard lock(mutex_);
     fs::path parent = fs::path(path_).parent_path();
     if (!parent.empty()) Paths::EnsureDir(parent.string());
+    const std::string copy = LastGoodPath(path_);
 
-    for (int attempt = 0; attempt < 2; ++attempt) {
-        auto db = std::make_unique<Db>();
+    // At most three files are tried: the store, the last good copy put in its place, a fresh one.
+    bool fromCopy = false;
+    for (int attempt = 0; attempt < 3; ++attempt) {
         std::string why;
-        OpenFailure failure = db->Open(path_, values_, why);
+        std::error_code ec;
+        OpenFailure failure = OpenFailure::None;
+        auto db = std::make_unique<Db>();
+        // A file of no bytes opens as a new store: it is named here, before SQLite writes to it.
+        const bool regular = fs::is_regular_file(path_, ec);
+        const std::uintmax_t size = regular ? fs::file_size(path_, ec) : 0;
+        if (regular && !ec && size == 0) {
+            why = "a file of 0 bytes";
+            failure = OpenFailure::Empty;
+        } else {
+            failure = db->Open(path_, regular && size > 0, values_, why);
+        }
         if (failure == OpenFailure::None) {
             db_ = std::move(db);
+            StartLastGoodCopy();
             return;
         }
         db.reset();  // closed before the file is moved
-        if (failure == OpenFailure::Damaged && attempt == 0) {
+        values_.clear();
+        if (MovedAside(failure) && attempt < 2) {
             std::string aside = MoveAside(path_);
             if (aside.empty()) break;
-            Log::Error("preferences: store " + path_ + " is damaged (" + why + "); moved aside to " + aside +
-                       ", starting with empty preferences");
+            const std::string what =
+                "preferences: " + std::string(fromCopy ? "the last good copy of " : "store ") + path_ + " " +
+                Describe(failure, why) + "; moved aside to " + aside;
+            if (!fromCopy && PutCopyInPlace(copy, path_)) {
+                Log::Warning(what + ", starting from the last good copy " + copy);
+                fromCopy = true;
+                continue;
+            }
+            Log::Error(what + ", starting with empty preferences");
+            fromCopy = true;  // no copy (or a bad one): the next file is a fresh one
             continue;
         }
         Log::Error("preferences: cannot open store " + path_ + " (" + why +
@@ -347,6 +440,47 @@ void Preferences::Open() {
         break;
     }
     values_.clear();
+}
+
+void Preferences::StartLastGoodCopy() {
+    // Under dbMutex_ (from Open). The copy is read through the open connection under dbMutex_, so it
+    // is always a committed state; only the file write happens outside the lock.
+    try {
+        lastGoodCopy_ = std::thread([this] { WriteLastGoodCopy(); });
+    } catch (const std::system_error& e) {
+        Log::Warning("preferences: no last good copy of " + path_ + " this time: " + e.what());
+    }
+}
+
+void Preferences::WriteLastGoodCopy() {
+#if defined(__linux__)
+    pthread_setname_np(pthread_self(), "prefs-copy");
+#endif
+    std::string bytes;
+    {
+        std::lock_guard dbLock(dbMutex_);
+        if (!db_) return;
+        sqlite3* memory = nullptr;
+        if (sqlite3_open(":memory:", &memory) == SQLITE_OK) {
+            sqlite3_backup* backup = sqlite3_backup_init(memory, "main", db_->db, "main");
+            int rc = backup ? sqlite3_backup_step(backup, -1) : sqlite3_errcode(memory);
+            if (backup) sqlite3_backup_finish(backup);
+            sqlite3_int64 size = 0;
+            unsigned char* image = rc == SQLITE_DONE ? sqlite3_serialize(memory, "main", &size, 0) : nullptr;
+            if (image && size > 0)
+                bytes.assign(reinterpret_cast<const char*>(image), static_cast<std::size_t>(size));
+            sqlite3_free(image);
+            if (!image) Log::Warning("preferences: cannot copy " + path_ + ": " + sqlite3_errmsg(memory));
+        }
+        sqlite3_close(memory);
+    }
+    std::string error;
+    if (!bytes.empty() && !WriteFileAtomically(LastGoodPath(path_), bytes, error))
+        Log::Warning("preferences: cannot keep a last good copy of " + path_ + ": " + error);
+}
+
+void Preferences::WaitForLastGoodCopy() {
+    if (lastGoodCopy_.joinable()) lastGoodCopy_.join();
 }
 
 bool Preferences::IsPersistent() const {
@@ -363,10 +497,24 @@ T Preferences::Get(const std::string& key, const T& defaultValue) const {
     return value ? *value : defaultValue;
 }
 
-void Preferences::Set(const std::string& key, Value value) {
+void Preferences::Set(const std::string& key, std::optional<Value> value) {
     std::lock_guard lock(mutex_);
-    values_[key] = value;
-    dirty_[key] = std::move(value);
+    if (BatchState* batch = OwnBatch()) {
+        NoteBefore(*batch, key);
+        if (value)
+            values_[key] = *value;
+        else
+            values_.erase(key);
+        batch->held[key] = std::move(value);
+        return;
+    }
+    if (value) {
+        values_[key] = *value;
+        dirty_[key] = std::move(value);
+        return;
+    }
+    if (values_.erase(key) == 0 && !dirty_.count(key)) return;
+    dirty_[key] = std::nullopt;
 }
 
 int Preferences::IntValue(const std::string& key, int defaultValue) const {
@@ -379,50 +527,185 @@ std::string Preferences::TextValue(const std::string& key, const std::string& de
     return Get<std::string>(key, defaultValue);
 }
 
-void Preferences::StoreInt(const std::string& key, int value) { Set(key, value); }
-void Preferences::StoreFloat(const std::string& key, float value) { Set(key, value); }
-void Preferences::StoreText(const std::string& key, const std::string& value) { Set(key, value); }
+void Preferences::StoreInt(const std::string& key, int value) { Set(key, Value(value)); }
+void Preferences::StoreFloat(const std::string& key, float value) { Set(key, Value(value)); }
+void Preferences::StoreText(const std::string& key, const std::string& value) { Set(key, Value(value)); }
 
 bool Preferences::HasEntry(const std::string& key) const {
     std::lock_guard lock(mutex_);
     return values_.count(key) != 0;
 }
 
-void Preferences::RemoveEntry(const std::string& key) {
-    std::lock_guard lock(mutex_);
-    if (values_.erase(key) == 0 && !dirty_.count(key)) return;
-    dirty_[key] = std::nullopt;
-}
+void Preferences::RemoveEntry(const std::string& key) { Set(key, std::nullopt); }
 
 void Preferences::RemoveAllEntries() {
     std::lock_guard lock(mutex_);
+    if (BatchState* batch = OwnBatch()) {
+        BatchLevel& level = batch->levels.back();
+        if (!level.snapshot) level.snapshot = values_;
+        values_.clear();
+        batch->held.clear();
+        batch->clearAll = true;
+        return;
+    }
     values_.clear();
     dirty_.clear();
     clearAll_ = true;
 }
 
 bool Preferences::Save() {
-    // dbMutex_ for the whole save keeps saves in order; mutex_ only while taking the changes,
-    // so readers and writers on other threads do not wait for the disk.
-    std::lock_guard dbLock(dbMutex_);
-    bool clearAll = false;
-    std::map<std::string, std::optional<Value>> changes;
     {
         std::lock_guard lock(mutex_);
-        clearAll = clearAll_;
-        changes.swap(dirty_);
-        clearAll_ = false;
+        if (OwnBatch()) return true;  // the batch's end commits
     }
-    std::string why = "the store could not be opened";
-    if (db_ && !clearAll && changes.empty()) return true;
-    if (db_ && db_->Write(clearAll, changes, why)) return true;
+    return SaveNow();
+}
 
-    Log::Error("preferences: save to " + path_ + " failed (" + why + "); changes kept for the next save");
+bool Preferences::SaveNow() {
+    std::vector<std::function<void()>> actions;
+    bool saved = false;
+    {
+        // dbMutex_ for the whole save keeps saves in order; mutex_ only while taking the changes,
+        // so readers and writers on other threads do not wait for the disk.
+        std::lock_guard dbLock(dbMutex_);
+        bool clearAll = false;
+        std::map<std::string, std::optional<Value>> changes;
+        {
+            std::lock_guard lock(mutex_);
+            clearAll = clearAll_;
+            changes.swap(dirty_);
+            clearAll_ = false;
+            actions.swap(afterNextSave_);  // what waits for exactly these changes
+        }
+        std::string why = "the store could not be opened";
+        if (db_ && !clearAll && changes.empty()) {
+            saved = true;
+        } else if (db_ && db_->Write(clearAll, changes, why)) {
+            saved = true;
+            RunCommitHook(path_);
+        } else {
+            Log::Error("preferences: save to " + path_ + " failed (" + why +
+                       "); changes kept for the next save");
+            std::lock_guard lock(mutex_);
+            if (!clearAll_) {  // a RemoveAllEntries since then supersedes the failed changes
+                for (auto& [key, value] : changes) dirty_.try_emplace(key, std::move(value));  // newer win
+                clearAll_ = clearAll;
+            }
+            // A store in memory only commits nothing ever: nothing is gained by holding them back.
+            if (db_) {
+                actions.insert(actions.end(), std::make_move_iterator(afterNextSave_.begin()),
+                               std::make_move_iterator(afterNextSave_.end()));
+                afterNextSave_ = std::move(actions);
+                actions.clear();
+            }
+        }
+    }
+    RunAfterActions(actions);  // outside the locks: an action may write and save again
+    return saved;
+}
+
+void Preferences::RunAfterActions(std::vector<std::function<void()>>& actions) {
+    for (auto& action : actions)
+        if (action) action();
+    actions.clear();
+}
+
+// ---------------------------------------------------------------- batches
+
+Preferences::BatchState* Preferences::OwnBatch() {
+    auto it = batches_.find(std::this_thread::get_id());
+    return it == batches_.end() ? nullptr : &it->second;
+}
+
+void Preferences::NoteBefore(BatchState& batch, const std::string& key) {
+    BatchLevel& level = batch.levels.back();
+    if (level.snapshot || level.before.count(key)) return;  // the first value is known already
+    auto it = values_.find(key);
+    level.before.emplace(key, it == values_.end() ? std::nullopt : std::optional<Value>(it->second));
+}
+
+void Preferences::OpenBatch() {
     std::lock_guard lock(mutex_);
-    if (clearAll_) return false;  // a RemoveAllEntries since then supersedes the failed changes
-    for (auto& [key, value] : changes) dirty_.try_emplace(key, std::move(value));  // newer changes win
-    clearAll_ = clearAll;
-    return false;
+    BatchState& batch = batches_[std::this_thread::get_id()];
+    BatchLevel level;
+    level.heldBefore = batch.held;
+    level.clearBefore = batch.clearAll;
+    level.afterBefore = batch.after.size();
+    batch.levels.push_back(std::move(level));
+}
+
+void Preferences::CloseBatch(bool rollBack) {
+    {
+        std::lock_guard lock(mutex_);
+        auto it = batches_.find(std::this_thread::get_id());
+        if (it == batches_.end() || it->second.levels.empty()) return;
+        BatchState& batch = it->second;
+        BatchLevel level = std::move(batch.levels.back());
+        batch.levels.pop_back();
+        if (rollBack) {
+            if (level.snapshot) values_ = std::move(*level.snapshot);
+            for (auto& [key, value] : level.before) {
+                if (value)
+                    values_[key] = std::move(*value);
+                else
+                    values_.erase(key);
+            }
+            batch.held = std::move(level.heldBefore);
+            batch.clearAll = level.clearBefore;
+            batch.after.resize(level.afterBefore);
+        } else if (!batch.levels.empty()) {
+            // Joined: the enclosing level now answers for these writes too.
+            BatchLevel& outer = batch.levels.back();
+            if (!outer.snapshot) {
+                for (auto& [key, value] : level.before) outer.before.try_emplace(key, std::move(value));
+                if (level.snapshot) outer.snapshot = std::move(level.snapshot);
+            }
+        }
+        if (!batch.levels.empty()) return;
+        if (!rollBack) {
+            if (batch.clearAll) {
+                dirty_.clear();
+                clearAll_ = true;
+            }
+            for (auto& [key, value] : batch.held) dirty_[key] = std::move(value);
+            for (auto& action : batch.after) afterNextSave_.push_back(std::move(action));
+        }
+        const bool commit = !rollBack;
+        batches_.erase(it);
+        if (!commit) return;
+    }
+    SaveNow();
+}
+
+void Preferences::AfterCommit(std::function<void()> action) {
+    bool waiting = false;
+    {
+        std::lock_guard lock(mutex_);
+        if (BatchState* batch = OwnBatch()) {
+            batch->after.push_back(std::move(action));
+            return;
+        }
+        waiting = clearAll_ || !dirty_.empty() || !afterNextSave_.empty();
+        if (waiting) afterNextSave_.push_back(std::move(action));
+    }
+    if (waiting) {
+        SaveNow();
+        return;
+    }
+    if (action) action();
+}
+
+void Preferences::SetCommitHook(std::function<void(const std::string& path)> hook) {
+    std::lock_guard lock(commitHookMutex);
+    commitHook = std::move(hook);
+}
+
+Preferences::Batch::Batch(Preferences* prefs) : prefs_(prefs), uncaught_(std::uncaught_exceptions()) {
+    if (prefs_) prefs_->OpenBatch();
+}
+
+Preferences::Batch::~Batch() {
+    if (prefs_) prefs_->CloseBatch(std::uncaught_exceptions() > uncaught_);
 }
 
 Preferences* Preferences::Current() { return currentPrefs.load(); }

@@ -29,6 +29,7 @@ TEST(DateStampTest, EveryFormReadsBackWhatItWrites) {
         {StampForm::DateTimeMillis, "2024-06-11 09:05:03.042"},
         {StampForm::Date, "2024-06-11"},
         {StampForm::Compact, "20240611-090503"},
+        {StampForm::SlashDateTime, "2024/06/11 09:05:03"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
@@ -74,6 +75,54 @@ TEST(DateStampTest, ReadingIsStrict) {
     }
     EXPECT_FALSE(ParseStamp("2024-06-11 10:00:00 UTC", StampForm::DateTimeGmt));
     EXPECT_FALSE(ParseStamp("2024-02-30", StampForm::Date));
+    EXPECT_FALSE(ParseStamp("2023/02/29 00:00:00", StampForm::SlashDateTime));
+    EXPECT_FALSE(ParseStamp("2024-06-11 00:00:00", StampForm::SlashDateTime));
+}
+
+TEST(DateStampTest, DaysBetweenCountsCalendarDaysWhateverTheTimes) {
+    struct Case {
+        DateTime from, to;
+        std::int64_t days;
+    };
+    const Case cases[] = {
+        {At(2024, 3, 9, 23, 59, 59), At(2024, 3, 10, 0, 0, 0), 1},  // a second apart, another day
+        {At(2024, 3, 10, 0, 0, 0), At(2024, 3, 10, 23, 59, 59), 0},
+        {At(2024, 11, 3), At(2024, 11, 2), -1},
+        {At(2023, 12, 31), At(2024, 3, 1), 61},  // over a leap day
+        {At(2022, 12, 31), At(2023, 3, 1), 60},
+        {At(1900, 2, 28), At(1900, 3, 1), 1},  // no 29 February in 1900
+        {At(2000, 2, 28), At(2000, 3, 1), 2},  // but in 2000
+        {At(1970, 1, 1), At(2024, 6, 11), 19885},
+        {At(1, 1, 1), At(1970, 1, 1), 719162},
+        {At(9999, 12, 31), At(1, 1, 1), -3652058},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(FormatStamp(c.from, StampForm::DateTime) + " to " +
+                     FormatStamp(c.to, StampForm::DateTime));
+        EXPECT_EQ(DaysBetween(c.from, c.to), c.days);
+        EXPECT_EQ(DaysBetween(c.to, c.from), -c.days);
+    }
+    DateTime offset = At(2024, 6, 11, 1);
+    offset.utcOffsetSeconds = 13 * 3600;  // the zone is not read: the date is the date
+    EXPECT_EQ(DaysBetween(At(2024, 6, 10, 23), offset), 1);
+}
+
+TEST(DateStampTest, RealDatesAreTheCalendarsOwn) {
+    struct Case {
+        int y, m, d;
+        bool ok;
+    };
+    const Case cases[] = {
+        {2024, 2, 29, true}, {2023, 2, 29, false}, {2100, 2, 29, false}, {2400, 2, 29, true},
+        {2024, 4, 30, true}, {2024, 4, 31, false}, {2024, 12, 31, true}, {2024, 13, 1, false},
+        {2024, 0, 1, false}, {2024, 1, 0, false},  {2024, -1, 1, false}, {2024, 1, -1, false},
+        {0, 1, 1, false},    {1, 1, 1, true},      {9999, 12, 31, true}, {10000, 1, 1, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.y) + "-" + std::to_string(c.m) + "-" + std::to_string(c.d));
+        EXPECT_EQ(IsRealDate(At(c.y, c.m, c.d)), c.ok);
+        EXPECT_EQ(IsRealDate(At(c.y, c.m, c.d, 23, 59, 61)), c.ok) << "the time is not read";
+    }
 }
 
 }  // namespace

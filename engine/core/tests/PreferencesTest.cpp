@@ -5,12 +5,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <limits>
 #include <random>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -313,6 +315,8 @@ TEST_F(PreferencesTest, DamagedFileIsMovedAsideAndAFreshStoreOpens) {
                  for (int i = 0; i < 400; ++i) p.StoreText("key" + std::to_string(i), std::string(100, 'v'));
                  p.Save();
              }
+             // No last good copy to start from: this case is about the fresh start.
+             fs::remove(Preferences::LastGoodPath(path));
              std::string bytes = ReadBytes(path);
              ASSERT_GT(bytes.size(), 4096u * 4);
              for (std::size_t i = 4096 * 2; i < 4096 * 3; ++i) bytes[i] = static_cast<char>(0xA5 ^ i);
@@ -434,5 +438,316 @@ TEST_F(PreferencesTest, DestroyedCurrentStoreIsCleared) {
     EXPECT_EQ(reopened.IntValue("saved by destructor"), 9);
 }
 
+// --- Batches: writes that belong together are one commit --------------------------------------
+
+// Counts the commits of every store while it lives.
+struct CommitCounter {
+    int commits = 0;
+    CommitCounter() {
+        Preferences::SetCommitHook([this](const std::string&) { ++commits; });
+    }
+    ~CommitCounter() { Preferences::SetCommitHook({}); }
+};
+
+TEST_F(PreferencesTest, ABatchIsOneCommitAndNestedBatchesJoinIt) {
+    Preferences p(path_);
+    p.StoreInt("coins", 100);
+    ASSERT_TRUE(p.Save());
+    CommitCounter counter;
+    {
+        Preferences::Batch outer(&p);
+        p.StoreInt("coins", 150);
+        EXPECT_TRUE(p.Save());  // asks only
+        {
+            Preferences::Batch inner(&p);
+            p.StoreInt("mark", 1);
+            p.RemoveEntry("owed");
+            EXPECT_TRUE(p.Save());
+        }
+        EXPECT_EQ(counter.commits, 0) << "a batch committed before its end";
+        EXPECT_EQ(p.IntValue("coins"), 150);  // its writes read back at once
+        EXPECT_EQ(p.IntValue("mark"), 1);
+        // Another thread's save commits what it wrote itself, not the batch's writes.
+        std::thread other([&p] {
+            p.StoreInt("other thread", 7);
+            p.Save();
+        });
+        other.join();
+        EXPECT_EQ(counter.commits, 1);
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open_v2(path_.c_str(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+        sqlite3_stmt* stmt = nullptr;
+        sqlite3_prepare_v2(db, "SELECT value FROM prefs WHERE key = 'coins'", -1, &stmt, nullptr);
+        ASSERT_EQ(sqlite3_step(stmt), SQLITE_ROW);
+        EXPECT_EQ(sqlite3_column_int(stmt, 0), 100) << "the batch's coins reached the file early";
+        sqlite3_finalize(stmt);
+        sqlite3_close(db);
+    }
+    EXPECT_EQ(counter.commits, 2);
+    {
+        Preferences::Batch unsaved(&p);  // left without a Save: commits all the same
+        p.StoreInt("late", 3);
+    }
+    EXPECT_EQ(counter.commits, 3);
+    Preferences::Batch nothing(nullptr);  // no store: harmless
+    p.WaitForLastGoodCopy();
+    Preferences reopened(path_);
+    EXPECT_EQ(reopened.IntValue("coins"), 150);
+    EXPECT_EQ(reopened.IntValue("mark"), 1);
+    EXPECT_EQ(reopened.IntValue("other thread"), 7);
+    EXPECT_EQ(reopened.IntValue("late"), 3);
+}
+
+TEST_F(PreferencesTest, ABatchLeftByAnExceptionRollsBackOnlyItself) {
+    struct Case {
+        const char* what;
+        bool throwInner;  // else the outer one throws
+    };
+    for (const Case& c :
+         {Case{"inner batch throws, outer goes on", true}, Case{"outer batch throws", false}}) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+        std::vector<std::string> order;
+        {
+            Preferences p(path_);
+            p.StoreInt("coins", 10);
+            p.StoreInt("removed inside", 1);
+            p.Save();
+            try {
+                Preferences::Batch outer(&p);
+                p.StoreInt("outer", 1);
+                p.AfterCommit([&order] { order.push_back("outer action"); });
+                try {
+                    Preferences::Batch inner(&p);
+                    p.StoreInt("coins", 99);
+                    p.StoreText("new inside", "x");
+                    p.RemoveEntry("removed inside");
+                    p.AfterCommit([&order] { order.push_back("inner action"); });
+                    p.RemoveAllEntries();
+                    p.StoreInt("after clear", 5);
+                    throw std::runtime_error("payment failed");
+                } catch (const std::runtime_error&) {
+                    if (!c.throwInner) throw;
+                }
+                // The inner batch's writes are gone, the outer one's stay.
+                EXPECT_EQ(p.IntValue("coins"), 10);
+                EXPECT_EQ(p.IntValue("removed inside"), 1);
+                EXPECT_FALSE(p.HasEntry("new inside"));
+                EXPECT_FALSE(p.HasEntry("after clear"));
+                EXPECT_EQ(p.IntValue("outer"), 1);
+            } catch (const std::runtime_error&) {
+            }
+            EXPECT_EQ(p.IntValue("coins"), 10);
+            EXPECT_EQ(p.HasEntry("outer"), c.throwInner);
+        }
+        Preferences reopened(path_);
+        EXPECT_EQ(reopened.IntValue("coins"), 10);
+        EXPECT_EQ(reopened.IntValue("removed inside"), 1);
+        EXPECT_FALSE(reopened.HasEntry("new inside"));
+        EXPECT_FALSE(reopened.HasEntry("after clear"));
+        EXPECT_EQ(reopened.HasEntry("outer"), c.throwInner);
+        EXPECT_EQ(order,
+                  c.throwInner ? std::vector<std::string>{"outer action"} : std::vector<std::string>{});
+    }
+}
+
+TEST_F(PreferencesTest, AfterCommitActionsRunOnlyOnceTheirWritesAreCommitted) {
+    std::vector<std::string> order;
+    Preferences::SetCommitHook([&order](const std::string&) { order.push_back("commit"); });
+    {
+        Preferences p(path_);
+        p.AfterCommit([&order] { order.push_back("nothing waits: at once"); });
+        p.StoreInt("coins", 5);
+        p.AfterCommit([&order] { order.push_back("after the waiting write"); });
+        {
+            Preferences::Batch batch(&p);
+            p.StoreInt("coins", 6);
+            p.AfterCommit([&order] { order.push_back("after the batch"); });
+            order.push_back("batch ends");
+        }
+    }
+    Preferences::SetCommitHook({});
+    EXPECT_EQ(order, (std::vector<std::string>{"nothing waits: at once", "commit", "after the waiting write",
+                                               "batch ends", "commit", "after the batch"}));
+
+    // A failed save holds the action back until a save succeeds; a store in memory only runs it.
+    WriteBytes((dir_ / "file").string(), "a file where a folder should be");
+    Preferences memoryOnly((dir_ / "file" / "p.sqlite").string());
+    int ran = 0;
+    {
+        Preferences::Batch batch(&memoryOnly);
+        memoryOnly.StoreInt("coins", 1);
+        memoryOnly.AfterCommit([&ran] { ++ran; });
+    }
+    EXPECT_EQ(ran, 1);
+}
+
+// A child pays rewards, each as one batch (the coins and the mark of that reward), and is stopped
+// right after a chosen commit; the store it leaves must pay every marked reward exactly once.
+TEST_F(PreferencesTest, AKillAfterAnyCommitLeavesEveryRewardPaidOnce) {
+    constexpr int kRewards = 4;
+    constexpr int kCoins = 10;
+    for (int killAfter = 0; killAfter <= kRewards + 1; ++killAfter) {
+        SCOPED_TRACE("killed after commit " + std::to_string(killAfter));
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+        pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            Log::SetConsoleLevel(LogLevel::Exception);
+            int commits = 0;
+            Preferences::SetCommitHook([&commits, killAfter](const std::string&) {
+                if (++commits == killAfter) _exit(0);
+            });
+            Preferences p(path_);
+            p.StoreInt("coins", 0);
+            p.Save();  // commit 1
+            for (int r = 0; r < kRewards; ++r) {
+                Preferences::Batch batch(&p);
+                p.StoreInt("reward " + std::to_string(r), 1);
+                p.Save();
+                p.StoreInt("coins", p.IntValue("coins") + kCoins);
+                p.Save();
+            }
+            _exit(2);  // ran past every kill point
+        }
+        int status = 0;
+        waitpid(child, &status, 0);
+        const bool ranOut = killAfter == 0;
+        ASSERT_TRUE(WIFEXITED(status));
+        ASSERT_EQ(WEXITSTATUS(status), ranOut ? 2 : 0);
+        Preferences p(path_);
+        int marked = 0;
+        for (int r = 0; r < kRewards; ++r) marked += p.IntValue("reward " + std::to_string(r));
+        EXPECT_EQ(p.IntValue("coins"), marked * kCoins);
+        EXPECT_EQ(marked, ranOut ? kRewards : std::max(0, killAfter - 1));
+    }
+}
+
+// --- The last good copy -------------------------------------------------------------------
+
+TEST_F(PreferencesTest, ADamagedStoreStartsFromTheLastGoodCopy) {
+    struct Case {
+        const char* what;
+        const char* named;  // how the log line names the file
+        std::function<void(const std::string& path)> damage;
+    };
+    const Case cases[] = {
+        {"truncated", "damaged",
+         [](const std::string& path) { fs::resize_file(path, fs::file_size(path) / 2 + 100); }},
+        {"garbage", "damaged",
+         [](const std::string& path) {
+             std::mt19937 rng(11);
+             std::string junk(16384, '\0');
+             for (auto& c : junk) c = static_cast<char>(rng());
+             WriteBytes(path, junk);
+         }},
+        {"flipped bits", "damaged",
+         [](const std::string& path) {
+             std::string bytes = ReadBytes(path);
+             std::mt19937 rng(40);
+             // 40 bits of the page headers and cell pointers of the table's pages.
+             for (int i = 0; i < 40; ++i) {
+                 const std::size_t page = 1 + rng() % (bytes.size() / 4096 - 1);
+                 bytes[page * 4096 + rng() % 16] ^= static_cast<char>(1 << (rng() % 8));
+             }
+             WriteBytes(path, bytes);
+         }},
+        {"a wrong table", "damaged",
+         [](const std::string& path) {
+             fs::remove(path);
+             sqlite3* db = nullptr;
+             sqlite3_open(path.c_str(), &db);
+             sqlite3_exec(db, "CREATE TABLE prefs(a, b)", nullptr, nullptr, nullptr);
+             sqlite3_close(db);
+         }},
+        {"an empty file", "empty", [](const std::string& path) { WriteBytes(path, ""); }},
+        {"an SQLite file with no tables", "empty",
+         [](const std::string& path) {
+             fs::remove(path);
+             sqlite3* db = nullptr;
+             sqlite3_open(path.c_str(), &db);
+             sqlite3_exec(db, "PRAGMA user_version=3", nullptr, nullptr, nullptr);
+             sqlite3_close(db);
+         }},
+        {"another program's file", "another program's SQLite file",
+         [](const std::string& path) {
+             fs::remove(path);
+             sqlite3* db = nullptr;
+             sqlite3_open(path.c_str(), &db);
+             sqlite3_exec(db, "CREATE TABLE moz_places(url); CREATE TABLE moz_icons(id)", nullptr, nullptr,
+                          nullptr);
+             sqlite3_close(db);
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+        {
+            Preferences p(path_);
+            for (int i = 0; i < 400; ++i) p.StoreText("key" + std::to_string(i), std::string(100, 'v'));
+            p.StoreInt("level", 17);
+            p.StoreInt("coins", 50);
+        }
+        {
+            Preferences p(path_);  // a good open: the copy holds level 17
+            p.WaitForLastGoodCopy();
+            p.StoreInt("level", 18);
+        }
+        c.damage(path_);
+        Log::ClearRecent();
+        {
+            Preferences p(path_);
+            EXPECT_TRUE(p.IsPersistent());
+            EXPECT_EQ(p.IntValue("level"), 17);
+            EXPECT_EQ(p.IntValue("coins"), 50);
+            EXPECT_EQ(p.TextValue("key399"), std::string(100, 'v'));
+            p.StoreInt("coins", 60);
+        }
+        const std::string log = Log::Recent();
+        EXPECT_NE(log.find(std::string(c.named)), std::string::npos) << log;
+        EXPECT_NE(log.find("starting from the last good copy"), std::string::npos) << log;
+        EXPECT_EQ(log.find("[error]"), std::string::npos) << log;
+        EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 1) << log;
+        EXPECT_EQ(AsideFiles().size(), 1u);
+        Preferences reopened(path_);
+        EXPECT_EQ(reopened.IntValue("coins"), 60);
+        EXPECT_EQ(AsideFiles().size(), 1u);
+    }
+}
+
+TEST_F(PreferencesTest, ADamagedCopyGivesAFreshStoreAndAMissingStoreIsAFirstRun) {
+    {
+        Preferences p(path_);
+        p.StoreInt("level", 5);
+    }
+    {
+        Preferences p(path_);
+        p.WaitForLastGoodCopy();
+    }
+    ASSERT_TRUE(fs::exists(Preferences::LastGoodPath(path_)));
+    {
+        // A removed store is a new start (the player cleared the data), not a damage.
+        fs::remove(path_);
+        Log::ClearRecent();
+        Preferences p(path_);
+        EXPECT_FALSE(p.HasEntry("level"));
+        EXPECT_EQ(Log::Recent(), "");
+        p.StoreInt("level", 6);
+        p.WaitForLastGoodCopy();
+    }
+    WriteBytes(path_, "not a database, and neither is the copy");
+    WriteBytes(Preferences::LastGoodPath(path_), "not a database either, of some length at least");
+    Log::ClearRecent();
+    Preferences p(path_);
+    EXPECT_TRUE(p.IsPersistent());
+    EXPECT_FALSE(p.HasEntry("level"));
+    const std::string log = Log::Recent();
+    EXPECT_NE(log.find("the last good copy of " + path_ + " is damaged"), std::string::npos) << log;
+    EXPECT_NE(log.find("starting with empty preferences"), std::string::npos) << log;
+    EXPECT_EQ(AsideFiles().size(), 2u);
+}
 }  // namespace
 }  // namespace engine

@@ -215,6 +215,11 @@ SDL_Surface* Rasterise(const std::string& svg, Vec2 px, int w, int h) {
     if (std::fabs(sx / sy - 1) < 0.05f) {
         // Near the art's own proportions (a pixel of rounding): the view box stretches to fit,
         // which leaves strokes as they are.
+        // The loader keeps the art's proportions and cuts the size it answers down to whole pixels:
+        // where that would miss a pixel, the art is set to the size first rather than drawn twice.
+        const float fit = std::min(w / px.x, h / px.y);
+        const bool exact = static_cast<int>(px.x * fit) == w && static_cast<int>(px.y * fit) == h;
+        if (!exact) return LoadSvg(SvgAtSize(svg, px, w, h), w, h);
         SDL_Surface* s = LoadSvg(svg, w, h);
         if (!s || (s->w == w && s->h == h)) return s;
         SDL_FreeSurface(s);

@@ -3,7 +3,6 @@
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
-#include <iterator>
 #include <map>
 #include <mutex>
 
@@ -79,8 +78,13 @@ TTF_Font* OpenFont(const std::string& name, int px) {
     if (p->second.empty()) return nullptr;
     auto file = c.files.find(name);
     if (file == c.files.end()) {
-        std::ifstream in(p->second, std::ios::binary);
-        std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        std::ifstream in(p->second, std::ios::binary | std::ios::ate);
+        std::vector<char> bytes;
+        if (const std::streamoff size = in.tellg(); in && size > 0) {
+            bytes.resize(static_cast<std::size_t>(size));
+            in.seekg(0);
+            if (!in.read(bytes.data(), size)) bytes.clear();
+        }
         file = c.files.emplace(name, std::move(bytes)).first;
     }
     TTF_Font* f = nullptr;

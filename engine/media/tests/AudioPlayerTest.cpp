@@ -223,6 +223,48 @@ TEST_P(AudioPlayerTest, ApplicationPauseHoldsTheTimeline) {
     EXPECT_TRUE(p->IsPlaying());
 }
 
+// The global pause holds every player, a playing one and one started meanwhile, and lifting it
+// while the application is still paused leaves them held until the application resumes.
+TEST_P(AudioPlayerTest, GlobalPauseHoldsEveryPlayerUntilLifted) {
+    struct Lift {
+        ~Lift() { AudioSystem::SetAllPaused(false); }
+    } lift;
+    auto* playing = NewPlayer("Playing");
+    playing->SetClip(audio.Sound("gold"));
+    ASSERT_TRUE(playing->Clip());
+    playing->SetLoop(true);
+    playing->Play();
+    eng.RunFrames(6);
+    const double before = playing->PlaybackTime();
+    ASSERT_GT(before, 0);
+
+    SDL_Delay(5);  // the mixer marks a pause by its tick count, and a count of 0 reads as none
+    AudioSystem::SetAllPaused(true);
+    EXPECT_TRUE(AudioSystem::AllPaused());
+    auto* started = NewPlayer("Started");
+    started->SetClip(std::make_shared<AudioClip>("tick", 0.1));
+    started->Play();
+    eng.RunFrames(30);
+    EXPECT_DOUBLE_EQ(playing->PlaybackTime(), before);
+    EXPECT_TRUE(started->IsPlaying()) << "started during the pause, it waits instead of ending";
+    EXPECT_DOUBLE_EQ(started->PlaybackTime(), 0);
+    if (audio.IsDeviceOpen()) {
+        EXPECT_GE(Mix_Paused(-1), 1);
+    }
+
+    eng.SetPaused(true);
+    AudioSystem::SetAllPaused(false);
+    eng.RunFrames(10);
+    EXPECT_DOUBLE_EQ(playing->PlaybackTime(), before) << "the application's pause still holds it";
+    eng.SetPaused(false);
+    eng.RunFrames(12);
+    EXPECT_NE(playing->PlaybackTime(), before);
+    EXPECT_FALSE(started->IsPlaying()) << "the short clip ran its length once free";
+    if (audio.IsDeviceOpen()) {
+        EXPECT_EQ(Mix_Paused(-1), 0);
+    }
+}
+
 TEST_P(AudioPlayerTest, ChannelsGrowOnDemandAndAreReused) {
     std::vector<AudioPlayer*> players;
     for (int i = 0; i < 40; ++i) {

@@ -8,7 +8,7 @@
 
 namespace Quorvane {
 
-class NativeInterfaceManager final : public platform::NativeListener {
+class NativeInterfaceManager final : public platform::NativeInterfaceListener {
 public:
     std::function<void(const std::string&)> onAlertButtonClicked;
     std::function<void()> onAlertButtonCanceled;

@@ -76,6 +76,8 @@ public:
 
     // The push-token event (a Firebase thread): the work is posted to the main thread.
     static void OnFIRTokenReceived(const std::string& token);
+    // Unsubscribes that handler from the token event (at quit); once only.
+    static void RemoveFIRTokenHandler();
     // The token in pieces of 64 characters: length / 64 + 1 pieces, the last holding the rest.
     static std::vector<std::string> TokenPieces(const std::string& token);
 

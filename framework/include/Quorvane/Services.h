@@ -106,8 +106,12 @@ public:
     // Begins the check; `done` is called once, on the thread where the check completes.
     virtual void CheckDependencies(std::function<void(bool available)> done) = 0;
     virtual void SetAnalyticsCollectionEnabled(bool enabled) = 0;
-    // Subscribes the push-token event; the handler runs on a Firebase thread.
-    virtual void OnTokenReceived(std::function<void(const std::string& token)> handler) = 0;
+    // Subscribes the push-token event; the handler runs on a Firebase thread. The answer is the
+    // subscription's id, which RemoveTokenHandler takes.
+    virtual int OnTokenReceived(std::function<void(const std::string& token)> handler) = 0;
+    virtual void RemoveTokenHandler(int /*id*/) {}
+    // Lets go of the default Firebase app (at quit); nothing of Firebase is used after it.
+    virtual void ReleaseDefaultApp() {}
 };
 
 // The control-center client (ControlCenter::GetControlCenterInfo).

@@ -4,7 +4,10 @@
 // Every change goes through Wallet::Gain or Wallet::Use with a reason text, raises the item-changed
 // event (item, signed change) inside the call and is reported to analytics. The wallet never saves
 // inside Gain or Use. The order of a coin change: Gain/Use, then Wallet::Save, then the cloud copy
-// (Wallet::SaveAndCopyToCloud does the last two).
+// (Wallet::SaveAndCopyToCloud does the last two; the copy waits until the count is committed).
+// A payment and its mark are one commit: inside an engine::Preferences::Batch, store the mark,
+// Gain/Use and Wallet::Save. A batch rolled back by an exception does not undo the wallet's counts
+// in memory; callers do not throw between a Gain and its Save.
 //
 // Stored as one JSON array under "wallet_inventory": ["coin", 120, "hammer", 2].
 #include <climits>
@@ -89,7 +92,7 @@ public:
     static std::vector<InventoryItemRef> inventory();
     static void MigrationFromBalanceToInventory(const std::string& id);
 
-    // Save, then the cloud copy of that item's count (the subsystem's cloud seam).
+    // Save, then the cloud copy of that item's count (the subsystem's cloud seam) once it is committed.
     static bool SaveAndCopyToCloud(const std::string& itemId);
 
     // Unpacks a gift package ("<shop id>_pkg"): while one is held, gains the rewards of the shop

@@ -2,6 +2,7 @@
 
 #include <mutex>
 
+#include "Quorvane/NativeInterface.h"
 #include "engine/Log.h"
 
 namespace Quorvane {
@@ -18,16 +19,16 @@ struct NoCloudWallet : ICloudWallet {
 };
 // The fixed facts of a build without a device.
 struct FixedBridge : INativeBridge {
-    std::string GetBundleIdentifier() override { return "com.quorvane.platform"; }
-    std::string GetBundleVersion() override { return "1.0"; }
-    std::string GetCurrentLocaleID() override { return "KR"; }
+    std::string GetBundleIdentifier() override { return Native::DummyExt::GetBundleIdentifier(); }
+    std::string GetBundleVersion() override { return Native::DummyExt::GetBundleVersion(); }
+    std::string GetCurrentLocaleID() override { return Native::DummyExt::GetCurrentLocaleID(); }
     std::string StaticAdvertiserIdentifier() override { return {}; }
-    float GetUsedMemoryByMegabytes() override { return 0; }
+    float GetUsedMemoryByMegabytes() override { return Native::DummyExt::GetUsedMemoryByMegabytes(); }
     engine::Vec2 GetScreenSize() override { return {0, 0}; }
     std::string DeviceModel() override { return "desktop"; }
-    void SystemAlert(const std::string&, const std::string&, const std::string&, const std::string&,
-                     std::function<void(bool)>) override {
-        engine::Log::Error("DummyExt.SystemAlert Fail : Not Impl.");
+    void SystemAlert(const std::string& title, const std::string& message, const std::string& positive,
+                     const std::string& negative, std::function<void(bool)> callback) override {
+        Native::DummyExt::SystemAlert(title, message, positive, negative, std::move(callback));
     }
     void OpenURL(const std::string& url) override { engine::Log::Info("no address opener for " + url); }
 };
@@ -36,7 +37,7 @@ struct NoFirebase : IFirebase {
         if (done) done(false);
     }
     void SetAnalyticsCollectionEnabled(bool) override {}
-    void OnTokenReceived(std::function<void(const std::string&)>) override {}
+    int OnTokenReceived(std::function<void(const std::string&)>) override { return 0; }
 };
 struct NoControlCenter : IControlCenter {
     void GetControlCenterInfo() override {}

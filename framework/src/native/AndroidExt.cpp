@@ -1,3 +1,7 @@
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
 #include <memory>
 
 #include "AlertDialog.h"
@@ -5,8 +9,11 @@
 #include "Quorvane/Debugger.h"
 #include "Quorvane/NativeInterface.h"
 #include "Quorvane/NativeInterfaceManager.h"
+#include "Quorvane/Platform.h"
 #include "Quorvane/TaskManager.h"
 #include "engine/Log.h"
+#include "engine/Paths.h"
+#include "engine/media/Window.h"
 
 namespace Quorvane::Native {
 namespace {
@@ -75,12 +82,13 @@ std::string AndroidExt::GetCurrentLocaleID() {
 }
 
 std::string AndroidExt::AdvertiserIdentifier() {
-    std::string id = Plugin().AdvertisingId();
-    if (id.empty()) {
-        engine::Log::Warning("AndroidExt.AdvertiserIdentifier fail : the advertising id is not available");
+    Plugin();
+    auto info = platform::AdvertisingIdClient::getAdvertisingIdInfo();
+    if (info.getId().empty()) {
+        engine::Log::Warning("AndroidExt.AdvertiserIdentifier fail : " + info.error);
         return "empty";
     }
-    return id;
+    return info.getId();
 }
 
 void AndroidExt::ShowAlert(const std::string& title, const std::string& message, const std::string& positive,
@@ -115,6 +123,66 @@ void AndroidExt::ShowShare(const std::string& title, const std::string& message,
     };
     plugin.SetListener(listener);
     plugin.ShowShare(title, message);
+}
+
+namespace {
+
+// The picture as "shot.png" of the data folder: written under an exclusive temporary name, then
+// renamed over the old one, so a half-written or planted file is never what goes out.
+std::string WriteShot(const engine::Image& image) {
+    namespace fs = std::filesystem;
+    const fs::path dir = engine::Paths::DataDir();
+    const fs::path path = dir / "shot.png";
+    std::string tmp = (dir / "shot.png.XXXXXX").string();
+    int fd = ::mkstemp(tmp.data());
+    if (fd < 0) {
+        engine::Log::Error("AndroidExt.ShowShare: no temporary file for the picture");
+        return {};
+    }
+    ::close(fd);
+    std::error_code ec;
+    if (image.SavePng(tmp)) {
+        fs::rename(tmp, path, ec);
+        if (!ec) return path.string();
+        engine::Log::Error("AndroidExt.ShowShare: the picture could not be put in place: " + ec.message());
+    }
+    fs::remove(tmp, ec);
+    return {};
+}
+
+void ShareImage(const std::string& title, const std::string& message, const engine::Image& image) {
+    const std::string path = WriteShot(image);
+    platform::Intent intent;
+    intent.action = platform::Intent::ACTION_SEND;
+    intent.type = "image/*";
+    intent.putExtra(platform::Intent::EXTRA_SUBJECT, title)
+        .putExtra(platform::Intent::EXTRA_TITLE, title)
+        .putExtra(platform::Intent::EXTRA_TEXT, message);
+    std::error_code ec;
+    if (!path.empty() && std::filesystem::exists(path, ec))
+        intent.putExtra(platform::Intent::EXTRA_STREAM, platform::Uri::fromFile(path));
+    Plugin().StartActivity(intent);
+}
+
+}  // namespace
+
+void AndroidExt::ShowShare(const std::string& title, const std::string& message, const engine::Image& image,
+                           std::function<void(bool)> callback) {
+    const std::string key = "android.permission.WRITE_EXTERNAL_STORAGE";
+    Debugger::Log("AndroidExt.HasImageSharePermission : permissionKey - " + key);
+    auto picture = std::make_shared<const engine::Image>(image);
+    auto share = [title, message, picture, callback = std::move(callback)](bool allowed) {
+        if (allowed)
+            ShareImage(title, message, *picture);
+        else
+            ShowShare(title, message, callback);
+    };
+    switch (HasPermission(key)) {
+        case 2: share(true); break;
+        // The answer arrives later on the main thread; nothing waits for it here.
+        case 1: GrantPermission(key, [share](int status) { share(status == 2); }); break;
+        default: share(false); break;
+    }
 }
 
 void AndroidExt::TakePhoto(int width, int height, const std::string& fileName,
@@ -178,7 +246,33 @@ bool AndroidExt::HasSystemFeature(const std::string& feature) {
     return result;
 }
 
+void AndroidExt::MakePlusOneButton(const std::string& url, int annotation, int size, int x, int y) {
+    Plugin().MakePlusOneButton(url, annotation, size, x, y);
+}
+
+void AndroidExt::RemovePlusOneButton() { Plugin().RemovePlusOneButton(); }
+
+void AndroidExt::ChoosePhotoAlbum(ImageCallback /*callback*/) {
+    engine::Log::Error("ChoosePhotoAlbum need Etcetera Module Installed");
+}
+
 int AndroidExt::GetMediaVolume() { return Plugin().MediaVolume(); }
 void AndroidExt::SetMediaVolume(int volume) { Plugin().SetMediaVolume(volume); }
+
+// ---------------------------------------------------------------- fixed answers
+
+void DummyExt::SystemAlert(const std::string&, const std::string&, const std::string&, const std::string&,
+                           std::function<void(bool)>) {
+    engine::Log::Error("DummyExt.SystemAlert Fail : Not Impl.");
+}
+
+void DummyExt::ShowWebPage(const std::string& url) { platform::NativePlugin::Current().OpenURL(url); }
+
+void DummyExt::ChoosePhotoAlbum(ImageCallback callback) {
+    engine::Log::Error("ChoosePhotoAlbum is not implemented here");
+    Platform::SafeCallback(callback, std::shared_ptr<engine::Image>());
+}
+
+float DummyExt::GetScreenDPI() { return engine::Screen::dpi(); }
 
 }  // namespace Quorvane::Native

@@ -124,6 +124,11 @@ bool NativeInterface::ShowWebPage(const std::string& url) {
     return true;
 }
 
+void NativeInterface::ChoosePhotoAlbum(ImageCallback callback) {
+    RecoverPoint("photoalbum");
+    Native::AndroidExt::ChoosePhotoAlbum(std::move(callback));
+}
+
 bool NativeInterface::HasCamera() {
     int n = Plugin().CameraCount();
     engine::Log::Info("AndroidExt.Camera.getNumberOfCameras : " + std::to_string(n));
@@ -139,6 +144,12 @@ void NativeInterface::ShowShare(const std::string& title, const std::string& mes
                                 std::function<void(bool)> callback) {
     RecoverPoint("showshare");
     Native::AndroidExt::ShowShare(title, message, std::move(callback));
+}
+
+void NativeInterface::ShowShare(const std::string& title, const std::string& message,
+                                const engine::Image& image, std::function<void(bool)> callback) {
+    RecoverPoint("showshare");
+    Native::AndroidExt::ShowShare(title, message, image, std::move(callback));
 }
 
 void NativeInterface::TakePhoto(int width, int height, const std::string& fileName,
@@ -162,7 +173,8 @@ int NativeInterface::HasPermission(const std::string& permission) {
 }
 
 int NativeInterface::GetBannerHeightInPixel(const std::string& adSize) {
-    int pixels = Plugin().BannerHeightInPixel(adSize);
+    Plugin();
+    int pixels = platform::AdMobHelper::GetBannerHeightInPixel(adSize);
     Debugger::Log("NativeInterface.GetBannerHeightInPixel : " + adSize + " => " + std::to_string(pixels));
     return pixels;
 }

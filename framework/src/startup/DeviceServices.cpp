@@ -45,9 +45,13 @@ struct FirebaseAdapter : IFirebase {
     void SetAnalyticsCollectionEnabled(bool enabled) override {
         platform::AnalyticsSdk::Current().SetCollectionEnabled(enabled);
     }
-    void OnTokenReceived(std::function<void(const std::string&)> handler) override {
-        platform::Firebase::Current().CloudMessaging().AddTokenListener(std::move(handler));
+    int OnTokenReceived(std::function<void(const std::string&)> handler) override {
+        return platform::Firebase::Current().CloudMessaging().AddTokenListener(std::move(handler));
     }
+    void RemoveTokenHandler(int id) override {
+        platform::Firebase::Current().CloudMessaging().RemoveListener(id);
+    }
+    void ReleaseDefaultApp() override { platform::Firebase::Current().ReleaseDefaultApp(); }
 };
 
 struct CrashAdapter : Diagnostics::ICrashReporter {

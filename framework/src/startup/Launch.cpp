@@ -1,6 +1,7 @@
 #include "Quorvane/Launch.h"
 
 #include "Quorvane/Context.h"
+#include "Quorvane/MemoryReporter.h"
 #include "Quorvane/Platform.h"
 #include "Quorvane/Profile.h"
 #include "Quorvane/Singleton.h"
@@ -88,6 +89,7 @@ void ResetFrameworkForTests() {
     Context::ZELTH.Clear();
     Context::AdManager.Clear();
     Context::AppsFlyerHelper.Clear();
+    MemoryReporter::ResetForTests();
 }
 
 }  // namespace Quorvane

@@ -24,7 +24,8 @@ struct PlatformState {
     // Written once each by the worker thread that ends the Firebase check; result before "finished".
     std::atomic<bool> checkAndFixedFirebase{false};
     std::atomic<bool> finishedCheckFirebase{false};
-    std::mutex mutex;  // token, locale
+    std::atomic<int> tokenHandler{0};  // the push-token subscription's id, 0 = none
+    std::mutex mutex;                  // token, locale
     std::string firebaseDeviceToken;
     std::optional<std::string> locale;  // read once per process
     bool initialized = false;
@@ -68,8 +69,8 @@ void Platform::Init() {
             auto firebase = weak.lock();
             if (available && firebase) {
                 if (eu) firebase->SetAnalyticsCollectionEnabled(tos);
-                firebase->OnTokenReceived(
-                    [](const std::string& token) { Platform::OnFIRTokenReceived(token); });
+                g_platform.tokenHandler.store(firebase->OnTokenReceived(
+                    [](const std::string& token) { Platform::OnFIRTokenReceived(token); }));
                 g_platform.checkAndFixedFirebase.store(true);
             } else {
                 g_platform.checkAndFixedFirebase.store(false);
@@ -204,7 +205,13 @@ void Platform::OnFIRTokenReceived(const std::string& token) {
     });
 }
 
+void Platform::RemoveFIRTokenHandler() {
+    const int id = g_platform.tokenHandler.exchange(0);
+    if (id != 0) ExternalServices::Firebase()->RemoveTokenHandler(id);
+}
+
 void Platform::ResetForTests() {
+    g_platform.tokenHandler.store(0);
     g_platform.checkAndFixedFirebase.store(false);
     g_platform.finishedCheckFirebase.store(false);
     {

@@ -343,7 +343,12 @@ void Wallet::MigrationFromBalanceToInventory(const std::string& id) {
 
 bool Wallet::SaveAndCopyToCloud(const std::string& itemId) {
     bool saved = Save();
-    ExternalServices::CloudWallet()->SaveWallet(itemId);
+    // The cloud copy never gets ahead of this device: it goes once the count is committed (at the
+    // end of an open batch, after a failed save at the next good one).
+    if (engine::Preferences* prefs = engine::Preferences::Current())
+        prefs->AfterCommit([itemId] { ExternalServices::CloudWallet()->SaveWallet(itemId); });
+    else
+        ExternalServices::CloudWallet()->SaveWallet(itemId);
     return saved;
 }
 

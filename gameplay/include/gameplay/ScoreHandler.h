@@ -22,6 +22,7 @@ public:
     engine::Handle<engine::SceneObject> progress;  // the bar: its x scale is the fill
     engine::Handle<engine::WorldText> score;
     engine::Handle<engine::SceneObject> stars[3];
+    std::vector<engine::Handle<engine::SceneObject>> starImages;  // the scene's star pictures; unused here
 
     int star1Score = 0, star2Score = 0, star3Score = 0;
     int starCount = 0;
@@ -46,7 +47,10 @@ public:
     // The bar's animation stops where it is: the level is left.
     void StopBar();
     void SetUndoData() { prevScore = currentScore; }
+    // The score goes back to the last shot's; the icons follow it without their pop.
     void Undo();
+    // Every star icon's pop stops at once and the icon is back at scale 1.
+    void StopStarAnimation();
     // Points of the n-th block destroyed in a turn.
     static int PointsFor(int n);
     // The bar position of a score.

@@ -3,6 +3,7 @@
 #include "Quorvane/ObjectPoolManager.h"
 #include "Quorvane/Wallet.h"
 #include "engine/Log.h"
+#include "engine/Preferences.h"
 #include "engine/SceneObject.h"
 #include "engine/media/Animator.h"
 #include "engine/media/SpriteView.h"
@@ -412,8 +413,9 @@ void CoinAddBlock::GainCoin() {
         engine::Log::Error("CoinAddBlock: no wallet; the coins of tile " + std::to_string(Index) +
                            " are not paid and the tile stays untaken");
     } else {
+        // The coins and the taken tile are one commit.
+        engine::Preferences::Batch batch(engine::Preferences::Current());
         Quorvane::Wallet::Gain("coin", coinCount, "coinblock");
-        Quorvane::Wallet::SaveAndCopyToCloud("coin");
         if (Data::GameData* gameData = gm ? gm->GameDataHolder() : nullptr) {
             gameData->record().coinAddBlockIndex.push_back(Index);
             gameData->SaveContext();
@@ -421,6 +423,7 @@ void CoinAddBlock::GainCoin() {
             engine::Log::Warning("CoinAddBlock: no save record; tile " + std::to_string(Index) +
                                  " is not recorded");
         }
+        Quorvane::Wallet::SaveAndCopyToCloud("coin");
     }
     PoolEffect("CoinBrickCrash", WorldPosition());
     if (gm && gm->OnCoinAnimation.HasListeners()) gm->OnCoinAnimation.Invoke(WorldPosition(), [] {});

@@ -95,6 +95,14 @@ void ScoreHandler::StarAnimation(int i) {
         .Append(engine::TweenScale(icon, 1.0f, 0.1f));
 }
 
+void ScoreHandler::StopStarAnimation() {
+    for (auto& star : stars)
+        if (auto* icon = star.Get()) {
+            engine::tweens::Kill(static_cast<const void*>(icon));
+            icon->SetLocalScale({1, 1, 1});
+        }
+}
+
 engine::Routine ScoreHandler::CoBar() {
     while (!scoreQueue.empty()) {
         const int a = scoreQueue.front();
@@ -145,6 +153,7 @@ void ScoreHandler::Undo() {
     routine = {};
     currentScore = prevScore;
     if (auto* t = score.Get()) t->SetText(std::to_string(currentScore));
+    StopStarAnimation();
     const int thresholds[3] = {star1Score, star2Score, star3Score};
     for (int i = 0; i < 3; ++i)
         if (auto* o = stars[i].Get()) o->SetLive(currentScore >= thresholds[i]);

@@ -27,7 +27,7 @@ public:
     ~DesktopPlugin() override;
 
     bool Init() override { return true; }
-    void SetListener(std::shared_ptr<NativeListener> listener) override;
+    void SetListener(std::shared_ptr<NativeInterfaceListener> listener) override;
     PixelSize DeviceSize() override;
     bool CanOpenURL(const std::string& url) override;
     bool OpenURL(const std::string& url) override;
@@ -50,6 +50,7 @@ public:
     PixelSize ContentSize() override;
     DisplayMetrics Metrics() override;
     int CameraCount() override { return 0; }
+    float TotalMemoryMegabytes() override;
     bool HasSystemFeature(const std::string&) override { return false; }
     bool IsMusicPlaying() override { return false; }
     int BannerHeightInPixel(const std::string& adSize) override;
@@ -76,10 +77,10 @@ public:
 
 private:
     bool EnsureVideo();
-    std::shared_ptr<NativeListener> Listener() const;
+    std::shared_ptr<NativeInterfaceListener> Listener() const;
 
     mutable std::mutex mutex_;  // listener_, pending_, advertising id file
-    std::shared_ptr<NativeListener> listener_;
+    std::shared_ptr<NativeInterfaceListener> listener_;
     std::optional<PendingAlert> pending_;
     AlertPresenter presenter_;
     bool videoTried_ = false;

@@ -39,6 +39,10 @@ public:
     std::vector<PendingAlert> alerts;
     std::vector<std::string> shares;
     std::vector<std::string> permissionRequests;
+    std::vector<std::string> plusOneCalls;  // "make url annotation size x y" / "remove"
+    std::vector<Intent> activities;
+    float totalMemory = 3840;
+    bool acceptsMemoryListener = true;
 
     // --- answers, as the phone's plugin would send them
     void AnswerAlert(const std::string& button) {
@@ -59,13 +63,23 @@ public:
     void AnswerPermission(int status) {
         if (auto l = Listener()) l->OnPermissionGranted(status);
     }
-    std::shared_ptr<NativeListener> Listener() const {
+    // A memory warning from the system; false when no listener was set.
+    bool TrimMemory(int level, const std::string& pss) {
+        std::shared_ptr<MemoryListener> l;
+        {
+            std::lock_guard lock(mutex_);
+            l = memoryListener_;
+        }
+        if (l) l->onTrimMemory(level, pss);
+        return static_cast<bool>(l);
+    }
+    std::shared_ptr<NativeInterfaceListener> Listener() const {
         std::lock_guard lock(mutex_);
         return listener_;
     }
 
     bool Init() override { return initResult; }
-    void SetListener(std::shared_ptr<NativeListener> listener) override {
+    void SetListener(std::shared_ptr<NativeInterfaceListener> listener) override {
         std::lock_guard lock(mutex_);
         listener_ = std::move(listener);
     }
@@ -91,6 +105,22 @@ public:
     void GrantPermission(const std::string& permission) override { permissionRequests.push_back(permission); }
     int HasPermission(const std::string&) override { return permissionStatus; }
     float UsedMemoryMegabytes() override { return usedMemory; }
+    void MakePlusOneButton(const std::string& url, int annotation, int size, int x, int y) override {
+        plusOneCalls.push_back("make " + url + " " + std::to_string(annotation) + " " + std::to_string(size) +
+                               " " + std::to_string(x) + " " + std::to_string(y));
+    }
+    void RemovePlusOneButton() override { plusOneCalls.push_back("remove"); }
+    bool StartActivity(const Intent& intent) override {
+        activities.push_back(intent);
+        return true;
+    }
+    bool SetMemoryListener(std::shared_ptr<MemoryListener> listener) override {
+        if (!acceptsMemoryListener) return false;
+        std::lock_guard lock(mutex_);
+        memoryListener_ = std::move(listener);
+        return true;
+    }
+    float TotalMemoryMegabytes() override { return totalMemory; }
     int MediaVolume() override { return mediaVolume; }
     void SetMediaVolume(int volume) override { mediaVolume = volume; }
     std::string PackageName() override { return packageName; }
@@ -115,7 +145,8 @@ public:
 
 private:
     mutable std::mutex mutex_;
-    std::shared_ptr<NativeListener> listener_;
+    std::shared_ptr<NativeInterfaceListener> listener_;
+    std::shared_ptr<MemoryListener> memoryListener_;
 };
 
 // Installs a plugin as the current one for the life of a scope.

@@ -73,6 +73,8 @@ public:
     virtual void CheckAndFixDependenciesAsync(std::function<void(DependencyStatus)> done) = 0;
     virtual CrashReporter& Crashlytics() = 0;
     virtual Messaging& CloudMessaging() = 0;
+    // Lets go of the default app at quit; the desktop's holds nothing that needs letting go.
+    virtual void ReleaseDefaultApp() {}
 
     // The process-wide Firebase: the one set at launch (owned by the caller, cleared before it is
     // destroyed), else the built-in desktop one.

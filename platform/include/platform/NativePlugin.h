@@ -7,6 +7,9 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
 
 namespace platform {
 
@@ -24,10 +27,38 @@ struct DisplayMetrics {
     float density = 0;
 };
 
+// Android's android.net.Uri, as far as the address of a file goes.
+struct Uri {
+    static std::string fromFile(const std::string& path) { return "file://" + path; }
+};
+
+// Android's android.content.Intent: an action, a content type and text extras, in order.
+struct Intent {
+    static constexpr const char* ACTION_SEND = "android.intent.action.SEND";
+    static constexpr const char* EXTRA_SUBJECT = "android.intent.extra.SUBJECT";
+    static constexpr const char* EXTRA_TITLE = "android.intent.extra.TITLE";
+    static constexpr const char* EXTRA_TEXT = "android.intent.extra.TEXT";
+    static constexpr const char* EXTRA_STREAM = "android.intent.extra.STREAM";
+
+    std::string action;
+    std::string type;
+    std::vector<std::pair<std::string, std::string>> extras;
+
+    Intent& putExtra(std::string key, std::string value) {
+        extras.emplace_back(std::move(key), std::move(value));
+        return *this;
+    }
+    const std::string* Extra(std::string_view key) const {
+        for (auto& [k, v] : extras)
+            if (k == key) return &v;
+        return nullptr;
+    }
+};
+
 // The plugin's listener interface; the latest listener set gets every answer.
-class NativeListener {
+class NativeInterfaceListener {
 public:
-    virtual ~NativeListener() = default;
+    virtual ~NativeInterfaceListener() = default;
     virtual void alertButtonClicked(const std::string& button) = 0;
     virtual void alertButtonCanceled() = 0;
     virtual void showShareClosed(bool isCanceled) = 0;
@@ -38,13 +69,22 @@ public:
     virtual void OnPermissionGranted(int status) = 0;
 };
 
+// The system's memory warnings (the plugin's MemoryListener, set on the application object).
+// Called on a thread of the plugin's own.
+class MemoryListener {
+public:
+    virtual ~MemoryListener() = default;
+    // level: the system's trim level; pss: the memory in use, in megabytes, as text.
+    virtual void onTrimMemory(int level, const std::string& pss) = 0;
+};
+
 class NativePlugin {
 public:
     virtual ~NativePlugin() = default;
 
     // --- the plugin class
     virtual bool Init() = 0;
-    virtual void SetListener(std::shared_ptr<NativeListener> listener) = 0;
+    virtual void SetListener(std::shared_ptr<NativeInterfaceListener> listener) = 0;
     virtual PixelSize DeviceSize() = 0;
     virtual bool CanOpenURL(const std::string& url) = 0;
     // True when something was opened.
@@ -62,6 +102,14 @@ public:
     virtual float UsedMemoryMegabytes() = 0;
     virtual int MediaVolume() = 0;
     virtual void SetMediaVolume(int volume) = 0;
+    // The social "+1" button over the game, at (x, y) in pixels; only phones have one.
+    virtual void MakePlusOneButton(const std::string& /*url*/, int /*annotation*/, int /*size*/, int /*x*/,
+                                   int /*y*/) {}
+    virtual void RemovePlusOneButton() {}
+    // The current activity's startActivity; false where there is no activity to start it.
+    virtual bool StartActivity(const Intent& /*intent*/) { return false; }
+    // The application object's memory listener; false when the system gives no memory warnings.
+    virtual bool SetMemoryListener(std::shared_ptr<MemoryListener> /*listener*/) { return false; }
 
     // --- facts of the app and the device
     virtual std::string PackageName() = 0;
@@ -73,6 +121,8 @@ public:
     virtual PixelSize ContentSize() = 0;
     virtual DisplayMetrics Metrics() = 0;
     virtual int CameraCount() = 0;
+    // The device's whole memory, in megabytes; 0 when unknown.
+    virtual float TotalMemoryMegabytes() { return 0; }
     virtual bool HasSystemFeature(const std::string& feature) = 0;
     virtual bool IsMusicPlaying() = 0;
     // The ad SDK's banner height for a size name ("BANNER", "SMART_BANNER", ...), in pixels.
@@ -84,6 +134,28 @@ public:
     static void SetCurrent(NativePlugin* plugin);
     // Changes whenever SetCurrent is called, so callers that cache facts know to read them again.
     static std::uint64_t Generation();
+};
+
+// The ad SDK's helper class, as the bridge reaches it.
+struct AdMobHelper {
+    static int GetBannerHeightInPixel(const std::string& adSize) {
+        return NativePlugin::Current().BannerHeightInPixel(adSize);
+    }
+};
+
+// The advertising id client of the phone's services: the id, or the reason there is none.
+struct AdvertisingIdClient {
+    struct Info {
+        std::string id;
+        std::string error;  // set when id is empty
+        const std::string& getId() const { return id; }
+    };
+    static Info getAdvertisingIdInfo() {
+        Info info;
+        info.id = NativePlugin::Current().AdvertisingId();
+        if (info.id.empty()) info.error = "no advertising id on this device";
+        return info;
+    }
 };
 
 }  // namespace platform

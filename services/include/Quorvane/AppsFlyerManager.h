@@ -37,7 +37,9 @@ public:
     static void TrackEvent(const std::string& name, const std::map<std::string, std::string>& values);
     // The conversion-data handler (the callback object's), on the main thread.
     static void OnConversionData(const std::string& text);
-    // True when the stored consent lets attribution track (an EU player needs both answers "yes").
+    // True when the stored consent lets attribution be set up: outside the EU always, in the EU once
+    // the terms are accepted. The targeting-ads answer plays no part here (it only marks ad requests
+    // as non-personalised).
     static bool TrackingAllowed();
 
     void OnCreate() override;
@@ -45,7 +47,6 @@ public:
     static void ResetForTests();
 
 private:
-    void ApplyStoredConsent();
     bool _isInitialized = false;
 };
 

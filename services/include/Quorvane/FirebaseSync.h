@@ -7,9 +7,12 @@
 //   "Counters"/<key>                            "REWARD_GET_COUNT", "FIRST_REVIVAL"
 //
 // FirebaseSync        the mirror's one component: the check at launch (InitializeFirebaseSync) and
-//                     the single writes. The check reads the node once: no copy -> the local state
-//                     is uploaded; a copy -> it is validated as a whole and then replaces the local
-//                     records, counters and coin count (all of it or nothing).
+//                     the single writes. The check reads the node once, within one deadline (the
+//                     setting "firebase.check_seconds", 5 s; past it the check answers false): no
+//                     copy -> the local state is uploaded; a copy -> it is validated as a whole and
+//                     then brought in (all of it or nothing) without lowering what the device made:
+//                     progress keeps its further value, and coins changed here after their last copy
+//                     stay (the count last handed to the cloud is kept as "FIREBASE_COIN_COPY").
 // FirebaseFileSystem  the record store installed at launch (JsonFileSystem::SetFileSystem): records
 //                     as preference texts, every save also copied to the cloud.
 //
@@ -17,6 +20,8 @@
 // An account reaches the cloud only after its check: an id first seen while the game runs (a sign-in)
 // is checked (restore or upload) before any write goes to it. Main thread only; the database's read
 // completes on its own thread and comes back through TaskManager::ExecuteOnMainThread.
+#include <chrono>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <set>
@@ -54,17 +59,26 @@ public:
     // (the data root has been reloaded by then): screens showing records refresh.
     static void SetRestoredListener(std::function<void()> listener);
 
+    // Brings the local state in line with the account's copy (the node's JSON text); false when the
+    // copy is refused (nothing of it applied). Public for the fuzz target.
+    bool Restore(const std::string& id, const std::string& json);
+
 private:
     engine::Routine CheckRoutine(std::function<void(bool)> callback);
+    engine::Routine WatchCheck(std::uint64_t serial);
+    bool PastDeadline() const;
     bool MayWrite(const std::string& id);
-    void Write(const std::string& id, std::initializer_list<std::string> path, const std::string& json);
+    bool Write(const std::string& id, std::initializer_list<std::string> path, const std::string& json);
     void Finish(const std::string& id, bool completedRead, bool restored, std::function<void(bool)> callback,
                 bool answer);
-    bool Restore(const std::string& json);
 
     std::string checkedId_;
     bool checking_ = false;
     bool launchCheck_ = false;
+    std::uint64_t checkSerial_ = 0;  // the running check's; an answer of an earlier one is dropped
+    std::string pendingId_;
+    std::function<void(bool)> pendingCallback_;
+    std::chrono::steady_clock::time_point deadline_{};
 };
 
 class FirebaseFileSystem : public IJsonFileSystem, public Singleton<FirebaseFileSystem> {

@@ -11,12 +11,14 @@
 // ZELTHHelper is a component of the framework object (it enters Context::ZELTH when it wakes and
 // counts usage sessions at pause and quit); all its state is static. Main thread only.
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <type_traits>
 #include <vector>
 
 #include "Quorvane/Services.h"
 #include "engine/Component.h"
+#include "engine/Routine.h"
 
 namespace Quorvane {
 
@@ -73,11 +75,25 @@ public:
     static const std::string& AppID();
     static const std::string& StoreType();
 
-    // The in-house log sender's offline queue ("ZELTHLogQueue", entries each followed by "|"); the
-    // sender itself runs only on the phones, and no game code starts it.
+    // The in-house log sender, which no game code starts: one GET per event to the address in the
+    // setting "analytics.log_url" (HTTPS, ending in "/"; there is no built-in address, and without
+    // one nothing is sent), an offline queue ("ZELTHLogQueue", entries each followed by "|", at most
+    // 99) for events that met no network, and the routine that empties it.
+    static constexpr const char* kLogUrlSetting = "analytics.log_url";
+    static constexpr const char* kLogUrl2Setting = "analytics.log_url2";  // nothing reads it
+    static std::string analyticsLogURL();
+    static std::string analytics2LogURL();
+    // An event as the sender's fragment: "&e=" name, then "&v1=" ... (all URL-escaped).
+    static std::string LogParam(const std::string& eventName, const AnalyticsValues& values);
+    static engine::Routine SendLog(std::string url, std::string param, bool writeQueue);
+    static engine::Routine SendLogQueue();
     static std::string PopLogQueue();
     static void DeleteLogQueue(const std::string& entry);
+    // Each character exclusive-or the key's character at that place (cycled), then Base64. The key
+    // is the caller's (a setting; it is never logged).
     static std::string EncodeWithKey(const std::string& text, const std::string& key);
+    // Network reachability for the sender; none: reachable (a failed request is only logged).
+    static void SetReachability(std::function<bool()> reachable);
 
     void OnCreate() override;
     void Start() override;
@@ -103,6 +119,10 @@ class ZELTHLight {
 public:
     static void logEvent(const std::string& eventName, const AnalyticsValues& values);
     static void Prefix(const std::string& prefix);
+    // The light sender: the same GET with fewer device fields, sent without waiting for the answer
+    // and nothing queued; reachability is ZELTHHelper's.
+    static void SendLog(const std::string& url, const std::string& param);
+    static std::string EncodeWithKey(const std::string& text, const std::string& key);
 };
 
 // The framework's light seam (ILightAnalytics): ZELTHLight, and the push token for the attribution

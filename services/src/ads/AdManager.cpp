@@ -88,7 +88,7 @@ void AdManager::OnCreate() {
     BoosterHandler::SetVideo(std::make_shared<AdManagerVideo>());
     config = Configuration::GetConfig();
     if (!config) {
-        Debugger::Assert(false, "AdManager.Awake configuration is null");
+        Debugger::Assert(false, "AdManager.OnCreate: no ad configuration, so no ad units");
         return;
     }
     platform::AdNetwork::Current().Initialize(
@@ -280,14 +280,7 @@ void AdManager::ShowInterstitial(const std::string& zone, bool isEnter, std::fun
             m->OnShown.Raise(unit->Type);
             m->interAdShown = true;
         },
-        [self, onClose](bool outcome) {
-            Platform::SafeCallback(onClose, outcome);
-            AdManager* m = self.Get();
-            if (!m) return;
-            m->SetImpressionCount(m->impressionCount + 1);
-            m->SetLastDisplayTime(RealNow());
-            m->OnClosed.Raise(AdType::INTERSTITIAL);
-        });
+        AfterClose(self, std::move(onClose), AdType::INTERSTITIAL));
 }
 
 void AdManager::ShowVideo(const std::string& zone, std::function<void(bool)> onClose, int /*level*/) {
@@ -297,14 +290,21 @@ void AdManager::ShowVideo(const std::string& zone, std::function<void(bool)> onC
     }
     OnPrevShow.Raise(AdType::VIDEO);
     engine::Handle<AdManager> self(this);
-    videoInst->Show(zone, [self, onClose](bool outcome) {
+    videoInst->Show(zone, AfterClose(self, std::move(onClose), AdType::VIDEO));
+}
+
+// Both kinds close alike: the caller first, then one more impression, the time of this close
+// (which holds every interstitial zone back) and the closed event.
+std::function<void(bool)> AdManager::AfterClose(engine::Handle<AdManager> self,
+                                                std::function<void(bool)> onClose, AdType type) {
+    return [self, onClose = std::move(onClose), type](bool outcome) {
         Platform::SafeCallback(onClose, outcome);
         AdManager* m = self.Get();
         if (!m) return;
         m->SetImpressionCount(m->impressionCount + 1);
         m->SetLastDisplayTime(RealNow());
-        m->OnClosed.Raise(AdType::VIDEO);
-    });
+        m->OnClosed.Raise(type);
+    };
 }
 
 void AdManager::CallbackNextFrame(std::function<void(bool)> callback, bool param) {

@@ -8,6 +8,7 @@
 #include "Quorvane/Platform.h"
 #include "Quorvane/TaskManager.h"
 #include "engine/Time.h"
+#include "engine/media/AudioSystem.h"
 
 namespace Quorvane::Promotion {
 
@@ -55,6 +56,41 @@ void OnMain(const std::weak_ptr<Unit>& weak, int generation, Fn fn) {
 
 }  // namespace
 
+// What the interstitial and the video do alike around a load: the loaded, failed and opening
+// notifications handed to the main thread for the SDK object of the unit's present generation,
+// and the new try 30 seconds of game time after a failed load (lapsed once the unit is destroyed).
+struct FullScreenLoad {
+    template <class Unit>
+    static platform::AdListener Listener(Unit& unit) {
+        std::weak_ptr<Unit> weak = unit.weak_from_this();
+        const int gen = unit.generation;
+        platform::AdListener l;
+        l.loaded = [weak, gen] { OnMain(weak, gen, [](Unit& u) { u.OnLoaded(); }); };
+        l.failedToLoad = [weak, gen](const std::string& message) {
+            OnMain(weak, gen, [message](Unit& u) { u.OnFailedToLoad(message); });
+        };
+        l.opening = [weak, gen] {
+            const double arrival = SteadySeconds();
+            OnMain(weak, gen, [arrival](Unit& u) { u.OnOpening(arrival); });
+        };
+        return l;
+    }
+
+    template <class Unit>
+    static void RetryLater(Unit& unit) {
+        std::weak_ptr<Unit> weak = unit.weak_from_this();
+        const int gen = unit.generation;
+        TaskManager::DoSecondsAfter(
+            [weak, gen] {
+                auto u = weak.lock();
+                if (!u || u->generation != gen) return;
+                u->status = Unit::Status::Init;
+                u->Load(nullptr);
+            },
+            kRetrySeconds);
+    }
+};
+
 std::string AdapterName(const std::string& networkInConfig, const std::string& sdkAdapterClass) {
     if (networkInConfig != "admob") return networkInConfig;
     return sdkAdapterClass.empty() ? "unknown" : sdkAdapterClass;
@@ -95,15 +131,7 @@ void AdMobInterstitialImpl::Subscribe() {
     std::weak_ptr<AdMobInterstitialImpl> weak = weak_from_this();
     const int gen = generation;
     auto clicked = didClicked;
-    platform::AdListener l;
-    l.loaded = [weak, gen] { OnMain(weak, gen, [](AdMobInterstitialImpl& u) { u.OnLoaded(); }); };
-    l.failedToLoad = [weak, gen](const std::string& message) {
-        OnMain(weak, gen, [message](AdMobInterstitialImpl& u) { u.OnFailedToLoad(message); });
-    };
-    l.opening = [weak, gen] {
-        const double arrival = SteadySeconds();
-        OnMain(weak, gen, [arrival](AdMobInterstitialImpl& u) { u.OnOpening(arrival); });
-    };
+    platform::AdListener l = FullScreenLoad::Listener(*this);
     l.leavingApplication = [clicked] {
         Debugger::Log("AdMobInterstitialImpl] OnAdLeavingApplication");
         clicked->store(true);
@@ -131,21 +159,7 @@ void AdMobInterstitialImpl::OnFailedToLoad(const std::string& message) {
     Destroy();
     Platform::SafeCallback(admanagerCallback->OnAdLoad, false);
     Debugger::Log("AdMobInterstitialImpl] Interstitial.LResult : " + message);
-    Retry();
-}
-
-// A later Destroy (the manager stopping) bumps the generation, and the pending retry lapses.
-void AdMobInterstitialImpl::Retry() {
-    std::weak_ptr<AdMobInterstitialImpl> weak = weak_from_this();
-    const int gen = generation;
-    TaskManager::DoSecondsAfter(
-        [weak, gen] {
-            auto unit = weak.lock();
-            if (!unit || unit->generation != gen) return;
-            unit->status = Status::Init;
-            unit->Load(nullptr);
-        },
-        kRetrySeconds);
+    FullScreenLoad::RetryLater(*this);
 }
 
 void AdMobInterstitialImpl::Show(const std::string& zone, std::function<void()> onShown,
@@ -157,14 +171,14 @@ void AdMobInterstitialImpl::Show(const std::string& zone, std::function<void()> 
     Debugger::Log("name = " + networkInConfig + ", networkAdapterName : " + networkAdapterName);
     Debugger::Log("AdMobInterstitialImpl] Interstitial.Show");
     status = Status::Show;
+    alBak = engine::AudioSystem::AllPaused();
     showInvokeTime = engine::Time::realTime();
     showInvokeSteady = SteadySeconds();
     targetZone = zone;
     admanagerCallback->OnAdShown = std::move(onShown);
     admanagerCallback->OnAdClosed = std::move(onClosed);
+    // No recover point of its own: the caller sets one when its return is to be no fresh resume.
     if (admob && admob->IsLoaded()) {
-        // The app leaves for the ad: its return is no fresh resume.
-        Platform::SetRecoverPoint("interstitialads");
         admob->Show();
         return;
     }
@@ -188,6 +202,7 @@ void AdMobInterstitialImpl::Show(const std::string& zone, std::function<void()> 
 void AdMobInterstitialImpl::OnOpening(double arrival) {
     Debugger::Log("AdMobInterstitialImpl] OnAdOpening");
     Impression("delay", targetZone, networkAdapterName, AdType::INTERSTITIAL, arrival - showInvokeSteady);
+    engine::AudioSystem::SetAllPaused(true);
     Platform::SafeCallback(admanagerCallback->OnAdShown);
 }
 
@@ -196,6 +211,7 @@ void AdMobInterstitialImpl::OnClosed() {
     Impression(clicked ? "success" : "fail", targetZone, networkAdapterName, AdType::INTERSTITIAL);
     if (clicked) AdClicked("interstitial", networkAdapterName, targetZone);
     status = Status::Init;
+    engine::AudioSystem::SetAllPaused(alBak);
     auto closed = admanagerCallback->OnAdClosed;
     Platform::SafeCallback(closed, clicked);
     if (admob) Destroy();
@@ -204,6 +220,8 @@ void AdMobInterstitialImpl::OnClosed() {
 
 void AdMobInterstitialImpl::Destroy() {
     Debugger::Log("AdMobInterstitialImpl] Destroy()");
+    // Torn down while showing, the unit hears no close: it gives the sound back now.
+    if (status == Status::Show) engine::AudioSystem::SetAllPaused(alBak);
     if (admob) {
         admob->Subscribe({});
         admob->Destroy();
@@ -242,15 +260,7 @@ void AdMobVideoImpl::Initialize() {
         const int gen = generation;
         auto clicked = didClicked;
         auto complete = isCompleteShow;
-        platform::AdListener l;
-        l.loaded = [weak, gen] { OnMain(weak, gen, [](AdMobVideoImpl& u) { u.OnLoaded(); }); };
-        l.failedToLoad = [weak, gen](const std::string& message) {
-            OnMain(weak, gen, [message](AdMobVideoImpl& u) { u.OnFailedToLoad(message); });
-        };
-        l.opening = [weak, gen] {
-            const double arrival = SteadySeconds();
-            OnMain(weak, gen, [arrival](AdMobVideoImpl& u) { u.OnOpening(arrival); });
-        };
+        platform::AdListener l = FullScreenLoad::Listener(*this);
         l.leavingApplication = [clicked] {
             clicked->store(true);
             Debugger::Log("AdMobVideoImpl] OnAdLeavingApplication");
@@ -298,16 +308,7 @@ void AdMobVideoImpl::OnLoaded() {
 void AdMobVideoImpl::OnFailedToLoad(const std::string& message) {
     Debugger::Log("AdMobVideoImpl] OnAdFailedToLoad");
     Platform::SafeCallback(admanagerCallback->OnAdLoad, false);
-    std::weak_ptr<AdMobVideoImpl> weak = weak_from_this();
-    const int gen = generation;
-    TaskManager::DoSecondsAfter(
-        [weak, gen] {
-            auto unit = weak.lock();
-            if (!unit || unit->generation != gen) return;
-            unit->status = Status::Init;
-            unit->Load(nullptr);
-        },
-        kRetrySeconds);
+    FullScreenLoad::RetryLater(*this);
     Debugger::Log("AdMobVideoImpl] OnAdFailedToLoad Reason : " + message);
 }
 
@@ -320,7 +321,9 @@ void AdMobVideoImpl::Show(const std::string& zone, BoolCallback onRewarded) {
         return;
     }
     if (onRewarded) admanagerCallback->OnRewarded = std::move(onRewarded);
+    alBak = engine::AudioSystem::AllPaused();
     status = Status::Show;
+    engine::AudioSystem::SetAllPaused(true);
     showInvokeTime = engine::Time::realTime();
     showInvokeSteady = SteadySeconds();
     targetZone = zone;
@@ -342,6 +345,7 @@ void AdMobVideoImpl::OnClosed() {
     Impression(complete ? "success" : "fail", targetZone, networkAdapterName, AdType::VIDEO);
     if (clicked) AdClicked("rewardvideo", networkAdapterName, "rewardvideo");
     status = Status::Init;
+    engine::AudioSystem::SetAllPaused(alBak);
     auto rewarded = std::move(admanagerCallback->OnRewarded);
     admanagerCallback->OnRewarded = nullptr;
     didClicked->store(false);
@@ -352,6 +356,7 @@ void AdMobVideoImpl::OnClosed() {
 
 void AdMobVideoImpl::Destroy() {
     Debugger::Log("AdMobVideoImpl] Destroy()");
+    if (status == Status::Show) engine::AudioSystem::SetAllPaused(alBak);  // as the interstitial's
     if (!admob) {
         Debugger::Log("AdMobVideoImpl] Destroy() : admob instance is null");
         return;

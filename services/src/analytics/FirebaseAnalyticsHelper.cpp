@@ -6,6 +6,7 @@
 #include "Quorvane/NativeInterface.h"
 #include "Quorvane/Platform.h"
 #include "Quorvane/Profile.h"
+#include "Quorvane/Services.h"
 #include "engine/Engine.h"
 #include "engine/Log.h"
 #include "engine/Preferences.h"
@@ -190,6 +191,10 @@ void FirebaseAnalyticsHelper::OnShutdown() {
     g_sink.quitFunctions.clear();
     for (auto& a : actions)
         if (a) a();
+    if (Platform::CheckAndFixedFirebase()) {
+        Platform::RemoveFIRTokenHandler();
+        ExternalServices::Firebase()->ReleaseDefaultApp();
+    }
 }
 
 void FirebaseAnalyticsHelper::ResetForTests() { g_sink = SinkState{}; }

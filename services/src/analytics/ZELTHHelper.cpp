@@ -1,7 +1,9 @@
 #include "Quorvane/ZELTHHelper.h"
 
+#include <algorithm>
 #include <cstdio>
 
+#include "Quorvane/AppsFlyerManager.h"
 #include "Quorvane/Context.h"
 #include "Quorvane/Debugger.h"
 #include "Quorvane/FirebaseAnalyticsHelper.h"
@@ -9,11 +11,16 @@
 #include "Quorvane/Platform.h"
 #include "Quorvane/PlatformContext.h"
 #include "Quorvane/Profile.h"
+#include "Quorvane/QuorvaneRequest.h"
+#include "Quorvane/TaskManager.h"
 #include "Quorvane/Utils.h"
+#include "engine/DateStamp.h"
 #include "engine/Engine.h"
 #include "engine/Log.h"
 #include "engine/Preferences.h"
+#include "engine/WallClock.h"
 #include "platform/AnalyticsSdk.h"
+#include "platform/Settings.h"
 
 namespace Quorvane {
 namespace {
@@ -172,6 +179,89 @@ const std::string& ZELTHHelper::StoreType() { return g_zelth.storeType; }
 
 // ---------------------------------------------------------------- the dormant sender's queue
 
+namespace {
+
+std::function<bool()> g_reachable;
+bool Reachable() { return !g_reachable || g_reachable(); }
+
+// The device's part of a log address; the light sender stops after the install version.
+std::string LogFields(const std::string& appID, const std::string& version, const std::string& formatVersion,
+                      const std::string& storeType, const std::string& os, const std::string& model,
+                      const std::string& prefix, bool full) {
+    std::string p = "log.xlg?a=" + appID + "&u=" + Profile::UUID() + "&aid=" + Profile::ADID() +
+                    "&v=" + version + prefix + "&f=" + formatVersion + "&s=" + storeType + "&o=" + os +
+                    "&d=" + model + "&it=" + Profile::InstallTimeStr() + "&iv=" + Profile::InstallVersion() +
+                    prefix;
+    if (full) {
+        // The attribution SDK is given the advertising id as its device id once it is set up.
+        const std::string afid = Context::AppsFlyerHelper ? Profile::ADID() : "";
+        p += "&ar=" + g_zelth.adRevision + "&afid=" + afid +
+             "&c=" + UrlEscape(AppsFlyerManager::CampaignName());
+    }
+    return p;
+}
+
+std::string TimeStamp() {
+    return "&ts=" + UrlEscape(engine::FormatStamp(engine::WallClock::Current().UtcNow().dateTime,
+                                                  engine::StampForm::DateTimeGmt));
+}
+
+}  // namespace
+
+std::string ZELTHHelper::analyticsLogURL() { return platform::Settings::Get(kLogUrlSetting, ""); }
+std::string ZELTHHelper::analytics2LogURL() { return platform::Settings::Get(kLogUrl2Setting, ""); }
+void ZELTHHelper::SetReachability(std::function<bool()> reachable) { g_reachable = std::move(reachable); }
+
+std::string ZELTHHelper::LogParam(const std::string& eventName, const AnalyticsValues& values) {
+    std::string p = "&e=" + UrlEscape(eventName);
+    for (std::size_t i = 0; i < values.size(); ++i)
+        p += "&v" + std::to_string(i + 1) + "=" + UrlEscape(values[i].Text());
+    return p;
+}
+
+engine::Routine ZELTHHelper::SendLog(std::string url, std::string param, bool writeQueue) {
+    if (!Reachable()) {
+        Debugger::Log("ZELTHHelper.SendLog NetworkReachability.NotReachable");
+        if (!writeQueue) co_return;
+        auto* p = Prefs();
+        if (!p) co_return;
+        std::string queue = p->TextValue(kLogQueueKey, "");
+        if (!queue.empty() && queue.front() == '|') queue.erase(0, 1);
+        // Split at "|", a queue of n entries has n + 1 parts: room for one more up to 99.
+        const auto parts = std::count(queue.begin(), queue.end(), '|') + 1;
+        if (parts > 99) co_return;
+        p->StoreText(kLogQueueKey, queue + param + "|");
+        p->Save();
+        co_return;
+    }
+    const std::string fields =
+        LogFields(g_zelth.appID, g_zelth.version, g_zelth.formatVersion, g_zelth.storeType, g_zelth.OS,
+                  g_zelth.deviceModel, g_zelth.prefix, true);
+    Debugger::Log("ZELTHHelper.SendLog logParam : " + fields + " Param : " + param);
+    if (url.empty()) {
+        Debugger::Log("ZELTHHelper.SendLog: no log address is set");
+        co_return;
+    }
+    auto handle = QuorvaneRequest::GET_Plain(url + fields + param + TimeStamp(), [](const std::string&) {});
+    if (!handle) co_return;
+    auto done = [handle] { return handle->IsDone(); };
+    co_await engine::ResumeWhen(done);
+    Debugger::Log("ZELTHHelper.SendLog result : " + handle->Error());
+}
+
+engine::Routine ZELTHHelper::SendLogQueue() {
+    for (;;) {
+        if (Reachable()) {
+            const std::string entry = PopLogQueue();
+            if (!entry.empty()) {
+                DeleteLogQueue(entry);
+                TaskManager::StartRoutine(SendLog(analyticsLogURL(), entry, true));
+            }
+        }
+        co_await engine::Sleep(1.5f);
+    }
+}
+
 std::string ZELTHHelper::PopLogQueue() {
     auto* p = Prefs();
     const std::string queue = p ? p->TextValue(kLogQueueKey, "") : "";
@@ -189,6 +279,21 @@ void ZELTHHelper::DeleteLogQueue(const std::string& entry) {
     for (auto at = queue.find(needle); at != std::string::npos; at = queue.find(needle))
         queue.erase(at, needle.size());
     p->StoreText(kLogQueueKey, queue);
+}
+
+void ZELTHLight::SendLog(const std::string& url, const std::string& param) {
+    if (!Reachable()) return;
+    LightReady();
+    const std::string fields =
+        LogFields(g_light.appID, g_light.version, g_light.formatVersion, g_light.storeType, g_light.OS,
+                  g_light.deviceModel, g_light.prefix, false);
+    engine::Log::Info("ZELTHLight.SendLog logParam : " + fields + " Param : " + param);
+    if (url.empty()) return;
+    QuorvaneRequest::GET_Plain(url + fields + param + TimeStamp(), nullptr);
+}
+
+std::string ZELTHLight::EncodeWithKey(const std::string& text, const std::string& key) {
+    return ZELTHHelper::EncodeWithKey(text, key);
 }
 
 std::string ZELTHHelper::EncodeWithKey(const std::string& text, const std::string& key) {
@@ -277,6 +382,7 @@ void ZELTHHelper::EndSession() {
 void ZELTHHelper::ResetForTests() {
     g_zelth = HelperState{};
     g_light = LightState{};
+    g_reachable = nullptr;
 }
 
 }  // namespace Quorvane

@@ -63,22 +63,13 @@ bool AppsFlyerInviteInfo::LoadFromFile() {
 
 // ---------------------------------------------------------------- set-up and tracking
 
-bool AppsFlyerManager::TrackingAllowed() {
-    if (!Platform::IsEU()) return true;
-    return Platform::IsTOSAgreed() && Platform::IsTargetingAdsAgreed();
-}
+bool AppsFlyerManager::TrackingAllowed() { return !Platform::IsEU() || Platform::IsTOSAgreed(); }
 
 void AppsFlyerManager::OnCreate() {
     if (AppKey.empty()) AppKey = platform::Settings::Get("appsflyer.dev_key", "");
     if (AppID.empty()) AppID = platform::Settings::Get("appsflyer.app_id", "");
-    if (Platform::IsEU() && !Platform::IsTOSAgreed()) return;  // no set-up, not registered
+    if (!TrackingAllowed()) return;  // no set-up, not registered
     if (_isInitialized) return;
-    if (!TrackingAllowed()) {
-        // An EU player who refused targeting ads: no tracking now, and none later until a "yes".
-        Context::AppsFlyerHelper.Set(this, this);
-        engine::Log::Info("AppsFlyer off");
-        return;
-    }
     Initialize();
 }
 
@@ -115,22 +106,9 @@ void AppsFlyerManager::Initialize() {
     _isInitialized = true;
 }
 
+// Each consent answer written while the component is registered switches tracking with it.
 void AppsFlyerManager::TrackingONOFF(bool turnOff) {
     if (turnOff) {
-        engine::Log::Info("AppsFlyer off");
-        platform::AttributionSdk::Current().StopTracking(true);
-        return;
-    }
-    // The consent write calls this before it stores the answer: decide on the stored answers once
-    // the write has finished, so a "yes" to one question never overrides a "no" to the other.
-    engine::Handle<AppsFlyerManager> self(this);
-    TaskManager::ExecuteOnMainThread([self] {
-        if (auto* m = self.Get()) m->ApplyStoredConsent();
-    });
-}
-
-void AppsFlyerManager::ApplyStoredConsent() {
-    if (!TrackingAllowed()) {
         engine::Log::Info("AppsFlyer off");
         platform::AttributionSdk::Current().StopTracking(true);
         return;

@@ -51,6 +51,41 @@ void RaiseDownload(bool ok) {
 
 }  // namespace
 
+// ---------------------------------------------------------------- tasks and the wait step
+
+void AsyncTask::Complete() { completed_.store(true); }
+
+void AsyncTask::Fail(Fault fault) {
+    {
+        std::lock_guard lock(mutex_);
+        fault_ = std::move(fault);
+    }
+    completed_.store(true);
+}
+
+std::optional<AsyncTask::Fault> AsyncTask::GetFault() const {
+    std::lock_guard lock(mutex_);
+    return fault_;
+}
+
+bool RemoteConfigDataModel::WaitForTaskCompletion::KeepWaiting() {
+    if (!operationInProgress) return false;
+    if (task && !task->IsCompleted()) return true;
+    operationInProgress = false;
+    if (!task) return false;
+    if (std::optional<AsyncTask::Fault> fault = task->GetFault()) {
+        if (fault->storageError) {
+            Line("Error Code: " + std::to_string(fault->errorCode));
+            Line("HTTP Result Code: " + std::to_string(fault->httpResultCode));
+            Line(std::string("Recoverable: ") + (fault->isRecoverableException ? "True" : "False"));
+        }
+        Line(fault->text);
+    }
+    return false;
+}
+
+// ---------------------------------------------------------------- the model
+
 RemoteConfigDataModel& RemoteConfigDataModel::Instance() {
     if (!s_Instance) s_Instance = std::make_unique<RemoteConfigDataModel>();
     return *s_Instance;

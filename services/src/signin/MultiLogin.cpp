@@ -7,11 +7,15 @@
 #include "Quorvane/TaskManager.h"
 #include "engine/Log.h"
 #include "engine/Preferences.h"
+#include "platform/BoundedJson.h"
+#include "platform/CloudDatabase.h"
 
 namespace Quorvane {
 namespace {
 
 constexpr const char* kNone = "NONE";
+// Read by the cloud database client at its start (platform/CloudDatabase.h).
+constexpr const char* kDatabaseTokenKey = "DATABASE_AUTH_TOKEN";
 
 struct LoginState {
     bool signedIn = false;
@@ -32,7 +36,13 @@ void StoreText(const char* key, const std::string& value) {
 }
 
 std::string JsonText(const std::string& json, std::initializer_list<const char*> path) {
-    auto j = nlohmann::json::parse(json, nullptr, false);
+    nlohmann::json j;
+    std::string why;
+    if (json.empty()) return "";
+    if (!platform::ReadJson(json, j, why, {std::size_t{1} << 20, 16})) {
+        engine::Log::Warning("MultiLogin: a social network answer is refused (" + why + ")");
+        return "";
+    }
     const nlohmann::json* at = &j;
     for (const char* k : path) {
         if (!at->is_object() || !at->contains(k)) return "";
@@ -109,9 +119,13 @@ void MultiLogin::FirebaseLoginWithGoogle(const std::string& idToken, const std::
 
 void MultiLogin::FirebaseAuth(const platform::AuthCredential& credential, const std::string& /*email*/,
                               bool isRefresh, Callback callback) {
+    // The credential the account was signed in with is what the cloud database's requests carry.
+    const std::string databaseToken =
+        credential.idToken.empty() ? credential.accessToken : credential.idToken;
     platform::AccountProvider::Current().SignInWithCredential(
-        credential, [isRefresh, callback](platform::AuthResult result) {
-            TaskManager::ExecuteOnMainThread([isRefresh, callback, result = std::move(result)] {
+        credential, [isRefresh, callback, databaseToken](platform::AuthResult result) {
+            TaskManager::ExecuteOnMainThread([isRefresh, callback, databaseToken,
+                                              result = std::move(result)] {
                 using S = platform::AuthResult::Status;
                 if (result.status == S::Cancelled) {
                     engine::Log::Error("SignInWithCredentialAsync was canceled.");
@@ -142,6 +156,8 @@ void MultiLogin::FirebaseAuth(const platform::AuthCredential& credential, const 
                                   result.userId + ")");
                 StoreText(FirebaseSync::kSyncIdKey, result.userId);
                 if (auto* p = Prefs()) p->Save();
+                Vault().Set(kDatabaseTokenKey, databaseToken);
+                platform::CloudDatabase::Current().SetAuthToken(databaseToken);
                 // The account's copy is brought in (or the local state uploaded) before anything
                 // else is written to it.
                 if (FirebaseSync* sync = FirebaseSync::Instance()) sync->OnSyncIdChanged();

@@ -240,4 +240,43 @@ TEST(Packer, ABadLevelFileNamesItsNumberAndNothingIsBuilt) {
     std::filesystem::remove_all(dir);
 }
 
+// Texts that are no level or no source: each a problem with its file, never an exception (the
+// build's packer would end in std::terminate), however the numbers or the nesting run.
+TEST(Packer, AnyFaultOfASourceTextIsAProblemOfItsOwn) {
+    const auto dir =
+        std::filesystem::temp_directory_path() / ("tw-datapack-bad-" + std::to_string(::getpid()));
+    const auto levels = std::filesystem::path(datapack::LevelFolder(dir.string()));
+    std::filesystem::create_directories(levels);
+    auto root = GoodRoot(10);
+    for (int n = 1; n <= 10; ++n)
+        std::ofstream(levels / (std::to_string(n) + ".txt"))
+            << Data::Json::WriteLevel(*root->pack->levels[static_cast<std::size_t>(n - 1)]);
+    std::ofstream(dir / "PackNameData.json") << R"({"names":["one",1e999]})";
+    std::ofstream(dir / "StarQuestData.json") << Data::Json::WriteStarQuests(*root->starQuest);
+    std::ofstream(dir / "MissionData.json") << R"({"missions":[{"count":[-1e400]}]})";
+    const std::string deep = std::string(200000, '[') + std::string(200000, ']');
+    const std::vector<std::pair<int, std::string>> bad = {
+        {2, R"({"height":1e999})"},
+        {3, R"({"tiles":[{"type":0,"life":1e309}]})"},
+        {4, R"({"tiles":)" + deep + "}"},
+        {6, std::string(datapack::kMaxLevelFileBytes + 1, ' ')},
+    };
+    for (const auto& [n, text] : bad) std::ofstream(levels / (std::to_string(n) + ".txt")) << text;
+    datapack::PackResult result;
+    ASSERT_NO_THROW(result = datapack::BuildRoot(dir.string(), "B"));
+    EXPECT_FALSE(result.root);
+    std::vector<int> numbers;
+    for (const auto& p : result.problems) {
+        if (p.level > 0) {
+            EXPECT_NE(p.reason.find("does not read"), std::string::npos) << p.reason;
+        }
+        numbers.push_back(p.level);
+    }
+    EXPECT_EQ(numbers, (std::vector<int>{2, 3, 4, 6, 0, 0}));
+    EXPECT_NE(result.problems[4].reason.find("PackNameData.json does not read"), std::string::npos);
+    EXPECT_NE(result.problems[5].reason.find("MissionData.json does not read"), std::string::npos);
+    EXPECT_NE(result.problems[2].reason.find("deeper"), std::string::npos);
+    std::filesystem::remove_all(dir);
+}
+
 }  // namespace

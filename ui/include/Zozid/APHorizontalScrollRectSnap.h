@@ -3,6 +3,7 @@
 // one page, a slow drag snaps to the nearest page; a row of dots shows the current page.
 // The content's pages are its active children, laid out by a horizontal group whose side insets let
 // the first and last page stand in the middle of the viewport.
+#include <utility>
 #include <vector>
 
 #include "engine/Component.h"
@@ -38,13 +39,29 @@ public:
     enum class ITEM_INDICATOR_ALIGN { DISABLE = 0, TOP = 1, BOTTOM = 2 };
 
     // --- settings
-    engine::Handle<engine::SceneObject> _eventListener;  // its IScrollRectSnap component listens
-    engine::SpritePtr _activeIcon, _deactiveIcon;
-    bool _useScreenSpacing = false;
-    float _snapSpeed = 0.5f;  // share of the remaining distance covered each frame
-    bool _useSwipeBySpeed = true;
-    float _swipeThresholdTime = 0.2f;  // the longest drag that counts as a swipe, seconds
-    float _swipeSensitivity = 0.3f;    // least swipe speed, in pager widths per second
+    // The object whose IScrollRectSnap component listens; a different one is looked up afresh.
+    engine::SceneObject* EventListener() const { return _eventListener.Get(); }
+    void SetEventListener(engine::SceneObject* listener);
+    // The current page's dot and the other dots (shown from the next marking of the dots).
+    const engine::SpritePtr& ActiveIcon() const { return _activeIcon; }
+    void SetActiveIcon(engine::SpritePtr icon) { _activeIcon = std::move(icon); }
+    const engine::SpritePtr& DeactiveIcon() const { return _deactiveIcon; }
+    void SetDeactiveIcon(engine::SpritePtr icon) { _deactiveIcon = std::move(icon); }
+    // The gap between pages equals the side inset (from the next Refresh).
+    bool UseScreenSpacing() const { return _useScreenSpacing; }
+    void SetUseScreenSpacing(bool v) { _useScreenSpacing = v; }
+    // The share of the remaining distance a snap covers each frame.
+    float SnapSpeed() const { return _snapSpeed; }
+    void SetSnapSpeed(float v) { _snapSpeed = v; }
+    // A short fast drag turns one page; off, every drag snaps to the closest page.
+    bool UseSwipeBySpeed() const { return _useSwipeBySpeed; }
+    void SetUseSwipeBySpeed(bool v) { _useSwipeBySpeed = v; }
+    // The longest drag, in seconds, that counts as a swipe.
+    float SwipeThresholdTime() const { return _swipeThresholdTime; }
+    void SetSwipeThresholdTime(float v) { _swipeThresholdTime = v; }
+    // The least swipe speed, in pager widths per second.
+    float SwipeSensitivity() const { return _swipeSensitivity; }
+    void SetSwipeSensitivity(float v) { _swipeSensitivity = v; }
 
     ITEM_INDICATOR_ALIGN ItemIndicatorAlign() const { return _itemIndicatorAlign; }
     void SetItemIndicatorAlign(ITEM_INDICATOR_ALIGN a);
@@ -89,6 +106,13 @@ private:
     float FirstX() const;
     float ViewWidth() const;
 
+    engine::Handle<engine::SceneObject> _eventListener;
+    engine::SpritePtr _activeIcon, _deactiveIcon;
+    bool _useScreenSpacing = false;
+    float _snapSpeed = 0.5f;
+    bool _useSwipeBySpeed = true;
+    float _swipeThresholdTime = 0.2f;
+    float _swipeSensitivity = 0.3f;
     ITEM_INDICATOR_ALIGN _itemIndicatorAlign = ITEM_INDICATOR_ALIGN::DISABLE;
     float _indicatorInterval = 0;
     float _indicatorOffset = 0;

@@ -1,6 +1,8 @@
 #pragma once
 // Fills a snapping pager with pages of a level grid (rows x columns of one level template),
 // pooling the page objects, and tells a listener which page and which level each slot shows.
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/Component.h"
@@ -25,10 +27,15 @@ public:
 
 class APScrollRectLevel : public engine::Component {
 public:
-    engine::Handle<engine::SceneObject> _eventListener;
-    // Templates: engine object templates by name (Engine::ObjectTemplates()). No page template: an
-    // empty rectangle.
-    std::string _pageTemplate, _levelTemplate;
+    // The object whose IScrollRectLevel component listens; a different one is looked up afresh.
+    engine::SceneObject* EventListener() const { return _eventListener.Get(); }
+    void SetEventListener(engine::SceneObject* listener);
+    // Templates: engine object templates by name (Engine::ObjectTemplates()), used from the next
+    // Rebuild. No page template: an empty rectangle.
+    const std::string& PageTemplate() const { return _pageTemplate; }
+    void SetPageTemplate(std::string name) { _pageTemplate = std::move(name); }
+    const std::string& LevelTemplate() const { return _levelTemplate; }
+    void SetLevelTemplate(std::string name) { _levelTemplate = std::move(name); }
 
     int PageCount() const { return _pageCount; }
     void SetPageCount(int n) { _pageCount = n < 0 ? 0 : n; }
@@ -57,6 +64,8 @@ public:
     void OnDeactivate() override;
 
 private:
+    engine::Handle<engine::SceneObject> _eventListener;
+    std::string _pageTemplate, _levelTemplate;
     int _pageCount = 0, _width = 0, _height = 0;
     std::vector<engine::Handle<engine::ui::RectTransform>> _pages;
     std::vector<engine::Handle<engine::ui::RectTransform>> _pagePool;

@@ -54,6 +54,13 @@ IScrollRectSnap* APHorizontalScrollRectSnap::Listener() const {
     return _listener;
 }
 
+void APHorizontalScrollRectSnap::SetEventListener(SceneObject* listener) {
+    if (listener == _eventListener.Get()) return;
+    _eventListener = Handle<SceneObject>(listener);
+    _listenerComponent = {};
+    _listener = nullptr;
+}
+
 RectTransform* APHorizontalScrollRectSnap::IndicatorParent() {
     if (!_indicatorParent) {
         SceneObject* o = ui::CreateElement("Indicator", GetObject());

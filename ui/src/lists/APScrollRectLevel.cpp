@@ -30,6 +30,13 @@ IScrollRectLevel* APScrollRectLevel::Listener() const {
     return _listener;
 }
 
+void APScrollRectLevel::SetEventListener(SceneObject* listener) {
+    if (listener == _eventListener.Get()) return;
+    _eventListener = Handle<SceneObject>(listener);
+    _listenerComponent = {};
+    _listener = nullptr;
+}
+
 Vec2 APScrollRectLevel::PageSize() const {
     // A page built from the template keeps the template's size; the first one tells it.
     if (!_pageTemplate.empty() && !_pagePool.empty() && _pagePool.front())

@@ -22,6 +22,9 @@ bool EnginePaused() {
     return engine && engine->IsPaused();
 }
 
+// The application's pause or the global one: either holds the timeline and the sound.
+bool Held() { return EnginePaused() || AudioSystem::AllPaused(); }
+
 }  // namespace
 
 AudioPlayer::~AudioPlayer() { ReleaseChannel(); }
@@ -92,7 +95,7 @@ double AudioPlayer::PlaybackTime() const {
 }
 
 void AudioPlayer::Update() {
-    if (state_ == State::Stopped || EnginePaused()) return;
+    if (state_ == State::Stopped || Held()) return;
     if (Time::frameCount() == callFrame_) return;  // this frame's time went by before the call
     elapsed_ += Time::realDeltaTime();
 
@@ -119,7 +122,7 @@ void AudioPlayer::Update() {
 void AudioPlayer::OnDeactivate() { Stop(); }
 
 void AudioPlayer::OnPauseChange(bool paused) {
-    if (auto* system = system_.Get()) system->PauseChannel(channel_, paused);
+    if (auto* system = system_.Get()) system->PauseChannel(channel_, paused || AudioSystem::AllPaused());
 }
 
 void AudioPlayer::OnTeardown() {
@@ -136,7 +139,10 @@ void AudioPlayer::StartVoice(bool loop) {
             channel_ = current->AcquireChannel();
         }
     }
-    if (auto* system = system_.Get()) system->StartChannel(channel_, *clip_, loop, mute_ ? 0.0f : volume_);
+    if (auto* system = system_.Get()) {
+        system->StartChannel(channel_, *clip_, loop, mute_ ? 0.0f : volume_);
+        if (Held()) system->PauseChannel(channel_, true);
+    }
 }
 
 void AudioPlayer::HaltVoice() {

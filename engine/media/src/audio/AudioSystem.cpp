@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "audio/AudioSamples.h"
+#include "engine/Engine.h"
 #include "engine/Log.h"
 #include "engine/Resources.h"
 
@@ -16,6 +17,7 @@ namespace {
 
 // Live systems, newest last (constant-initialised: usable at any time).
 std::vector<AudioSystem*> g_live;
+bool g_allPaused = false;
 
 std::string BaseName(const std::string& resourceName) {
     const auto slash = resourceName.find_last_of("/\\");
@@ -29,6 +31,24 @@ int ToMixerVolume(float volume) {
 }  // namespace
 
 AudioSystem* AudioSystem::Current() { return g_live.empty() ? nullptr : g_live.back(); }
+
+void AudioSystem::SetAllPaused(bool paused) {
+    if (paused == g_allPaused) return;
+    g_allPaused = paused;
+    // Channels sound only for players, and those are paused only by this and the application's
+    // pause: lifting this one resumes them unless the application stays paused.
+    const Engine* engine = Engine::Current();
+    const bool appPaused = engine && engine->IsPaused();
+    for (AudioSystem* system : g_live) {
+        if (!system->deviceOpen_) continue;
+        if (paused)
+            Mix_Pause(-1);
+        else if (!appPaused)
+            Mix_Resume(-1);
+    }
+}
+
+bool AudioSystem::AllPaused() { return g_allPaused; }
 
 AudioSystem::AudioSystem(AudioOptions options) : options_(options) {
     g_live.push_back(this);

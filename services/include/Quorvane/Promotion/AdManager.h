@@ -110,6 +110,8 @@ public:
 private:
     void CreateAdsInstance();
     void CreateBannerBG();
+    static std::function<void(bool)> AfterClose(engine::Handle<AdManager> self,
+                                                std::function<void(bool)> onClose, AdType type);
 
     int mode = 273;
     bool useVideo = false, useInterstitial = false, useBanner = false;

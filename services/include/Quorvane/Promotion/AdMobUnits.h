@@ -16,6 +16,8 @@
 
 namespace Quorvane::Promotion {
 
+struct FullScreenLoad;
+
 // The adapter name of a loaded ad: the configured network unless it is "admob", else the SDK's
 // adapter class name, "unknown" when that is empty.
 std::string AdapterName(const std::string& networkInConfig, const std::string& sdkAdapterClass);
@@ -42,17 +44,19 @@ public:
     std::string networkInConfig = "admob", adNetwork = "admob";
     float showInvokeTime = 0;
     std::string targetZone;
+    // The engine's global audio pause before the show, given back at the close.
+    bool alBak = false;
     std::shared_ptr<platform::AdObject> admob;
     int Generation() const { return generation; }
 
 private:
+    friend struct FullScreenLoad;
     double showInvokeSteady = 0;
     void Subscribe();
     void OnLoaded();
     void OnFailedToLoad(const std::string& message);
     void OnOpening(double arrival);
     void OnClosed();
-    void Retry();
 
     std::shared_ptr<std::atomic<bool>> didClicked = std::make_shared<std::atomic<bool>>(false);
     // Bumped by Destroy: a retry or a notification of an earlier SDK object finds it changed.
@@ -79,10 +83,12 @@ public:
     std::string networkInConfig;
     float showInvokeTime = 0;
     std::string targetZone;
+    bool alBak = false;  // as the interstitial's
     std::shared_ptr<platform::AdObject> admob;
     int Generation() const { return generation; }
 
 private:
+    friend struct FullScreenLoad;
     double showInvokeSteady = 0;
     void OnLoaded();
     void OnFailedToLoad(const std::string& message);

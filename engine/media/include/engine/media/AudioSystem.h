@@ -49,6 +49,13 @@ public:
     // Mixer channels handed to players so far; each playing player has one of its own.
     int ChannelCount() const { return channelCount_; }
 
+    // The global pause, for whatever takes the screen and the sound from the game (a full-screen
+    // ad): every player holds its timeline and its sound, as while the application is paused, and a
+    // play started meanwhile waits silent; lifting it lets them all go on where they were. Process
+    // wide, kept with or without a live system.
+    static void SetAllPaused(bool paused);
+    static bool AllPaused();
+
 private:
     friend class AudioPlayer;
 
