@@ -33,3 +33,19 @@ function(tw_fuzz_seeds maker)
   add_custom_target(${maker}_run DEPENDS ${stamp})
   add_dependencies(fuzzers ${maker}_run)
 endfunction()
+
+# tw_fuzz_seed_files(<fuzz target> files...): shipped files copied as they are into the target's
+# seed corpus whenever one of them changes.
+function(tw_fuzz_seed_files target)
+  set(dir ${TW_FUZZ_DIR}/seeds/${target})
+  set(stamp ${dir}.files.stamp)
+  add_custom_command(OUTPUT ${stamp}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${dir}
+    COMMAND ${CMAKE_COMMAND} -E copy ${ARGN} ${dir}/
+    COMMAND ${CMAKE_COMMAND} -E touch ${stamp}
+    DEPENDS ${ARGN}
+    COMMENT "Copying the shipped seeds of ${target}"
+    VERBATIM)
+  add_custom_target(${target}_seed_files DEPENDS ${stamp})
+  add_dependencies(fuzzers ${target}_seed_files)
+endfunction()

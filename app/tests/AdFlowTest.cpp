@@ -286,6 +286,30 @@ TEST_F(AdFlowTest, EveryVideoCallerMarksItsReturnAndIsPaid) {
     EXPECT_EQ(Problems(), "");
 }
 
+// The power-ball video offered at the level's start but gone by the press (another caller used it):
+// the refused show leaves no recover point, so the next return to the app is a real resume.
+TEST_F(AdFlowTest, ARefusedBoosterVideoLeavesNoRecoverPoint) {
+    LaunchSecondRun();
+    Play(6);  // the same level again: the power-ball video is offered
+    BoosterHandler* booster = Board()->boosterHandler.Get();
+    ASSERT_NE(booster, nullptr);
+    ASSERT_TRUE(booster->IsVideoOfferShown());
+    ASSERT_TRUE(RunUntil([&] { return Board()->CanAcceptInput(); }));
+    ads->ShowVideo(
+        "rewardad", [](bool) {}, 0);
+    Frames(2);
+    CloseAd();
+    ASSERT_FALSE(ads->IsPossibleToShowVideo()) << "the next video is still loading";
+    ASSERT_FALSE(RecoverPoint().has_value());
+    ASSERT_TRUE(RunUntil([&] { return Board()->CanAcceptInput(); }));
+    booster->OnClickBooster();
+    EXPECT_EQ(RecoverPoint().value_or(""), "boostervideo");
+    Frames(2);
+    EXPECT_FALSE(net->IsShowing());
+    EXPECT_FALSE(RecoverPoint().has_value()) << "a show that never opened sends the player nowhere";
+    EXPECT_FALSE(Board()->boosterHandler->UseBooster());
+}
+
 // A rewarded video's close holds the "clear" interstitial (60 s) back as an interstitial's would;
 // after the interval the interstitial shows between the result popup and the next level, which
 // starts only when the ad has closed.

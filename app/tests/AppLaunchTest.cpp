@@ -1,5 +1,7 @@
 // From the loading scene to the first page: the start-up order of the first and of a later run,
 // the retention days, the star count and the director's wallet listener.
+#include <climits>
+
 #include "AppFixture.h"
 #include "Quorvane/Alarm.h"
 #include "Quorvane/ItemCatalogue.h"
@@ -141,6 +143,12 @@ TEST_F(AppLaunchTest, WalletChangesReportLowCoinsStopAdsWhenAdFreeAndUnpackGifts
             Quorvane::Wallet::Use("coin", c.from - c.to, "test");
         EXPECT_EQ(events.Count("UNDER_100_COINS"), c.under100 ? 1 : 0) << c.from << " -> " << c.to;
     }
+
+    // The level it names is one past the stored index, also at the end of the int range.
+    Root()->gameData->record().currentLevelIndex = INT_MAX;
+    events.lines.clear();
+    Quorvane::Wallet::Use("coin", 1, "test");
+    EXPECT_TRUE(events.Has("UNDER_100_COINS 2147483648")) << (events.lines.empty() ? "" : events.lines[0]);
 
     // A gift package: every unit unpacked once, but no cloud copy of the coins.
     const Quorvane::ShopItem* shop = nullptr;

@@ -105,8 +105,13 @@ std::unique_ptr<T> DataContainer<T>::LoadBinary() {
         root = ::Data::DataBuilder::Deserialize<T>(std::span<const std::uint8_t>(*bytes), &error);
         if (!root)
             engine::Log::Error("DataContainer.LoadBinary " + name + " does not decode: " + error);
-        else
-            ::Data::LevelBounds::RefuseOutOfBounds(*root, "DataContainer.LoadBinary");
+        else if (bytes->empty())
+            engine::Log::Error("DataContainer.LoadBinary the built-in data file " + name +
+                               " is empty; the game has no level data");
+        else if (!root->pack)
+            engine::Log::Error("DataContainer.LoadBinary the built-in data file " + name +
+                               " holds no level pack; the game has no levels");
+        if (root) ::Data::LevelBounds::RefuseOutOfBounds(*root, "DataContainer.LoadBinary");
     }
     engine::Log::Info(TypeName() + "." + postfix.value_or("") + " Binary Loading done - " + Seconds(start));
     return root;

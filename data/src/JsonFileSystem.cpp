@@ -60,6 +60,12 @@ void JsonFileSystem::SaveContext(const std::string& key, const std::string& cont
 std::optional<std::string> ResourceFileSystem::Read(const std::string& path) {
     const std::string file =
         engine::Paths::DataDir() + "/Data/text/" + subPath.value_or("") + "/" + path + ".txt";
+    std::error_code ec;
+    // A folder of that name opens as a stream and reads as empty text: name it instead.
+    if (std::filesystem::exists(file, ec) && !std::filesystem::is_regular_file(file, ec)) {
+        engine::Log::Warning("ResourceFileSystem.Read " + file + " is not a file");
+        return std::nullopt;
+    }
     std::ifstream in(file, std::ios::binary);
     if (!in) {
         engine::Log::Warning("ResourceFileSystem.Read cannot open " + file);

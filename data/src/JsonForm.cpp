@@ -1,5 +1,7 @@
 #include "data/JsonForm.h"
 
+#include <platform/BoundedJson.h>
+
 #include <nlohmann/json.hpp>
 
 namespace Data::Json {
@@ -75,14 +77,9 @@ bool Array(const json& j, const char* name, const json*& out, std::string& error
     return true;
 }
 
-bool Parse(std::string_view text, json& j, std::string& error) {
-    try {
-        j = json::parse(text);
-        return true;
-    } catch (const json::parse_error& e) {
-        error = e.what();
-        return false;
-    }
+// Bounded in size and nesting: level files come from designers' folders and from the editor.
+bool Parse(std::string_view text, json& j, std::string& error, const platform::JsonBounds& bounds = {}) {
+    return platform::ReadJson(text, j, error, bounds);
 }
 
 // ---- per contract ----
@@ -270,7 +267,9 @@ std::string WriteRoot(const Root& root) {
 
 std::unique_ptr<Root> ReadRoot(std::string_view text, std::string& error) {
     json j;
-    if (!Parse(text, j, error) || !Object(j, "the data root", error)) return nullptr;
+    // The whole level set in one text is far larger than one level.
+    if (!Parse(text, j, error, {.maxBytes = std::size_t{256} << 20}) || !Object(j, "the data root", error))
+        return nullptr;
     auto root = std::make_unique<Root>();
     auto member = [&](const char* name) -> const json* {
         auto it = j.find(name);

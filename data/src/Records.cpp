@@ -2,6 +2,8 @@
 // member found by name; a member of the wrong JSON type keeps its default.
 #include <engine/Log.h>
 
+#include <platform/BoundedJson.h>
+
 #include <nlohmann/json.hpp>
 
 #include <cstdint>
@@ -17,9 +19,9 @@ using nlohmann::ordered_json;
 
 // Parses a record text into a JSON object; false with the reason for anything else.
 bool ParseObject(std::string_view text, json& out, std::string& error) {
-    out = json::parse(text, nullptr, false);
-    if (out.is_discarded()) {
-        error = "not valid JSON";
+    std::string why;
+    if (!platform::ReadJson(text, out, why, {.maxBytes = std::size_t{1} << 20})) {
+        error = "not valid JSON (" + why + ")";
         return false;
     }
     if (!out.is_object()) {

@@ -2,6 +2,7 @@
 #include <climits>
 #include <fstream>
 #include <functional>
+#include <tuple>
 
 #include "TestStore.h"
 #include "data/DataBuilder.h"
@@ -112,6 +113,24 @@ TEST_F(Container, AMissingOrCorruptFileIsOneErrorAndNoRoot) {
         WriteResource("Data.Root.B.bin", SmallFile(1));
         Root::Reload();
         EXPECT_TRUE(Root::Data());
+    }
+}
+
+TEST_F(Container, AnEmptyFileOrOneWithoutAPackIsOneErrorNamingIt) {
+    Data::Root noPack;
+    noPack.gameData = std::make_unique<Data::GameData>();
+    const std::vector<std::tuple<const char*, std::string, const char*>> cases = {
+        {"empty", std::string(), "Data.Root.B.bin is empty"},
+        {"no pack", Data::DataBuilder::Serialize(noPack), "Data.Root.B.bin holds no level pack"},
+    };
+    for (const auto& [name, bytes, line] : cases) {
+        SCOPED_TRACE(name);
+        Root::ResetForTests();
+        WriteResource("Data.Root.B.bin", bytes);
+        Root::SetPostfix("B");
+        engine::Log::ClearRecent();
+        Root::Data();
+        EXPECT_EQ(CountInLog(line), 1) << engine::Log::Recent(10);
     }
 }
 

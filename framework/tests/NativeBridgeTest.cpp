@@ -3,9 +3,16 @@
 #include <filesystem>
 #include <thread>
 
+#include <functional>
 #include "NetTestSupport.h"
 #include "Quorvane/MemoryReporter.h"
+
+#include "Quorvane/DeviceServices.h"
 #include "Quorvane/NativeInterface.h"
+#include "Quorvane/Platform.h"
+#include "Quorvane/PlatformContext.h"
+#include "engine/Log.h"
+#include "engine/SceneObject.h"
 
 using Quorvane::NativeInterface;
 
@@ -244,4 +251,35 @@ TEST_F(NativeBridge, PictureShareAsksForStorageAndFallsBackToText) {
     }
     EXPECT_TRUE(LogHas(
         "AndroidExt.HasImageSharePermission : permissionKey - android.permission.WRITE_EXTERNAL_STORAGE"));
-}
+    // An address nothing on the machine opens is no departure: its recover point is cleared again, so
+    // the next return to the app is handled as a return, and the log says what did not open.
+    TEST_F(NativeBridge, ALinkThatOpensNothingClearsItsRecoverPoint) {
+        auto* ctx = engine::SceneObject::Create("F")->Attach<Quorvane::PlatformContext>();
+        Quorvane::LaunchOptions options;
+        Quorvane::UseDeviceServices(options);  // the device's own bridge and environment
+        plugin_.openResult = false;
+        struct Case {
+            const char* name;
+            std::function<void()> open;
+        };
+        const Case cases[] = {
+            {"the bridge's opener",
+             [&] {
+                 Quorvane::Platform::SetRecoverPoint("support");
+                 options.nativeBridge->OpenURL("mailto:help@example.com");
+             }},
+            {"an address", [] { NativeInterface::OpenURL("https://example.com/terms"); }},
+            {"the review page", [] { NativeInterface::OpenReviewPage("com.a.b"); }},
+        };
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.name);
+            engine::Log::ClearRecent();
+            c.open();
+            EXPECT_FALSE(ctx->recoverPoint.has_value()) << ctx->recoverPoint.value_or("");
+            EXPECT_TRUE(LogHas("open")) << engine::Log::Recent(5);
+        }
+        plugin_.openResult = true;
+        NativeInterface::OpenURL("https://example.com/terms");
+        EXPECT_EQ(ctx->recoverPoint.value_or(""), "openurl") << "an opened page keeps its point";
+        NativeInterface::SetEnvironment({});
+    }

@@ -2,11 +2,15 @@
 
 #include <cstdlib>
 #include <ctime>
+#include <filesystem>
+#include <fstream>
 
 #include "NetTestSupport.h"
 #include "Quorvane/APLNManager.h"
 #include "Quorvane/Alarm.h"
 #include "Quorvane/AlarmDummy.h"
+#include "engine/Log.h"
+#include "engine/Paths.h"
 #include "platform/LocalNotifications.h"
 
 using Quorvane::Alarm;
@@ -243,4 +247,53 @@ TEST(AlarmRegistry, StoredDatesAreReadExactly) {
         EXPECT_EQ(entries[0].index, 3);
         EXPECT_EQ(entries[0].date, c.expected);
     }
+}
+
+// A plan of the wrong shape is refused whole with its reason; the built-in resource so refused is
+// one warning naming the file, once, and no pause after it throws.
+TEST_F(NotificationPlan, AWronglyTypedPlanIsRefusedOnceWithTheFileNamed) {
+    struct Case {
+        const char* text;
+        const char* why;
+    };
+    const std::vector<Case> cases = {
+        {R"({"_registerDays":"7","_messages":[]})", "\"_registerDays\" is not a 32-bit integer"},
+        {R"({"_registerDays":4294967296})", "\"_registerDays\" is not a 32-bit integer"},
+        {R"({"_registerDays":18446744073709551615})", "\"_registerDays\" is not a 32-bit integer"},
+        {R"({"_messages":{"_key":"noon"}})", "\"_messages\" is not an array"},
+        {R"({"_messages":[{"_key":"noon","_hour":"12"}]})", "\"_hour\" is not a 32-bit integer"},
+        {R"({"_messages":[{"_key":3}]})", "\"_key\" is not a text"},
+        {R"({"_messages":[{"_key":"k","_descriptions":["a",2]}]})", "a description is not a text"},
+        {R"({"_messages":[)", "parse"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        std::string why;
+        EXPECT_EQ(APLNManager::FromJson(c.text, &why), nullptr);
+        EXPECT_NE(why.find(c.why), std::string::npos) << why;
+    }
+    auto good = APLNManager::FromJson(
+        R"({"_registerDays":2,"_messages":[{"_key":"k","_hour":9,"_descriptions":["a"]}]})");
+    ASSERT_NE(good, nullptr);
+    EXPECT_EQ(good->RegisterDays(), 2);
+    ASSERT_EQ(good->Messages().size(), 1u);
+
+    const auto resources = dir_ / "resources";
+    std::filesystem::create_directories(resources);
+    std::ofstream(resources / "LocalNotification.json")
+        << R"({"_registerDays":7,"_messages":[{"_key":"noon","_hour":"12"}]})";
+    const std::string resourcesBefore = engine::Paths::ResourceDir();
+    engine::Paths::SetResourceDir(resources.string());
+    APLNManager::SetInstance(nullptr);
+    engine::Log::ClearRecent();
+    for (int pause = 0; pause < 3; ++pause) EXPECT_NO_THROW(APLNManager::RegisterInOrder());
+    const std::string log = engine::Log::Recent(40);
+    std::size_t lines = 0;
+    for (auto at = log.find("is not a reminder plan"); at != std::string::npos;
+         at = log.find("is not a reminder plan", at + 1))
+        ++lines;
+    EXPECT_EQ(lines, 1u) << log;
+    EXPECT_NE(log.find("LocalNotification.json"), std::string::npos) << log;
+    EXPECT_TRUE(planned.empty());
+    engine::Paths::SetResourceDir(resourcesBefore);
 }

@@ -12,8 +12,10 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 
+#include "engine/Files.h"
 #include "engine/Log.h"
 #include "engine/Paths.h"
+#include "platform/BoundedJson.h"
 #include "platform/Settings.h"
 
 namespace platform {
@@ -98,59 +100,84 @@ CredentialStore::CredentialStore()
     : CredentialStore((std::filesystem::path(engine::Paths::DataDir()) / "credentials.json").string()) {}
 CredentialStore::CredentialStore(std::string file) : file_(std::move(file)) {}
 
-std::map<std::string, std::string> CredentialStore::LoadLocked() const {
+std::optional<std::map<std::string, std::string>> CredentialStore::LoadLocked() const {
     std::map<std::string, std::string> values;
-    std::ifstream in(file_);
+    std::error_code ec;
+    if (std::filesystem::exists(file_, ec) && !std::filesystem::is_regular_file(file_, ec)) {
+        // Not moved: it is not a damaged credential file but something else of that name.
+        engine::Log::Warning("CredentialStore: " + file_ + " is not a file; no credentials are read");
+        return std::nullopt;
+    }
+    std::ifstream in(file_, std::ios::binary);
     if (!in) return values;
     std::stringstream text;
     text << in.rdbuf();
-    auto j = nlohmann::json::parse(text.str(), nullptr, false);
-    if (!j.is_object()) return values;
-    for (auto& [k, v] : j.items())
-        if (v.is_string()) values[k] = v.get<std::string>();
+    in.close();
+    nlohmann::json j;
+    std::string why;
+    constexpr std::size_t kLargest = std::size_t{1} << 20;
+    // The parser's own message quotes the text it stopped at: a secret must not reach the log.
+    if (!ReadJson(text.str(), j, why, {.maxBytes = kLargest, .maxDepth = 1}))
+        why = why.starts_with("larger") || why.starts_with("nested") ? why : "not JSON";
+    else if (!j.is_object())
+        why = "not a JSON object";
+    else
+        for (auto& [k, v] : j.items()) {
+            if (!v.is_string()) {
+                why = "an entry is not a text";
+                break;
+            }
+            values[k] = v.get<std::string>();
+        }
+    if (why.empty()) return values;
+    // Never read as empty and then written over: the damaged file is kept beside for a look, and
+    // the store starts again from nothing.
+    const std::string aside = file_ + ".damaged";
+    std::error_code moved;
+    std::filesystem::rename(file_, aside, moved);
+    engine::Log::Warning(
+        "CredentialStore: " + std::filesystem::path(file_).filename().string() + " is damaged (" + why +
+        "); " + (moved ? "it cannot be moved aside: " + moved.message() : "moved aside to " + aside));
+    // Still in place: nothing may be written over it.
+    if (moved) return std::nullopt;
+    values.clear();
     return values;
 }
 
 std::string CredentialStore::Get(const std::string& key, const std::string& defaultValue) const {
     std::lock_guard lock(mutex_);
-    auto values = LoadLocked();
-    auto it = values.find(key);
-    return it == values.end() ? defaultValue : it->second;
+    const auto values = LoadLocked();
+    if (!values) return defaultValue;
+    auto it = values->find(key);
+    return it == values->end() ? defaultValue : it->second;
 }
 
 bool CredentialStore::Set(const std::string& key, const std::string& value) {
     std::lock_guard lock(mutex_);
     auto values = LoadLocked();
-    values[key] = value;
-    const std::string text = nlohmann::json(values).dump();
-    // A new file made readable by the user only, then renamed over the old one.
-    const std::string tmp = file_ + ".tmp";
+    if (!values) {
+        engine::Log::Error("CredentialStore: cannot store the entry " + key + ": the file stays as it is");
+        return false;
+    }
+    (*values)[key] = value;
+    std::string text;
+    try {
+        text = nlohmann::json(*values).dump();
+    } catch (const nlohmann::json::exception&) {
+        // Only a text that is not UTF-8 fails here; neither it nor its key is written to the log.
+        engine::Log::Error("CredentialStore: an entry is not UTF-8 text and is not stored");
+        return false;
+    }
     std::error_code ec;
     auto parent = std::filesystem::path(file_).parent_path();
     if (!parent.empty()) std::filesystem::create_directories(parent, ec);
-    int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    bool ok = fd >= 0 && ::fchmod(fd, 0600) == 0;
-    if (ok) {
-        const char* p = text.data();
-        std::size_t left = text.size();
-        while (ok && left > 0) {
-            ssize_t n = ::write(fd, p, left);
-            if (n <= 0)
-                ok = false;
-            else {
-                p += n;
-                left -= static_cast<std::size_t>(n);
-            }
-        }
-        ok = ok && ::fsync(fd) == 0;
+    // Readable by the user only, through an exclusive temporary that a planted link cannot be.
+    std::string error;
+    if (!engine::WriteFileAtomically(file_, text, error, 0600)) {
+        engine::Log::Error("CredentialStore: cannot store the entry " + key + ": " + error);
+        return false;
     }
-    if (fd >= 0) ::close(fd);
-    ok = ok && std::rename(tmp.c_str(), file_.c_str()) == 0;
-    if (!ok) {
-        std::filesystem::remove(tmp, ec);
-        engine::Log::Error("CredentialStore: cannot store the entry " + key);
-    }
-    return ok;
+    return true;
 }
 
 // ---------------------------------------------------------------- the process-wide ones

@@ -61,9 +61,13 @@ void CrashReporter::Write(std::string entry) {
     if (path_.empty()) return;
     std::ofstream out(path_, std::ios::app);
     out << Stamp() << ' ' << entry << '\n';
-    if (!out) {
-        // Reported once per failure mode would be nicer; the engine log is the fallback either way.
-        engine::Log::Warning("CrashReporter: cannot write " + path_);
+    if (out) {
+        writeFailed_ = false;
+    } else if (!writeFailed_) {
+        // One line for a file that cannot be written (a folder of that name, a full disk), not one
+        // per entry; the entries stay in memory.
+        writeFailed_ = true;
+        engine::Log::Warning("CrashReporter: cannot write " + path_ + "; entries are kept in memory only");
     }
 }
 

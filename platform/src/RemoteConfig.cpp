@@ -8,6 +8,7 @@
 
 #include "engine/Log.h"
 #include "engine/Paths.h"
+#include "platform/BoundedJson.h"
 
 namespace platform {
 
@@ -66,17 +67,37 @@ void DesktopRemoteConfig::SetDefaults(const std::map<std::string, std::string>& 
 // A missing file serves nothing; a file that is not a JSON object is reported and serves nothing.
 std::map<std::string, std::string> DesktopRemoteConfig::ReadFile() const {
     std::map<std::string, std::string> values;
+    std::error_code ec;
+    if (std::filesystem::exists(Path(), ec) && !std::filesystem::is_regular_file(Path(), ec)) {
+        engine::Log::Warning("remote config file is not a file: " + Path());
+        return values;
+    }
     std::ifstream in(Path(), std::ios::binary);
     if (!in) return values;
     std::stringstream text;
     text << in.rdbuf();
-    nlohmann::json doc = nlohmann::json::parse(text.str(), nullptr, false);
+    return ReadValues(text.str(), Path());
+}
+
+std::map<std::string, std::string> DesktopRemoteConfig::ReadValues(const std::string& text,
+                                                                   const std::string& source) {
+    std::map<std::string, std::string> values;
+    // Bounded before parsing: a value that is not text is dumped below, which recurses as deep as
+    // the value is nested.
+    nlohmann::json doc;
+    std::string why;
+    if (!ReadJson(text, doc, why)) {
+        engine::Log::Warning("remote config file is refused (" + why + "): " + source);
+        return values;
+    }
     if (!doc.is_object()) {
-        engine::Log::Warning("remote config file is not a JSON object: " + Path());
+        engine::Log::Warning("remote config file is not a JSON object: " + source);
         return values;
     }
     for (auto& [key, value] : doc.items())
-        values[key] = value.is_string() ? value.get<std::string>() : value.dump();
+        values[key] = value.is_string()
+                          ? value.get<std::string>()
+                          : value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
     return values;
 }
 

@@ -11,6 +11,7 @@
 #include "engine/Log.h"
 #include "engine/Paths.h"
 #include "engine/Resources.h"
+#include "platform/BoundedJson.h"
 
 namespace platform {
 namespace {
@@ -30,16 +31,39 @@ void ReadResourceLocked() {
         return;
     auto text = engine::Resources::LoadText("Settings/Platform");
     if (!text) return;
-    auto json = nlohmann::json::parse(*text, nullptr, false);
-    if (!json.is_object()) {
-        engine::Log::Warning("Settings: Settings/Platform is not a JSON object; ignored");
+    std::string why;
+    int ignored = 0;
+    auto values = Settings::ReadValues(*text, why, ignored);
+    if (!values) {
+        engine::Log::Warning("Settings: Settings/Platform.json is refused (" + why + "); ignored");
         return;
     }
-    for (auto& [key, value] : json.items())
-        if (value.is_string()) resourceValues[key] = value.get<std::string>();
+    if (ignored > 0)
+        engine::Log::Warning("Settings: Settings/Platform.json has " + std::to_string(ignored) +
+                             " values that are not texts; they are ignored");
+    resourceValues = std::move(*values);
 }
 
 }  // namespace
+
+std::optional<std::map<std::string, std::string>> Settings::ReadValues(std::string_view text,
+                                                                       std::string& why, int& ignored) {
+    ignored = 0;
+    nlohmann::json json;
+    if (!ReadJson(text, json, why, {.maxBytes = std::size_t{1} << 20})) return std::nullopt;
+    if (!json.is_object()) {
+        why = "not a JSON object";
+        return std::nullopt;
+    }
+    std::map<std::string, std::string> values;
+    for (auto& [key, value] : json.items()) {
+        if (value.is_string())
+            values[key] = value.get<std::string>();
+        else
+            ++ignored;
+    }
+    return values;
+}
 
 std::string Settings::EnvironmentName(const std::string& name) {
     std::string env = "TARNWHISTLE_";

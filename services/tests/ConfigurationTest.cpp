@@ -66,6 +66,12 @@ TEST_F(AdConfiguration, KeepsWhatItCanReadAndReportsTheRest) {
          "not an object"},
         {"order is not a list", R"({"order":{"adType":"VIDEO"}})", {}, ""},
         {"no object at all", R"([1,2])", {}, "not an object"},
+        // Nesting is checked before the reader and its callback run: nothing of it is taken.
+        {"nested 200,000 deep",
+         R"({"order":[{"adType":"VIDEO","primaryKey":"a"},)" + std::string(200000, '[') +
+             std::string(200000, ']') + "]}",
+         {},
+         "the configuration adconfig.android is refused: nested deeper than 64"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -119,6 +125,15 @@ TEST_F(AdConfiguration, ZoneArraysAreCheckedMemberByMember) {
         {"direction out of range", R"([{"Name":"a","When":7,"Interval":1}])", -1, "\"When\""},
         {"name that is a number", R"([{"Name":3,"When":"IN","Interval":1}])", -1, "\"Name\""},
         {"element that is no object", R"([5])", -1, "not an object"},
+        // Outside int: refused, not narrowed (2147483648 would wait a negative time).
+        {"interval past int", R"([{"Name":"a","When":"IN","Interval":2147483648}])", -1, "32-bit range"},
+        {"interval past uint64's half", R"([{"Name":"a","When":"IN","Interval":18446744073709551615}])", -1,
+         "32-bit range"},
+        {"interval below int", R"([{"Name":"a","When":"IN","Interval":-2147483649}])", -1, "32-bit range"},
+        {"interval at the ends of int",
+         R"([{"Name":"a","When":"IN","Interval":2147483647},{"Name":"b","When":"IN","Interval":-2147483648}])",
+         2, ""},
+        {"nested 200,000 deep", "[" + std::string(200000, '{'), -1, "nested deeper than 64"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

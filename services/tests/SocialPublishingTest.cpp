@@ -290,6 +290,10 @@ TEST_F(SocialPublishingTest, ThePermissionListHoldsTheGrantedNamesInOrder) {
               (std::map<std::string, std::string>{{"id", "7"}, {"n", "3"}, {"ok", "true"}}));
     EXPECT_EQ(Clarimond::Loggable(R"({"a":{"access_token":"x","b":[{"refreshToken":"y","c":1}]}})"),
               R"({"a":{"b":[{"c":1}]}})");
+    // An answer nested past the reader's bound is neither parsed nor scrubbed nor dumped.
+    const std::string deep = R"({"a":)" + std::string(200000, '[') + std::string(200000, ']') + "}";
+    EXPECT_TRUE(Clarimond::parseResult(deep).empty());
+    EXPECT_NE(Clarimond::Loggable(deep).find("is not JSON"), std::string::npos);
 }
 
 }  // namespace

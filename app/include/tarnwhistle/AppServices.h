@@ -133,5 +133,8 @@ public:
 // Adds the simulated ad manager to the framework object (LaunchOptions::serviceComponents) and
 // points the power-ball gauge's video seam at the ad slot.
 void InstallSimulatedAds(std::function<void(engine::SceneObject&)>& serviceComponents);
+// Points the power-ball gauge's video seam at the ad slot through AdManager::ShowVideo, so that its
+// recover point is cleared like every other video's when the show is refused.
+void InstallBoosterVideo();
 
 }  // namespace tarnwhistle

@@ -244,7 +244,10 @@ engine::Routine Director::CoWaitFireBaseInit(int day) {
 void Director::OnMsgItemChange(const Quorvane::InventoryItem& item, int) {
     if (item.id == "coin" && Quorvane::Wallet::GetItemCount("coin") < 100) {
         Data::Root* root = Root();
-        const int level = root && root->gameData ? root->gameData->record().currentLevelIndex + 1 : 1;
+        // Widened: a stored index of INT_MAX must not overflow into a negative level.
+        const long long level = root && root->gameData
+                                    ? static_cast<long long>(root->gameData->record().currentLevelIndex) + 1
+                                    : 1;
         Analytics::logEvent("UNDER_100_COINS", {std::to_string(level)});
     }
     if (IsRich()) AdManager::Stop();

@@ -151,8 +151,10 @@ void InstallSimulatedAds(std::function<void(engine::SceneObject&)>& serviceCompo
         if (before) before(holder);
         if (!holder.Attached<SimulatedAdManager>()) holder.Attach<SimulatedAdManager>();
     };
-    BoosterHandler::SetVideo(std::make_shared<AdSlotVideo>());
+    InstallBoosterVideo();
 }
+
+void InstallBoosterVideo() { BoosterHandler::SetVideo(std::make_shared<AdSlotVideo>()); }
 
 // ---------------------------------------------------------------- analytics
 

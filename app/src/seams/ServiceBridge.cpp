@@ -133,6 +133,7 @@ void InstallServices(Quorvane::LaunchOptions& options) {
     options.adConsent = ads.adConsent;
     Quorvane::UseAnalyticsAndCloud(options, ads.serviceComponents);
     AdManager::SetResolver(&ResolveRealAds);
+    InstallBoosterVideo();
     AppServices::SetConsent(std::make_shared<RealConsent>());
     AppServices::SetCloud(std::make_shared<RealCloud>());
     Analytics::SetStageAnalytics(std::make_shared<RealStageAnalytics>());

@@ -29,7 +29,7 @@ bool WriteAll(int fd, std::string_view bytes) {
 
 }  // namespace
 
-bool WriteFileAtomically(const std::string& path, std::string_view bytes, std::string& error) {
+bool WriteFileAtomically(const std::string& path, std::string_view bytes, std::string& error, unsigned mode) {
     namespace fs = std::filesystem;
     const fs::path target(path);
     const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
@@ -52,10 +52,10 @@ bool WriteFileAtomically(const std::string& path, std::string_view bytes, std::s
         return false;
     }
     const std::string temp(name.data());
-    // mkstemp makes the file private; the target gets the usual mode under the process's umask.
+    // mkstemp makes the file private; the target gets the asked mode under the process's umask.
     const mode_t mask = ::umask(0);
     ::umask(mask);
-    ::fchmod(fd, 0666 & ~mask);
+    ::fchmod(fd, static_cast<mode_t>(mode) & 0777 & ~mask);
     bool ok = WriteAll(fd, bytes);
     if (!ok) error = "cannot write " + temp + ": " + ErrnoText();
     if (ok && ::fsync(fd) != 0) {

@@ -75,8 +75,9 @@ public:
     APLNManager() = default;
     APLNManager(int registerDays, std::vector<APLNMessageData> messages)
         : _registerDays(registerDays), _messages(std::move(messages)) {}
-    // None when the text is not a plan.
-    static std::unique_ptr<APLNManager> FromJson(const std::string& text);
+    // None when the text is not a plan (a member of the wrong type included), with the reason in
+    // `whyNot` when given.
+    static std::unique_ptr<APLNManager> FromJson(const std::string& text, std::string* whyNot = nullptr);
 
     // The built-in plan, loaded once; an empty plan (30 days, no messages) when there is none.
     static APLNManager& Instance();

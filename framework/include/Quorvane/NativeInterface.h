@@ -16,6 +16,7 @@ namespace Quorvane {
 // What the bridge asks of the rest of the framework. Empty functions do nothing / give "".
 struct NativeEnvironment {
     std::function<void(const std::string& reason)> setRecoverPoint;  // Platform::SetRecoverPoint
+    std::function<void()> clearRecoverPoint;                         // an opener that opened nothing
     std::function<std::string()> installId;                          // Profile::UUID
 };
 

@@ -12,6 +12,7 @@
 //   5. the Android plugin's init; false or a failure is reported as "TS_AsycTaskNotExist"
 #include <any>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -55,6 +56,11 @@ public:
     static bool ReportingBlockedByConsent();
 
     static void SetRecoverPoint(const std::string& reason);
+    // The same from any thread (an SDK's notification), at once: the next pause or return of the app
+    // finds it set even when it comes before the main thread's next frame.
+    static void SetRecoverPointFromAnyThread(const std::string& reason);
+    // The point set from another thread since the last call, taken (the main thread's pause handler).
+    static std::optional<std::string> TakeRecoverPointFromAnyThread();
     // To every active root object and all its descendants; objects without a handler are skipped.
     static void BroadcastMessage(std::string_view message, const std::any& parameter = {});
 

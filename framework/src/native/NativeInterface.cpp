@@ -61,16 +61,27 @@ engine::Vec2 NativeInterface::GetDeviceSize() {
 
 bool NativeInterface::CanOpenURL(const std::string& url) { return Plugin().CanOpenURL(url); }
 
+namespace {
+
+// Nothing opened (no handler for the address on this machine): no departure, so the next return
+// must not be taken for one.
+void NothingOpened(const std::string& what) {
+    engine::Log::Warning("nothing could open " + what);
+    if (g_env.clearRecoverPoint) g_env.clearRecoverPoint();
+}
+
+}  // namespace
+
 void NativeInterface::OpenURL(const std::string& url) {
     RecoverPoint("openurl");
-    Plugin().OpenURL(url);
+    if (!Plugin().OpenURL(url)) NothingOpened(url);
 }
 
 void NativeInterface::OpenStore(const std::string& appid) { Plugin().OpenStore(appid); }
 
 void NativeInterface::OpenReviewPage(const std::string& appid) {
     RecoverPoint("openReviewPage");
-    Plugin().OpenStore(appid);
+    if (!Plugin().OpenStore(appid)) NothingOpened("the store page of " + appid);
 }
 
 std::string NativeInterface::AdvertiserIdentifier() {

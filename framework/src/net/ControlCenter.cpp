@@ -15,6 +15,7 @@
 #include "engine/Log.h"
 #include "engine/Preferences.h"
 #include "engine/Routine.h"
+#include "platform/BoundedJson.h"
 #include "platform/Firebase.h"
 #include "platform/Settings.h"
 
@@ -281,11 +282,10 @@ void ControlCenter::GetControlCenterInfo() {
 std::optional<ControlCenter::Data> ControlCenter::ParseControlCenterInfo(const std::string& text) {
     Debugger::Assert(!text.empty(), "ControlCenter.ParseControlCenterInfo - json is NullOrEmpty");
     nlohmann::json j;
-    try {
-        j = nlohmann::json::parse(text);
-    } catch (const nlohmann::json::exception& e) {
+    std::string why;
+    if (!platform::ReadJson(text, j, why, {.maxBytes = std::size_t{4} << 20})) {
         Debugger::LogError("ControlCenter.ParseControlCenterInfo - JsonDeserializationException - " +
-                           Clip(e.what()));
+                           Clip(why));
         return std::nullopt;
     }
     if (j.is_null()) {

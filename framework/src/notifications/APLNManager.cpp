@@ -3,13 +3,16 @@
 #include <utf8.h>
 #include <nlohmann/json.hpp>
 
+#include <cstdint>
 #include <iterator>
+#include <type_traits>
 
 #include <random>
 
 #include "engine/Log.h"
 #include "engine/Preferences.h"
 #include "engine/Resources.h"
+#include "platform/BoundedJson.h"
 
 namespace Zozid {
 namespace {
@@ -105,33 +108,82 @@ APLNUnregistEvent& APLNManager::OnUnregister() { return g_onUnregister; }
 
 // ---------------------------------------------------------------- the plan
 
-std::unique_ptr<APLNManager> APLNManager::FromJson(const std::string& text) {
-    auto j = nlohmann::json::parse(text, nullptr, false);
-    if (!j.is_object()) return nullptr;
-    int days = j.value("_registerDays", 30);
-    std::vector<APLNMessageData> messages;
-    if (j.contains("_messages") && j["_messages"].is_array()) {
-        for (auto& m : j["_messages"]) {
-            if (!m.is_object()) continue;
-            std::vector<std::string> bodies;
-            if (m.contains("_descriptions") && m["_descriptions"].is_array())
-                for (auto& d : m["_descriptions"])
-                    if (d.is_string()) bodies.push_back(d.get<std::string>());
-            messages.emplace_back(m.value("_key", std::string()), m.value("_hour", 0), m.value("_minute", 0),
-                                  m.value("_title", std::string()), std::move(bodies));
+namespace {
+
+// A member of the plan: absent keeps the default; present with another type refuses the plan.
+template <class T>
+bool Member(const nlohmann::json& j, const char* name, T& out, std::string& why) {
+    auto it = j.find(name);
+    if (it == j.end()) return true;
+    if constexpr (std::is_same_v<T, int>) {
+        // Compared by its own kind: a large unsigned value compared with a signed bound reads negative.
+        const bool fits = it->is_number_unsigned()
+                              ? it->get<std::uint64_t>() <= static_cast<std::uint64_t>(INT32_MAX)
+                              : it->is_number_integer() && it->get<std::int64_t>() >= INT32_MIN &&
+                                    it->get<std::int64_t>() <= INT32_MAX;
+        if (fits) {
+            out = it->get<int>();
+            return true;
         }
+        why = std::string("\"") + name + "\" is not a 32-bit integer";
+    } else {
+        if (it->is_string()) {
+            out = it->get<std::string>();
+            return true;
+        }
+        why = std::string("\"") + name + "\" is not a text";
     }
+    return false;
+}
+
+}  // namespace
+
+std::unique_ptr<APLNManager> APLNManager::FromJson(const std::string& text, std::string* whyNot) {
+    std::string why;
+    auto refuse = [&](std::string reason) -> std::unique_ptr<APLNManager> {
+        if (whyNot) *whyNot = std::move(reason);
+        return nullptr;
+    };
+    nlohmann::json j;
+    if (!platform::ReadJson(text, j, why, {.maxBytes = std::size_t{1} << 20})) return refuse(why);
+    if (!j.is_object()) return refuse("not a JSON object");
+    int days = 30;
+    if (!Member(j, "_registerDays", days, why)) return refuse(why);
+    std::vector<APLNMessageData> messages;
+    auto list = j.find("_messages");
+    if (list != j.end() && !list->is_array()) return refuse("\"_messages\" is not an array");
+    if (list != j.end())
+        for (const auto& m : *list) {
+            if (!m.is_object()) return refuse("a message is not a JSON object");
+            std::string key, title;
+            int hour = 0, minute = 0;
+            if (!Member(m, "_key", key, why) || !Member(m, "_hour", hour, why) ||
+                !Member(m, "_minute", minute, why) || !Member(m, "_title", title, why))
+                return refuse(why);
+            std::vector<std::string> bodies;
+            auto texts = m.find("_descriptions");
+            if (texts != m.end() && !texts->is_array()) return refuse("\"_descriptions\" is not an array");
+            if (texts != m.end())
+                for (const auto& d : *texts) {
+                    if (!d.is_string()) return refuse("a description is not a text");
+                    bodies.push_back(d.get<std::string>());
+                }
+            messages.emplace_back(std::move(key), hour, minute, std::move(title), std::move(bodies));
+        }
     return std::make_unique<APLNManager>(days, std::move(messages));
 }
 
 APLNManager& APLNManager::Instance() {
     if (!g_instance) {
         std::optional<std::string> text;
-        if (engine::Resources::Find(settingsAssetName, {".json", ".txt"}))
-            text = engine::Resources::LoadText(settingsAssetName);
-        if (text) g_instance = FromJson(*text);
+        const auto file = engine::Resources::Find(settingsAssetName, {".json", ".txt"});
+        if (file) text = engine::Resources::LoadText(settingsAssetName);
+        std::string why;
+        if (text) g_instance = FromJson(*text, &why);
+        // Refused once: the empty plan below stands for the rest of the run.
         if (text && !g_instance)
-            engine::Log::Warning("APLNManager: the LocalNotification resource is not a plan");
+            engine::Log::Warning("APLNManager: " + *file + " is not a reminder plan (" + why +
+                                 "); no reminders are planned");
         if (!g_instance) g_instance = std::make_unique<APLNManager>();
     }
     return *g_instance;

@@ -10,6 +10,7 @@
 #include "engine/DateStamp.h"
 #include "engine/Log.h"
 #include "engine/Preferences.h"
+#include "platform/BoundedJson.h"
 #include "platform/LocalNotifications.h"
 
 namespace Quorvane {
@@ -69,9 +70,11 @@ std::string Alarm::ToJson(const std::vector<Entry>& entries) {
 
 std::vector<Alarm::Entry> Alarm::FromJson(const std::string& text) {
     std::vector<Entry> out;
-    auto json = nlohmann::json::parse(text, nullptr, false);
-    if (!json.is_array()) {
-        engine::Log::Warning("Alarm: the stored registry is not a JSON array; starting empty");
+    nlohmann::json json;
+    std::string why;
+    if (!platform::ReadJson(text, json, why, {.maxBytes = std::size_t{1} << 20}) || !json.is_array()) {
+        engine::Log::Warning("Alarm: the stored registry is not a JSON array" +
+                             (why.empty() ? "" : " (" + why + ")") + "; starting empty");
         return out;
     }
     for (auto& j : json) {

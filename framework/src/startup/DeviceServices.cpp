@@ -5,6 +5,7 @@
 #include "Quorvane/ItemCatalogue.h"
 #include "Quorvane/NativeInterface.h"
 #include "Quorvane/Platform.h"
+#include "Quorvane/PlatformContext.h"
 #include "Quorvane/Profile.h"
 #include "Quorvane/Wallet.h"
 #include "engine/Log.h"
@@ -29,9 +30,12 @@ struct BridgeAdapter : INativeBridge {
                      const std::string& negative, std::function<void(bool)> callback) override {
         NativeInterface::SystemAlert(title, message, positive, negative, std::move(callback));
     }
-    // The plain address opener: the caller has set its own recover point.
+    // The plain address opener: the caller has set its own recover point, cleared again when
+    // nothing opened, so that the next return is not taken for the end of this departure.
     void OpenURL(const std::string& url) override {
-        if (!platform::NativePlugin::Current().OpenURL(url)) engine::Log::Warning("could not open " + url);
+        if (platform::NativePlugin::Current().OpenURL(url)) return;
+        engine::Log::Warning("could not open " + url);
+        if (PlatformContext* info = Platform::Info()) info->recoverPoint.reset();
     }
 };
 
@@ -90,6 +94,9 @@ void UseDeviceServices(LaunchOptions& o) {
     NativeEnvironment native;
     native.setRecoverPoint = [](const std::string& reason) { Platform::SetRecoverPoint(reason); };
     native.installId = [] { return Profile::UUID(); };
+    native.clearRecoverPoint = [] {
+        if (PlatformContext* info = Platform::Info()) info->recoverPoint.reset();
+    };
     NativeInterface::SetEnvironment(std::move(native));
 
     ControlCenterEnvironment cc;

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <mutex>
 #include <optional>
+#include <utility>
 
 #include "Quorvane/Context.h"
 #include "Quorvane/Debugger.h"
@@ -170,6 +171,21 @@ void Platform::PlatformModulesGDPRStateChange(bool agree) {
 
 void Platform::SetRecoverPoint(const std::string& reason) {
     if (PlatformContext* info = Info()) info->recoverPoint = reason;
+}
+
+namespace {
+std::mutex g_pendingRecoverMutex;
+std::optional<std::string> g_pendingRecoverPoint;
+}  // namespace
+
+void Platform::SetRecoverPointFromAnyThread(const std::string& reason) {
+    std::lock_guard lock(g_pendingRecoverMutex);
+    g_pendingRecoverPoint = reason;
+}
+
+std::optional<std::string> Platform::TakeRecoverPointFromAnyThread() {
+    std::lock_guard lock(g_pendingRecoverMutex);
+    return std::exchange(g_pendingRecoverPoint, std::nullopt);
 }
 
 void Platform::BroadcastMessage(std::string_view message, const std::any& parameter) {

@@ -123,6 +123,7 @@ engine::Routine PlatformContext::EchoInput() {
 }
 
 void PlatformContext::OnPauseChange(bool paused) {
+    if (auto point = Platform::TakeRecoverPointFromAnyThread()) recoverPoint = std::move(point);
     Debugger::Log(std::string("PlatformContext.OnPauseChange ") + (paused ? "True" : "False") +
                   " recoverPoint: " + RecoverPointText(recoverPoint));
     if (paused) {

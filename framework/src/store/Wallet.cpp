@@ -10,6 +10,7 @@
 #include "Quorvane/Profile.h"
 #include "engine/Log.h"
 #include "engine/Preferences.h"
+#include "platform/BoundedJson.h"
 
 namespace Quorvane {
 namespace {
@@ -150,10 +151,14 @@ bool WalletInstance::Load() {
     _loaded = true;
     auto* prefs = engine::Preferences::Current();
     std::string text = prefs ? prefs->TextValue(kStoreKey, "") : "";
-    nlohmann::json doc = text.empty() ? nlohmann::json::array() : nlohmann::json::parse(text, nullptr, false);
+    nlohmann::json doc = nlohmann::json::array();
+    std::string why;
     // Nothing stored yet is a first run, not an error: the catalogue's counts stand.
-    if (doc.is_discarded() || !doc.is_array()) {
-        engine::Log::Warning("Error loading wallet_inventory");
+    // The walk below never recurses into a value and drops a damaged pair alone, so a deeply nested
+    // count costs only its pair: the nesting bound here is far above the usual one.
+    const platform::JsonBounds bounds{.maxBytes = std::size_t{4} << 20, .maxDepth = 1 << 20};
+    if ((!text.empty() && !platform::ReadJson(text, doc, why, bounds)) || !doc.is_array()) {
+        engine::Log::Warning("Error loading wallet_inventory" + (why.empty() ? "" : ": " + why));
     } else {
         // Each dropped pair is named up to a few; a text full of them gets one line for the rest.
         constexpr std::size_t kNamedDrops = 10;

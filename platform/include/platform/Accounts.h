@@ -13,6 +13,7 @@
 #include <functional>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -128,7 +129,9 @@ public:
     static void SetCurrent(CredentialStore* store);
 
 private:
-    std::map<std::string, std::string> LoadLocked() const;
+    // The entries; none when the file may not be read or written (not a file, or damaged and not
+    // movable aside).
+    std::optional<std::map<std::string, std::string>> LoadLocked() const;
     std::string file_;
     mutable std::mutex mutex_;
 };

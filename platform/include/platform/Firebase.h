@@ -35,6 +35,7 @@ private:
     std::string path_;
     mutable std::mutex mutex_;
     bool enabled_ = true;
+    bool writeFailed_ = false;  // told once, until a write succeeds again
     std::vector<std::string> entries_;
 };
 

@@ -74,6 +74,10 @@ public:
     std::string GetString(const std::string& key) override;
     RemoteConfigInfo Info() override;
 
+    // The values of a remote config file's text: each member of its top object, texts as they are
+    // and anything else as compact JSON. A text that is refused is one warning naming `source`.
+    static std::map<std::string, std::string> ReadValues(const std::string& text, const std::string& source);
+
 private:
     std::map<std::string, std::string> ReadFile() const;
 

@@ -9,6 +9,7 @@
 // A component of the framework object; enters Context::AppsFlyerHelper when it sets the SDK up (and
 // an EU player's component that waits for targeting consent enters too, so a later "yes" reaches it).
 #include <map>
+#include <optional>
 #include <string>
 
 #include "Quorvane/Services.h"
@@ -37,6 +38,9 @@ public:
     static void TrackEvent(const std::string& name, const std::map<std::string, std::string>& values);
     // The conversion-data handler (the callback object's), on the main thread.
     static void OnConversionData(const std::string& text);
+    // The campaign name the conversion data gives ("organic" for an organic install); none with the
+    // reason for anything else.
+    static std::optional<std::string> CampaignOf(const std::string& text, std::string& why);
     // True when the stored consent lets attribution be set up: outside the EU always, in the EU once
     // the terms are accepted. The targeting-ads answer plays no part here (it only marks ad requests
     // as non-personalised).

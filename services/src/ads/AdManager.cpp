@@ -85,7 +85,8 @@ AdManager* AdManager::Current() { return dynamic_cast<AdManager*>(Context::AdMan
 
 void AdManager::OnCreate() {
     Context::AdManager.Set(this, this);
-    BoosterHandler::SetVideo(std::make_shared<AdManagerVideo>());
+    // The app may have put its own seam there (one that keeps its recover-point rules): it stays.
+    if (!BoosterHandler::Video()) BoosterHandler::SetVideo(std::make_shared<AdManagerVideo>());
     config = Configuration::GetConfig();
     if (!config) {
         Debugger::Assert(false, "AdManager.OnCreate: no ad configuration, so no ad units");

@@ -398,8 +398,10 @@ void AdMobBannerImpl::Initialize() {
         };
         l.opening = [] { Debugger::Log("AdMobBannerImpl] OnAdOpening"); };
         l.leavingApplication = [weak, gen] {
+            // On arrival, not with the rest on the main thread: the app's pause for the landing
+            // page can come before the main thread's next frame.
+            Platform::SetRecoverPointFromAnyThread("click");
             OnMain(weak, gen, [](AdMobBannerImpl& u) {
-                Platform::SetRecoverPoint("click");
                 Debugger::Log("AdMobBannerImpl] OnAdLeavingApplication - AdapterClassName : " +
                               u.networkAdapterName);
                 Impression("delay", "banner", u.networkAdapterName, AdType::BANNER, 0.0);

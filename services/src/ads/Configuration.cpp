@@ -1,5 +1,7 @@
 #include "Quorvane/Promotion/Configuration.h"
 
+#include <climits>
+#include <cstdint>
 #include <ctime>
 #include <exception>
 #include <nlohmann/json.hpp>
@@ -12,6 +14,7 @@
 #include "engine/Preferences.h"
 #include "engine/Resources.h"
 #include "engine/Routine.h"
+#include "platform/BoundedJson.h"
 
 namespace Quorvane::Promotion {
 
@@ -92,6 +95,16 @@ std::optional<Order> ReadOrder(const json& e, std::string& why) {
     return Order(network.value_or(""), type, ids, key);
 }
 
+// Size and nesting are checked before the reader runs (its callback and the values it builds would
+// recurse as deep as the text is nested); empty when the text is within the bounds.
+std::string OutOfBounds(const std::string& text) {
+    const platform::JsonBounds bounds{.maxBytes = std::size_t{1} << 20};
+    if (text.size() > bounds.maxBytes) return "larger than " + std::to_string(bounds.maxBytes) + " bytes";
+    if (platform::JsonNestingDepth(text, bounds.maxDepth) > bounds.maxDepth)
+        return "nested deeper than " + std::to_string(bounds.maxDepth) + " levels";
+    return "";
+}
+
 std::string FetchTimeText(std::int64_t ms) {
     std::time_t s = static_cast<std::time_t>(ms / 1000);
     std::tm tm{};
@@ -161,6 +174,7 @@ std::string Configuration::ToJson() const {
 
 Configuration::ZoneParse Configuration::ParseZones(const std::string& text) {
     ZoneParse out;
+    if (out.error = OutOfBounds(text); !out.error.empty()) return out;
     json doc;
     try {
         doc = json::parse(text);
@@ -207,6 +221,12 @@ Configuration::ZoneParse Configuration::ParseZones(const std::string& text) {
         auto interval = z.find("Interval");
         if (interval == z.end() || !interval->is_number_integer())
             return fail("\"Interval\" is not a whole number");
+        // Compared by its own kind: a large unsigned value compared with a signed bound reads negative.
+        const bool fits =
+            interval->is_number_unsigned()
+                ? interval->get<std::uint64_t>() <= static_cast<std::uint64_t>(INT32_MAX)
+                : interval->get<std::int64_t>() >= INT32_MIN && interval->get<std::int64_t>() <= INT32_MAX;
+        if (!fits) return fail("\"Interval\" is outside the 32-bit range");
         zone.Interval = interval->get<int>();
         zones.push_back(std::move(zone));
     }
@@ -230,8 +250,13 @@ std::optional<std::string> Configuration::ResourceJson() {
 
 std::shared_ptr<Configuration> Configuration::LoadFromJson(const std::optional<std::string>& jsonText) {
     if (!jsonText) return nullptr;
-    engine::Log::Info("json: " + *jsonText);
     auto config = std::make_shared<Configuration>();
+    if (const std::string why = OutOfBounds(*jsonText); !why.empty()) {
+        Debugger::LogError("AdManager.LoadFromJson : the configuration " + std::string(ResourceName) +
+                           " is refused: " + why);
+        return config;
+    }
+    engine::Log::Info("json: " + *jsonText);
     // Entries are taken as the reader completes them, so a syntax error keeps those before it.
     std::string topKey;
     bool inOrder = false;

@@ -14,6 +14,7 @@
 #include "engine/Resources.h"
 #include "engine/SceneObject.h"
 #include "platform/AnalyticsSdk.h"
+#include "platform/BoundedJson.h"
 #include "platform/Settings.h"
 
 namespace Quorvane {
@@ -47,8 +48,13 @@ bool AppsFlyerInviteInfo::LoadFromFile() {
     if (!HaveMetaFile()) return false;
     auto text = engine::Resources::LoadText("invite");
     if (!text) return false;
-    auto j = nlohmann::json::parse(*text, nullptr, false);
-    if (!j.is_object()) return false;
+    nlohmann::json j;
+    std::string why;
+    if (!platform::ReadJson(*text, j, why, {.maxBytes = std::size_t{1} << 20}) || !j.is_object()) {
+        engine::Log::Warning("AppsFlyerInviteInfo: the resource invite is not a JSON object" +
+                             (why.empty() ? std::string() : " (" + why + ")"));
+        return false;
+    }
     auto field = [&j](const char* k) {
         return j.contains(k) && j[k].is_string() ? j[k].get<std::string>() : std::string();
     };
@@ -125,27 +131,36 @@ void AppsFlyerManager::TrackEvent(const std::string& name, const std::map<std::s
     platform::AttributionSdk::Current().SendRichEvent(name, values);
 }
 
-void AppsFlyerManager::OnConversionData(const std::string& text) {
-    Debugger::Log(text);
-    auto j = nlohmann::json::parse(text, nullptr, false);
-    std::string campaign;
+std::optional<std::string> AppsFlyerManager::CampaignOf(const std::string& text, std::string& why) {
+    nlohmann::json j;
+    if (!platform::ReadJson(text, j, why, {.maxBytes = std::size_t{1} << 20})) {
+        why = "the conversion data is refused (" + why + ")";
+        return std::nullopt;
+    }
     if (!j.is_object()) {
-        Debugger::LogWarning("didReceiveConversionData Exception: the conversion data is not a JSON object");
-        return;
+        why = "the conversion data is not a JSON object";
+        return std::nullopt;
     }
     auto status = j.find("af_status");
-    if (status != j.end() && status->is_string() && status->get<std::string>() == "Organic") {
-        campaign = "organic";
-    } else {
-        auto c = j.find("campaign");
-        if (c == j.end() || !c->is_string()) {
-            Debugger::LogWarning("didReceiveConversionData Exception: the key 'campaign' is missing");
-            return;
-        }
-        campaign = c->get<std::string>();
+    if (status != j.end() && status->is_string() && status->get<std::string>() == "Organic") return "organic";
+    auto c = j.find("campaign");
+    if (c == j.end() || !c->is_string()) {
+        why = "the key 'campaign' is missing";
+        return std::nullopt;
     }
-    CampaignName(campaign);
-    TaskManager::StartRoutine(SetCampaignProperty(campaign));
+    return c->get<std::string>();
+}
+
+void AppsFlyerManager::OnConversionData(const std::string& text) {
+    Debugger::Log(text);
+    std::string why;
+    auto campaign = CampaignOf(text, why);
+    if (!campaign) {
+        Debugger::LogWarning("didReceiveConversionData Exception: " + why);
+        return;
+    }
+    CampaignName(*campaign);
+    TaskManager::StartRoutine(SetCampaignProperty(*campaign));
 }
 
 void AppsFlyerManager::ResetForTests() { g_campaign = "none"; }

@@ -11,6 +11,7 @@
 #include "engine/SceneObject.h"
 #include "engine/media/Window.h"
 #include "engine/ui/Ui.h"
+#include "platform/BoundedJson.h"
 
 namespace Quorvane {
 
@@ -24,14 +25,26 @@ bool QVConsentSetting::DidFillEverything() const {
 }
 
 QVConsentSetting QVConsentSetting::Load(const std::string& name) {
-    QVConsentSetting s;
     auto text = engine::Resources::LoadText("Consent/" + name);
-    if (!text) return s;
-    auto doc = nlohmann::json::parse(*text, nullptr, false);
-    if (!doc.is_object()) {
-        Debugger::LogError("QVConsent : the settings Consent/" + name + " are not a JSON object");
-        return s;
+    if (!text) return {};
+    std::string why;
+    auto s = Read(*text, why);
+    if (!s) {
+        Debugger::LogError("QVConsent : the settings Consent/" + name + " are not a JSON object (" + why +
+                           ")");
+        return {};
     }
+    return *s;
+}
+
+std::optional<QVConsentSetting> QVConsentSetting::Read(const std::string& text, std::string& why) {
+    nlohmann::json doc;
+    if (!platform::ReadJson(text, doc, why, {.maxBytes = std::size_t{1} << 20})) return std::nullopt;
+    if (!doc.is_object()) {
+        why = "another JSON value";
+        return std::nullopt;
+    }
+    QVConsentSetting s;
     auto take = [&](const char* key, std::string& out) {
         if (auto it = doc.find(key); it != doc.end() && it->is_string()) out = it->get<std::string>();
     };

@@ -16,11 +16,22 @@
 #include "engine/Paths.h"
 #include "engine/Time.h"
 #include "platform/Accounts.h"
+#include "platform/BoundedJson.h"
 
 namespace Quorvane::SocialAPI {
 namespace {
 
 using Json = nlohmann::json;
+
+// The social SDK's answers are outside text: bounded before anything parses, scrubs or dumps them.
+// A refused answer reads as a discarded value, like text that is not JSON.
+Json ReadAnswer(const std::string& raw) {
+    Json j;
+    std::string why;
+    if (!platform::ReadJson(raw, j, why, {.maxBytes = std::size_t{4} << 20}))
+        return Json(Json::value_t::discarded);
+    return j;
+}
 using Sdk = platform::SocialLogin;
 constexpr const char* kPublish = "publish_actions";
 
@@ -72,7 +83,7 @@ int RequestPermissions() {
     Social().GraphRequest(
         "/me/permissions", Sdk::GraphMethod::Get, {}, [id](const std::string& raw, const std::string&) {
             Line("Clarimond.buildPermissionList response : " + Clarimond::Loggable(raw));
-            const Json j = Json::parse(raw, nullptr, false);
+            const Json j = ReadAnswer(raw);
             const bool hasData = j.is_object() && j.contains("data") && j["data"].is_array();
             Debugger::Assert(hasData, "Clarimond.buildPermissionList response has no data");
             if (hasData) {
@@ -105,7 +116,7 @@ engine::Routine AwaitPermissionRead(std::shared_ptr<bool> answered) {
 // A login answer: refused when it says so, when it is cancelled or when it carries an error.
 bool LoginRefused(const std::string& raw, const std::string& error) {
     if (!error.empty()) return true;
-    const Json j = Json::parse(raw, nullptr, false);
+    const Json j = ReadAnswer(raw);
     if (!j.is_object()) return true;
     if (j.contains("cancelled") && j["cancelled"] == true) return true;
     return j.contains("is_logged_in") && j["is_logged_in"] == false;
@@ -125,7 +136,7 @@ void Share(const std::string& message, const std::string& picture) {
             Clarimond::fbCancel = true;
             return;
         }
-        const Json j = Json::parse(raw, nullptr, false);
+        const Json j = ReadAnswer(raw);
         if (j.is_object() && j.contains("cancelled")) Clarimond::fbCancel = j["cancelled"] == true;
         Clarimond::fbDone = true;
     });
@@ -186,14 +197,14 @@ void Clarimond::buildPermissionList() { RequestPermissions(); }
 
 std::map<std::string, std::string> Clarimond::parseResult(const std::string& text) {
     std::map<std::string, std::string> out;
-    const Json j = Json::parse(text, nullptr, false);
+    const Json j = ReadAnswer(text);
     if (!j.is_object()) return out;
     for (auto& [k, v] : j.items()) out[k] = v.is_string() ? v.get<std::string>() : v.dump();
     return out;
 }
 
 std::string Clarimond::Loggable(const std::string& raw) {
-    Json j = Json::parse(raw, nullptr, false);
+    Json j = ReadAnswer(raw);
     if (j.is_discarded()) return "(an answer of " + std::to_string(raw.size()) + " bytes that is not JSON)";
     Scrub(j);
     return j.dump();

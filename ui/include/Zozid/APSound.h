@@ -13,6 +13,7 @@
 // and never destroyed; they live under the kept object "APSound".
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -36,6 +37,8 @@ public:
     // The shared record: made at first use from the settings resource "APSoundSetting" (a JSON
     // object whose "clipPath" replaces the default) or with the defaults; the switches are read then.
     static APSound* Instance();
+    // The "clipPath" of a settings text; none with the reason when it has no text there.
+    static std::optional<std::string> ReadClipPath(const std::string& text, std::string& why);
     // Forgets the shared record (a new engine or preference store); the next use makes it anew.
     static void ResetInstance();
 

@@ -10,6 +10,7 @@
 #include "engine/media/AudioClip.h"
 #include "engine/media/AudioPlayer.h"
 #include "engine/media/AudioSystem.h"
+#include "platform/BoundedJson.h"
 
 namespace Zozid {
 
@@ -26,18 +27,33 @@ bool APSound::ReadSwitch(const char* key) {
 }
 
 APSound::APSound() {
-    if (auto path = engine::Resources::Find(settingsAssetName, {".json", ".txt"})) {
+    if (auto file = engine::Resources::Find(settingsAssetName, {".json", ".txt"})) {
         if (auto text = engine::Resources::LoadText(settingsAssetName)) {
-            auto json = nlohmann::json::parse(*text, nullptr, false);
-            if (json.is_object() && json.contains("clipPath") && json["clipPath"].is_string())
-                clipPath = json["clipPath"].get<std::string>();
+            std::string why;
+            if (auto path = ReadClipPath(*text, why))
+                clipPath = *path;
             else
-                engine::Log::Warning(
-                    "APSound.Instance APSoundSetting has no usable clipPath; defaults kept.");
+                engine::Log::Warning("APSound.Instance " + *file + " has no usable clipPath (" + why +
+                                     "); defaults kept.");
         }
     }
     enableBGM = ReadSwitch(kMusicKey);
     enableSFX_ = ReadSwitch(kEffectsKey);
+}
+
+std::optional<std::string> APSound::ReadClipPath(const std::string& text, std::string& why) {
+    nlohmann::json json;
+    if (!platform::ReadJson(text, json, why, {.maxBytes = std::size_t{1} << 20})) return std::nullopt;
+    if (!json.is_object()) {
+        why = "not a JSON object";
+        return std::nullopt;
+    }
+    auto it = json.find("clipPath");
+    if (it == json.end() || !it->is_string()) {
+        why = "\"clipPath\" is not a text";
+        return std::nullopt;
+    }
+    return it->get<std::string>();
 }
 
 APSound* APSound::Instance() {

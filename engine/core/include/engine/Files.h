@@ -9,7 +9,9 @@
 namespace engine {
 
 // False with `error` set when the folder is missing, the target is a folder, or a write, flush or
-// rename fails; the temporary is removed then and the old file stays.
-bool WriteFileAtomically(const std::string& path, std::string_view bytes, std::string& error);
+// rename fails; the temporary is removed then and the old file stays. The new file gets `mode`
+// under the process's umask (0600 for a file only its user may read).
+bool WriteFileAtomically(const std::string& path, std::string_view bytes, std::string& error,
+                         unsigned mode = 0666);
 
 }  // namespace engine

@@ -38,6 +38,8 @@ struct QVConsentSetting {
     bool DidFillEverything() const;
     // Missing or unreadable members stay empty.
     static QVConsentSetting Load(const std::string& name);
+    // The settings of a consent file's text; none with the reason when it is not a JSON object.
+    static std::optional<QVConsentSetting> Read(const std::string& text, std::string& why);
 };
 
 class QVConsent final : public engine::Component {
