@@ -21,10 +21,11 @@ protected:
     void TearDown() override {
         AppTest::TearDown();
         platform::AnalyticsSdk::SetCurrent(nullptr);
+        platform::AttributionSdk::SetCurrent(nullptr);
     }
     // One launch with the real services, the terms already agreed (no consent screen waits). The
-    // analytics file is this test's own: the built-in sink keeps the data folder of the process's
-    // first use, and each test has its own folder.
+    // analytics and attribution files are this test's own: the built-in sinks keep the data folder
+    // of the process's first use, and each test has its own folder.
     void LaunchOnServices() {
         StartEngine();
         Quorvane::QVConsent::ResetForTests();
@@ -33,6 +34,8 @@ protected:
         engine::Paths::SetDataDir(DataDir());
         analytics = std::make_unique<platform::DesktopAnalytics>(DataDir() + "/analytics_events.jsonl");
         platform::AnalyticsSdk::SetCurrent(analytics.get());
+        attribution = std::make_unique<platform::DesktopAttribution>(DataDir() + "/attribution_events.jsonl");
+        platform::AttributionSdk::SetCurrent(attribution.get());
         prefs->StoreText("TOS_Agreed", "yes");
         prefs->StoreText("Targeting_Ads_Agreed", "yes");
         Quorvane::LaunchOptions fw = Options();
@@ -42,6 +45,7 @@ protected:
     }
     std::string DataDir() const { return (Dir() / "data").string(); }
     std::unique_ptr<platform::DesktopAnalytics> analytics;
+    std::unique_ptr<platform::DesktopAttribution> attribution;
     static std::string ReadAll(const std::string& path) {
         std::ifstream in(path);
         std::stringstream s;
