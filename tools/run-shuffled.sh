@@ -4,8 +4,8 @@
 # process, so a case that leans on what another left behind (a static, a singleton, a file) passes
 # there and fails here. The binaries run side by side; those of the agent (which bind its fixed
 # port) run one after the other at the end. Each binary's output goes to BUILD_DIR/shuffled/; a
-# failing one's summary and its seed are printed, and the script fails. SHUFFLE_EXCLUDE (a name
-# pattern, e.g. 'automation_*') leaves binaries out, for a machine whose agent port is taken.
+# failing one's summary and its seed are printed, and the script fails. SHUFFLE_EXCLUDE (name
+# patterns, blank separated, e.g. 'automation_*') leaves binaries out, for a machine whose agent port is taken.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 dir="${1:-build}"
@@ -20,11 +20,16 @@ if [ "${#binaries[@]}" -eq 0 ]; then
   echo "run-shuffled: no test binaries under $dir" >&2
   exit 1
 fi
+read -r -a excluded <<<"${SHUFFLE_EXCLUDE:-}"
 parallel=()
 serial=()
 for b in "${binaries[@]}"; do
-  # shellcheck disable=SC2254
-  if [ -n "${SHUFFLE_EXCLUDE:-}" ]; then case "$(basename "$b")" in $SHUFFLE_EXCLUDE) continue ;; esac; fi
+  skip=0
+  for pattern in "${excluded[@]}"; do
+    # shellcheck disable=SC2254
+    case "$(basename "$b")" in $pattern) skip=1 ;; esac
+  done
+  [ "$skip" = 1 ] && continue
   case "$(basename "$b")" in
     automation_*) serial+=("$b") ;;
     *) parallel+=("$b") ;;
@@ -36,12 +41,12 @@ run_one() {
   local bin="$1" out="$2" repeat="$3"
   local name
   name="$(basename "$bin")"
-  if (cd "$(dirname "$bin")" && timeout 1800 "./$name" --gtest_shuffle --gtest_repeat="$repeat" \
-        --gtest_brief=1) >"$out/$name.log" 2>&1; then
+  if (cd "$(dirname "$bin")" && timeout 1800 "./$name" --gtest_shuffle --gtest_repeat="$repeat") \
+    >"$out/$name.log" 2>&1; then
     echo "shuffled: $name passed"
   else
     echo "shuffled: $name FAILED (log: $out/$name.log)"
-    grep -E 'Randomizing tests|\[  FAILED  \]' "$out/$name.log" | head -20 || true
+    grep -E 'Randomizing tests|^\[  FAILED  \]' "$out/$name.log" | head -20 || true
     return 1
   fi
 }

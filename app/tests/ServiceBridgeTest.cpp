@@ -10,6 +10,7 @@
 #include "Quorvane/GDPR/QVConsent.h"
 #include "Quorvane/Promotion/AdManager.h"
 #include "engine/Paths.h"
+#include "platform/AnalyticsSdk.h"
 #include "tarnwhistle/ServiceBridge.h"
 
 namespace apptest {
@@ -17,13 +18,24 @@ namespace {
 
 class ServiceBridgeTest : public AppTest {
 protected:
-    // One launch with the real services, the terms already agreed (no consent screen waits).
+    void TearDown() override {
+        AppTest::TearDown();
+        platform::AnalyticsSdk::SetCurrent(nullptr);
+        platform::AttributionSdk::SetCurrent(nullptr);
+    }
+    // One launch with the real services, the terms already agreed (no consent screen waits). The
+    // analytics and attribution files are this test's own: the built-in sinks keep the data folder
+    // of the process's first use, and each test has its own folder.
     void LaunchOnServices() {
         StartEngine();
         Quorvane::QVConsent::ResetForTests();
         Quorvane::FirebaseFileSystem::Instance()->ResetForTests();
         std::filesystem::create_directories(DataDir());
         engine::Paths::SetDataDir(DataDir());
+        analytics = std::make_unique<platform::DesktopAnalytics>(DataDir() + "/analytics_events.jsonl");
+        platform::AnalyticsSdk::SetCurrent(analytics.get());
+        attribution = std::make_unique<platform::DesktopAttribution>(DataDir() + "/attribution_events.jsonl");
+        platform::AttributionSdk::SetCurrent(attribution.get());
         prefs->StoreText("TOS_Agreed", "yes");
         prefs->StoreText("Targeting_Ads_Agreed", "yes");
         Quorvane::LaunchOptions fw = Options();
@@ -32,6 +44,8 @@ protected:
         RunUntilFirstPage(1200);
     }
     std::string DataDir() const { return (Dir() / "data").string(); }
+    std::unique_ptr<platform::DesktopAnalytics> analytics;
+    std::unique_ptr<platform::DesktopAttribution> attribution;
     static std::string ReadAll(const std::string& path) {
         std::ifstream in(path);
         std::stringstream s;
@@ -61,6 +75,19 @@ TEST_F(ServiceBridgeTest, TheAppFlowsSeamsReachTheRealServices) {
     const std::string events = ReadAll(DataDir() + "/analytics_events.jsonl");
     EXPECT_NE(events.find("\"name\":\"LoadCompleteTime\""), std::string::npos) << events;
     EXPECT_EQ(Problems(), "");
+}
+
+// A later launch on the recording stand-ins reports its stages and rich events to them, not to the
+// sinks the real services installed.
+TEST_F(ServiceBridgeTest, ALaunchOnOtherServicesReportsThroughItsOwn) {
+    LaunchOnServices();
+    ASSERT_NE(Page(), nullptr);
+    Launch();
+    events.lines.clear();
+    tarnwhistle::Analytics::startStageEvent("stage-a");
+    tarnwhistle::Analytics::TrackRichEvent("rich-a");
+    EXPECT_TRUE(events.Has("stage.start stage-a"));
+    EXPECT_TRUE(events.Has("af rich-a"));
 }
 
 }  // namespace

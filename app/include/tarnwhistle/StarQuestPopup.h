@@ -85,6 +85,7 @@ public:
     void OnDidEnter(const std::any& param) override;
     void OnWillLeave() override;
     void OnDidLeave() override;
+    void OnTeardown() override;
     void OnBackKey() override;
 
     void OnClickClose();

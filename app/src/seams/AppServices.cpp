@@ -263,6 +263,10 @@ void AppServices::Reset() {
     CloudSlot().reset();
     ConsentSlot().reset();
     SocialSlot().reset();
+    // The stage and rich-event sinks installed with the real services go too: a launch on other
+    // services must not report through the last one's.
+    g_stageAnalytics.reset();
+    g_richEvents.reset();
 }
 
 }  // namespace tarnwhistle

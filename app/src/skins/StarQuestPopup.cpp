@@ -329,6 +329,12 @@ void StarQuestPopup::OnWillLeave() {
     tapListener_ = 0;
 }
 
+void StarQuestPopup::OnTeardown() {
+    // The cells' event outlives the scene: a grid torn down while it shows leaves no listener.
+    if (tapListener_) BallWidget::onClickWidget.Remove(tapListener_);
+    tapListener_ = 0;
+}
+
 void StarQuestPopup::OnDidLeave() {
     for (auto& h : ballWidgets)
         if (BallWidget* cell = h.Get()) Quorvane::ObjectPoolManager::Release(cell->GetObject());
