@@ -597,26 +597,34 @@ TEST_F(PreferencesTest, AKillAfterAnyCommitLeavesEveryRewardPaidOnce) {
         if (child == 0) {
             Log::SetConsoleLevel(LogLevel::Exception);
             int commits = 0;
+            // Stopped as a phone stops a game: a kill, with the store's threads wherever they are.
             Preferences::SetCommitHook([&commits, killAfter](const std::string&) {
-                if (++commits == killAfter) _exit(0);
+                if (++commits == killAfter) raise(SIGKILL);
             });
-            Preferences p(path_);
-            p.StoreInt("coins", 0);
-            p.Save();  // commit 1
-            for (int r = 0; r < kRewards; ++r) {
-                Preferences::Batch batch(&p);
-                p.StoreInt("reward " + std::to_string(r), 1);
-                p.Save();
-                p.StoreInt("coins", p.IntValue("coins") + kCoins);
-                p.Save();
+            {
+                Preferences p(path_);
+                p.StoreInt("coins", 0);
+                p.Save();  // commit 1
+                for (int r = 0; r < kRewards; ++r) {
+                    Preferences::Batch batch(&p);
+                    p.StoreInt("reward " + std::to_string(r), 1);
+                    p.Save();
+                    p.StoreInt("coins", p.IntValue("coins") + kCoins);
+                    p.Save();
+                }
             }
-            _exit(2);  // ran past every kill point
+            _exit(2);  // ran past every kill point, the store closed
         }
         int status = 0;
         waitpid(child, &status, 0);
         const bool ranOut = killAfter == 0;
-        ASSERT_TRUE(WIFEXITED(status));
-        ASSERT_EQ(WEXITSTATUS(status), ranOut ? 2 : 0);
+        if (ranOut) {
+            ASSERT_TRUE(WIFEXITED(status)) << status;
+            ASSERT_EQ(WEXITSTATUS(status), 2);
+        } else {
+            ASSERT_TRUE(WIFSIGNALED(status)) << status;
+            ASSERT_EQ(WTERMSIG(status), SIGKILL);
+        }
         Preferences p(path_);
         int marked = 0;
         for (int r = 0; r < kRewards; ++r) marked += p.IntValue("reward " + std::to_string(r));
