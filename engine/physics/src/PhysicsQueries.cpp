@@ -83,7 +83,7 @@ PhysicsQueries::PhysicsQueries(Engine& engine) : previous_(current_), engine_(en
 PhysicsQueries::~PhysicsQueries() {
     engine_.RemoveSystem(systemId_);
     for (auto& h : colliders_)
-        if (Hitbox* c = h.Get()) c->id_ = {}, c->ownBody_ = {}, c->attachedTo_ = {};
+        if (Hitbox* c = h.Get()) c->id_ = {}, c->ownBody_ = {}, c->attachedTo_ = {}, c->shapeDirty_ = true;
     for (auto& h : bodies_)
         if (PhysicsBody* rb = h.Get()) rb->body_ = {};
     if (current_ == this) current_ = previous_;
@@ -138,10 +138,9 @@ Hitbox* PhysicsQueries::ColliderOf(ColliderId id) const {
 void PhysicsQueries::SyncBody(PhysicsBody& rb) {
     SceneObject& obj = *rb.GetObject();
     if (rb.body_ && (!world_.IsValid(rb.body_) || world_.GetType(rb.body_) != rb.type_)) rb.Release();
-    const Pose pose = PoseOf(obj);
     if (!world_.IsValid(rb.body_)) {
         rb.syncedStamp_ = obj.TransformStamp();
-        BodyDef def = BodyAt(pose, rb.type_);
+        BodyDef def = BodyAt(PoseOf(obj), rb.type_);
         def.velocity = rb.velocity_;
         def.enabled = rb.simulated_;
         rb.body_ = world_.CreateBody(def);
@@ -153,6 +152,7 @@ void PhysicsQueries::SyncBody(PhysicsBody& rb) {
     const std::uint64_t stamp = obj.TransformStamp();
     if (stamp == rb.syncedStamp_) return;
     rb.syncedStamp_ = stamp;
+    const Pose pose = PoseOf(obj);
     // A ball's object moved by code since the last step (a tween, a teleport) moves the body.
     const bool moved = rb.type_ != BodyType::Dynamic || !(obj.Position() == rb.lastWritten_);
     world_.SetTransform(rb.body_, moved ? pose.position : world_.GetPosition(rb.body_), pose.angle,
@@ -162,6 +162,20 @@ void PhysicsQueries::SyncBody(PhysicsBody& rb) {
 
 void PhysicsQueries::SyncCollider(Hitbox& c) {
     SceneObject& obj = *c.GetObject();
+    // Nothing it follows changed since its last sync: no world item came or went, no component
+    // or parent was added or removed, no setting, shape or layer changed, and a collider with a
+    // body of its own was not moved.
+    if (c.syncedItems_ == world_.ItemsVersion() && c.lookupStamp_ == SceneObject::StructureStamp() &&
+        c.syncedSettings_ == settingsVersion_ && !c.shapeDirty_ && c.syncedLayer_ == obj.Layer() &&
+        (c.syncedOnBall_ || c.syncedStamp_ == obj.TransformStamp()))
+        return;
+    SyncColliderItems(c, obj);
+    c.syncedItems_ = world_.ItemsVersion();
+    c.syncedSettings_ = settingsVersion_;
+    c.syncedLayer_ = obj.Layer();
+}
+
+void PhysicsQueries::SyncColliderItems(Hitbox& c, SceneObject& obj) {
     BodyId target;
     if (c.lookupStamp_ != SceneObject::StructureStamp()) {
         c.lookupStamp_ = SceneObject::StructureStamp();
@@ -171,6 +185,7 @@ void PhysicsQueries::SyncCollider(Hitbox& c) {
     PhysicsBody* rb = c.ownRigidbody_.Get();
     const bool onBall =
         rb && rb->IsLiveAndEnabled() && rb->type_ == BodyType::Dynamic && world_.IsValid(rb->body_);
+    c.syncedOnBall_ = onBall;
     if (onBall) {
         if (world_.IsValid(c.ownBody_)) world_.DestroyBody(c.ownBody_);  // takes the collider with it
         c.ownBody_ = {};
@@ -211,23 +226,51 @@ void PhysicsQueries::SyncCollider(Hitbox& c) {
 }
 
 void PhysicsQueries::SyncTransforms() {
-    std::erase_if(bodies_, [](const Handle<PhysicsBody>& h) { return !h; });
-    std::erase_if(colliders_, [](const Handle<Hitbox>& h) { return !h; });
-    for (auto& h : bodies_)
-        if (PhysicsBody* rb = h.Get(); rb && rb->IsLiveAndEnabled()) SyncBody(*rb);
-    for (auto& h : colliders_)
-        if (Hitbox* c = h.Get(); c && c->IsLiveAndEnabled()) SyncCollider(*c);
+    // One pass over each list: gone components dropped, live ones synced. Syncing destroys no
+    // component, so this is the same as dropping first.
+    std::erase_if(bodies_, [this](const Handle<PhysicsBody>& h) {
+        PhysicsBody* rb = h.Get();
+        if (!rb) return true;
+        if (rb->IsLiveAndEnabled()) SyncBody(*rb);
+        return false;
+    });
+    std::erase_if(colliders_, [this](const Handle<Hitbox>& h) {
+        Hitbox* c = h.Get();
+        if (!c) return true;
+        if (c->IsLiveAndEnabled()) SyncCollider(*c);
+        return false;
+    });
 }
 
 void PhysicsQueries::WriteBack() {
+    // Balls share a parent: its inverse is worked out once per step, not once per ball. The
+    // arithmetic is SceneObject::SetPosition's.
+    const SceneObject* parent = nullptr;
+    std::uint64_t parentStamp = 0;
+    Affine toParent;
+    float parentZ = 0;
     for (auto& h : bodies_) {
         PhysicsBody* rb = h.Get();
         if (!rb || !rb->IsLiveAndEnabled() || rb->type_ != BodyType::Dynamic || !world_.IsValid(rb->body_))
             continue;
         SceneObject& obj = *rb->GetObject();
         const Vec2 p = world_.GetPosition(rb->body_);
-        obj.SetPosition({p.x, p.y, obj.Position().z});
+        const float z = obj.Position().z;
+        if (const SceneObject* up = obj.Parent()) {
+            if (up != parent || up->TransformStamp() != parentStamp) {
+                parent = up;
+                parentStamp = up->TransformStamp();
+                toParent = up->WorldMatrix().Inverse();
+                parentZ = up->Position().z;
+            }
+            const Vec2 local = toParent.Apply(p);
+            obj.SetLocalPosition({local.x, local.y, z - parentZ});
+        } else {
+            obj.SetLocalPosition({p.x, p.y, z});
+        }
         rb->lastWritten_ = obj.Position();
+        // The body's own move is no move of the object to pass back at the next sync.
+        rb->syncedStamp_ = obj.TransformStamp();
     }
 }
 

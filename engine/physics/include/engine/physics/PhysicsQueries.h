@@ -76,10 +76,13 @@ public:
     void Register(Hitbox* collider);
     // The component behind a world collider, or null.
     Hitbox* ColliderOf(ColliderId id) const;
+    // A component setting the sync reads (simulated, body type, trigger) changed.
+    void NoteSettingChanged() { ++settingsVersion_; }
 
 private:
     void SyncBody(PhysicsBody& rb);
     void SyncCollider(Hitbox& c);
+    void SyncColliderItems(Hitbox& c, SceneObject& obj);
     void WriteBack();
     void Deliver(const ContactEvent& e);
     static ShapeHit ToHit(const PhysicsQueries& p, const CastHit& h);
@@ -89,6 +92,7 @@ private:
     Engine& engine_;
     int systemId_ = 0;
     bool hitTriggers_ = true;
+    std::uint64_t settingsVersion_ = 1;
     PhysicsWorld world_;
     std::vector<Handle<PhysicsBody>> bodies_;
     std::vector<Handle<Hitbox>> colliders_;
