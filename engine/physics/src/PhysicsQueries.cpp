@@ -137,8 +137,10 @@ Hitbox* PhysicsQueries::ColliderOf(ColliderId id) const {
 
 void PhysicsQueries::SyncBody(PhysicsBody& rb) {
     SceneObject& obj = *rb.GetObject();
-    if (rb.body_ && (!world_.IsValid(rb.body_) || world_.GetType(rb.body_) != rb.type_)) rb.Release();
-    if (!world_.IsValid(rb.body_)) {
+    // A body gone from the world, or of another type than asked, is made again.
+    const bool kept = rb.body_ && world_.IsValid(rb.body_) && world_.GetType(rb.body_) == rb.type_;
+    if (!kept) {
+        if (rb.body_) rb.Release();
         rb.syncedStamp_ = obj.TransformStamp();
         BodyDef def = BodyAt(PoseOf(obj), rb.type_);
         def.velocity = rb.velocity_;
