@@ -64,6 +64,11 @@ void Hitbox::SetTrigger(bool isTrigger) {
     if (p->World().IsValid(id_)) p->World().SetTrigger(id_, isTrigger);
 }
 
+void Hitbox::ShapeChanged() {
+    shapeDirty_ = true;
+    if (PhysicsQueries* p = PhysicsQueries::Current()) p->NoteSettingChanged();
+}
+
 void Hitbox::SetOffset(Vec2 offset) {
     offset_ = offset;
     ShapeChanged();

@@ -86,6 +86,10 @@ PhysicsQueries::~PhysicsQueries() {
         if (Hitbox* c = h.Get()) c->id_ = {}, c->ownBody_ = {}, c->attachedTo_ = {}, c->shapeDirty_ = true;
     for (auto& h : bodies_)
         if (PhysicsBody* rb = h.Get()) rb->body_ = {};
+    for (auto& h : watched_)
+        if (SceneObject* obj = h.Get();
+            obj && (obj->GetPlaceWatcher() == &stillWatcher_ || obj->GetPlaceWatcher() == &ballWatcher_))
+            obj->SetPlaceWatcher(nullptr);
     if (current_ == this) current_ = previous_;
 }
 
@@ -124,6 +128,7 @@ void PhysicsQueries::Register(PhysicsBody* rb) {
 }
 
 void PhysicsQueries::Register(Hitbox* c) {
+    collidersStale_ = true;
     if (std::none_of(colliders_.begin(), colliders_.end(),
                      [&](const Handle<Hitbox>& h) { return h.Get() == c; }))
         colliders_.emplace_back(c);
@@ -162,8 +167,22 @@ void PhysicsQueries::SyncBody(PhysicsBody& rb) {
     rb.lastWritten_ = obj.Position();
 }
 
+void PhysicsQueries::Watch(SceneObject& obj, bool onBall) {
+    PlaceWatcher* w = obj.GetPlaceWatcher();
+    PlaceWatcher* mine = onBall ? &ballWatcher_ : &stillWatcher_;
+    if (w == mine) return;
+    if (!w) {
+        watched_.emplace_back(&obj);
+    } else if (w != &stillWatcher_ && w != &ballWatcher_) {
+        collidersStale_ = true;  // someone else's: visited every step instead
+        return;
+    }
+    obj.SetPlaceWatcher(mine);
+}
+
 void PhysicsQueries::SyncCollider(Hitbox& c) {
     SceneObject& obj = *c.GetObject();
+    Watch(obj, c.syncedOnBall_);  // before the transform is read below, so that its next move tells
     // Nothing it follows changed since its last sync: no world item came or went, no component
     // or parent was added or removed, no setting, shape or layer changed, and a collider with a
     // body of its own was not moved.
@@ -172,6 +191,9 @@ void PhysicsQueries::SyncCollider(Hitbox& c) {
         (c.syncedOnBall_ || c.syncedStamp_ == obj.TransformStamp()))
         return;
     SyncColliderItems(c, obj);
+    // Watched as what it is now (a ball's or not); the read makes its next move tell.
+    Watch(obj, c.syncedOnBall_);
+    obj.TransformStamp();
     c.syncedItems_ = world_.ItemsVersion();
     c.syncedSettings_ = settingsVersion_;
     c.syncedLayer_ = obj.Layer();
@@ -236,12 +258,24 @@ void PhysicsQueries::SyncTransforms() {
         if (rb->IsLiveAndEnabled()) SyncBody(*rb);
         return false;
     });
+    SyncColliders();
+}
+
+void PhysicsQueries::SyncColliders() {
+    if (!collidersStale_ && visitedItems_ == world_.ItemsVersion() &&
+        visitedStructure_ == SceneObject::StructureStamp() && visitedSettings_ == settingsVersion_)
+        return;
+    collidersStale_ = false;  // set again below by an object watched by someone else
     std::erase_if(colliders_, [this](const Handle<Hitbox>& h) {
         Hitbox* c = h.Get();
         if (!c) return true;
         if (c->IsLiveAndEnabled()) SyncCollider(*c);
         return false;
     });
+    std::erase_if(watched_, [](const Handle<SceneObject>& h) { return !h; });
+    visitedItems_ = world_.ItemsVersion();
+    visitedStructure_ = SceneObject::StructureStamp();
+    visitedSettings_ = settingsVersion_;
 }
 
 void PhysicsQueries::WriteBack() {

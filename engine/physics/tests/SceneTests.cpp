@@ -237,6 +237,36 @@ TEST_F(SceneFixture, BallsMeetWallsWhereTheyWereMoved) {
     still->SetPosition({2.5f, 2, 99});
     EXPECT_EQ(PhysicsQueries::FindInCircle({2.5f, 2}, 0.01f), still->Attached<CircleHitbox>());
     EXPECT_EQ(PhysicsQueries::FindInCircle({2, 2}, 0.01f), nullptr);
+
+    // A box on a child of a flying ball is carried along by the ball's own moves.
+    SceneObject* carrier = Ball({-2, -2}, {0, 0});
+    SceneObject* flag = SceneObject::Create("flag", carrier);
+    flag->SetLocalPosition({0, 1, 0});
+    auto* flagBox = flag->Attach<BoxHitbox>(Vec2{0.1f, 0.1f});
+    engine.RunFrames(3);
+    carrier->Attached<PhysicsBody>()->SetVelocity({5, 0});
+    engine.RunFrames(10);
+    const Vec3 at = flag->Position();
+    EXPECT_GT(at.x, -1.5f);
+    EXPECT_EQ(PhysicsQueries::FindInCircle({at.x, at.y}, 0.01f), flagBox);
+}
+
+// An object another watcher already watches keeps its watcher; its collider still follows it.
+TEST_F(SceneFixture, ACollidersObjectWatchedByAnotherStillCarriesIt) {
+    struct Counter final : PlaceWatcher {
+        int told = 0;
+        void PlaceChanged(SceneObject&, Change) override { ++told; }
+    } other;
+    SceneObject* wall = Wall("wall", {0, 3}, {0.2f, 1});
+    wall->SetPlaceWatcher(&other);
+    engine.RunFrames(3);
+    wall->SetPosition({1, 0, 0});
+    EXPECT_EQ(other.told, 1);
+    EXPECT_EQ(wall->GetPlaceWatcher(), &other);
+    ShapeHit hit = PhysicsQueries::CastCircle({-1, 0}, 0.07f, {1, 0}, 5);
+    ASSERT_TRUE(hit);
+    EXPECT_EQ(hit.HitObject(), wall);
+    wall->SetPlaceWatcher(nullptr);
 }
 
 }  // namespace

@@ -34,7 +34,7 @@ public:
     void OnTeardown() override;
 
 protected:
-    void ShapeChanged() { shapeDirty_ = true; }
+    void ShapeChanged();
 
 private:
     friend class PhysicsQueries;
