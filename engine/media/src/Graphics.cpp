@@ -633,18 +633,26 @@ int StartRaster(GraphicsData& d, const std::string& key, const Sprite& sprite, i
     media::PendingRaster p;
     p.key = key;
     p.spriteName = sprite.Name();
+    if (d.store) p.svg = sprite.Svg();
     p.w = w;
     p.h = h;
-    p.result = d.pool.Run([svg = sprite.Svg(), px = sprite.PixelSize(), w, h, tint, flipX, flipY] {
-        media::RasterPool::Result r;
-        r.surface = Rasterise(svg, px, w, h);
-        if (!r.surface) {
-            r.error = IMG_GetError();
+    p.result =
+        d.pool.Run([svg = sprite.Svg(), px = sprite.PixelSize(), w, h, tint, flipX, flipY, store = d.store] {
+            media::RasterPool::Result r;
+            if (store) r.surface = store->Load(svg, w, h);
+            r.fromDisk = r.surface != nullptr;
+            if (!r.surface) {
+                r.surface = Rasterise(svg, px, w, h);
+                if (!r.surface) {
+                    r.error = IMG_GetError();
+                    return r;
+                }
+                // Kept untinted: the same art at the same size serves every colour and mirroring.
+                if (store) r.storeBytes = media::RasterStore::Encode(svg, r.surface);
+            }
+            r.opaque = Bake(r.surface, tint, flipX, flipY);
             return r;
-        }
-        r.opaque = Bake(r.surface, tint, flipX, flipY);
-        return r;
-    });
+        });
     d.pending.push_back(std::move(p));
     const int index = static_cast<int>(d.pending.size()) - 1;
     d.pendingByKey[key] = index;
@@ -667,6 +675,15 @@ void ResolveRasters(GraphicsData& d) {
             Log::Error("Sprite '" + p.spriteName + "' cannot be drawn: " + r.error);
             continue;
         }
+        if (r.fromDisk) ++d.rastersFromDisk;
+        if (!r.storeBytes.empty() && d.store)
+            // Written on a worker after the frame's own rasters: a start with no stored rasters
+            // does not wait for the disk.
+            d.pool.Run(
+                [store = d.store, svg = std::move(p.svg), w = p.w, h = p.h, bytes = std::move(r.storeBytes)] {
+                    store->Save(svg, w, h, bytes);
+                    return media::RasterPool::Result{};
+                });
         if (SDL_Texture* tex = MakeTexture(d, r.surface, r.opaque)) {
             d.sprites.Put(p.key, tex, p.w, p.h, r.opaque);
             made[i] = {tex, r.opaque};
@@ -699,6 +716,12 @@ Graphics::~Graphics() {
 int Graphics::Width() const { return d_->view.w; }
 int Graphics::Height() const { return d_->view.h; }
 int Graphics::DrawCalls() const { return d_->drawCalls; }
+void Graphics::KeepRastersIn(const std::string& folder) {
+    d_->store = folder.empty() ? nullptr : std::make_shared<const media::RasterStore>(folder);
+}
+
+int Graphics::RastersFromDisk() const { return d_->rastersFromDisk; }
+
 int Graphics::CachedTextures() const { return static_cast<int>(d_->sprites.Count() + d_->texts.Count()); }
 
 void Graphics::ClearCaches() {

@@ -17,6 +17,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "RasterStore.h"
 #include "engine/Math.h"
 #include "engine/media/Image.h"
 #include "engine/media/Text.h"
@@ -85,6 +86,8 @@ public:
     struct Result {
         SDL_Surface* surface = nullptr;  // RGBA bytes, tinted and mirrored; none on failure
         bool opaque = false;
+        bool fromDisk = false;   // read from the raster store, not rasterised
+        std::string storeBytes;  // a fresh raster's file for the store, when it is kept
         std::string error;
     };
     ~RasterPool();
@@ -102,6 +105,7 @@ private:
 struct PendingRaster {
     std::string key;
     std::string spriteName;
+    std::string svg;  // the art, for the raster store
     int w = 0, h = 0;
     std::future<RasterPool::Result> result;
 };
@@ -133,6 +137,9 @@ struct GraphicsData {
     std::vector<PendingRaster> pending;
     std::unordered_map<std::string, int> pendingByKey;
     RasterPool pool;
+    // Large rasters kept between runs (none unless a folder is given).
+    std::shared_ptr<const RasterStore> store;
+    int rastersFromDisk = 0;
     Color letterbox{0, 0, 0, 1};
     bool clearLetterbox = false;
     bool clipCoversView = true;  // the clip last recorded leaves the whole view drawable

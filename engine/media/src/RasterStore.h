@@ -1,0 +1,32 @@
+#pragma once
+// Rasters of art kept on disk between runs: a start draws its first screen from the pixels the
+// last run made instead of rasterising the art again. A file holds the art's own text beside its
+// pixels and a checksum of them; one that does not match the art and size asked for, is cut short
+// or damaged is not used (and is written again once the art is rasterised).
+#include <SDL.h>
+
+#include <string>
+
+namespace engine::media {
+
+class RasterStore {
+public:
+    explicit RasterStore(std::string folder) : folder_(std::move(folder)) {}
+
+    // Art this small rasterises faster than its file is read: it is never stored.
+    static constexpr int kMinPixels = 128 * 128;
+    static constexpr int kMaxSide = 8192;
+
+    // The stored raster of `svg` at exactly w x h (RGBA bytes), or null when there is none fit.
+    SDL_Surface* Load(const std::string& svg, int w, int h) const;
+    // The file's bytes for a raster of `svg` (an RGBA surface); empty when it is not stored.
+    static std::string Encode(const std::string& svg, const SDL_Surface* s);
+    // Writes the bytes made by Encode in place of the file for that art and size.
+    bool Save(const std::string& svg, int w, int h, const std::string& bytes) const;
+    std::string PathFor(const std::string& svg, int w, int h) const;
+
+private:
+    std::string folder_;
+};
+
+}  // namespace engine::media
