@@ -199,7 +199,9 @@ std::string SvgAtSize(const std::string& svg, Vec2 pixelSize, int w, int h) {
 
 SDL_Surface* LoadSvg(const std::string& svg, int w, int h) {
     SDL_RWops* rw = SDL_RWFromConstMem(svg.data(), static_cast<int>(svg.size()));
-    SDL_Surface* s = rw ? IMG_LoadSizedSVG_RW(rw, w, h) : nullptr;
+    const media::ImageApi* img = media::ImageLibrary();
+    if (!img) SDL_SetError("the image library libSDL2_image-2.0.so.0 cannot be loaded");
+    SDL_Surface* s = rw && img ? img->LoadSizedSVG_RW(rw, w, h) : nullptr;
     if (rw) SDL_RWclose(rw);
     if (s && s->format->format != SDL_PIXELFORMAT_RGBA32) {
         SDL_Surface* c = SDL_ConvertSurfaceFormat(s, SDL_PIXELFORMAT_RGBA32, 0);
@@ -636,23 +638,31 @@ int StartRaster(GraphicsData& d, const std::string& key, const Sprite& sprite, i
     if (d.store) p.svg = sprite.Svg();
     p.w = w;
     p.h = h;
-    p.result =
-        d.pool.Run([svg = sprite.Svg(), px = sprite.PixelSize(), w, h, tint, flipX, flipY, store = d.store] {
-            media::RasterPool::Result r;
-            if (store) r.surface = store->Load(svg, w, h);
-            r.fromDisk = r.surface != nullptr;
+    p.result = d.pool.Run([svg = sprite.Svg(), px = sprite.PixelSize(), w, h, tint, flipX, flipY,
+                           store = d.store, opaqueFormat = d.opaqueFormat, blendFormat = d.blendFormat] {
+        media::RasterPool::Result r;
+        if (store) r.surface = store->Load(svg, w, h);
+        r.fromDisk = r.surface != nullptr;
+        if (!r.surface) {
+            r.surface = Rasterise(svg, px, w, h);
             if (!r.surface) {
-                r.surface = Rasterise(svg, px, w, h);
-                if (!r.surface) {
-                    r.error = IMG_GetError();
-                    return r;
-                }
-                // Kept untinted: the same art at the same size serves every colour and mirroring.
-                if (store) r.storeBytes = media::RasterStore::Encode(svg, r.surface);
+                r.error = IMG_GetError();
+                return r;
             }
-            r.opaque = Bake(r.surface, tint, flipX, flipY);
-            return r;
-        });
+            // Kept untinted: the same art at the same size serves every colour and mirroring.
+            if (store) r.storeBytes = media::RasterStore::Encode(svg, r.surface);
+        }
+        r.opaque = Bake(r.surface, tint, flipX, flipY);
+        // Into the texture's format here rather than on the drawing thread.
+        const Uint32 format = r.opaque ? opaqueFormat : blendFormat;
+        if (SDL_Surface* c = r.surface->format->format == format
+                                 ? nullptr
+                                 : SDL_ConvertSurfaceFormat(r.surface, format, 0)) {
+            SDL_FreeSurface(r.surface);
+            r.surface = c;
+        }
+        return r;
+    });
     d.pending.push_back(std::move(p));
     const int index = static_cast<int>(d.pending.size()) - 1;
     d.pendingByKey[key] = index;

@@ -84,7 +84,7 @@ struct DrawCommand {
 class RasterPool {
 public:
     struct Result {
-        SDL_Surface* surface = nullptr;  // RGBA bytes, tinted and mirrored; none on failure
+        SDL_Surface* surface = nullptr;  // in the texture's format, tinted and mirrored; none on failure
         bool opaque = false;
         bool fromDisk = false;   // read from the raster store, not rasterised
         std::string storeBytes;  // a fresh raster's file for the store, when it is kept
@@ -160,6 +160,14 @@ struct GraphicsData {
     SDL_Rect lastView{0, 0, 0, 0};
     Color lastLetterbox{0, 0, 0, 0};
 };
+
+// SDL_image, opened when art is first rasterised or a picture saved (a start that finds its
+// rasters stored never needs it); null when it cannot be loaded.
+struct ImageApi {
+    decltype(&IMG_LoadSizedSVG_RW) LoadSizedSVG_RW;
+    decltype(&IMG_SavePNG) SavePNG;
+};
+const ImageApi* ImageLibrary();
 
 // Fonts are shared by layout (no renderer needed) and drawing.
 TTF_Font* OpenFont(const std::string& name, int pixelSize);

@@ -66,24 +66,24 @@ bool Storable(int w, int h) {
            static_cast<long long>(w) * h >= RasterStore::kMinPixels;
 }
 
-// Reads exactly `n` bytes of the file, or fails (a file of another size is not ours).
-bool ReadExactly(const std::string& path, std::size_t n, std::string& out) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
-    if (fd < 0) return false;
-    struct stat st {};
-    bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && static_cast<std::uint64_t>(st.st_size) == n;
-    if (ok) {
-        out.resize(n);
-        std::size_t got = 0;
-        while (ok && got < n) {
-            const ssize_t r = ::read(fd, out.data() + got, n - got);
-            if (r <= 0) ok = false;
-            got += r > 0 ? static_cast<std::size_t>(r) : 0;
-        }
+// Reads exactly `n` bytes at the file's position, or fails.
+bool ReadExactly(int fd, char* out, std::size_t n) {
+    std::size_t got = 0;
+    while (got < n) {
+        const ssize_t r = ::read(fd, out + got, n - got);
+        if (r <= 0) return false;
+        got += static_cast<std::size_t>(r);
     }
-    ::close(fd);
-    return ok;
+    return true;
 }
+
+// An open file, closed when it goes.
+struct File {
+    int fd;
+    ~File() {
+        if (fd >= 0) ::close(fd);
+    }
+};
 
 // Removes the oldest files when the folder has grown past its bound.
 void Prune(const fs::path& folder) {
@@ -114,30 +114,32 @@ SDL_Surface* RasterStore::Load(const std::string& svg, int w, int h) const {
     if (folder_.empty() || !Storable(w, h)) return nullptr;
     const std::string path = PathFor(svg, w, h);
     const std::size_t pixels = PixelBytes(w, h);
-    std::string bytes;
-    if (!ReadExactly(path, sizeof(Header) + svg.size() + pixels, bytes)) {
-        std::error_code ec;
-        if (fs::exists(path, ec)) Log::Info("Raster cache: " + path + " has the wrong size; drawn again");
+    const File file{::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW)};
+    if (file.fd < 0) return nullptr;  // not stored yet
+    // A file of another size is not ours: nothing of it is read.
+    struct stat st {};
+    if (::fstat(file.fd, &st) != 0 || !S_ISREG(st.st_mode) ||
+        static_cast<std::uint64_t>(st.st_size) != sizeof(Header) + svg.size() + pixels) {
+        Log::Info("Raster cache: " + path + " has the wrong size; drawn again");
         return nullptr;
     }
+    std::string front(sizeof(Header) + svg.size(), '\0');
     Header head;
-    std::memcpy(&head, bytes.data(), sizeof head);
-    const char* text = bytes.data() + sizeof head;
-    const char* data = text + svg.size();
-    const bool fits = std::memcmp(head.magic, kMagic, sizeof kMagic) == 0 && head.version == kVersion &&
-                      head.w == static_cast<std::uint32_t>(w) && head.h == static_cast<std::uint32_t>(h) &&
-                      head.svgBytes == svg.size() && std::memcmp(text, svg.data(), svg.size()) == 0 &&
-                      head.pixelSum == Hash(data, pixels, kVersion);
-    if (!fits) {
-        Log::Info("Raster cache: " + path + " is not this art's raster; drawn again");
-        return nullptr;
+    bool fits = ReadExactly(file.fd, front.data(), front.size());
+    std::memcpy(&head, front.data(), sizeof head);
+    fits = fits && std::memcmp(head.magic, kMagic, sizeof kMagic) == 0 && head.version == kVersion &&
+           head.w == static_cast<std::uint32_t>(w) && head.h == static_cast<std::uint32_t>(h) &&
+           head.svgBytes == svg.size() &&
+           std::memcmp(front.data() + sizeof head, svg.data(), svg.size()) == 0;
+    // The pixels go straight into the surface (its rows are packed: four bytes a pixel).
+    SDL_Surface* s = fits ? SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_RGBA32) : nullptr;
+    if (s && (s->pitch != w * 4 || !ReadExactly(file.fd, static_cast<char*>(s->pixels), pixels) ||
+              head.pixelSum != Hash(s->pixels, pixels, kVersion))) {
+        SDL_FreeSurface(s);
+        s = nullptr;
+        fits = false;
     }
-    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_RGBA32);
-    if (!s) return nullptr;
-    const std::size_t row = static_cast<std::size_t>(w) * 4;
-    for (int y = 0; y < h; ++y)
-        std::memcpy(static_cast<Uint8*>(s->pixels) + static_cast<std::ptrdiff_t>(y) * s->pitch,
-                    data + static_cast<std::size_t>(y) * row, row);
+    if (!fits) Log::Info("Raster cache: " + path + " is not this art's raster; drawn again");
     return s;
 }
 

@@ -14,7 +14,7 @@ public:
     explicit RasterStore(std::string folder) : folder_(std::move(folder)) {}
 
     // Art this small rasterises faster than its file is read: it is never stored.
-    static constexpr int kMinPixels = 128 * 128;
+    static constexpr int kMinPixels = 16 * 16;
     static constexpr int kMaxSide = 8192;
 
     // The stored raster of `svg` at exactly w x h (RGBA bytes), or null when there is none fit.
