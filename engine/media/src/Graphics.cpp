@@ -75,8 +75,9 @@ std::future<RasterPool::Result> RasterPool::Run(std::function<Result()> job) {
     {
         std::lock_guard lock(mutex_);
         jobs_.push_back(std::move(task));
-        // Workers start with the first job; a few are plenty next to the drawing thread.
-        const unsigned cores = std::max(2u, std::thread::hardware_concurrency());
+        // Workers start with the first job; a few are plenty next to the drawing thread. (The count
+        // of cores is read from the system on every ask: once is enough.)
+        static const unsigned cores = std::max(2u, std::thread::hardware_concurrency());
         if (workers_.size() < std::min(4u, cores - 1) && workers_.size() < jobs_.size())
             workers_.emplace_back([this] { Work(); });
     }
