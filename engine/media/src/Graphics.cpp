@@ -640,7 +640,8 @@ int StartRaster(GraphicsData& d, const std::string& key, const Sprite& sprite, i
     p.w = w;
     p.h = h;
     p.result = d.pool.Run([svg = sprite.Svg(), px = sprite.PixelSize(), w, h, tint, flipX, flipY,
-                           store = d.store, opaqueFormat = d.opaqueFormat, blendFormat = d.blendFormat] {
+                           store = d.store, keep = d.storeWrites < GraphicsData::kStoreWritesPerRun,
+                           opaqueFormat = d.opaqueFormat, blendFormat = d.blendFormat] {
         media::RasterPool::Result r;
         if (store) r.surface = store->Load(svg, w, h);
         r.fromDisk = r.surface != nullptr;
@@ -651,7 +652,7 @@ int StartRaster(GraphicsData& d, const std::string& key, const Sprite& sprite, i
                 return r;
             }
             // Kept untinted: the same art at the same size serves every colour and mirroring.
-            if (store) r.storeBytes = media::RasterStore::Encode(svg, r.surface);
+            if (store && keep) r.storeBytes = media::RasterStore::Encode(svg, r.surface);
         }
         r.opaque = Bake(r.surface, tint, flipX, flipY);
         // Into the texture's format here rather than on the drawing thread.
@@ -687,7 +688,7 @@ void ResolveRasters(GraphicsData& d) {
             continue;
         }
         if (r.fromDisk) ++d.rastersFromDisk;
-        if (!r.storeBytes.empty() && d.store)
+        if (!r.storeBytes.empty() && d.store && d.storeWrites++ < GraphicsData::kStoreWritesPerRun)
             // Written on a worker after the frame's own rasters: a start with no stored rasters
             // does not wait for the disk.
             d.pool.Run(

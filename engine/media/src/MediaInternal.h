@@ -140,6 +140,10 @@ struct GraphicsData {
     // Large rasters kept between runs (none unless a folder is given).
     std::shared_ptr<const RasterStore> store;
     int rastersFromDisk = 0;
+    // Fresh rasters written to the store this run: the first screens' art matters for a start,
+    // and a long session does not keep the disk busy with every size a tween passes through.
+    int storeWrites = 0;
+    static constexpr int kStoreWritesPerRun = 128;
     Color letterbox{0, 0, 0, 1};
     bool clearLetterbox = false;
     bool clipCoversView = true;  // the clip last recorded leaves the whole view drawable

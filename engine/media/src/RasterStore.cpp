@@ -30,8 +30,6 @@ struct Header {
 };
 constexpr char kMagic[8] = {'T', 'W', 'R', 'A', 'S', 'T', 'E', 'R'};
 constexpr std::uint32_t kVersion = 1;
-// A folder holding more files than this loses its oldest quarter when a raster is added.
-constexpr std::size_t kMaxFiles = 256;
 
 // A 64-bit hash of bytes, eight at a time (a few milliseconds for the largest screen raster
 // would be more than reading it costs).
@@ -63,7 +61,8 @@ std::size_t PixelBytes(int w, int h) { return static_cast<std::size_t>(w) * stat
 
 bool Storable(int w, int h) {
     return w > 0 && h > 0 && w <= RasterStore::kMaxSide && h <= RasterStore::kMaxSide &&
-           static_cast<long long>(w) * h >= RasterStore::kMinPixels;
+           static_cast<long long>(w) * h >= RasterStore::kMinPixels &&
+           static_cast<long long>(w) * h <= RasterStore::kMaxPixels;
 }
 
 // Reads exactly `n` bytes at the file's position, or fails.
@@ -86,18 +85,35 @@ struct File {
 };
 
 // Removes the oldest files when the folder has grown past its bound.
+// Past either bound, the oldest go until a quarter of both is free again.
 void Prune(const fs::path& folder) {
+    struct Entry {
+        fs::file_time_type written;
+        std::uintmax_t bytes;
+        fs::path path;
+    };
     std::error_code ec;
-    std::vector<std::pair<fs::file_time_type, fs::path>> files;
+    std::vector<Entry> files;
+    std::uintmax_t bytes = 0;
     for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
         if (it->path().extension() != ".raster") continue;
-        std::error_code tec;
-        files.emplace_back(fs::last_write_time(it->path(), tec), it->path());
-        if (files.size() > 4 * kMaxFiles) break;  // bounded even when something else fills it
+        std::error_code tec, sec;
+        const fs::file_time_type written = fs::last_write_time(it->path(), tec);
+        const std::uintmax_t size = fs::file_size(it->path(), sec);
+        files.push_back({written, sec ? 0 : size, it->path()});
+        bytes += files.back().bytes;
     }
-    if (files.size() <= kMaxFiles) return;
-    std::sort(files.begin(), files.end());
-    for (std::size_t i = 0; i < files.size() / 4; ++i) fs::remove(files[i].second, ec);
+    if (files.size() <= RasterStore::kMaxFiles && bytes <= RasterStore::kMaxBytes) return;
+    std::sort(files.begin(), files.end(),
+              [](const Entry& a, const Entry& b) { return a.written < b.written; });
+    std::size_t count = files.size();
+    for (const Entry& e : files) {
+        if (count <= RasterStore::kMaxFiles * 3 / 4 && bytes <= RasterStore::kMaxBytes * 3 / 4) break;
+        if (fs::remove(e.path, ec)) {
+            --count;
+            bytes -= e.bytes;
+        }
+    }
 }
 
 }  // namespace

@@ -5,6 +5,8 @@
 // or damaged is not used (and is written again once the art is rasterised).
 #include <SDL.h>
 
+#include <cstddef>
+#include <cstdint>
 #include <string>
 
 namespace engine::media {
@@ -13,9 +15,14 @@ class RasterStore {
 public:
     explicit RasterStore(std::string folder) : folder_(std::move(folder)) {}
 
-    // Art this small rasterises faster than its file is read: it is never stored.
+    // Art this small rasterises faster than its file is read, and art this large (a zoom) is
+    // seldom drawn at that size again: neither is stored.
     static constexpr int kMinPixels = 16 * 16;
+    static constexpr int kMaxPixels = 2048 * 2048;
     static constexpr int kMaxSide = 8192;
+    // A folder holding more than this loses its oldest files when a raster is added.
+    static constexpr std::size_t kMaxFiles = 256;
+    static constexpr std::uintmax_t kMaxBytes = std::uintmax_t{96} << 20;
 
     // The stored raster of `svg` at exactly w x h (RGBA bytes), or null when there is none fit.
     SDL_Surface* Load(const std::string& svg, int w, int h) const;

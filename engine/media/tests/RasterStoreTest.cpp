@@ -168,5 +168,30 @@ TEST_F(RasterStoreTest, ChangedArtDoesNotFindTheOldRaster) {
     EXPECT_EQ(FromDisk(), 2);
 }
 
+// A folder grown past its bound loses its oldest files, never the one just written.
+TEST_F(RasterStoreTest, FullFolderLosesItsOldestFiles) {
+    fs::create_directories(folder_);
+    const auto now = fs::file_time_type::clock::now();
+    const int planted = 300;
+    for (int i = 0; i < planted; ++i) {
+        const fs::path p = folder_ / ("old" + std::to_string(1000 + i) + ".raster");
+        WriteAll(p, "x");
+        fs::last_write_time(p, now - std::chrono::hours(planted - i));  // old1000 is the oldest
+    }
+    Show(Art("#c02060"));
+    const Image fresh = Draw();
+    auto written = [&] {
+        for (const fs::path& f : Files())
+            if (f.filename().string().rfind("old", 0) != 0) return true;
+        return false;
+    };
+    ASSERT_TRUE(Eventually(written));
+    EXPECT_LE(Files().size(), 256u);
+    EXPECT_FALSE(fs::exists(folder_ / "old1000.raster"));
+    EXPECT_TRUE(fs::exists(folder_ / "old1299.raster"));
+    EXPECT_TRUE(SamePixels(fresh, DrawAfresh()));
+    EXPECT_EQ(FromDisk(), 1);
+}
+
 }  // namespace
 }  // namespace engine::testing
