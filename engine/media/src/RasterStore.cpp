@@ -95,7 +95,10 @@ void Prune(const fs::path& folder) {
     std::error_code ec;
     std::vector<Entry> files;
     std::uintmax_t bytes = 0;
-    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+    std::size_t seen = 0;
+    // Bounded even when something else fills the folder.
+    for (fs::directory_iterator it(folder, ec), end;
+         !ec && it != end && ++seen <= 16 * RasterStore::kMaxFiles; it.increment(ec)) {
         if (it->path().extension() != ".raster") continue;
         std::error_code tec, sec;
         const fs::file_time_type written = fs::last_write_time(it->path(), tec);
@@ -130,7 +133,8 @@ SDL_Surface* RasterStore::Load(const std::string& svg, int w, int h) const {
     if (folder_.empty() || !Storable(w, h)) return nullptr;
     const std::string path = PathFor(svg, w, h);
     const std::size_t pixels = PixelBytes(w, h);
-    const File file{::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW)};
+    // Non-blocking: a pipe planted under the name must not hold the raster worker.
+    const File file{::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK)};
     if (file.fd < 0) return nullptr;  // not stored yet
     // A file of another size is not ours: nothing of it is read.
     struct stat st {};

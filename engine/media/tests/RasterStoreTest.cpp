@@ -2,6 +2,7 @@
 // file that is damaged, cut short or not this art's is never drawn (the art is rasterised again
 // and the file written anew), and changed art does not find the old art's raster.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -145,6 +146,12 @@ TEST_F(RasterStoreTest, DamagedOrForeignFileIsRefusedAndReplaced) {
         EXPECT_TRUE(SamePixels(fresh, drawn));
         EXPECT_TRUE(Eventually([&] { return ReadAll(file) == good; }));
     }
+    // A pipe in its place holds no worker waiting for a writer.
+    fs::remove(file);
+    ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0);
+    EXPECT_TRUE(SamePixels(fresh, DrawAfresh()));
+    EXPECT_TRUE(Eventually([&] { return fs::is_regular_file(file); }));
+    EXPECT_EQ(ReadAll(file), good);
     // Replaced whole, it serves the next start again.
     const int before = FromDisk();
     EXPECT_TRUE(SamePixels(fresh, DrawAfresh()));
