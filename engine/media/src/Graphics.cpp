@@ -869,8 +869,15 @@ void Graphics::DrawSprite(const Sprite& sprite, const Affine& m, Color color, bo
     float scale = QuantiseScale(std::max(sx, sy), side);
     if (scale * side < 1) return;
     scale = std::min(scale, 4096.0f / side);
-    int w = std::max(1, static_cast<int>(std::lround(sprite.PixelSize().x * scale)));
-    int h = std::max(1, static_cast<int>(std::lround(sprite.PixelSize().y * scale)));
+    // Art stretched more along one axis (a slice of a panel) is rasterised at each axis's own
+    // scale: at the larger for both, a long edge piece would make a raster many times its size.
+    float scaleX = scale, scaleY = scale;
+    if (std::fabs(sx - sy) > 1e-3f * std::max(sx, sy)) {
+        scaleX = std::min(QuantiseScale(sx, side), 4096.0f / side);
+        scaleY = std::min(QuantiseScale(sy, side), 4096.0f / side);
+    }
+    int w = std::max(1, static_cast<int>(std::lround(sprite.PixelSize().x * scaleX)));
+    int h = std::max(1, static_cast<int>(std::lround(sprite.PixelSize().y * scaleY)));
     std::string key = std::to_string(sprite.Id()) + '@' + std::to_string(w) + 'x' + std::to_string(h);
     const media::TextureCache::Entry* e = d_->sprites.Find(key);
     // flip was applied to the quad's placement; the texture flip mirrors the art in place
