@@ -908,6 +908,23 @@ void Graphics::DrawSprite(const Sprite& sprite, const Affine& m, Color color, bo
     int h = std::max(1, static_cast<int>(std::lround(sprite.PixelSize().y * scale)));
     std::string key = std::to_string(sprite.Id()) + '@' + std::to_string(w) + 'x' + std::to_string(h);
     const media::TextureCache::Entry* e = d_->sprites.Find(key);
+    if (!e && std::fabs(sx - sy) > 1e-3f * std::max(sx, sy)) {
+        // Art stretched out of its proportions (a slice of a panel) while it changes size is
+        // rasterised at each axis's own scale: at the larger for both, a long edge piece makes a
+        // raster many times the pixels it covers. Once it holds still it gets the raster above.
+        auto seen = d_->wanted.find(key);
+        const bool still =
+            (seen != d_->wanted.end() && seen->second >= d_->frame - 1) || !d_->rastered.count(sprite.Id());
+        d_->wanted[key] = d_->frame;
+        if (!still) {
+            w = std::max(1, static_cast<int>(std::lround(sprite.PixelSize().x *
+                                                         std::min(QuantiseScale(sx, side), 4096.0f / side))));
+            h = std::max(1, static_cast<int>(std::lround(sprite.PixelSize().y *
+                                                         std::min(QuantiseScale(sy, side), 4096.0f / side))));
+            key = std::to_string(sprite.Id()) + '~' + std::to_string(w) + 'x' + std::to_string(h);
+            e = d_->sprites.Find(key);
+        }
+    }
     // flip was applied to the quad's placement; the texture flip mirrors the art in place
     if (!e) {
         const int pending = StartRaster(*d_, key, sprite, w, h, SDL_Color{255, 255, 255, 255}, false, false);

@@ -1,5 +1,9 @@
 #include "engine/media/Window.h"
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
@@ -296,6 +300,13 @@ Window::Window(WindowOptions options) : impl_(std::make_unique<Impl>()) {
         // (llvmpipe threads and an upload of the whole view every frame).
         SDL_SetHintWithPriority(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0", SDL_HINT_OVERRIDE);
     }
+#if defined(__GLIBC__)
+    // Textures and rasters are large blocks made and freed as the caches turn over. glibc raises
+    // its mmap threshold to the largest block freed so far, after which such blocks come from the
+    // heap and their holes stay resident; a fixed threshold maps each one apart and returns its
+    // pages when it is freed.
+    mallopt(M_MMAP_THRESHOLD, 128 * 1024);
+#endif
     SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
     SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
     SDL_SetHint(SDL_HINT_ANDROID_TRAP_BACK_BUTTON, "1");
