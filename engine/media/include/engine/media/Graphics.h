@@ -4,6 +4,7 @@
 // the pointer). Renderers and, later, the UI toolkit draw through this; SDL stays inside.
 #include <memory>
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "engine/Math.h"
@@ -49,6 +50,11 @@ public:
     // Number of rasterised sprite and text textures held.
     int CachedTextures() const;
     void ClearCaches();
+    // Keeps the rasters of large art in `folder` (made when missing) between runs, so that a start
+    // draws its first screens without rasterising them again; empty keeps none (the default).
+    void KeepRastersIn(const std::string& folder);
+    // Rasters read from that folder instead of rasterised, since the graphics were made.
+    int RastersFromDisk() const;
 
     // Finishes the queued drawing. A frame is recorded and drawn here (or at read-back or
     // present) from its last opaque cover of the whole view: what that hides is never drawn.
