@@ -537,6 +537,24 @@ bool SameStep(const DrawCommand& a, const DrawCommand& b) {
     return true;
 }
 
+// A scaled copy or a fill placed a fraction of a pixel away from the last one paints the same
+// pixels where the renderer cuts its rectangle to whole pixels (a breathing button between two
+// pixel steps).
+bool SamePixels(const GraphicsData& d, const DrawCommand& a, const DrawCommand& b) {
+    if (!d.cutsToWholePixels || a.op != b.op ||
+        (a.op != DrawCommand::Op::CopyF && a.op != DrawCommand::Op::Fill))
+        return false;
+    DrawCommand ca = a, cb = b;
+    auto cut = [&d](SDL_FRect& r) {
+        r = {static_cast<float>(static_cast<int>(static_cast<float>(d.view.x) + r.x)),
+             static_cast<float>(static_cast<int>(static_cast<float>(d.view.y) + r.y)),
+             static_cast<float>(static_cast<int>(r.w)), static_cast<float>(static_cast<int>(r.h))};
+    };
+    cut(ca.frect);
+    cut(cb.frect);
+    return SameStep(ca, cb);
+}
+
 // The pixels a step may touch, with a margin for the renderer's rounding; false for a clip change.
 bool Reach(const DrawCommand& c, SDL_Rect& out) {
     auto box = [&out](float x0, float y0, float x1, float y1) {
@@ -582,7 +600,7 @@ std::optional<SDL_Rect> Changed(const GraphicsData& d, bool& whole) {
         return std::nullopt;
     std::optional<SDL_Rect> area;
     for (std::size_t i = 0; i < d.commands.size(); ++i) {
-        if (SameStep(d.commands[i], d.lastDrawn[i])) continue;
+        if (SameStep(d.commands[i], d.lastDrawn[i]) || SamePixels(d, d.commands[i], d.lastDrawn[i])) continue;
         SDL_Rect now, before;
         if (!Reach(d.commands[i], now) || !Reach(d.lastDrawn[i], before)) return std::nullopt;
         SDL_UnionRect(&now, &before, &now);

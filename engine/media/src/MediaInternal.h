@@ -156,6 +156,9 @@ struct GraphicsData {
     // The target keeps its pixels from one frame to the next (the software renderer's window
     // surface): a frame that changed in a part is drawn again only there.
     bool keepsPixels = false;
+    // The software renderer cuts a float rectangle to whole pixels as it queues it: two copies that
+    // cut to the same pixels paint the same.
+    bool cutsToWholePixels = false;
     std::optional<SDL_Rect> redrawOnly;
     bool redraw = true;  // the window's pixels were lost (exposed) or a frame was read back
     long long textureChanges = 0;

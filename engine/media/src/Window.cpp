@@ -366,6 +366,7 @@ Window::Window(WindowOptions options) : impl_(std::make_unique<Impl>()) {
     gd->renderer = r;
     gd->skipUnchanged = !m.headless;
     gd->keepsPixels = !m.headless && (info.flags & SDL_RENDERER_SOFTWARE);
+    gd->cutsToWholePixels = (info.flags & SDL_RENDERER_SOFTWARE) != 0;
     if (info.flags & SDL_RENDERER_SOFTWARE) {
         // The software renderer draws into the window's own surface: opaque art in its format
         // is copied row by row.

@@ -64,5 +64,44 @@ TEST_F(ShownWindowTest, StillFramesAreNotPresentedAndMovesRedrawOnlyWhatChanged)
     }
 }
 
+// Art drawn at fractions of a pixel (a fill here, as a scaled copy is) is cut to whole pixels by the
+// software renderer: a move within the same pixels is still, a move across one is presented, and
+// what is shown stays what a whole redraw shows.
+TEST_F(ShownWindowTest, MovesWithinAPixelAreStillAndMovesAcrossOneArePresented) {
+    if (!window_.IsOpen() || window_.IsHeadless()) GTEST_SKIP() << "no shown window here";
+    Rect fill{20.2f, 30.1f, 40.3f, 25.2f};
+    const Color colour(0.9f, 0.8f, 0.1f, 0.6f);
+    const int system =
+        engine_.AddSystem(FramePhase::Render, [&] { window_.GetGraphics().FillRect(fill, colour); });
+    engine_.RunFrames(3);
+    struct Case {
+        Rect fill;
+        bool presented;
+    };
+    const Case cases[] = {
+        {{20.7f, 30.1f, 40.9f, 25.2f}, false},  // within the same pixels
+        {{20.95f, 30.1f, 40.1f, 25.2f}, false},
+        {{21.05f, 30.1f, 40.1f, 25.2f}, true},  // across a pixel to the right
+        {{21.5f, 30.1f, 40.6f, 25.2f}, false},
+        {{21.5f, 30.1f, 41.0f, 25.2f}, true},  // a pixel wider
+        {{21.5f, 30.1f, 41.0f, 26.2f}, true},  // a pixel taller
+        {{-5.2f, 30.1f, 41.0f, 26.2f}, true},  // partly off the view
+        {{-5.9f, 30.1f, 41.7f, 26.2f}, false},
+    };
+    for (const Case& c : cases) {
+        engine_.RunFrames(1);  // the whole redraw read back below is shown again first
+        fill = c.fill;
+        const long long before = window_.FramesPresented();
+        engine_.RunFrames(1);
+        EXPECT_EQ(window_.FramesPresented(), before + (c.presented ? 1 : 0)) << "at x = " << c.fill.x;
+        const Image shown = window_.ShownPicture();
+        window_.RenderScene();
+        window_.GetGraphics().FillRect(fill, colour);
+        const Image whole = window_.CaptureFrame();
+        EXPECT_TRUE(SamePicture(shown, whole, 0)) << "at x = " << c.fill.x;
+    }
+    engine_.RemoveSystem(system);
+}
+
 }  // namespace
 }  // namespace engine::testing

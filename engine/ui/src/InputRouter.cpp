@@ -22,8 +22,8 @@ PointerInput ReadWindowPointer() {
     const PointerState& p = input->RawPointer();
     in.held = p.held;
     in.position = p.position;
-    // A mouse hovers; a finger is there only while down.
-    in.present = p.held || !p.fromTouch;
+    // A mouse hovers once it has been seen; a finger is there only while down.
+    in.present = p.held || (!p.fromTouch && input->PointerPresent());
     in.scrollDelta = input->WheelDelta();
     return in;
 }

@@ -1,5 +1,6 @@
 #include "UiTestUtil.h"
 
+#include "engine/media/Input.h"
 #include "engine/media/Window.h"
 
 using namespace uitest;
@@ -166,6 +167,24 @@ TEST_F(EventTest, VisibilityHooksFollowActivityAlphaAndTheScreen) {
     RectTransform::Of(img->GetObject())->SetAnchorOffset({10, 10});
     Frame();
     EXPECT_EQ(w->shown, 2);
+}
+
+// The window's mouse hovers only once it has been seen: before its first move nothing sits
+// under it (its position is a default, not a place on the screen).
+TEST_F(EventTest, AWindowMouseHoversOnlyOnceItHasMoved) {
+    engine::Window window(engine::WindowOptions{.mode = engine::WindowMode::Headless});
+    UiSystem::Get()->Events().SetPointerSource({});
+    Canvas* canvas = MakeCanvas("Canvas");
+    Image* corner = Panel("Corner", canvas->GetObject(), {0, 0, 100, 100});
+    std::vector<std::string> seen;
+    Record(corner->GetObject(), seen, {EventKind::PointerEnter, EventKind::PointerExit});
+    Frame(3);
+    EXPECT_TRUE(seen.empty());
+    window.Input().OnMouseMove({50, 50});
+    Frame();
+    window.Input().OnMouseMove({300, 300});
+    Frame();
+    EXPECT_EQ(seen, (std::vector<std::string>{"Corner.hoverTarget", "Corner.pointerExit"}));
 }
 
 }  // namespace

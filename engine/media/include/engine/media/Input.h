@@ -122,6 +122,8 @@ public:
 
     // The pointer as it is, for the UI toolkit and the editor.
     const PointerState& RawPointer() const { return pointer_; }
+    // A mouse once it has moved or pressed, a finger while it touches.
+    bool PointerPresent() const { return pointerPresent_; }
     // The pointer as gameplay sees it: empty while the UI owns the press.
     PointerState GamePointer() const;
     bool PointerClaimedByUi() const { return uiClaimed_; }
