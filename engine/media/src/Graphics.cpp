@@ -402,8 +402,7 @@ bool IsOpaque(const DrawCommand& c) {
 
 // Hides the steps that later opaque steps cover whole, and trims plain copies and fills to the
 // part no later opaque step covers (a shadow under its panel keeps its rim).
-void Occlude(GraphicsData& d, std::size_t from, const SDL_Rect* startClip) {
-    const std::size_t n = d.commands.size();
+void Occlude(GraphicsData& d, std::size_t from, std::size_t n, const SDL_Rect* startClip) {
     // The clip each step is drawn with.
     std::vector<const SDL_Rect*> clips(n, nullptr);
     const SDL_Rect* current = startClip;
@@ -471,11 +470,139 @@ void Occlude(GraphicsData& d, std::size_t from, const SDL_Rect* startClip) {
     }
 }
 
+void DropLayer(GraphicsData& d) {
+    if (d.layer.texture) SDL_DestroyTexture(d.layer.texture);
+    d.layer = {};
+}
+
 void DestroyRetired(GraphicsData& d) {
     if (d.retired.empty()) return;
+    // A new texture may come at a destroyed one's address: a picture of steps naming it goes too.
+    for (const DrawCommand& c : d.layer.steps)
+        if (c.texture && std::find(d.retired.begin(), d.retired.end(), c.texture) != d.retired.end()) {
+            DropLayer(d);
+            break;
+        }
     for (SDL_Texture* t : d.retired) SDL_DestroyTexture(t);
     d.retired.clear();
     ++d.textureChanges;
+}
+
+bool SameStep(const DrawCommand& a, const DrawCommand& b);
+bool Reach(const DrawCommand& c, SDL_Rect& out);
+
+// The clip in force where step `at` is drawn, or none.
+const SDL_Rect* ClipAt(const GraphicsData& d, std::size_t at) {
+    const DrawCommand* clip = nullptr;
+    for (std::size_t i = 0; i < at; ++i)
+        if (d.commands[i].op == DrawCommand::Op::Clip) clip = &d.commands[i];
+    return clip && clip->clipOn ? &clip->rect : nullptr;
+}
+
+// How many steps from `from` on are those of `steps`, in order.
+std::size_t CommonSteps(const GraphicsData& d, std::size_t from, const std::vector<DrawCommand>& steps) {
+    std::size_t k = 0;
+    while (from + k < d.commands.size() && k < steps.size() && SameStep(d.commands[from + k], steps[k])) ++k;
+    return k;
+}
+
+// A picture of the steps pays when drawing them costs well over the one copy that shows it:
+// blending costs about ten copies a pixel.
+bool WorthALayer(const GraphicsData& d, std::size_t from, std::size_t count) {
+    const SDL_Rect viewRect{0, 0, d.view.w, d.view.h};
+    long long cost = 0;
+    for (std::size_t i = from; i < from + count; ++i) {
+        const DrawCommand& c = d.commands[i];
+        SDL_Rect box;
+        if (c.hidden || !Reach(c, box) || !SDL_IntersectRect(&box, &viewRect, &box)) continue;
+        const bool opaque =
+            (c.op == DrawCommand::Op::Copy || c.op == DrawCommand::Op::Fill) &&
+            (c.blend == SDL_BLENDMODE_NONE || (c.op == DrawCommand::Op::Fill && c.color.a == 255));
+        cost += 1LL * box.w * box.h * (opaque ? 1 : 10);
+    }
+    return cost > 2LL * d.view.w * d.view.h;
+}
+
+void RunSteps(GraphicsData& d, std::size_t from, std::size_t to, const SDL_Rect* startClip);
+
+// Draws steps [from, from + count) into the layer's picture; `under` is the colour they are drawn
+// over when they do not cover the view themselves.
+bool BuildLayer(GraphicsData& d, std::size_t from, std::size_t count, const SDL_Rect* startClip,
+                const std::optional<SDL_Color>& under) {
+    media::GraphicsData::StillLayer& layer = d.layer;
+    if (!layer.texture || layer.w != d.view.w || layer.h != d.view.h) {
+        DropLayer(d);
+        layer.texture =
+            SDL_CreateTexture(d.renderer, d.opaqueFormat, SDL_TEXTUREACCESS_TARGET, d.view.w, d.view.h);
+        if (!layer.texture) {
+            d.stillLayers = false;  // the renderer cannot draw into a texture: frames draw every step
+            return false;
+        }
+        SDL_SetTextureBlendMode(layer.texture, SDL_BLENDMODE_NONE);
+        layer.w = d.view.w;
+        layer.h = d.view.h;
+    }
+    layer.steps.assign(d.commands.begin() + static_cast<std::ptrdiff_t>(from),
+                       d.commands.begin() + static_cast<std::ptrdiff_t>(from + count));
+    layer.startClipOn = startClip != nullptr;
+    layer.startClip = startClip ? *startClip : SDL_Rect{0, 0, 0, 0};
+    layer.under = under;
+    if (SDL_SetRenderTarget(d.renderer, layer.texture) != 0) {
+        DropLayer(d);
+        d.stillLayers = false;
+        return false;
+    }
+    const SDL_Rect whole{0, 0, d.view.w, d.view.h};
+    SDL_RenderSetViewport(d.renderer, &whole);
+    if (under) {
+        SDL_SetRenderDrawColor(d.renderer, under->r, under->g, under->b, 255);
+        SDL_RenderClear(d.renderer);
+    }
+    const std::optional<SDL_Rect> only = d.redrawOnly;
+    d.redrawOnly.reset();
+    RunSteps(d, from, from + count, startClip);
+    d.redrawOnly = only;
+    SDL_SetRenderTarget(d.renderer, nullptr);
+    SDL_RenderSetViewport(d.renderer, &d.view);
+    return true;
+}
+
+// Hides what later steps of the run cover, then draws the rest of it.
+void RunSteps(GraphicsData& d, std::size_t from, std::size_t to, const SDL_Rect* startClip) {
+    SetClipWithin(d, startClip);
+    Occlude(d, from, to, startClip);
+    for (std::size_t i = from; i < to; ++i)
+        if (!d.commands[i].hidden) Run(d, d.commands[i]);
+}
+
+// Draws the steps from `from` on, the first of them from the layer's picture when they are the
+// steps it shows, or from a new one when they have held still for three frames and cost enough;
+// `under` as for BuildLayer. Returns the first step still to draw.
+std::size_t DrawStillLayer(GraphicsData& d, std::size_t from, const std::optional<SDL_Color>& under) {
+    const SDL_Rect* startClip = ClipAt(d, from);
+    const std::size_t common = CommonSteps(d, from, d.previous);
+    const std::size_t stable = std::min(common, d.previousCommon);
+    d.previousCommon = common;
+    d.previous.assign(d.commands.begin() + static_cast<std::ptrdiff_t>(from), d.commands.end());
+
+    media::GraphicsData::StillLayer& layer = d.layer;
+    auto sameColour = [](const std::optional<SDL_Color>& a, const std::optional<SDL_Color>& b) {
+        return a.has_value() == b.has_value() && (!a || (a->r == b->r && a->g == b->g && a->b == b->b));
+    };
+    bool shows = layer.texture && layer.w == d.view.w && layer.h == d.view.h && !layer.steps.empty() &&
+                 layer.startClipOn == (startClip != nullptr) &&
+                 (!startClip || (layer.startClip.x == startClip->x && layer.startClip.y == startClip->y &&
+                                 layer.startClip.w == startClip->w && layer.startClip.h == startClip->h)) &&
+                 sameColour(layer.under, under) && CommonSteps(d, from, layer.steps) == layer.steps.size();
+    // Built only when the whole view is drawn: a part redrawn costs less than a whole picture.
+    if (!shows && stable > 1 && !d.redrawOnly && WorthALayer(d, from, stable))
+        shows = BuildLayer(d, from, stable, startClip, under);
+    if (!shows) return from;
+    SetClipWithin(d, nullptr);
+    const SDL_Rect whole{0, 0, d.view.w, d.view.h};
+    SDL_RenderCopy(d.renderer, layer.texture, nullptr, &whole);
+    ++d.drawCalls;
+    return from + layer.steps.size();
 }
 
 // Runs the recorded frame from its last opaque cover of the whole view.
@@ -495,23 +622,23 @@ void SubmitFrame(GraphicsData& d) {
     int ow = 0, oh = 0;
     SDL_GetRendererOutputSize(d.renderer, &ow, &oh);
     bool viewFillsOutput = d.view.x == 0 && d.view.y == 0 && d.view.w >= ow && d.view.h >= oh;
-    if (d.clearLetterbox && !(covered && viewFillsOutput)) {
+    const bool cleared = d.clearLetterbox && !(covered && viewFillsOutput);
+    SDL_Color letterbox = media::ToSdl(d.letterbox);
+    if (cleared) {
         SDL_RenderSetViewport(d.renderer, nullptr);
         SDL_RenderSetClipRect(d.renderer, nullptr);
-        SDL_Color c = media::ToSdl(d.letterbox);
-        SDL_SetRenderDrawColor(d.renderer, c.r, c.g, c.b, 255);
+        SDL_SetRenderDrawColor(d.renderer, letterbox.r, letterbox.g, letterbox.b, 255);
         SDL_RenderClear(d.renderer);
     }
     d.clearLetterbox = false;
     SDL_RenderSetViewport(d.renderer, &d.view);
-    // The clip in force where the run starts.
-    const DrawCommand* clip = nullptr;
-    for (std::size_t i = 0; i < from; ++i)
-        if (d.commands[i].op == DrawCommand::Op::Clip) clip = &d.commands[i];
-    SetClipWithin(d, clip && clip->clipOn ? &clip->rect : nullptr);
-    Occlude(d, from, clip && clip->clipOn ? &clip->rect : nullptr);
-    for (std::size_t i = from; i < d.commands.size(); ++i)
-        if (!d.commands[i].hidden) Run(d, d.commands[i]);
+    // Steps that do not cover the view are drawn over the letterbox's colour, or over what the
+    // target kept from the last frame; a picture can stand for them only in the first case.
+    if (d.stillLayers && (covered || cleared)) {
+        letterbox.a = 255;
+        from = DrawStillLayer(d, from, covered ? std::nullopt : std::optional<SDL_Color>(letterbox));
+    }
+    RunSteps(d, from, d.commands.size(), ClipAt(d, from));
     d.commands.clear();
     DestroyRetired(d);
 }
@@ -694,6 +821,7 @@ Graphics::~Graphics() {
     d_->commands.clear();
     for (SDL_Texture* t : d_->retired) SDL_DestroyTexture(t);
     d_->retired.clear();
+    DropLayer(*d_);
 }
 
 int Graphics::Width() const { return d_->view.w; }
@@ -702,12 +830,15 @@ int Graphics::DrawCalls() const { return d_->drawCalls; }
 int Graphics::CachedTextures() const { return static_cast<int>(d_->sprites.Count() + d_->texts.Count()); }
 
 void Graphics::ClearCaches() {
+    DropLayer(*d_);
     d_->sprites.Clear();
     d_->texts.Clear();
     d_->layouts.clear();
     d_->wanted.clear();
     d_->rastered.clear();
 }
+
+void Graphics::SetStillLayers(bool on) { d_->stillLayers = on && SDL_RenderTargetSupported(d_->renderer); }
 
 void Graphics::BeginFrame(Color letterbox) {
     ResolveRasters(*d_);  // a frame recorded and never drawn still keeps its rasters

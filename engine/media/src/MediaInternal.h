@@ -152,6 +152,21 @@ struct GraphicsData {
     std::vector<DrawCommand> lastDrawn;
     SDL_Rect lastView{0, 0, 0, 0};
     Color lastLetterbox{0, 0, 0, 0};
+    // A run of steps at the start of the frame (from its cover) that held still over the last
+    // frames, kept as one picture of the view: the page under a popup, the board under moving balls.
+    // While the frame starts with the same steps the picture is copied in their place.
+    struct StillLayer {
+        SDL_Texture* texture = nullptr;  // a target of the view's size, opaque
+        std::vector<DrawCommand> steps;  // the steps it shows, as recorded
+        SDL_Rect startClip{0, 0, 0, 0};  // the clip the first of them was drawn with
+        bool startClipOn = false;
+        std::optional<SDL_Color> under;  // the colour under steps that do not cover the view
+        int w = 0, h = 0;
+    };
+    bool stillLayers = false;  // the renderer is one where a picture costs less than its steps
+    StillLayer layer;
+    std::vector<DrawCommand> previous;  // the last frame's steps from its cover, as recorded
+    std::size_t previousCommon = 0;     // how many of them its own last frame began with
 };
 
 // Fonts are shared by layout (no renderer needed) and drawing.

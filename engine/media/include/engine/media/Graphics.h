@@ -49,6 +49,10 @@ public:
     // Number of rasterised sprite and text textures held.
     int CachedTextures() const;
     void ClearCaches();
+    // Where blending costs (the software renderer), a run of steps at the start of the frame that
+    // holds still while later ones change (the page under a popup) is kept as one picture and copied
+    // in their place. Off, every step is drawn; the pictures are the same.
+    void SetStillLayers(bool on);
 
     // Finishes the queued drawing. A frame is recorded and drawn here (or at read-back or
     // present) from its last opaque cover of the whole view: what that hides is never drawn.
