@@ -31,14 +31,14 @@ const TextureCache::Entry* TextureCache::Find(const std::string& key) {
 }
 
 const TextureCache::Entry* TextureCache::Put(const std::string& key, SDL_Texture* texture, int w, int h,
-                                             bool opaque) {
+                                             bool opaque, SDL_Rect core) {
     if (auto it = index_.find(key); it != index_.end()) {
         Retire(it->second->texture);
         bytes_ -= EntryBytes(*it->second);
         entries_.erase(it->second);
         index_.erase(it);
     }
-    entries_.push_front({key, texture, w, h, opaque, frame});
+    entries_.push_front({key, texture, w, h, opaque, frame, core});
     index_[key] = entries_.begin();
     bytes_ += EntryBytes(entries_.front());
     // Over the byte budget the least recent go, but never one drawn this frame (that would make
@@ -275,6 +275,40 @@ bool Bake(SDL_Surface* s, SDL_Color c, bool flipX, bool flipY) {
     return opaque;
 }
 
+// The largest rectangle of opaque pixels (RGBA bytes), when it holds enough of them that copying it
+// apart from the blended rest pays for the extra steps; empty otherwise.
+SDL_Rect OpaqueCore(const SDL_Surface* s) {
+    const auto* base = static_cast<const Uint8*>(s->pixels);
+    std::vector<int> height(static_cast<std::size_t>(s->w) + 1, 0);  // opaque pixels above, per column
+    std::vector<int> stack;
+    long long bestArea = 0;
+    SDL_Rect best{0, 0, 0, 0};
+    for (int y = 0; y < s->h; ++y) {
+        const Uint8* p = base + static_cast<std::ptrdiff_t>(y) * s->pitch;
+        for (int x = 0; x < s->w; ++x)
+            height[static_cast<std::size_t>(x)] =
+                p[4 * x + 3] == 255 ? height[static_cast<std::size_t>(x)] + 1 : 0;
+        // The largest rectangle under this row's histogram; the last column stays 0 to empty the stack.
+        stack.clear();
+        for (int x = 0; x <= s->w; ++x) {
+            const int h = height[static_cast<std::size_t>(x)];
+            while (!stack.empty() && height[static_cast<std::size_t>(stack.back())] >= h) {
+                const int top = height[static_cast<std::size_t>(stack.back())];
+                stack.pop_back();
+                const int left = stack.empty() ? 0 : stack.back() + 1;
+                const long long area = 1LL * top * (x - left);
+                if (area > bestArea) {
+                    bestArea = area;
+                    best = {left, y - top + 1, x - left, top};
+                }
+            }
+            stack.push_back(x);
+        }
+    }
+    // Small art (a ball) costs more in steps than its blend.
+    return bestArea >= 1024 && bestArea * 3 >= 1LL * s->w * s->h ? best : SDL_Rect{0, 0, 0, 0};
+}
+
 // A texture of the surface in the target's format; the surface is freed.
 SDL_Texture* MakeTexture(GraphicsData& d, SDL_Surface* s, bool opaque) {
     const Uint32 format = opaque ? d.opaqueFormat : d.blendFormat;
@@ -299,7 +333,8 @@ void Record(GraphicsData& d, DrawCommand c);
 void ResolveRasters(GraphicsData& d);
 
 // The texture's own pixels placed one to one at a whole-pixel spot: the blitter's plain path.
-void RecordCopy(GraphicsData& d, SDL_Texture* tex, bool opaque, SDL_Rect dst, int pending = -1) {
+void RecordCopy(GraphicsData& d, SDL_Texture* tex, bool opaque, SDL_Rect dst, int pending = -1,
+                SDL_Rect core = {0, 0, 0, 0}) {
     if (dst.x >= d.view.w || dst.y >= d.view.h || dst.x + dst.w <= 0 || dst.y + dst.h <= 0) return;
     DrawCommand c;
     c.op = DrawCommand::Op::Copy;
@@ -307,6 +342,7 @@ void RecordCopy(GraphicsData& d, SDL_Texture* tex, bool opaque, SDL_Rect dst, in
     c.blend = opaque ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND;
     c.rect = dst;
     c.pending = pending;
+    c.core = core;
     Record(d, c);
 }
 
@@ -336,6 +372,31 @@ void SetClipWithin(GraphicsData& d, const SDL_Rect* clip) {
     SDL_RenderSetClipRect(d.renderer, &within);
 }
 
+// A blended copy of art with an opaque core: the core is copied plainly (blending an opaque pixel
+// gives the pixel itself, at many times the cost), the rim around it blended.
+void RunCopyAroundCore(GraphicsData& d, const DrawCommand& c) {
+    const SDL_Rect src = c.src.w > 0 ? c.src : SDL_Rect{0, 0, c.rect.w, c.rect.h};
+    SDL_Rect core;
+    SDL_SetTextureBlendMode(c.texture, SDL_BLENDMODE_BLEND);
+    if (!SDL_IntersectRect(&c.core, &src, &core)) {
+        SDL_RenderCopy(d.renderer, c.texture, &src, &c.rect);
+        return;
+    }
+    auto draw = [&](SDL_Rect part) {
+        if (part.w <= 0 || part.h <= 0) return;
+        const SDL_Rect to{c.rect.x + part.x - src.x, c.rect.y + part.y - src.y, part.w, part.h};
+        SDL_RenderCopy(d.renderer, c.texture, &part, &to);
+    };
+    const int coreBottom = core.y + core.h, srcBottom = src.y + src.h;
+    draw({src.x, src.y, src.w, core.y - src.y});
+    draw({src.x, coreBottom, src.w, srcBottom - coreBottom});
+    draw({src.x, core.y, core.x - src.x, core.h});
+    draw({core.x + core.w, core.y, src.x + src.w - (core.x + core.w), core.h});
+    SDL_SetTextureBlendMode(c.texture, SDL_BLENDMODE_NONE);
+    draw(core);
+    SDL_SetTextureBlendMode(c.texture, SDL_BLENDMODE_BLEND);
+}
+
 void Run(GraphicsData& d, const DrawCommand& c) {
     SDL_Renderer* r = d.renderer;
     if (c.op != DrawCommand::Op::Clip && c.op != DrawCommand::Op::Fill && !c.texture) return;
@@ -349,6 +410,10 @@ void Run(GraphicsData& d, const DrawCommand& c) {
         case DrawCommand::Op::Copy:
             SDL_SetTextureColorMod(c.texture, 255, 255, 255);
             SDL_SetTextureAlphaMod(c.texture, 255);
+            if (c.blend == SDL_BLENDMODE_BLEND && c.core.w > 0) {
+                RunCopyAroundCore(d, c);
+                break;
+            }
             SDL_SetTextureBlendMode(c.texture, c.blend);
             SDL_RenderCopy(r, c.texture, c.src.w > 0 ? &c.src : nullptr, &c.rect);
             break;
@@ -770,6 +835,7 @@ int StartRaster(GraphicsData& d, const std::string& key, const Sprite& sprite, i
             return r;
         }
         r.opaque = Bake(r.surface, tint, flipX, flipY);
+        if (!r.opaque) r.core = OpaqueCore(r.surface);
         return r;
     });
     d.pending.push_back(std::move(p));
@@ -785,6 +851,7 @@ void ResolveRasters(GraphicsData& d) {
     struct Made {
         SDL_Texture* texture = nullptr;
         bool opaque = false;
+        SDL_Rect core{0, 0, 0, 0};
     };
     std::vector<Made> made(d.pending.size());
     for (std::size_t i = 0; i < d.pending.size(); ++i) {
@@ -795,8 +862,8 @@ void ResolveRasters(GraphicsData& d) {
             continue;
         }
         if (SDL_Texture* tex = MakeTexture(d, r.surface, r.opaque)) {
-            d.sprites.Put(p.key, tex, p.w, p.h, r.opaque);
-            made[i] = {tex, r.opaque};
+            d.sprites.Put(p.key, tex, p.w, p.h, r.opaque, r.core);
+            made[i] = {tex, r.opaque, r.core};
         }
     }
     for (DrawCommand& c : d.commands) {
@@ -805,7 +872,10 @@ void ResolveRasters(GraphicsData& d) {
         c.pending = -1;
         c.texture = m.texture;
         c.hidden = !m.texture;
-        if (c.op == DrawCommand::Op::Copy) c.blend = m.opaque ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND;
+        if (c.op == DrawCommand::Op::Copy) {
+            c.blend = m.opaque ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND;
+            c.core = m.core;
+        }
     }
     d.pending.clear();
     d.pendingByKey.clear();
@@ -988,7 +1058,7 @@ void Graphics::DrawSprite(const Sprite& sprite, const Affine& m, Color color, bo
             d_->wanted[key] = d_->frame;
         }
         if (e) {
-            RecordCopy(*d_, e->texture, e->opaque, box);
+            RecordCopy(*d_, e->texture, e->opaque, box, -1, e->core);
             return;
         }
     }

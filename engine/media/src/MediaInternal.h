@@ -33,12 +33,14 @@ public:
         int w, h;
         bool opaque;  // every pixel fully covers what is under it
         long long usedFrame = 0;
+        SDL_Rect core{0, 0, 0, 0};  // an opaque rectangle inside art that is not opaque all over
     };
     TextureCache(std::size_t capacity, std::size_t byteBudget, std::vector<SDL_Texture*>* retired)
         : capacity_(capacity), byteBudget_(byteBudget), retired_(retired) {}
     ~TextureCache();
     const Entry* Find(const std::string& key);
-    const Entry* Put(const std::string& key, SDL_Texture* texture, int w, int h, bool opaque = false);
+    const Entry* Put(const std::string& key, SDL_Texture* texture, int w, int h, bool opaque = false,
+                     SDL_Rect core = {0, 0, 0, 0});
     void Clear();
     std::size_t Count() const { return entries_.size(); }
     std::size_t Bytes() const { return bytes_; }
@@ -75,6 +77,7 @@ struct DrawCommand {
     bool hidden = false;   // under later opaque steps: not drawn
     bool clipFull = true;  // recorded with no clip, or one that leaves the whole view
     int pending = -1;      // the raster it waits for (GraphicsData::pending), or none
+    SDL_Rect core{};       // Copy: an opaque part of the texture, copied without blending
     SDL_Vertex vertices[4]{};
 };
 
@@ -85,6 +88,7 @@ public:
     struct Result {
         SDL_Surface* surface = nullptr;  // RGBA bytes, tinted and mirrored; none on failure
         bool opaque = false;
+        SDL_Rect core{0, 0, 0, 0};  // the largest opaque rectangle, when it is worth copying apart
         std::string error;
     };
     ~RasterPool();
