@@ -516,7 +516,21 @@ void Occlude(GraphicsData& d, std::size_t from, std::size_t n, const SDL_Rect* s
             }
         }
         // Large opaque steps hide what came before; a few dozen of them are plenty to look at.
-        if (!c.hidden && IsOpaque(c) && vis.w * vis.h >= 1024 && covers.size() < 64) covers.push_back(vis);
+        if (!c.hidden && vis.w * vis.h >= 1024 && covers.size() < 64) {
+            if (IsOpaque(c)) {
+                covers.push_back(vis);
+            } else if (c.op == DrawCommand::Op::Copy && c.core.w > 0) {
+                // Blended art hides what lies under its opaque core.
+                const SDL_Rect src = c.src.w > 0 ? c.src : SDL_Rect{0, 0, c.rect.w, c.rect.h};
+                SDL_Rect core;
+                if (SDL_IntersectRect(&c.core, &src, &core)) {
+                    core.x += c.rect.x - src.x;
+                    core.y += c.rect.y - src.y;
+                    if (SDL_IntersectRect(&core, &vis, &core) && core.w * core.h >= 1024)
+                        covers.push_back(core);
+                }
+            }
+        }
         if (c.hidden || !trimmable ||
             (keep.x == painted.x && keep.y == painted.y && keep.w == painted.w && keep.h == painted.h))
             continue;
