@@ -265,6 +265,8 @@ int main(int argc, char** argv) {
              .designWidth = options.editor ? 1280 : 640,
              .designHeight = options.editor ? 800 : 1136,
              .mode = options.headless ? engine::WindowMode::Headless : engine::WindowMode::Auto});
+        // The first screens' art as the last run rasterised it: a start draws without rasterising.
+        window.GetGraphics().KeepRastersIn(engine::Paths::DataDir() + "/raster-cache");
         if (!options.screenshot.empty()) {
             bool quitAfter = options.frames < 0 && options.seconds < 0;
             window.ScheduleScreenshot(options.screenshot, options.screenshotFrame, options.screenshotSeconds,

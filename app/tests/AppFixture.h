@@ -6,9 +6,11 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "Quorvane/Context.h"
@@ -193,10 +195,12 @@ protected:
         RunUntilFirstPage();
     }
 
-    void RunUntilFirstPage(int limit = 600) {
+    // `pause` between frames gives work on other threads (a cloud read) real time to finish.
+    void RunUntilFirstPage(int limit = 600, std::chrono::microseconds pause = {}) {
         for (int i = 0; i < limit; ++i) {
             if (firebase.CheckPending()) firebase.CompleteCheck(platform::DependencyStatus::Available);
             eng->RunFrames(1);
+            if (pause.count() > 0) std::this_thread::sleep_for(pause);
             if (Director() && Director()->SceneChanged() && !Zozid::APPageManager::IsPlayingTransition() &&
                 Zozid::APPageManager::CurrentPage())
                 return;

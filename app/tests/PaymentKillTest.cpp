@@ -1,7 +1,9 @@
 // Every path that pays or charges, stopped after each of its commits (the child process ends from
 // the store's commit hook, as a kill would end it), then the game started again on what was left:
 // each reward is paid exactly once, each charge buys its item, and the cloud copy of the coins is
-// never ahead of what the device has committed.
+// never ahead of what the device has committed. Each path runs twice: on a stand-in cloud, and
+// signed in to an account on the real cloud mirror over a database file that outlives the process
+// (the restart's launch check then brings the account's copy in over what the kill left).
 //
 // TW_KILL_CAMPAIGN_SECONDS=<n> turns the last test into a random-kill campaign of about n seconds
 // (SIGKILL at a random moment of a random path); without it that test runs a handful of kills.
@@ -11,6 +13,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <functional>
@@ -20,13 +23,16 @@
 #include <thread>
 
 #include "AppFixture.h"
+#include "Quorvane/FirebaseSync.h"
 #include "gameplay/CBlock.h"
 #include "gameplay/StatefulBlocks.h"
+#include "platform/CloudDatabase.h"
 #include "tarnwhistle/Daily7RewardPopup.h"
 #include "tarnwhistle/DailyRewardPopup.h"
 #include "tarnwhistle/MissionPopup.h"
 #include "tarnwhistle/PackReward.h"
 #include "tarnwhistle/PackageClearPopup.h"
+#include "tarnwhistle/ServiceBridge.h"
 #include "tarnwhistle/StarQuestPopup.h"
 
 namespace apptest {
@@ -71,6 +77,36 @@ struct CheckingCloud : CountingCloud {
     }
 };
 
+// The account's cloud database: a file of its own, so it outlives the killed child; every coin copy
+// is checked against the file as CheckingCloud checks it.
+class CheckingDatabase final : public platform::CloudDatabase {
+public:
+    CheckingDatabase(const std::string& file, std::string store) : inner_(file), store_(std::move(store)) {}
+    int ahead = 0;
+    bool HasRoot() const override { return inner_.HasRoot(); }
+    void SetPersistenceEnabled(bool enabled) override { inner_.SetPersistenceEnabled(enabled); }
+    void ReadOnce(const Path& path, std::function<void(platform::DatabaseRead)> done) override {
+        inner_.ReadOnce(path, std::move(done));
+    }
+    bool SetValue(const Path& path, const std::string& jsonValue) override {
+        if (path.size() >= 2 && path[path.size() - 2] == "Wallet" && path.back() == "coin" &&
+            jsonValue != std::to_string(std::max(CommittedCoins(store_), 0)))  // no wallet yet: none
+            ++ahead;
+        return inner_.SetValue(path, jsonValue);
+    }
+    // The coin count the account holds; -1 without one.
+    int CloudCoins(const std::string& id) {
+        auto doc = nlohmann::json::parse(inner_.ReadNow({"data", id, "Wallet", "coin"}), nullptr, false);
+        return doc.is_number_integer() ? doc.get<int>() : -1;
+    }
+
+private:
+    platform::LocalDatabase inner_;
+    std::string store_;
+};
+
+constexpr const char* kAccount = "kill-account";
+
 class PaymentKillTest : public AppTest {
 public:
     struct Path {
@@ -86,30 +122,51 @@ public:
         AppTest::SetUp();
         tarnwhistle::SimulatedAdManager::fill = true;
     }
+    void TearDown() override {
+        AppTest::TearDown();
+        platform::CloudDatabase::SetCurrent(nullptr);
+        database_.reset();
+    }
 
     std::string StorePath() const { return (Dir() / "prefs.sqlite").string(); }
     void LaunchChecked() {
         StartEngine();
-        auto checking = std::make_shared<CheckingCloud>();
-        checking->path = StorePath();
-        checking_ = checking;
-        cloud = checking;
-        tarnwhistle::AppServices::SetCloud(cloud);
         Quorvane::LaunchOptions fw = Options();
-        fw.cloudWallet = cloud;
+        if (signedIn_) {
+            platform::CloudDatabase::SetCurrent(nullptr);
+            database_ = std::make_unique<CheckingDatabase>((Dir() / "account.sqlite").string(), StorePath());
+            platform::CloudDatabase::SetCurrent(database_.get());
+            Quorvane::FirebaseFileSystem::Instance()->ResetForTests();
+            if (prefs->TextValue(Quorvane::FirebaseSync::kSyncIdKey).empty())
+                prefs->StoreText(Quorvane::FirebaseSync::kSyncIdKey, kAccount);
+            tarnwhistle::InstallCloud(fw);
+        } else {
+            auto checking = std::make_shared<CheckingCloud>();
+            checking->path = StorePath();
+            checking_ = checking;
+            cloud = checking;
+            tarnwhistle::AppServices::SetCloud(cloud);
+            fw.cloudWallet = cloud;
+        }
         fw.serviceComponents = [](engine::SceneObject& holder) {
             holder.Attach<RecordingAnalytics>();
             holder.Attach<RecordingAttribution>();
         };
         tarnwhistle::InstallSimulatedAds(fw.serviceComponents);
-        OpenGame(fw, -1);
+        OpenGame(fw, signedIn_ ? 0 : -1);
+        // The account's read completes on the database's thread: up to 5 s of real time for it.
+        if (signedIn_) RunUntilFirstPage(20000, std::chrono::microseconds(250));
     }
     int Coins() const { return Quorvane::Wallet::GetItemCount("coin"); }
+    // Coin copies that went out before their count was committed.
+    int CloudAhead() const { return signedIn_ ? database_->ahead : checking_->ahead; }
+    int ExitCode() const { return CloudAhead() > 0 ? kCloudAhead : kRanOut; }
     void SetCoins(int n) {
         const int now = Coins();
         if (now > n) Quorvane::Wallet::Use("coin", now - n, "test");
         if (now < n) Quorvane::Wallet::Gain("coin", n - now, "test");
-        Quorvane::Wallet::Save();
+        // Signed in, the account holds the count before the payment, as after any earlier change.
+        Quorvane::Wallet::SaveAndCopyToCloud("coin");
     }
     template <class P>
     P* Open(const char* name, std::any param = {}) {
@@ -146,7 +203,8 @@ public:
         pid_t child = fork();
         if (child == 0) {
             close(fds[0]);
-            engine::Log::SetConsoleLevel(engine::LogLevel::Exception);
+            engine::Log::SetConsoleLevel(std::getenv("KLOG") ? engine::LogLevel::Info
+                                                             : engine::LogLevel::Exception);
             LaunchChecked();
             SetCoins(kBase);
             if (!path.before(*this)) _exit(kNotReady);
@@ -158,7 +216,7 @@ public:
             });
             path.pay(*this);
             Close();  // a quit: its own commits are kill points too
-            _exit(checking_->ahead > 0 ? kCloudAhead : kRanOut);
+            _exit(ExitCode());
         }
         close(fds[1]);
         int value = 0;
@@ -177,7 +235,8 @@ public:
         pid_t child = fork();
         if (child == 0) {
             close(fds[0]);
-            engine::Log::SetConsoleLevel(engine::LogLevel::Exception);
+            engine::Log::SetConsoleLevel(std::getenv("KLOG") ? engine::LogLevel::Info
+                                                             : engine::LogLevel::Exception);
             LaunchChecked();
             SetCoins(kBase);
             if (!path.before(*this)) _exit(kNotReady);
@@ -190,7 +249,7 @@ public:
                                      std::chrono::steady_clock::now() - begun)
                                      .count();
             if (write(fds[1], &us, sizeof us) != sizeof us) _exit(1);
-            _exit(checking_->ahead > 0 ? kCloudAhead : kRanOut);
+            _exit(ExitCode());
         }
         close(fds[1]);
         char go = 0;
@@ -214,10 +273,14 @@ public:
         pid_t child = fork();
         if (child == 0) {
             close(fds[0]);
-            engine::Log::SetConsoleLevel(engine::LogLevel::Exception);
+            engine::Log::SetConsoleLevel(std::getenv("KLOG") ? engine::LogLevel::Info
+                                                             : engine::LogLevel::Exception);
             LaunchChecked();
             Frames(5);
             std::string problem = path.check(*this);
+            // Signed in, the account's copy ends where the device's coins ended.
+            if (signedIn_ && problem.empty())
+                problem = Expect("the account's coins", database_->CloudCoins(kAccount), Coins());
             if (!engine::Preferences::Current() || !engine::Preferences::Current()->IsPersistent())
                 problem += " (the store did not open)";
             Close();
@@ -246,6 +309,8 @@ public:
     static std::vector<Path> Paths();
 
     std::shared_ptr<CheckingCloud> checking_;
+    std::unique_ptr<CheckingDatabase> database_;
+    bool signedIn_ = false;
 };
 
 std::vector<PaymentKillTest::Path> PaymentKillTest::Paths() {
@@ -429,24 +494,26 @@ std::vector<PaymentKillTest::Path> PaymentKillTest::Paths() {
 }
 
 TEST_F(PaymentKillTest, EachPathStoppedAfterEachCommitPaysOnceAfterTheRestart) {
-    for (const Path& path : Paths()) {
-        SCOPED_TRACE(path.name);
-        int killPoints = 0;
-        for (int stopAfter = 1;; ++stopAfter) {
-            SCOPED_TRACE("stopped after commit " + std::to_string(stopAfter));
-            ASSERT_LT(stopAfter, 40) << "the path never ends";
-            FreshStore();
-            int commits = 0;
-            const int end = PayingChild(path, stopAfter, &commits);
-            ASSERT_NE(end, kNotReady) << "the moment before the payment was not reached";
-            ASSERT_NE(end, kCloudAhead);
-            ASSERT_TRUE(end == kStopped || end == kRanOut) << "the paying child ended with " << end;
-            EXPECT_EQ(RestartAndCheck(path), "");
-            if (end == kRanOut) break;
-            ++killPoints;
+    for (const Path& path : Paths())
+        for (const bool account : {false, true}) {
+            signedIn_ = account;
+            SCOPED_TRACE(std::string(path.name) + (account ? ", signed in" : ""));
+            int killPoints = 0;
+            for (int stopAfter = 1;; ++stopAfter) {
+                SCOPED_TRACE("stopped after commit " + std::to_string(stopAfter));
+                ASSERT_LT(stopAfter, 40) << "the path never ends";
+                FreshStore();
+                int commits = 0;
+                const int end = PayingChild(path, stopAfter, &commits);
+                ASSERT_NE(end, kNotReady) << "the moment before the payment was not reached";
+                ASSERT_NE(end, kCloudAhead);
+                ASSERT_TRUE(end == kStopped || end == kRanOut) << "the paying child ended with " << end;
+                EXPECT_EQ(RestartAndCheck(path), "");
+                if (end == kRanOut) break;
+                ++killPoints;
+            }
+            EXPECT_GT(killPoints, 0) << "the payment committed nothing";
         }
-        EXPECT_GT(killPoints, 0) << "the payment committed nothing";
-    }
 }
 
 TEST_F(PaymentKillTest, RandomKillsNeverLoseOrDoubleAReward) {
@@ -461,12 +528,14 @@ TEST_F(PaymentKillTest, RandomKillsNeverLoseOrDoubleAReward) {
     // the kill moment is drawn from that span.
     std::vector<std::chrono::microseconds> spans(paths.size(), std::chrono::microseconds(20000));
     const auto start = std::chrono::steady_clock::now();
-    int kills = 0, problems = 0;
+    int kills = 0, problems = 0, signedInKills = 0;
     for (int round = 0;; ++round) {
         const double spent = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         if (round >= minimum && spent >= budget) break;
         const std::size_t which = rng() % paths.size();
         const Path& path = paths[which];
+        signedIn_ = rng() % 2 == 1;
+        signedInKills += signedIn_;
         FreshStore();
         const auto delay =
             std::chrono::microseconds(std::uniform_int_distribution<long long>(0, spans[which].count())(rng));
@@ -476,13 +545,16 @@ TEST_F(PaymentKillTest, RandomKillsNeverLoseOrDoubleAReward) {
         ASSERT_NE(end, kNotReady) << path.name;
         EXPECT_NE(end, kCloudAhead) << path.name;
         kills += end == kStopped;
+        if (end != kStopped) signedInKills -= signedIn_;
         const std::string problem = RestartAndCheck(path);
         if (!problem.empty()) {
             ++problems;
-            ADD_FAILURE() << path.name << ", killed after " << delay.count() << " us: " << problem;
+            ADD_FAILURE() << path.name << (signedIn_ ? ", signed in" : "") << ", killed after "
+                          << delay.count() << " us: " << problem;
         }
     }
-    std::printf("random kills: %d, rounds with a lost or doubled reward: %d\n", kills, problems);
+    std::printf("random kills: %d (%d signed in), rounds with a lost or doubled reward: %d\n", kills,
+                signedInKills, problems);
 }
 
 }  // namespace

@@ -1,8 +1,9 @@
 // How soon after exec the game shows its first frame, beside a bare SDL program that only opens a
 // window and presents once, started the same way in the same run. The game's log names the wall-
 // clock moment of its first frame ("First frame shown ..." with the line's time stamp); the bare
-// program prints its own. The first start of a fresh data folder (the preference store is made)
-// is left out: a player's second start is the usual one.
+// program prints its own. The first start of a fresh data folder (the preference store is made,
+// the art's rasters are stored) is left out: a player's second start is the usual one. The game's
+// time to main ("Tarnwhistle starting") is printed beside it: what loading its libraries costs.
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -43,13 +44,13 @@ double StampMs(const std::string& line) {
     return static_cast<double>(timegm(&tm)) * 1000.0 + ms;
 }
 
-// The time stamp of the last "First frame shown" line, or -1.
-double FirstFrameStamp(const fs::path& log) {
+// The time stamp of the last line holding `what`, or -1.
+double LastStamp(const fs::path& log, const std::string& what) {
     std::ifstream in(log);
     std::string line;
     double at = -1;
     while (std::getline(in, line))
-        if (line.find("First frame shown ") != std::string::npos) at = StampMs(line);
+        if (line.find(what) != std::string::npos) at = StampMs(line);
     return at;
 }
 
@@ -85,7 +86,7 @@ int main(int argc, char** argv) {
         TW_GAME_BINARY, "--headless",           "--manual-clock", "--frames", "1",
         "--data-dir",   (dir / "data").string()};
     const std::vector<std::string> bare = {TW_BARE_SDL_BINARY};
-    std::vector<double> gameMs, bareMs;
+    std::vector<double> gameMs, bareMs, mainMs;
     // Interleaved, so that a busy moment of the machine weighs on both alike.
     for (int i = 0; i <= runs; ++i) {
         double start = NowMs();
@@ -94,8 +95,10 @@ int main(int argc, char** argv) {
             fs::remove_all(dir);
             return 1;
         }
-        const double shown = FirstFrameStamp(dir / "data" / "tarnwhistle.log");
+        const double shown = LastStamp(dir / "data" / "tarnwhistle.log", "First frame shown ");
+        const double started = LastStamp(dir / "data" / "tarnwhistle.log", "Tarnwhistle starting");
         if (i > 0 && shown >= 0) gameMs.push_back(shown - start);
+        if (i > 0 && started >= 0) mainMs.push_back(started - start);
         start = NowMs();
         if (Run(bare, dir / "bare.out") != 0) {
             std::fprintf(stderr, "the bare SDL program did not run\n");
@@ -115,5 +118,6 @@ int main(int argc, char** argv) {
     std::printf(
         "first frame: %.0f ms after exec = %.1fx a bare SDL program (%.0f ms; medians of %zu starts)\n", g,
         b > 0 ? g / b : 0.0, b, gameMs.size());
+    if (!mainMs.empty()) std::printf("game's main reached %.0f ms after exec\n", benchcost::Median(mainMs));
     return 0;
 }

@@ -8,5 +8,8 @@
 namespace tarnwhistle {
 
 void InstallServices(Quorvane::LaunchOptions& options);
+// The cloud mirror alone (the launch check, the record store and the coin copies) on the cloud
+// database the settings choose; part of InstallServices.
+void InstallCloud(Quorvane::LaunchOptions& options);
 
 }  // namespace tarnwhistle

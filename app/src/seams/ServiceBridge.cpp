@@ -135,9 +135,14 @@ void InstallServices(Quorvane::LaunchOptions& options) {
     AdManager::SetResolver(&ResolveRealAds);
     InstallBoosterVideo();
     AppServices::SetConsent(std::make_shared<RealConsent>());
-    AppServices::SetCloud(std::make_shared<RealCloud>());
+    InstallCloud(options);
     Analytics::SetStageAnalytics(std::make_shared<RealStageAnalytics>());
     Analytics::SetRichEvents(std::make_shared<RealRichEvents>());
+}
+
+void InstallCloud(Quorvane::LaunchOptions& options) {
+    options.cloudWallet = std::make_shared<Quorvane::CloudWalletSeam>();
+    AppServices::SetCloud(std::make_shared<RealCloud>());
 }
 
 }  // namespace tarnwhistle

@@ -75,8 +75,9 @@ std::future<RasterPool::Result> RasterPool::Run(std::function<Result()> job) {
     {
         std::lock_guard lock(mutex_);
         jobs_.push_back(std::move(task));
-        // Workers start with the first job; a few are plenty next to the drawing thread.
-        const unsigned cores = std::max(2u, std::thread::hardware_concurrency());
+        // Workers start with the first job; a few are plenty next to the drawing thread. (The count
+        // of cores is read from the system on every ask: once is enough.)
+        static const unsigned cores = std::max(2u, std::thread::hardware_concurrency());
         if (workers_.size() < std::min(4u, cores - 1) && workers_.size() < jobs_.size())
             workers_.emplace_back([this] { Work(); });
     }
@@ -199,7 +200,9 @@ std::string SvgAtSize(const std::string& svg, Vec2 pixelSize, int w, int h) {
 
 SDL_Surface* LoadSvg(const std::string& svg, int w, int h) {
     SDL_RWops* rw = SDL_RWFromConstMem(svg.data(), static_cast<int>(svg.size()));
-    SDL_Surface* s = rw ? IMG_LoadSizedSVG_RW(rw, w, h) : nullptr;
+    const media::ImageApi* img = media::ImageLibrary();
+    if (!img) SDL_SetError("the image library libSDL2_image-2.0.so.0 cannot be loaded");
+    SDL_Surface* s = rw && img ? img->LoadSizedSVG_RW(rw, w, h) : nullptr;
     if (rw) SDL_RWclose(rw);
     if (s && s->format->format != SDL_PIXELFORMAT_RGBA32) {
         SDL_Surface* c = SDL_ConvertSurfaceFormat(s, SDL_PIXELFORMAT_RGBA32, 0);
@@ -839,17 +842,34 @@ int StartRaster(GraphicsData& d, const std::string& key, const Sprite& sprite, i
     media::PendingRaster p;
     p.key = key;
     p.spriteName = sprite.Name();
+    if (d.store) p.svg = sprite.Svg();
     p.w = w;
     p.h = h;
-    p.result = d.pool.Run([svg = sprite.Svg(), px = sprite.PixelSize(), w, h, tint, flipX, flipY] {
+    p.result = d.pool.Run([svg = sprite.Svg(), px = sprite.PixelSize(), w, h, tint, flipX, flipY,
+                           store = d.store, keep = d.storeWrites < GraphicsData::kStoreWritesPerRun,
+                           opaqueFormat = d.opaqueFormat, blendFormat = d.blendFormat] {
         media::RasterPool::Result r;
-        r.surface = Rasterise(svg, px, w, h);
+        if (store) r.surface = store->Load(svg, w, h);
+        r.fromDisk = r.surface != nullptr;
         if (!r.surface) {
-            r.error = IMG_GetError();
-            return r;
+            r.surface = Rasterise(svg, px, w, h);
+            if (!r.surface) {
+                r.error = IMG_GetError();
+                return r;
+            }
+            // Kept untinted: the same art at the same size serves every colour and mirroring.
+            if (store && keep) r.storeBytes = media::RasterStore::Encode(svg, r.surface);
         }
         r.opaque = Bake(r.surface, tint, flipX, flipY);
         if (!r.opaque) r.core = OpaqueCore(r.surface);
+        // Into the texture's format here rather than on the drawing thread.
+        const Uint32 format = r.opaque ? opaqueFormat : blendFormat;
+        if (SDL_Surface* c = r.surface->format->format == format
+                                 ? nullptr
+                                 : SDL_ConvertSurfaceFormat(r.surface, format, 0)) {
+            SDL_FreeSurface(r.surface);
+            r.surface = c;
+        }
         return r;
     });
     d.pending.push_back(std::move(p));
@@ -875,6 +895,15 @@ void ResolveRasters(GraphicsData& d) {
             Log::Error("Sprite '" + p.spriteName + "' cannot be drawn: " + r.error);
             continue;
         }
+        if (r.fromDisk) ++d.rastersFromDisk;
+        if (!r.storeBytes.empty() && d.store && d.storeWrites++ < GraphicsData::kStoreWritesPerRun)
+            // Written on a worker after the frame's own rasters: a start with no stored rasters
+            // does not wait for the disk.
+            d.pool.Run(
+                [store = d.store, svg = std::move(p.svg), w = p.w, h = p.h, bytes = std::move(r.storeBytes)] {
+                    store->Save(svg, w, h, bytes);
+                    return media::RasterPool::Result{};
+                });
         if (SDL_Texture* tex = MakeTexture(d, r.surface, r.opaque)) {
             d.sprites.Put(p.key, tex, p.w, p.h, r.opaque, r.core);
             made[i] = {tex, r.opaque, r.core};
@@ -911,6 +940,12 @@ Graphics::~Graphics() {
 int Graphics::Width() const { return d_->view.w; }
 int Graphics::Height() const { return d_->view.h; }
 int Graphics::DrawCalls() const { return d_->drawCalls; }
+void Graphics::KeepRastersIn(const std::string& folder) {
+    d_->store = folder.empty() ? nullptr : std::make_shared<const media::RasterStore>(folder);
+}
+
+int Graphics::RastersFromDisk() const { return d_->rastersFromDisk; }
+
 int Graphics::CachedTextures() const { return static_cast<int>(d_->sprites.Count() + d_->texts.Count()); }
 
 void Graphics::ClearCaches() {

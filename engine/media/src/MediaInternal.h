@@ -17,6 +17,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "RasterStore.h"
 #include "engine/Math.h"
 #include "engine/media/Image.h"
 #include "engine/media/Text.h"
@@ -86,9 +87,11 @@ struct DrawCommand {
 class RasterPool {
 public:
     struct Result {
-        SDL_Surface* surface = nullptr;  // RGBA bytes, tinted and mirrored; none on failure
+        SDL_Surface* surface = nullptr;  // in the texture's format, tinted and mirrored; none on failure
         bool opaque = false;
         SDL_Rect core{0, 0, 0, 0};  // the largest opaque rectangle, when it is worth copying apart
+        bool fromDisk = false;      // read from the raster store, not rasterised
+        std::string storeBytes;     // a fresh raster's file for the store, when it is kept
         std::string error;
     };
     ~RasterPool();
@@ -106,6 +109,7 @@ private:
 struct PendingRaster {
     std::string key;
     std::string spriteName;
+    std::string svg;  // the art, for the raster store
     int w = 0, h = 0;
     std::future<RasterPool::Result> result;
 };
@@ -137,6 +141,13 @@ struct GraphicsData {
     std::vector<PendingRaster> pending;
     std::unordered_map<std::string, int> pendingByKey;
     RasterPool pool;
+    // Large rasters kept between runs (none unless a folder is given).
+    std::shared_ptr<const RasterStore> store;
+    int rastersFromDisk = 0;
+    // Fresh rasters written to the store this run: the first screens' art matters for a start,
+    // and a long session does not keep the disk busy with every size a tween passes through.
+    int storeWrites = 0;
+    static constexpr int kStoreWritesPerRun = 128;
     Color letterbox{0, 0, 0, 1};
     bool clearLetterbox = false;
     bool clipCoversView = true;  // the clip last recorded leaves the whole view drawable
@@ -172,6 +183,14 @@ struct GraphicsData {
     std::vector<DrawCommand> previous;  // the last frame's steps from its cover, as recorded
     std::size_t previousCommon = 0;     // how many of them its own last frame began with
 };
+
+// SDL_image, opened when art is first rasterised or a picture saved (a start that finds its
+// rasters stored never needs it); null when it cannot be loaded.
+struct ImageApi {
+    decltype(&IMG_LoadSizedSVG_RW) LoadSizedSVG_RW;
+    decltype(&IMG_SavePNG) SavePNG;
+};
+const ImageApi* ImageLibrary();
 
 // Fonts are shared by layout (no renderer needed) and drawing.
 TTF_Font* OpenFont(const std::string& name, int pixelSize);

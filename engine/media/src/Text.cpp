@@ -1,10 +1,16 @@
 #include "engine/media/Text.h"
 
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
-#include <fstream>
 #include <map>
 #include <mutex>
+#include <utility>
 
 #include <linebreak.h>
 #include <utf8.h>
@@ -20,6 +26,33 @@ namespace engine {
 namespace media {
 namespace {
 
+// A font file mapped read-only: the pages of the glyphs a run draws are read, not the whole file
+// (a CJK font is megabytes).
+struct MappedFile {
+    void* data = nullptr;
+    std::size_t size = 0;
+    MappedFile() = default;
+    explicit MappedFile(const std::string& path) {
+        const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0) return;
+        struct stat st {};
+        if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0 && st.st_size <= INT32_MAX) {
+            void* p = ::mmap(nullptr, static_cast<std::size_t>(st.st_size), PROT_READ, MAP_PRIVATE, fd, 0);
+            if (p != MAP_FAILED) {
+                data = p;
+                size = static_cast<std::size_t>(st.st_size);
+            }
+        }
+        ::close(fd);
+    }
+    MappedFile(MappedFile&& o) noexcept
+        : data(std::exchange(o.data, nullptr)), size(std::exchange(o.size, 0)) {}
+    MappedFile& operator=(MappedFile&&) = delete;
+    ~MappedFile() {
+        if (data) ::munmap(data, size);
+    }
+};
+
 struct FontCache {
     std::mutex mutex;
     bool ttfReady = false;
@@ -27,7 +60,7 @@ struct FontCache {
     std::map<std::string, std::string> paths;  // "" = not found (logged once)
     // Each font file read once: every size opens from these bytes (a CJK font is megabytes, and
     // opening it from the file again per size read it a glyph at a time).
-    std::map<std::string, std::vector<char>> files;
+    std::map<std::string, MappedFile> files;
     ~FontCache() {
         for (auto& [k, f] : fonts) TTF_CloseFont(f);
     }
@@ -78,18 +111,11 @@ TTF_Font* OpenFont(const std::string& name, int px) {
     if (p->second.empty()) return nullptr;
     auto file = c.files.find(name);
     if (file == c.files.end()) {
-        std::ifstream in(p->second, std::ios::binary | std::ios::ate);
-        std::vector<char> bytes;
-        if (const std::streamoff size = in.tellg(); in && size > 0) {
-            bytes.resize(static_cast<std::size_t>(size));
-            in.seekg(0);
-            if (!in.read(bytes.data(), size)) bytes.clear();
-        }
-        file = c.files.emplace(name, std::move(bytes)).first;
+        file = c.files.emplace(name, MappedFile(p->second)).first;
     }
     TTF_Font* f = nullptr;
-    if (!file->second.empty())
-        if (SDL_RWops* rw = SDL_RWFromConstMem(file->second.data(), static_cast<int>(file->second.size())))
+    if (file->second.data)
+        if (SDL_RWops* rw = SDL_RWFromConstMem(file->second.data, static_cast<int>(file->second.size)))
             f = TTF_OpenFontRW(rw, 1, px);
     if (!f) {
         Log::Error("Font " + name + ": " + TTF_GetError());

@@ -303,8 +303,6 @@ Window::Window(WindowOptions options) : impl_(std::make_unique<Impl>()) {
         Log::Error(std::string("The window cannot open: ") + SDL_GetError());
         return;
     }
-    IMG_Init(IMG_INIT_PNG);
-
     int w = m.options.designWidth, h = m.options.designHeight;
     if (!m.headless) {
         SDL_Rect usable;

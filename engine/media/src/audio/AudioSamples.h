@@ -1,7 +1,6 @@
 #pragma once
 // Inside an AudioClip: the mixer's decoded chunk. Seen only by the audio sources.
-#include <SDL_mixer.h>
-
+#include "audio/Mixer.h"
 #include "engine/media/AudioClip.h"
 
 namespace engine {
@@ -12,7 +11,7 @@ struct AudioClip::Samples {
     Samples(const Samples&) = delete;
     Samples& operator=(const Samples&) = delete;
     ~Samples() {
-        if (chunk) Mix_FreeChunk(chunk);
+        if (chunk) media::Mixer()->FreeChunk(chunk);  // a chunk exists only with the mixer loaded
     }
 };
 

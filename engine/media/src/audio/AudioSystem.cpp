@@ -1,12 +1,12 @@
 #include "engine/media/AudioSystem.h"
 
 #include <SDL.h>
-#include <SDL_mixer.h>
 
 #include <algorithm>
 #include <cmath>
 
 #include "audio/AudioSamples.h"
+#include "audio/Mixer.h"
 #include "engine/Engine.h"
 #include "engine/Log.h"
 #include "engine/Resources.h"
@@ -42,9 +42,9 @@ void AudioSystem::SetAllPaused(bool paused) {
     for (AudioSystem* system : g_live) {
         if (!system->deviceOpen_) continue;
         if (paused)
-            Mix_Pause(-1);
+            system->mixer_->Pause(-1);
         else if (!appPaused)
-            Mix_Resume(-1);
+            system->mixer_->Resume(-1);
     }
 }
 
@@ -58,21 +58,27 @@ AudioSystem::AudioSystem(AudioOptions options) : options_(options) {
         return;
     }
     sdlAudio_ = true;
-    if (Mix_OpenAudio(options_.frequency, MIX_DEFAULT_FORMAT, 2, options_.bufferSamples) != 0) {
+    const char* why = nullptr;
+    mixer_ = media::Mixer(&why);
+    if (!mixer_) {
+        Log::Warning(std::string("audio: ") + why + "; sounds stay silent");
+        return;
+    }
+    if (mixer_->OpenAudio(options_.frequency, MIX_DEFAULT_FORMAT, 2, options_.bufferSamples) != 0) {
         Log::Warning(std::string("audio: no sound device (") + Mix_GetError() + "); sounds stay silent");
         return;
     }
     int frequency = 0, channels = 0;
     Uint16 format = 0;
-    Mix_QuerySpec(&frequency, &format, &channels);
+    mixer_->QuerySpec(&frequency, &format, &channels);
     mixerBytesPerSecond_ = frequency * channels * static_cast<int>(SDL_AUDIO_BITSIZE(format) / 8);
     deviceOpen_ = mixerBytesPerSecond_ > 0;
     if (!deviceOpen_) {
-        Mix_CloseAudio();
+        mixer_->CloseAudio();
         Log::Warning("audio: the sound device reported no usable format; sounds stay silent");
         return;
     }
-    Mix_AllocateChannels(std::max(1, options_.initialChannels));
+    mixer_->AllocateChannels(std::max(1, options_.initialChannels));
 }
 
 AudioSystem::~AudioSystem() {
@@ -82,7 +88,7 @@ AudioSystem::~AudioSystem() {
     for (auto& weak : loaded_)
         if (auto clip = weak.lock()) clip->samples_.reset();
     clips_.clear();
-    if (deviceOpen_) Mix_CloseAudio();
+    if (deviceOpen_) mixer_->CloseAudio();
     if (sdlAudio_) SDL_QuitSubSystem(SDL_INIT_AUDIO);
 }
 
@@ -106,7 +112,7 @@ void AudioSystem::ClearClipCache() { clips_.clear(); }
 
 std::shared_ptr<AudioClip> AudioSystem::LoadFromFile(const std::string& name, const std::string& path) {
     if (deviceOpen_) {
-        Mix_Chunk* chunk = Mix_LoadWAV(path.c_str());
+        Mix_Chunk* chunk = mixer_->LoadWAV_RW(SDL_RWFromFile(path.c_str(), "rb"), 1);
         if (!chunk) {
             Log::Warning("audio: cannot load " + path + ": " + Mix_GetError());
             return nullptr;
@@ -145,9 +151,9 @@ int AudioSystem::AcquireChannel() {
     }
     const int channel = channelCount_++;
     if (deviceOpen_) {
-        const int allocated = Mix_AllocateChannels(-1);
-        if (channel >= allocated) Mix_AllocateChannels(std::max(channel + 1, allocated * 2));
-        Mix_Volume(channel, MIX_MAX_VOLUME);
+        const int allocated = mixer_->AllocateChannels(-1);
+        if (channel >= allocated) mixer_->AllocateChannels(std::max(channel + 1, allocated * 2));
+        mixer_->Volume(channel, MIX_MAX_VOLUME);
     }
     return channel;
 }
@@ -160,25 +166,25 @@ void AudioSystem::ReleaseChannel(int channel) {
 
 void AudioSystem::StartChannel(int channel, const AudioClip& clip, bool loop, float volume) {
     if (!deviceOpen_ || channel < 0 || !clip.samples_) return;
-    Mix_Volume(channel, ToMixerVolume(volume));
-    if (Mix_PlayChannel(channel, clip.samples_->chunk, loop ? -1 : 0) < 0)
+    mixer_->Volume(channel, ToMixerVolume(volume));
+    if (mixer_->PlayChannelTimed(channel, clip.samples_->chunk, loop ? -1 : 0, -1) < 0)
         Log::Warning("audio: cannot play \"" + clip.Name() + "\": " + Mix_GetError());
 }
 
 void AudioSystem::HaltChannel(int channel) {
-    if (deviceOpen_ && channel >= 0) Mix_HaltChannel(channel);
+    if (deviceOpen_ && channel >= 0) mixer_->HaltChannel(channel);
 }
 
 void AudioSystem::SetChannelVolume(int channel, float volume) {
-    if (deviceOpen_ && channel >= 0) Mix_Volume(channel, ToMixerVolume(volume));
+    if (deviceOpen_ && channel >= 0) mixer_->Volume(channel, ToMixerVolume(volume));
 }
 
 void AudioSystem::PauseChannel(int channel, bool paused) {
     if (!deviceOpen_ || channel < 0) return;
     if (paused)
-        Mix_Pause(channel);
+        mixer_->Pause(channel);
     else
-        Mix_Resume(channel);
+        mixer_->Resume(channel);
 }
 
 }  // namespace engine

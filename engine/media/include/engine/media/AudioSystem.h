@@ -15,6 +15,10 @@
 
 namespace engine {
 
+namespace media {
+struct MixerApi;
+}
+
 struct AudioOptions {
     bool openDevice = true;  // false: never touch the sound hardware
     int frequency = 44100;
@@ -72,6 +76,7 @@ private:
     AudioOptions options_;
     bool sdlAudio_ = false;  // our reference on SDL's audio subsystem
     bool deviceOpen_ = false;
+    const media::MixerApi* mixer_ = nullptr;  // loaded with the device
     int mixerBytesPerSecond_ = 0;
     int channelCount_ = 0;
     std::vector<int> freeChannels_;

@@ -4,6 +4,7 @@
 // the pointer). Renderers and, later, the UI toolkit draw through this; SDL stays inside.
 #include <memory>
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "engine/Math.h"
@@ -53,6 +54,11 @@ public:
     // holds still while later ones change (the page under a popup) is kept as one picture and copied
     // in their place. Off, every step is drawn; the pictures are the same.
     void SetStillLayers(bool on);
+    // Keeps the rasters of large art in `folder` (made when missing) between runs, so that a start
+    // draws its first screens without rasterising them again; empty keeps none (the default).
+    void KeepRastersIn(const std::string& folder);
+    // Rasters read from that folder instead of rasterised, since the graphics were made.
+    int RastersFromDisk() const;
 
     // Finishes the queued drawing. A frame is recorded and drawn here (or at read-back or
     // present) from its last opaque cover of the whole view: what that hides is never drawn.
