@@ -45,6 +45,19 @@ private:
     void Sync() {
         engine::WorldText* t = text.Get();
         if (!t) return;
+        // Most frames change nothing: the copies are rewritten only when what they follow did.
+        const float alpha = colour.a * t->GetColor().a;
+        if (synced_ && t->Text() == shownText_ && Same(t->Settings(), shownSettings_) &&
+            colour == shownColour_ && t->DrawLayerName() == shownLayer_ && t->DrawOrder() == shownOrder_ &&
+            copies.size() == shownCopies_)
+            return;
+        synced_ = true;
+        shownText_ = t->Text();
+        shownSettings_ = t->Settings();
+        shownColour_ = colour;
+        shownLayer_ = t->DrawLayerName();
+        shownOrder_ = t->DrawOrder();
+        shownCopies_ = copies.size();
         // Colour tags would colour the outline too: the copies draw the plain words.
         std::string words = engine::TextEngine::StripTags(t->Text());
         for (engine::WorldText* c : copies) {
@@ -52,10 +65,26 @@ private:
             engine::TextSettings s = t->Settings();
             s.richText = false;
             s.color = colour;
-            s.color.a = colour.a * t->GetColor().a;
+            s.color.a = alpha;
             c->Settings() = s;
             c->SetDrawLayerName(t->DrawLayerName());
             c->SetSortingOrder(t->DrawOrder());
         }
     }
+
+    static bool Same(const engine::TextSettings& a, const engine::TextSettings& b) {
+        return a.font == b.font && a.fontSize == b.fontSize && a.color == b.color &&
+               a.alignment == b.alignment && a.lineSpacing == b.lineSpacing && a.richText == b.richText &&
+               a.wrap == b.wrap && a.boxSize == b.boxSize && a.shrinkToFit == b.shrinkToFit &&
+               a.minSize == b.minSize && a.maxSize == b.maxSize;
+    }
+
+    // What the copies were last given.
+    bool synced_ = false;
+    std::string shownText_;
+    engine::TextSettings shownSettings_;
+    engine::Color shownColour_;
+    std::string shownLayer_;
+    int shownOrder_ = 0;
+    std::size_t shownCopies_ = 0;
 };

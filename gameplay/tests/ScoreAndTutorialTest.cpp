@@ -87,6 +87,47 @@ TEST_F(ScoreTest, TwentyBlocksInATurnAndThePraise) {
     EXPECT_EQ(sh->Praise()->Attached<PraisePhrase>()->ShownEntry(), 1);
 }
 
+// The score's outline copies follow the score after frames in which nothing changed: a new
+// score, a colour tag stripped, a fade and a new draw order each show in every copy.
+TEST_F(ScoreTest, TheScoresOutlineFollowsChangesAfterStillFrames) {
+    StartLevel({{}, {{TT::NORMAL, 9}}}, 30);
+    engine::SceneObject* outline = engine::SceneObject::FindByName("ScoreOutline");
+    engine::SceneObject* scoreObject = engine::SceneObject::FindByName("Score");
+    ASSERT_NE(outline, nullptr);
+    ASSERT_NE(scoreObject, nullptr);
+    auto* score = scoreObject->Attached<engine::WorldText>();
+    const auto copies = outline->AllAttachedBelow<engine::WorldText>();
+    ASSERT_EQ(copies.size(), 8u);
+    auto expectCopies = [&](const std::string& words, float alpha, int order, const char* what) {
+        for (engine::WorldText* c : copies) {
+            EXPECT_EQ(c->Text(), words) << what;
+            EXPECT_NEAR(c->GetColor().a, alpha, 1e-6f) << what;
+            EXPECT_EQ(c->DrawOrder(), order) << what;
+            EXPECT_FALSE(c->Settings().richText) << what;
+        }
+    };
+    const float outlineAlpha = copies[0]->GetColor().a;
+    const int order = score->DrawOrder();
+    Frames(20);
+    score->SetText("<color=#ff0000>1234</color>");
+    Frames(1);
+    expectCopies("1234", outlineAlpha, order, "new score");
+    Frames(20);
+    engine::Color faded = score->GetColor();
+    faded.a = 0.5f;
+    score->SetColor(faded);
+    Frames(1);
+    expectCopies("1234", outlineAlpha * 0.5f, order, "faded");
+    Frames(20);
+    score->SetSortingOrder(order + 3);
+    score->SetText("77");
+    Frames(1);
+    expectCopies("77", outlineAlpha * 0.5f, order + 3, "reordered");
+    score->SetFontSize(score->FontSize() + 4);
+    Frames(1);
+    for (engine::WorldText* c : copies) EXPECT_EQ(c->FontSize(), score->FontSize());
+}
+
 TEST_F(ScoreTest, ThresholdsAndBar) {
     struct Case {
         int s1, s2, s3, blocks;

@@ -54,18 +54,4 @@ void BroadPhase::Build(const std::vector<Item>& items, float cellSize, std::uint
     }
 }
 
-bool BroadPhase::CellRange(const Aabb& box, int& x0, int& y0, int& x1, int& y1) const {
-    const float fx0 = (box.lo.x - origin_.x) * inv_, fy0 = (box.lo.y - origin_.y) * inv_;
-    const float fx1 = (box.hi.x - origin_.x) * inv_, fy1 = (box.hi.y - origin_.y) * inv_;
-    if (!(fx0 <= fx1) || !(fy0 <= fy1)) return false;  // also NaN
-    if (fx1 < 0 || fy1 < 0 || fx0 > cols_ || fy0 > rows_) return false;
-    // Clamped as floats first: a box reaching to infinity must not overflow the int cast.
-    auto cell = [](float f, int n) { return static_cast<int>(std::floor(std::clamp(f, 0.0f, n - 1.0f))); };
-    x0 = cell(fx0, cols_);
-    y0 = cell(fy0, rows_);
-    x1 = cell(fx1, cols_);
-    y1 = cell(fy1, rows_);
-    return true;
-}
-
 }  // namespace engine::physics

@@ -2,6 +2,7 @@
 // Uniform grid over the world boxes of the non-moving-by-velocity colliders, stored as one
 // compressed array (cell -> run of collider slots). Rebuilt whole when anything in it changed:
 // boards hold some hundred shapes, and a rebuild is cheaper than tracking per-cell edits.
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -43,7 +44,21 @@ public:
     }
 
 private:
-    bool CellRange(const Aabb& box, int& x0, int& y0, int& x1, int& y1) const;
+    // Here rather than in the .cpp: every query of every ball segment goes through it.
+    bool CellRange(const Aabb& box, int& x0, int& y0, int& x1, int& y1) const {
+        const float fx0 = (box.lo.x - origin_.x) * inv_, fy0 = (box.lo.y - origin_.y) * inv_;
+        const float fx1 = (box.hi.x - origin_.x) * inv_, fy1 = (box.hi.y - origin_.y) * inv_;
+        if (!(fx0 <= fx1) || !(fy0 <= fy1)) return false;  // also NaN
+        if (fx1 < 0 || fy1 < 0 || fx0 > cols_ || fy0 > rows_) return false;
+        // Clamped as floats first: a box reaching to infinity must not overflow the int cast.
+        // The clamped values are not negative, so truncation is the floor.
+        auto cell = [](float f, int n) { return static_cast<int>(std::clamp(f, 0.0f, n - 1.0f)); };
+        x0 = cell(fx0, cols_);
+        y0 = cell(fy0, rows_);
+        x1 = cell(fx1, cols_);
+        y1 = cell(fy1, rows_);
+        return true;
+    }
 
     Vec2 origin_{};
     float inv_ = 1;

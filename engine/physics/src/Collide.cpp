@@ -1,5 +1,6 @@
 #include "Collide.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -64,9 +65,29 @@ bool SweepPoint(Vec2 center, float radius, Vec2 c, Vec2 d, float& t, Vec2& norma
     return true;
 }
 
+// The box the circle's path sweeps, grown by `reach`. A NaN in the path rejects nothing.
+struct Reach {
+    Vec2 lo, hi;
+    bool usable;
+    Reach(Vec2 c, Vec2 d, float reach) {
+        const Vec2 e = c + d;
+        usable = e.x == e.x && e.y == e.y && reach == reach;
+        lo = {std::min(c.x, e.x) - reach, std::min(c.y, e.y) - reach};
+        hi = {std::max(c.x, e.x) + reach, std::max(c.y, e.y) + reach};
+    }
+    bool Misses(const Aabb& b) const {
+        return usable && (hi.x < b.lo.x || b.hi.x < lo.x || hi.y < b.lo.y || b.hi.y < lo.y);
+    }
+    bool Misses(Vec2 p) const { return usable && (hi.x < p.x || p.x < lo.x || hi.y < p.y || p.y < lo.y); }
+};
+
 }  // namespace
 
 bool SweepCircle(const WorldShape& s, Vec2 c, float r, Vec2 d, SweepHit& out) {
+    // Any touch lies within r (plus the slop) of the path: a shape or a corner farther off in x
+    // or y is skipped before the exact tests, with a margin far above their rounding.
+    const Reach reach(c, d, r + 2 * kTouchSlop);
+    if (reach.Misses(s.box)) return false;
     if (s.type == ShapeType::Circle) {
         float t;
         Vec2 n;
@@ -96,6 +117,7 @@ bool SweepCircle(const WorldShape& s, Vec2 c, float r, Vec2 d, SweepHit& out) {
         hit = true;
     }
     for (int i = 0; i < count; ++i) {
+        if (reach.Misses(s.points[i])) continue;
         SweepHit v;
         v.curved = true;
         if (!SweepPoint(s.points[i], r, c, d, v.t, v.normal)) continue;

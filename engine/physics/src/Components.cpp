@@ -9,7 +9,10 @@ namespace engine {
 
 // ---------------------------------------------------------------- PhysicsBody
 
-void PhysicsBody::SetBodyType(BodyType type) { type_ = type; }
+void PhysicsBody::SetBodyType(BodyType type) {
+    type_ = type;
+    if (PhysicsQueries* p = PhysicsQueries::Current()) p->NoteSettingChanged();
+}
 
 Vec2 PhysicsBody::Velocity() const {
     PhysicsQueries* p = PhysicsQueries::Current();
@@ -24,8 +27,10 @@ void PhysicsBody::SetVelocity(Vec2 velocity) {
 
 void PhysicsBody::SetSimulated(bool simulated) {
     simulated_ = simulated;
-    if (PhysicsQueries* p = PhysicsQueries::Current(); p && p->World().IsValid(body_))
-        p->World().SetEnabled(body_, simulated);
+    PhysicsQueries* p = PhysicsQueries::Current();
+    if (!p) return;
+    p->NoteSettingChanged();
+    if (p->World().IsValid(body_)) p->World().SetEnabled(body_, simulated);
 }
 
 Vec2 PhysicsBody::Position() const {
@@ -53,8 +58,15 @@ void PhysicsBody::Release() {
 
 void Hitbox::SetTrigger(bool isTrigger) {
     isTrigger_ = isTrigger;
-    if (PhysicsQueries* p = PhysicsQueries::Current(); p && p->World().IsValid(id_))
-        p->World().SetTrigger(id_, isTrigger);
+    PhysicsQueries* p = PhysicsQueries::Current();
+    if (!p) return;
+    p->NoteSettingChanged();
+    if (p->World().IsValid(id_)) p->World().SetTrigger(id_, isTrigger);
+}
+
+void Hitbox::ShapeChanged() {
+    shapeDirty_ = true;
+    if (PhysicsQueries* p = PhysicsQueries::Current()) p->NoteSettingChanged();
 }
 
 void Hitbox::SetOffset(Vec2 offset) {

@@ -83,9 +83,13 @@ PhysicsQueries::PhysicsQueries(Engine& engine) : previous_(current_), engine_(en
 PhysicsQueries::~PhysicsQueries() {
     engine_.RemoveSystem(systemId_);
     for (auto& h : colliders_)
-        if (Hitbox* c = h.Get()) c->id_ = {}, c->ownBody_ = {}, c->attachedTo_ = {};
+        if (Hitbox* c = h.Get()) c->id_ = {}, c->ownBody_ = {}, c->attachedTo_ = {}, c->shapeDirty_ = true;
     for (auto& h : bodies_)
         if (PhysicsBody* rb = h.Get()) rb->body_ = {};
+    for (auto& h : watched_)
+        if (SceneObject* obj = h.Get();
+            obj && (obj->GetPlaceWatcher() == &stillWatcher_ || obj->GetPlaceWatcher() == &ballWatcher_))
+            obj->SetPlaceWatcher(nullptr);
     if (current_ == this) current_ = previous_;
 }
 
@@ -124,6 +128,7 @@ void PhysicsQueries::Register(PhysicsBody* rb) {
 }
 
 void PhysicsQueries::Register(Hitbox* c) {
+    collidersStale_ = true;
     if (std::none_of(colliders_.begin(), colliders_.end(),
                      [&](const Handle<Hitbox>& h) { return h.Get() == c; }))
         colliders_.emplace_back(c);
@@ -137,11 +142,12 @@ Hitbox* PhysicsQueries::ColliderOf(ColliderId id) const {
 
 void PhysicsQueries::SyncBody(PhysicsBody& rb) {
     SceneObject& obj = *rb.GetObject();
-    if (rb.body_ && (!world_.IsValid(rb.body_) || world_.GetType(rb.body_) != rb.type_)) rb.Release();
-    const Pose pose = PoseOf(obj);
-    if (!world_.IsValid(rb.body_)) {
+    // A body gone from the world, or of another type than asked, is made again.
+    const bool kept = rb.body_ && world_.IsValid(rb.body_) && world_.GetType(rb.body_) == rb.type_;
+    if (!kept) {
+        if (rb.body_) rb.Release();
         rb.syncedStamp_ = obj.TransformStamp();
-        BodyDef def = BodyAt(pose, rb.type_);
+        BodyDef def = BodyAt(PoseOf(obj), rb.type_);
         def.velocity = rb.velocity_;
         def.enabled = rb.simulated_;
         rb.body_ = world_.CreateBody(def);
@@ -153,6 +159,7 @@ void PhysicsQueries::SyncBody(PhysicsBody& rb) {
     const std::uint64_t stamp = obj.TransformStamp();
     if (stamp == rb.syncedStamp_) return;
     rb.syncedStamp_ = stamp;
+    const Pose pose = PoseOf(obj);
     // A ball's object moved by code since the last step (a tween, a teleport) moves the body.
     const bool moved = rb.type_ != BodyType::Dynamic || !(obj.Position() == rb.lastWritten_);
     world_.SetTransform(rb.body_, moved ? pose.position : world_.GetPosition(rb.body_), pose.angle,
@@ -160,8 +167,39 @@ void PhysicsQueries::SyncBody(PhysicsBody& rb) {
     rb.lastWritten_ = obj.Position();
 }
 
+void PhysicsQueries::Watch(SceneObject& obj, bool onBall) {
+    PlaceWatcher* w = obj.GetPlaceWatcher();
+    PlaceWatcher* mine = onBall ? &ballWatcher_ : &stillWatcher_;
+    if (w == mine) return;
+    if (!w) {
+        watched_.emplace_back(&obj);
+    } else if (w != &stillWatcher_ && w != &ballWatcher_) {
+        collidersStale_ = true;  // someone else's: visited every step instead
+        return;
+    }
+    obj.SetPlaceWatcher(mine);
+}
+
 void PhysicsQueries::SyncCollider(Hitbox& c) {
     SceneObject& obj = *c.GetObject();
+    Watch(obj, c.syncedOnBall_);  // before the transform is read below, so that its next move tells
+    // Nothing it follows changed since its last sync: no world item came or went, no component
+    // or parent was added or removed, no setting, shape or layer changed, and a collider with a
+    // body of its own was not moved.
+    if (c.syncedItems_ == world_.ItemsVersion() && c.lookupStamp_ == SceneObject::StructureStamp() &&
+        c.syncedSettings_ == settingsVersion_ && !c.shapeDirty_ && c.syncedLayer_ == obj.Layer() &&
+        (c.syncedOnBall_ || c.syncedStamp_ == obj.TransformStamp()))
+        return;
+    SyncColliderItems(c, obj);
+    // Watched as what it is now (a ball's or not); the read makes its next move tell.
+    Watch(obj, c.syncedOnBall_);
+    obj.TransformStamp();
+    c.syncedItems_ = world_.ItemsVersion();
+    c.syncedSettings_ = settingsVersion_;
+    c.syncedLayer_ = obj.Layer();
+}
+
+void PhysicsQueries::SyncColliderItems(Hitbox& c, SceneObject& obj) {
     BodyId target;
     if (c.lookupStamp_ != SceneObject::StructureStamp()) {
         c.lookupStamp_ = SceneObject::StructureStamp();
@@ -171,6 +209,7 @@ void PhysicsQueries::SyncCollider(Hitbox& c) {
     PhysicsBody* rb = c.ownRigidbody_.Get();
     const bool onBall =
         rb && rb->IsLiveAndEnabled() && rb->type_ == BodyType::Dynamic && world_.IsValid(rb->body_);
+    c.syncedOnBall_ = onBall;
     if (onBall) {
         if (world_.IsValid(c.ownBody_)) world_.DestroyBody(c.ownBody_);  // takes the collider with it
         c.ownBody_ = {};
@@ -211,23 +250,63 @@ void PhysicsQueries::SyncCollider(Hitbox& c) {
 }
 
 void PhysicsQueries::SyncTransforms() {
-    std::erase_if(bodies_, [](const Handle<PhysicsBody>& h) { return !h; });
-    std::erase_if(colliders_, [](const Handle<Hitbox>& h) { return !h; });
-    for (auto& h : bodies_)
-        if (PhysicsBody* rb = h.Get(); rb && rb->IsLiveAndEnabled()) SyncBody(*rb);
-    for (auto& h : colliders_)
-        if (Hitbox* c = h.Get(); c && c->IsLiveAndEnabled()) SyncCollider(*c);
+    // One pass over each list: gone components dropped, live ones synced. Syncing destroys no
+    // component, so this is the same as dropping first.
+    std::erase_if(bodies_, [this](const Handle<PhysicsBody>& h) {
+        PhysicsBody* rb = h.Get();
+        if (!rb) return true;
+        if (rb->IsLiveAndEnabled()) SyncBody(*rb);
+        return false;
+    });
+    SyncColliders();
+}
+
+void PhysicsQueries::SyncColliders() {
+    if (!collidersStale_ && visitedItems_ == world_.ItemsVersion() &&
+        visitedStructure_ == SceneObject::StructureStamp() && visitedSettings_ == settingsVersion_)
+        return;
+    collidersStale_ = false;  // set again below by an object watched by someone else
+    std::erase_if(colliders_, [this](const Handle<Hitbox>& h) {
+        Hitbox* c = h.Get();
+        if (!c) return true;
+        if (c->IsLiveAndEnabled()) SyncCollider(*c);
+        return false;
+    });
+    std::erase_if(watched_, [](const Handle<SceneObject>& h) { return !h; });
+    visitedItems_ = world_.ItemsVersion();
+    visitedStructure_ = SceneObject::StructureStamp();
+    visitedSettings_ = settingsVersion_;
 }
 
 void PhysicsQueries::WriteBack() {
+    // Balls share a parent: its inverse is worked out once per step, not once per ball. The
+    // arithmetic is SceneObject::SetPosition's.
+    const SceneObject* parent = nullptr;
+    std::uint64_t parentStamp = 0;
+    Affine toParent;
+    float parentZ = 0;
     for (auto& h : bodies_) {
         PhysicsBody* rb = h.Get();
         if (!rb || !rb->IsLiveAndEnabled() || rb->type_ != BodyType::Dynamic || !world_.IsValid(rb->body_))
             continue;
         SceneObject& obj = *rb->GetObject();
         const Vec2 p = world_.GetPosition(rb->body_);
-        obj.SetPosition({p.x, p.y, obj.Position().z});
+        const float z = obj.Position().z;
+        if (const SceneObject* up = obj.Parent()) {
+            if (up != parent || up->TransformStamp() != parentStamp) {
+                parent = up;
+                parentStamp = up->TransformStamp();
+                toParent = up->WorldMatrix().Inverse();
+                parentZ = up->Position().z;
+            }
+            const Vec2 local = toParent.Apply(p);
+            obj.SetLocalPosition({local.x, local.y, z - parentZ});
+        } else {
+            obj.SetLocalPosition({p.x, p.y, z});
+        }
         rb->lastWritten_ = obj.Position();
+        // The body's own move is no move of the object to pass back at the next sync.
+        rb->syncedStamp_ = obj.TransformStamp();
     }
 }
 

@@ -70,6 +70,7 @@ BodyId PhysicsWorld::CreateBody(const BodyDef& def) {
     b.velocity = def.velocity;
     b.speed = def.velocity.Length();
     b.userData = def.userData;
+    ++w.itemsVersion;
     if (def.type == BodyType::Dynamic) {
         auto it = std::lower_bound(w.balls.begin(), w.balls.end(), slot);
         w.balls.insert(it, slot);
@@ -87,6 +88,7 @@ void PhysicsWorld::DestroyBody(BodyId id) {
         if (it != w.balls.end() && *it == id.index) w.balls.erase(it);
     }
     b->alive = false;
+    ++w.itemsVersion;
     b->triggers.clear();
     ++b->generation;
     w.freeBodies.push_back(id.index);
@@ -181,6 +183,7 @@ ColliderId PhysicsWorld::CreateCollider(BodyId bodyId, const ColliderDef& def) {
     c.body = bodyId.index;
     c.userData = def.userData;
     c.shape = def.shape;
+    ++w.itemsVersion;
     // Appended, so "the first circle" of a ball stays the one created first.
     if (b->firstCollider == kNone) {
         b->firstCollider = slot;
@@ -211,6 +214,7 @@ void PhysicsWorld::DestroyCollider(ColliderId id) {
     }
     if (b.type != BodyType::Dynamic) w.gridDirty = true;
     c->alive = false;
+    ++w.itemsVersion;
     ++c->generation;
     w.freeColliders.push_back(id.index);
 }
@@ -285,5 +289,6 @@ void PhysicsWorld::SetGridCellSize(float size) {
     data_->gridDirty = true;
 }
 std::int64_t PhysicsWorld::StepCount() const { return data_->stepCount; }
+std::uint64_t PhysicsWorld::ItemsVersion() const { return data_->itemsVersion; }
 
 }  // namespace engine

@@ -64,6 +64,7 @@ struct WorldData {
     PhysicsWorld::ContactListener listener;
     int maxBounces = 16;
     std::int64_t stepCount = 0;
+    std::uint64_t itemsVersion = 1;
     bool inStep = false;
 
     // Scratch, kept to avoid allocating per step.

@@ -17,6 +17,10 @@ namespace physics {
 namespace {
 
 constexpr int kPushPasses = 4;
+// Every touch the step tests lies within radius + kTouchSlop of the ball's path. Shapes whose box
+// is farther off than radius + kReach are skipped before the exact tests; the extra slop is far
+// above those tests' rounding, so a skip never drops a touch.
+constexpr float kReach = 2 * kTouchSlop;
 
 Aabb CircleBox(Vec2 c, float r) { return {{c.x - r, c.y - r}, {c.x + r, c.y + r}}; }
 
@@ -98,8 +102,11 @@ private:
     void PushOut(Body& b) {
         for (int pass = 0; pass < kPushPasses; ++pass) {
             bool moved = false;
+            const Aabb near = CircleBox(center_, radius_ + kReach);
             w_.grid.Query(CircleBox(center_, radius_ + kTouchSlop), [&](std::uint32_t slot) {
-                if (!Candidate(slot) || ActsAsTrigger(w_.colliders[slot])) return;
+                if (!Candidate(slot) || ActsAsTrigger(w_.colliders[slot]) ||
+                    !w_.colliders[slot].world.box.Overlaps(near))
+                    return;
                 Separation sep = Separate(w_.colliders[slot].world, center_);
                 if (sep.distance >= radius_ - kTouchSlop) return;
                 center_ += sep.normal * (radius_ + kSkin - sep.distance);
@@ -130,9 +137,11 @@ private:
             SweepHit bestHit;
             std::uint32_t bestSlot = kNone;
             w_.candidates.clear();
+            const Aabb near = SweepBox(center_, d, radius_ + kReach);
             w_.grid.Query(SweepBox(center_, d, radius_ + kTouchSlop), [&](std::uint32_t slot) {
                 if (!Candidate(slot)) return;
                 const Collider& c = w_.colliders[slot];
+                if (!c.world.box.Overlaps(near)) return;
                 if (ActsAsTrigger(c)) {
                     w_.candidates.push_back(slot);
                     return;
@@ -166,8 +175,11 @@ private:
         if (w_.triggerCount == 0 && !ballIsTrigger_) return;
         if (d.x == 0 && d.y == 0) {  // a resting ball still sits in triggers
             w_.candidates.clear();
+            const Aabb near = CircleBox(center_, radius_ + kReach);
             w_.grid.Query(CircleBox(center_, radius_ + kTouchSlop), [&](std::uint32_t slot) {
-                if (Candidate(slot) && ActsAsTrigger(w_.colliders[slot])) w_.candidates.push_back(slot);
+                if (Candidate(slot) && ActsAsTrigger(w_.colliders[slot]) &&
+                    w_.colliders[slot].world.box.Overlaps(near))
+                    w_.candidates.push_back(slot);
             });
         }
         std::sort(w_.candidates.begin(), w_.candidates.end());
@@ -198,8 +210,11 @@ private:
     void UpdateTriggers(Body& b) {
         b.triggers.clear();
         if (w_.triggerCount == 0 && !ballIsTrigger_) return;
+        const Aabb near = CircleBox(center_, radius_ + kReach);
         w_.grid.Query(CircleBox(center_, radius_ + kTouchSlop), [&](std::uint32_t slot) {
-            if (!Candidate(slot) || !ActsAsTrigger(w_.colliders[slot])) return;
+            if (!Candidate(slot) || !ActsAsTrigger(w_.colliders[slot]) ||
+                !w_.colliders[slot].world.box.Overlaps(near))
+                return;
             if (Separate(w_.colliders[slot].world, center_).distance < radius_ + kTouchSlop)
                 b.triggers.push_back(w_.IdOf(slot));
         });

@@ -1,6 +1,9 @@
 // The scene side: components follow their objects, contacts reach ContactHandler components.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <functional>
+
 #include "engine/Engine.h"
 #include "engine/SceneObject.h"
 #include "engine/physics/Hitbox.h"
@@ -133,6 +136,137 @@ TEST_F(SceneFixture, ABodyNotSimulatedStaysWhereItIs) {
     rb->SetSimulated(true);
     engine.RunFrames(5);
     EXPECT_NEAR(ball->Position().x, 0.7f, 1e-4f);
+}
+
+// After steps in which nothing changed, each change to what a collider follows reaches the
+// world by the next query: a bar at world (1, 0), 0.2 x 1 on BG, with a static body on its object.
+TEST_F(SceneFixture, AChangeAfterStillStepsReachesTheWorld) {
+    struct Parts {
+        SceneObject* parent;
+        SceneObject* bar;
+        BoxHitbox* box;
+        PhysicsBody* body;
+    };
+    struct Case {
+        const char* what;
+        std::function<void(Parts&)> change;
+        float hitX;  // where a BG cast rightwards along y = 0 from x = -1 touches; NaN: no touch
+    } cases[] = {
+        {"the object moved",
+         [](Parts& p) {
+             p.bar->SetPosition({2, 0, 0});
+         },
+         1.9f - 0.07f},
+        {"a parent moved",
+         [](Parts& p) {
+             p.parent->SetPosition({1, 0, 0});
+         },
+         1.9f - 0.07f},
+        {"the object turned", [](Parts& p) { p.bar->SetRotation(90); }, 0.5f - 0.07f},
+        {"a parent scaled",
+         [](Parts& p) {
+             p.parent->SetLocalScale({1, 2, 1});
+         },
+         0.9f - 0.07f},
+        {"the box grew",
+         [](Parts& p) {
+             p.box->SetSize({1, 1});
+         },
+         0.5f - 0.07f},
+        {"the offset moved",
+         [](Parts& p) {
+             p.box->SetOffset({0.5f, 0});
+         },
+         1.4f - 0.07f},
+        {"the layer changed", [](Parts& p) { p.bar->SetLayer(PhysicsQueries::LayerIndex("block")); }, NAN},
+        {"the body stopped", [](Parts& p) { p.body->SetSimulated(false); }, NAN},
+        {"the box switched off", [](Parts& p) { p.box->SetEnabled(false); }, NAN},
+        {"the object switched off", [](Parts& p) { p.bar->SetLive(false); }, NAN},
+        {"a trigger unseen",
+         [](Parts& p) {
+             PhysicsQueries::SetQueriesSeeTriggers(false);
+             p.box->SetTrigger(true);
+         },
+         NAN},
+    };
+    const LayerBits bg = PhysicsQueries::MaskOf({"BG"});
+    for (const Case& c : cases) {
+        Parts p;
+        p.parent = SceneObject::Create("parent");
+        p.bar = SceneObject::Create("bar", p.parent);
+        p.bar->SetLayer(PhysicsQueries::LayerIndex("BG"));
+        p.bar->SetPosition({1, 0, 0});
+        p.body = p.bar->Attach<PhysicsBody>(BodyType::Static);
+        p.box = p.bar->Attach<BoxHitbox>(Vec2{0.2f, 1});
+        engine.RunFrames(3);
+        ShapeHit before = PhysicsQueries::CastCircle({-1, 0}, 0.07f, {1, 0}, 5, bg);
+        ASSERT_TRUE(before) << c.what;
+        EXPECT_NEAR(before.centroid.x, 0.9f - 0.07f, 1e-4f) << c.what;
+        engine.RunFrames(3);
+        c.change(p);
+        ShapeHit after = PhysicsQueries::CastCircle({-1, 0}, 0.07f, {1, 0}, 5, bg);
+        if (std::isnan(c.hitX)) {
+            EXPECT_FALSE(after) << c.what;
+        } else {
+            ASSERT_TRUE(after) << c.what;
+            EXPECT_EQ(after.HitObject(), p.bar) << c.what;
+            EXPECT_NEAR(after.centroid.x, c.hitX, 1e-4f) << c.what;
+        }
+        PhysicsQueries::SetQueriesSeeTriggers(true);
+        SceneObject::DestroyNow(p.parent);
+        engine.RunFrames(1);
+    }
+}
+
+// A wall moved into a flying ball's way between two steps, after steps in which it stood still,
+// turns the ball at its new place; a resting ball put elsewhere by code is found there.
+TEST_F(SceneFixture, BallsMeetWallsWhereTheyWereMoved) {
+    SceneObject* wall = Wall("wall", {0, 3}, {0.2f, 1});
+    SceneObject* ball = Ball({-1, 0}, {7, 0});
+    engine.RunFrames(2);
+    wall->SetPosition({0.5f, 0, 0});
+    engine.RunFrames(10);
+    auto* rec = ball->Attached<Recorder>();
+    ASSERT_EQ(rec->collisions.size(), 1u);
+    EXPECT_EQ(rec->collisions[0].hitObject.Get(), wall);
+    EXPECT_NEAR(rec->collisions[0].point.x, 0.4f, 1e-4f);
+    EXPECT_LT(ball->Attached<PhysicsBody>()->Velocity().x, 0);
+
+    SceneObject* still = Ball({2, 2}, {0, 0});
+    engine.RunFrames(3);
+    still->SetPosition({2.5f, 2, 99});
+    EXPECT_EQ(PhysicsQueries::FindInCircle({2.5f, 2}, 0.01f), still->Attached<CircleHitbox>());
+    EXPECT_EQ(PhysicsQueries::FindInCircle({2, 2}, 0.01f), nullptr);
+
+    // A box on a child of a flying ball is carried along by the ball's own moves.
+    SceneObject* carrier = Ball({-2, -2}, {0, 0});
+    SceneObject* flag = SceneObject::Create("flag", carrier);
+    flag->SetLocalPosition({0, 1, 0});
+    auto* flagBox = flag->Attach<BoxHitbox>(Vec2{0.1f, 0.1f});
+    engine.RunFrames(3);
+    carrier->Attached<PhysicsBody>()->SetVelocity({5, 0});
+    engine.RunFrames(10);
+    const Vec3 at = flag->Position();
+    EXPECT_GT(at.x, -1.5f);
+    EXPECT_EQ(PhysicsQueries::FindInCircle({at.x, at.y}, 0.01f), flagBox);
+}
+
+// An object another watcher already watches keeps its watcher; its collider still follows it.
+TEST_F(SceneFixture, ACollidersObjectWatchedByAnotherStillCarriesIt) {
+    struct Counter final : PlaceWatcher {
+        int told = 0;
+        void PlaceChanged(SceneObject&, Change) override { ++told; }
+    } other;
+    SceneObject* wall = Wall("wall", {0, 3}, {0.2f, 1});
+    wall->SetPlaceWatcher(&other);
+    engine.RunFrames(3);
+    wall->SetPosition({1, 0, 0});
+    EXPECT_EQ(other.told, 1);
+    EXPECT_EQ(wall->GetPlaceWatcher(), &other);
+    ShapeHit hit = PhysicsQueries::CastCircle({-1, 0}, 0.07f, {1, 0}, 5);
+    ASSERT_TRUE(hit);
+    EXPECT_EQ(hit.HitObject(), wall);
+    wall->SetPlaceWatcher(nullptr);
 }
 
 }  // namespace

@@ -39,6 +39,19 @@ protected:
     ~LiveFlagWatcher() = default;
 };
 
+// Told when a watched object's layer changes and when its world transform goes stale (its own
+// move or a parent's). A stale transform tells once: the next change tells again only after the
+// transform was read (Position, WorldMatrix, TransformStamp...). An object has at most one; the
+// physics service keeps its colliders in step by it.
+class PlaceWatcher {
+public:
+    enum class Change { Transform, Layer };
+    virtual void PlaceChanged(SceneObject& obj, Change change) = 0;
+
+protected:
+    ~PlaceWatcher() = default;
+};
+
 class SceneObject : public Tracked {
 public:
     // Creates an object in the active scene, or under `parent`. The scene or the parent owns it.
@@ -59,7 +72,11 @@ public:
     const std::string& Tag() const { return tag_; }
     void SetTag(std::string tag) { tag_ = std::move(tag); }
     int Layer() const { return layer_; }
-    void SetLayer(int layer) { layer_ = layer; }
+    void SetLayer(int layer) {
+        if (layer == layer_) return;
+        layer_ = layer;
+        if (placeWatcher_) placeWatcher_->PlaceChanged(*this, PlaceWatcher::Change::Layer);
+    }
     bool IsDestroying() const { return destroying_; }
     Scene* GetScene() const;
 
@@ -69,6 +86,9 @@ public:
     void SetLive(bool active);
     // The watcher outlives its watching or clears it first; null to stop.
     void SetLiveFlagWatcher(LiveFlagWatcher* watcher) { liveFlagWatcher_ = watcher; }
+    // The watcher outlives its watching or clears it first; null to stop.
+    PlaceWatcher* GetPlaceWatcher() const { return placeWatcher_; }
+    void SetPlaceWatcher(PlaceWatcher* watcher) { placeWatcher_ = watcher; }
 
     // --- hierarchy
     SceneObject* Parent() const { return parent_; }
@@ -184,6 +204,7 @@ private:
     void TransformChanged() {
         if (worldDirty_) return;
         worldDirty_ = true;
+        if (placeWatcher_) placeWatcher_->PlaceChanged(*this, PlaceWatcher::Change::Transform);
         for (auto& c : children_) c->TransformChanged();
     }
     void UpdateWorld() const;
@@ -196,6 +217,7 @@ private:
     bool live_ = false;
     bool destroying_ = false;
     LiveFlagWatcher* liveFlagWatcher_ = nullptr;
+    PlaceWatcher* placeWatcher_ = nullptr;
     Scene* scene_ = nullptr;  // the owning scene of a root; children ask their root
     SceneObject* parent_ = nullptr;
     std::vector<std::unique_ptr<SceneObject>> children_;

@@ -34,7 +34,7 @@ public:
     void OnTeardown() override;
 
 protected:
-    void ShapeChanged() { shapeDirty_ = true; }
+    void ShapeChanged();
 
 private:
     friend class PhysicsQueries;
@@ -51,6 +51,11 @@ private:
     Handle<PhysicsBody> ownRigidbody_;       // on the collider's own object
     Handle<PhysicsBody> attachedRigidbody_;  // on it or up its parents
     std::uint64_t syncedStamp_ = 0;          // the object's transform stamp the own body last took
+    // What the last sync saw; all the same means there is nothing to do.
+    std::uint64_t syncedItems_ = 0;     // the world's items version
+    std::uint64_t syncedSettings_ = 0;  // the service's settings version
+    int syncedLayer_ = 0;
+    bool syncedOnBall_ = false;
 };
 
 class BoxHitbox : public Hitbox {

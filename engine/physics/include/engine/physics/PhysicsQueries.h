@@ -6,7 +6,9 @@
 //
 // One physics step:
 //   1. SyncTransforms: bodies and colliders created, moved, turned, resized, switched on or off
-//      to match their components and objects; a ball whose object code moved is teleported;
+//      to match their components and objects; a ball whose object code moved is teleported.
+//      The colliders are visited only after something they follow changed: their objects tell
+//      of moves and layer changes (PlaceWatcher), the components of their settings;
 //   2. PhysicsWorld::Step(fixedStepSeconds);
 //   3. each ball's object is put where its body went (z kept);
 //   4. the step's contacts go to the handlers, in the world's order.
@@ -17,6 +19,7 @@
 #include <vector>
 
 #include "engine/Handle.h"
+#include "engine/SceneObject.h"
 #include "engine/physics/ContactHandler.h"
 #include "engine/physics/PhysicsWorld.h"
 
@@ -25,7 +28,6 @@ namespace engine {
 class Engine;
 class Hitbox;
 class PhysicsBody;
-class SceneObject;
 
 struct ShapeHit {
     Handle<Hitbox> collider;
@@ -76,10 +78,26 @@ public:
     void Register(Hitbox* collider);
     // The component behind a world collider, or null.
     Hitbox* ColliderOf(ColliderId id) const;
+    // A component setting the sync reads (simulated, body type, trigger, shape) changed, or a
+    // collider came.
+    void NoteSettingChanged() { ++settingsVersion_; }
 
 private:
+    // Watches the objects of the colliders. A ball's colliders ride on its body, so a move of a
+    // ball's own object (its write-back, a slide home) changes nothing for them; a layer does.
+    struct Watcher final : PlaceWatcher {
+        Watcher(PhysicsQueries& p, bool moves) : owner(p), movesMatter(moves) {}
+        void PlaceChanged(SceneObject&, Change change) override {
+            if (movesMatter || change == Change::Layer) owner.collidersStale_ = true;
+        }
+        PhysicsQueries& owner;
+        bool movesMatter;
+    };
+    void Watch(SceneObject& obj, bool onBall);
+    void SyncColliders();
     void SyncBody(PhysicsBody& rb);
     void SyncCollider(Hitbox& c);
+    void SyncColliderItems(Hitbox& c, SceneObject& obj);
     void WriteBack();
     void Deliver(const ContactEvent& e);
     static ShapeHit ToHit(const PhysicsQueries& p, const CastHit& h);
@@ -89,6 +107,14 @@ private:
     Engine& engine_;
     int systemId_ = 0;
     bool hitTriggers_ = true;
+    std::uint64_t settingsVersion_ = 1;
+    // The colliders are visited only when something they follow may have changed since the
+    // last visit: a watched object moved or changed layer, a setting, the scene's structure or
+    // the world's items. An object watched by someone else keeps them visited every step.
+    bool collidersStale_ = true;
+    std::uint64_t visitedItems_ = 0, visitedStructure_ = 0, visitedSettings_ = 0;
+    Watcher stillWatcher_{*this, true}, ballWatcher_{*this, false};
+    std::vector<Handle<SceneObject>> watched_;
     PhysicsWorld world_;
     std::vector<Handle<PhysicsBody>> bodies_;
     std::vector<Handle<Hitbox>> colliders_;

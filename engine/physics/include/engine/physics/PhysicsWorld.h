@@ -89,6 +89,9 @@ public:
     // Grid cell size of the broad phase; 0 (the default) chooses from the shapes' sizes.
     void SetGridCellSize(float size);
     std::int64_t StepCount() const;
+    // Changes whenever a body or a collider is created or destroyed; equal values mean the same
+    // set of items, so ids that were valid still are.
+    std::uint64_t ItemsVersion() const;
 
     // --- queries (triggers included unless the filter says otherwise)
     // First collider the circle touches moving from `origin` along `direction` over `distance`;
