@@ -31,14 +31,14 @@ const TextureCache::Entry* TextureCache::Find(const std::string& key) {
 }
 
 const TextureCache::Entry* TextureCache::Put(const std::string& key, SDL_Texture* texture, int w, int h,
-                                             bool opaque) {
+                                             bool opaque, SDL_Rect core) {
     if (auto it = index_.find(key); it != index_.end()) {
         Retire(it->second->texture);
         bytes_ -= EntryBytes(*it->second);
         entries_.erase(it->second);
         index_.erase(it);
     }
-    entries_.push_front({key, texture, w, h, opaque, frame});
+    entries_.push_front({key, texture, w, h, opaque, frame, core});
     index_[key] = entries_.begin();
     bytes_ += EntryBytes(entries_.front());
     // Over the byte budget the least recent go, but never one drawn this frame (that would make
@@ -278,6 +278,40 @@ bool Bake(SDL_Surface* s, SDL_Color c, bool flipX, bool flipY) {
     return opaque;
 }
 
+// The largest rectangle of opaque pixels (RGBA bytes), when it holds enough of them that copying it
+// apart from the blended rest pays for the extra steps; empty otherwise.
+SDL_Rect OpaqueCore(const SDL_Surface* s) {
+    const auto* base = static_cast<const Uint8*>(s->pixels);
+    std::vector<int> height(static_cast<std::size_t>(s->w) + 1, 0);  // opaque pixels above, per column
+    std::vector<int> stack;
+    long long bestArea = 0;
+    SDL_Rect best{0, 0, 0, 0};
+    for (int y = 0; y < s->h; ++y) {
+        const Uint8* p = base + static_cast<std::ptrdiff_t>(y) * s->pitch;
+        for (int x = 0; x < s->w; ++x)
+            height[static_cast<std::size_t>(x)] =
+                p[4 * x + 3] == 255 ? height[static_cast<std::size_t>(x)] + 1 : 0;
+        // The largest rectangle under this row's histogram; the last column stays 0 to empty the stack.
+        stack.clear();
+        for (int x = 0; x <= s->w; ++x) {
+            const int h = height[static_cast<std::size_t>(x)];
+            while (!stack.empty() && height[static_cast<std::size_t>(stack.back())] >= h) {
+                const int top = height[static_cast<std::size_t>(stack.back())];
+                stack.pop_back();
+                const int left = stack.empty() ? 0 : stack.back() + 1;
+                const long long area = 1LL * top * (x - left);
+                if (area > bestArea) {
+                    bestArea = area;
+                    best = {left, y - top + 1, x - left, top};
+                }
+            }
+            stack.push_back(x);
+        }
+    }
+    // Small art (a ball) costs more in steps than its blend.
+    return bestArea >= 1024 && bestArea * 3 >= 1LL * s->w * s->h ? best : SDL_Rect{0, 0, 0, 0};
+}
+
 // A texture of the surface in the target's format; the surface is freed.
 SDL_Texture* MakeTexture(GraphicsData& d, SDL_Surface* s, bool opaque) {
     const Uint32 format = opaque ? d.opaqueFormat : d.blendFormat;
@@ -302,7 +336,8 @@ void Record(GraphicsData& d, DrawCommand c);
 void ResolveRasters(GraphicsData& d);
 
 // The texture's own pixels placed one to one at a whole-pixel spot: the blitter's plain path.
-void RecordCopy(GraphicsData& d, SDL_Texture* tex, bool opaque, SDL_Rect dst, int pending = -1) {
+void RecordCopy(GraphicsData& d, SDL_Texture* tex, bool opaque, SDL_Rect dst, int pending = -1,
+                SDL_Rect core = {0, 0, 0, 0}) {
     if (dst.x >= d.view.w || dst.y >= d.view.h || dst.x + dst.w <= 0 || dst.y + dst.h <= 0) return;
     DrawCommand c;
     c.op = DrawCommand::Op::Copy;
@@ -310,6 +345,7 @@ void RecordCopy(GraphicsData& d, SDL_Texture* tex, bool opaque, SDL_Rect dst, in
     c.blend = opaque ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND;
     c.rect = dst;
     c.pending = pending;
+    c.core = core;
     Record(d, c);
 }
 
@@ -339,6 +375,31 @@ void SetClipWithin(GraphicsData& d, const SDL_Rect* clip) {
     SDL_RenderSetClipRect(d.renderer, &within);
 }
 
+// A blended copy of art with an opaque core: the core is copied plainly (blending an opaque pixel
+// gives the pixel itself, at many times the cost), the rim around it blended.
+void RunCopyAroundCore(GraphicsData& d, const DrawCommand& c) {
+    const SDL_Rect src = c.src.w > 0 ? c.src : SDL_Rect{0, 0, c.rect.w, c.rect.h};
+    SDL_Rect core;
+    SDL_SetTextureBlendMode(c.texture, SDL_BLENDMODE_BLEND);
+    if (!SDL_IntersectRect(&c.core, &src, &core)) {
+        SDL_RenderCopy(d.renderer, c.texture, &src, &c.rect);
+        return;
+    }
+    auto draw = [&](SDL_Rect part) {
+        if (part.w <= 0 || part.h <= 0) return;
+        const SDL_Rect to{c.rect.x + part.x - src.x, c.rect.y + part.y - src.y, part.w, part.h};
+        SDL_RenderCopy(d.renderer, c.texture, &part, &to);
+    };
+    const int coreBottom = core.y + core.h, srcBottom = src.y + src.h;
+    draw({src.x, src.y, src.w, core.y - src.y});
+    draw({src.x, coreBottom, src.w, srcBottom - coreBottom});
+    draw({src.x, core.y, core.x - src.x, core.h});
+    draw({core.x + core.w, core.y, src.x + src.w - (core.x + core.w), core.h});
+    SDL_SetTextureBlendMode(c.texture, SDL_BLENDMODE_NONE);
+    draw(core);
+    SDL_SetTextureBlendMode(c.texture, SDL_BLENDMODE_BLEND);
+}
+
 void Run(GraphicsData& d, const DrawCommand& c) {
     SDL_Renderer* r = d.renderer;
     if (c.op != DrawCommand::Op::Clip && c.op != DrawCommand::Op::Fill && !c.texture) return;
@@ -352,6 +413,10 @@ void Run(GraphicsData& d, const DrawCommand& c) {
         case DrawCommand::Op::Copy:
             SDL_SetTextureColorMod(c.texture, 255, 255, 255);
             SDL_SetTextureAlphaMod(c.texture, 255);
+            if (c.blend == SDL_BLENDMODE_BLEND && c.core.w > 0) {
+                RunCopyAroundCore(d, c);
+                break;
+            }
             SDL_SetTextureBlendMode(c.texture, c.blend);
             SDL_RenderCopy(r, c.texture, c.src.w > 0 ? &c.src : nullptr, &c.rect);
             break;
@@ -405,8 +470,7 @@ bool IsOpaque(const DrawCommand& c) {
 
 // Hides the steps that later opaque steps cover whole, and trims plain copies and fills to the
 // part no later opaque step covers (a shadow under its panel keeps its rim).
-void Occlude(GraphicsData& d, std::size_t from, const SDL_Rect* startClip) {
-    const std::size_t n = d.commands.size();
+void Occlude(GraphicsData& d, std::size_t from, std::size_t n, const SDL_Rect* startClip) {
     // The clip each step is drawn with.
     std::vector<const SDL_Rect*> clips(n, nullptr);
     const SDL_Rect* current = startClip;
@@ -455,7 +519,21 @@ void Occlude(GraphicsData& d, std::size_t from, const SDL_Rect* startClip) {
             }
         }
         // Large opaque steps hide what came before; a few dozen of them are plenty to look at.
-        if (!c.hidden && IsOpaque(c) && vis.w * vis.h >= 1024 && covers.size() < 64) covers.push_back(vis);
+        if (!c.hidden && vis.w * vis.h >= 1024 && covers.size() < 64) {
+            if (IsOpaque(c)) {
+                covers.push_back(vis);
+            } else if (c.op == DrawCommand::Op::Copy && c.core.w > 0) {
+                // Blended art hides what lies under its opaque core.
+                const SDL_Rect src = c.src.w > 0 ? c.src : SDL_Rect{0, 0, c.rect.w, c.rect.h};
+                SDL_Rect core;
+                if (SDL_IntersectRect(&c.core, &src, &core)) {
+                    core.x += c.rect.x - src.x;
+                    core.y += c.rect.y - src.y;
+                    if (SDL_IntersectRect(&core, &vis, &core) && core.w * core.h >= 1024)
+                        covers.push_back(core);
+                }
+            }
+        }
         if (c.hidden || !trimmable ||
             (keep.x == painted.x && keep.y == painted.y && keep.w == painted.w && keep.h == painted.h))
             continue;
@@ -474,11 +552,139 @@ void Occlude(GraphicsData& d, std::size_t from, const SDL_Rect* startClip) {
     }
 }
 
+void DropLayer(GraphicsData& d) {
+    if (d.layer.texture) SDL_DestroyTexture(d.layer.texture);
+    d.layer = {};
+}
+
 void DestroyRetired(GraphicsData& d) {
     if (d.retired.empty()) return;
+    // A new texture may come at a destroyed one's address: a picture of steps naming it goes too.
+    for (const DrawCommand& c : d.layer.steps)
+        if (c.texture && std::find(d.retired.begin(), d.retired.end(), c.texture) != d.retired.end()) {
+            DropLayer(d);
+            break;
+        }
     for (SDL_Texture* t : d.retired) SDL_DestroyTexture(t);
     d.retired.clear();
     ++d.textureChanges;
+}
+
+bool SameStep(const DrawCommand& a, const DrawCommand& b);
+bool Reach(const DrawCommand& c, SDL_Rect& out);
+
+// The clip in force where step `at` is drawn, or none.
+const SDL_Rect* ClipAt(const GraphicsData& d, std::size_t at) {
+    const DrawCommand* clip = nullptr;
+    for (std::size_t i = 0; i < at; ++i)
+        if (d.commands[i].op == DrawCommand::Op::Clip) clip = &d.commands[i];
+    return clip && clip->clipOn ? &clip->rect : nullptr;
+}
+
+// How many steps from `from` on are those of `steps`, in order.
+std::size_t CommonSteps(const GraphicsData& d, std::size_t from, const std::vector<DrawCommand>& steps) {
+    std::size_t k = 0;
+    while (from + k < d.commands.size() && k < steps.size() && SameStep(d.commands[from + k], steps[k])) ++k;
+    return k;
+}
+
+// A picture of the steps pays when drawing them costs well over the one copy that shows it:
+// blending costs about ten copies a pixel.
+bool WorthALayer(const GraphicsData& d, std::size_t from, std::size_t count) {
+    const SDL_Rect viewRect{0, 0, d.view.w, d.view.h};
+    long long cost = 0;
+    for (std::size_t i = from; i < from + count; ++i) {
+        const DrawCommand& c = d.commands[i];
+        SDL_Rect box;
+        if (c.hidden || !Reach(c, box) || !SDL_IntersectRect(&box, &viewRect, &box)) continue;
+        const bool opaque =
+            (c.op == DrawCommand::Op::Copy || c.op == DrawCommand::Op::Fill) &&
+            (c.blend == SDL_BLENDMODE_NONE || (c.op == DrawCommand::Op::Fill && c.color.a == 255));
+        cost += 1LL * box.w * box.h * (opaque ? 1 : 10);
+    }
+    return cost > 2LL * d.view.w * d.view.h;
+}
+
+void RunSteps(GraphicsData& d, std::size_t from, std::size_t to, const SDL_Rect* startClip);
+
+// Draws steps [from, from + count) into the layer's picture; `under` is the colour they are drawn
+// over when they do not cover the view themselves.
+bool BuildLayer(GraphicsData& d, std::size_t from, std::size_t count, const SDL_Rect* startClip,
+                const std::optional<SDL_Color>& under) {
+    media::GraphicsData::StillLayer& layer = d.layer;
+    if (!layer.texture || layer.w != d.view.w || layer.h != d.view.h) {
+        DropLayer(d);
+        layer.texture =
+            SDL_CreateTexture(d.renderer, d.opaqueFormat, SDL_TEXTUREACCESS_TARGET, d.view.w, d.view.h);
+        if (!layer.texture) {
+            d.stillLayers = false;  // the renderer cannot draw into a texture: frames draw every step
+            return false;
+        }
+        SDL_SetTextureBlendMode(layer.texture, SDL_BLENDMODE_NONE);
+        layer.w = d.view.w;
+        layer.h = d.view.h;
+    }
+    layer.steps.assign(d.commands.begin() + static_cast<std::ptrdiff_t>(from),
+                       d.commands.begin() + static_cast<std::ptrdiff_t>(from + count));
+    layer.startClipOn = startClip != nullptr;
+    layer.startClip = startClip ? *startClip : SDL_Rect{0, 0, 0, 0};
+    layer.under = under;
+    if (SDL_SetRenderTarget(d.renderer, layer.texture) != 0) {
+        DropLayer(d);
+        d.stillLayers = false;
+        return false;
+    }
+    const SDL_Rect whole{0, 0, d.view.w, d.view.h};
+    SDL_RenderSetViewport(d.renderer, &whole);
+    if (under) {
+        SDL_SetRenderDrawColor(d.renderer, under->r, under->g, under->b, 255);
+        SDL_RenderClear(d.renderer);
+    }
+    const std::optional<SDL_Rect> only = d.redrawOnly;
+    d.redrawOnly.reset();
+    RunSteps(d, from, from + count, startClip);
+    d.redrawOnly = only;
+    SDL_SetRenderTarget(d.renderer, nullptr);
+    SDL_RenderSetViewport(d.renderer, &d.view);
+    return true;
+}
+
+// Hides what later steps of the run cover, then draws the rest of it.
+void RunSteps(GraphicsData& d, std::size_t from, std::size_t to, const SDL_Rect* startClip) {
+    SetClipWithin(d, startClip);
+    Occlude(d, from, to, startClip);
+    for (std::size_t i = from; i < to; ++i)
+        if (!d.commands[i].hidden) Run(d, d.commands[i]);
+}
+
+// Draws the steps from `from` on, the first of them from the layer's picture when they are the
+// steps it shows, or from a new one when they have held still for three frames and cost enough;
+// `under` as for BuildLayer. Returns the first step still to draw.
+std::size_t DrawStillLayer(GraphicsData& d, std::size_t from, const std::optional<SDL_Color>& under) {
+    const SDL_Rect* startClip = ClipAt(d, from);
+    const std::size_t common = CommonSteps(d, from, d.previous);
+    const std::size_t stable = std::min(common, d.previousCommon);
+    d.previousCommon = common;
+    d.previous.assign(d.commands.begin() + static_cast<std::ptrdiff_t>(from), d.commands.end());
+
+    media::GraphicsData::StillLayer& layer = d.layer;
+    auto sameColour = [](const std::optional<SDL_Color>& a, const std::optional<SDL_Color>& b) {
+        return a.has_value() == b.has_value() && (!a || (a->r == b->r && a->g == b->g && a->b == b->b));
+    };
+    bool shows = layer.texture && layer.w == d.view.w && layer.h == d.view.h && !layer.steps.empty() &&
+                 layer.startClipOn == (startClip != nullptr) &&
+                 (!startClip || (layer.startClip.x == startClip->x && layer.startClip.y == startClip->y &&
+                                 layer.startClip.w == startClip->w && layer.startClip.h == startClip->h)) &&
+                 sameColour(layer.under, under) && CommonSteps(d, from, layer.steps) == layer.steps.size();
+    // Built only when the whole view is drawn: a part redrawn costs less than a whole picture.
+    if (!shows && stable > 1 && !d.redrawOnly && WorthALayer(d, from, stable))
+        shows = BuildLayer(d, from, stable, startClip, under);
+    if (!shows) return from;
+    SetClipWithin(d, nullptr);
+    const SDL_Rect whole{0, 0, d.view.w, d.view.h};
+    SDL_RenderCopy(d.renderer, layer.texture, nullptr, &whole);
+    ++d.drawCalls;
+    return from + layer.steps.size();
 }
 
 // Runs the recorded frame from its last opaque cover of the whole view.
@@ -498,23 +704,23 @@ void SubmitFrame(GraphicsData& d) {
     int ow = 0, oh = 0;
     SDL_GetRendererOutputSize(d.renderer, &ow, &oh);
     bool viewFillsOutput = d.view.x == 0 && d.view.y == 0 && d.view.w >= ow && d.view.h >= oh;
-    if (d.clearLetterbox && !(covered && viewFillsOutput)) {
+    const bool cleared = d.clearLetterbox && !(covered && viewFillsOutput);
+    SDL_Color letterbox = media::ToSdl(d.letterbox);
+    if (cleared) {
         SDL_RenderSetViewport(d.renderer, nullptr);
         SDL_RenderSetClipRect(d.renderer, nullptr);
-        SDL_Color c = media::ToSdl(d.letterbox);
-        SDL_SetRenderDrawColor(d.renderer, c.r, c.g, c.b, 255);
+        SDL_SetRenderDrawColor(d.renderer, letterbox.r, letterbox.g, letterbox.b, 255);
         SDL_RenderClear(d.renderer);
     }
     d.clearLetterbox = false;
     SDL_RenderSetViewport(d.renderer, &d.view);
-    // The clip in force where the run starts.
-    const DrawCommand* clip = nullptr;
-    for (std::size_t i = 0; i < from; ++i)
-        if (d.commands[i].op == DrawCommand::Op::Clip) clip = &d.commands[i];
-    SetClipWithin(d, clip && clip->clipOn ? &clip->rect : nullptr);
-    Occlude(d, from, clip && clip->clipOn ? &clip->rect : nullptr);
-    for (std::size_t i = from; i < d.commands.size(); ++i)
-        if (!d.commands[i].hidden) Run(d, d.commands[i]);
+    // Steps that do not cover the view are drawn over the letterbox's colour, or over what the
+    // target kept from the last frame; a picture can stand for them only in the first case.
+    if (d.stillLayers && (covered || cleared)) {
+        letterbox.a = 255;
+        from = DrawStillLayer(d, from, covered ? std::nullopt : std::optional<SDL_Color>(letterbox));
+    }
+    RunSteps(d, from, d.commands.size(), ClipAt(d, from));
     d.commands.clear();
     DestroyRetired(d);
 }
@@ -673,6 +879,7 @@ int StartRaster(GraphicsData& d, const std::string& key, const Sprite& sprite, i
             if (store && keep) r.storeBytes = media::RasterStore::Encode(svg, r.surface);
         }
         r.opaque = Bake(r.surface, tint, flipX, flipY);
+        if (!r.opaque) r.core = OpaqueCore(r.surface);
         // Into the texture's format here rather than on the drawing thread.
         const Uint32 format = r.opaque ? opaqueFormat : blendFormat;
         if (SDL_Surface* c = r.surface->format->format == format
@@ -696,6 +903,7 @@ void ResolveRasters(GraphicsData& d) {
     struct Made {
         SDL_Texture* texture = nullptr;
         bool opaque = false;
+        SDL_Rect core{0, 0, 0, 0};
     };
     std::vector<Made> made(d.pending.size());
     for (std::size_t i = 0; i < d.pending.size(); ++i) {
@@ -715,8 +923,8 @@ void ResolveRasters(GraphicsData& d) {
                     return media::RasterPool::Result{};
                 });
         if (SDL_Texture* tex = MakeTexture(d, r.surface, r.opaque)) {
-            d.sprites.Put(p.key, tex, p.w, p.h, r.opaque);
-            made[i] = {tex, r.opaque};
+            d.sprites.Put(p.key, tex, p.w, p.h, r.opaque, r.core);
+            made[i] = {tex, r.opaque, r.core};
         }
     }
     for (DrawCommand& c : d.commands) {
@@ -725,7 +933,10 @@ void ResolveRasters(GraphicsData& d) {
         c.pending = -1;
         c.texture = m.texture;
         c.hidden = !m.texture;
-        if (c.op == DrawCommand::Op::Copy) c.blend = m.opaque ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND;
+        if (c.op == DrawCommand::Op::Copy) {
+            c.blend = m.opaque ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND;
+            c.core = m.core;
+        }
     }
     d.pending.clear();
     d.pendingByKey.clear();
@@ -741,6 +952,7 @@ Graphics::~Graphics() {
     d_->commands.clear();
     for (SDL_Texture* t : d_->retired) SDL_DestroyTexture(t);
     d_->retired.clear();
+    DropLayer(*d_);
 }
 
 int Graphics::Width() const { return d_->view.w; }
@@ -755,12 +967,15 @@ int Graphics::RastersFromDisk() const { return d_->rastersFromDisk; }
 int Graphics::CachedTextures() const { return static_cast<int>(d_->sprites.Count() + d_->texts.Count()); }
 
 void Graphics::ClearCaches() {
+    DropLayer(*d_);
     d_->sprites.Clear();
     d_->texts.Clear();
     d_->layouts.clear();
     d_->wanted.clear();
     d_->rastered.clear();
 }
+
+void Graphics::SetStillLayers(bool on) { d_->stillLayers = on && SDL_RenderTargetSupported(d_->renderer); }
 
 void Graphics::BeginFrame(Color letterbox) {
     ResolveRasters(*d_);  // a frame recorded and never drawn still keeps its rasters
@@ -910,7 +1125,7 @@ void Graphics::DrawSprite(const Sprite& sprite, const Affine& m, Color color, bo
             d_->wanted[key] = d_->frame;
         }
         if (e) {
-            RecordCopy(*d_, e->texture, e->opaque, box);
+            RecordCopy(*d_, e->texture, e->opaque, box, -1, e->core);
             return;
         }
     }

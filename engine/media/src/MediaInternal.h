@@ -34,12 +34,14 @@ public:
         int w, h;
         bool opaque;  // every pixel fully covers what is under it
         long long usedFrame = 0;
+        SDL_Rect core{0, 0, 0, 0};  // an opaque rectangle inside art that is not opaque all over
     };
     TextureCache(std::size_t capacity, std::size_t byteBudget, std::vector<SDL_Texture*>* retired)
         : capacity_(capacity), byteBudget_(byteBudget), retired_(retired) {}
     ~TextureCache();
     const Entry* Find(const std::string& key);
-    const Entry* Put(const std::string& key, SDL_Texture* texture, int w, int h, bool opaque = false);
+    const Entry* Put(const std::string& key, SDL_Texture* texture, int w, int h, bool opaque = false,
+                     SDL_Rect core = {0, 0, 0, 0});
     void Clear();
     std::size_t Count() const { return entries_.size(); }
     std::size_t Bytes() const { return bytes_; }
@@ -76,6 +78,7 @@ struct DrawCommand {
     bool hidden = false;   // under later opaque steps: not drawn
     bool clipFull = true;  // recorded with no clip, or one that leaves the whole view
     int pending = -1;      // the raster it waits for (GraphicsData::pending), or none
+    SDL_Rect core{};       // Copy: an opaque part of the texture, copied without blending
     SDL_Vertex vertices[4]{};
 };
 
@@ -86,8 +89,9 @@ public:
     struct Result {
         SDL_Surface* surface = nullptr;  // in the texture's format, tinted and mirrored; none on failure
         bool opaque = false;
-        bool fromDisk = false;   // read from the raster store, not rasterised
-        std::string storeBytes;  // a fresh raster's file for the store, when it is kept
+        SDL_Rect core{0, 0, 0, 0};  // the largest opaque rectangle, when it is worth copying apart
+        bool fromDisk = false;      // read from the raster store, not rasterised
+        std::string storeBytes;     // a fresh raster's file for the store, when it is kept
         std::string error;
     };
     ~RasterPool();
@@ -166,6 +170,21 @@ struct GraphicsData {
     std::vector<DrawCommand> lastDrawn;
     SDL_Rect lastView{0, 0, 0, 0};
     Color lastLetterbox{0, 0, 0, 0};
+    // A run of steps at the start of the frame (from its cover) that held still over the last
+    // frames, kept as one picture of the view: the page under a popup, the board under moving balls.
+    // While the frame starts with the same steps the picture is copied in their place.
+    struct StillLayer {
+        SDL_Texture* texture = nullptr;  // a target of the view's size, opaque
+        std::vector<DrawCommand> steps;  // the steps it shows, as recorded
+        SDL_Rect startClip{0, 0, 0, 0};  // the clip the first of them was drawn with
+        bool startClipOn = false;
+        std::optional<SDL_Color> under;  // the colour under steps that do not cover the view
+        int w = 0, h = 0;
+    };
+    bool stillLayers = false;  // the renderer is one where a picture costs less than its steps
+    StillLayer layer;
+    std::vector<DrawCommand> previous;  // the last frame's steps from its cover, as recorded
+    std::size_t previousCommon = 0;     // how many of them its own last frame began with
 };
 
 // SDL_image, opened when art is first rasterised or a picture saved (a start that finds its

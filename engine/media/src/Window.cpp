@@ -372,6 +372,8 @@ Window::Window(WindowOptions options) : impl_(std::make_unique<Impl>()) {
         // is copied row by row.
         Uint32 surface = SDL_GetWindowPixelFormat(m.window);
         if (surface != SDL_PIXELFORMAT_UNKNOWN && SDL_BYTESPERPIXEL(surface) == 4) gd->opaqueFormat = surface;
+        // Every blended pixel costs here: a still run of steps is kept as one picture.
+        gd->stillLayers = SDL_RenderTargetSupported(r);
     }
     m.gd = gd.get();
     m.graphics.reset(new Graphics(std::move(gd)));

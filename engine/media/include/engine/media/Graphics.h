@@ -50,6 +50,10 @@ public:
     // Number of rasterised sprite and text textures held.
     int CachedTextures() const;
     void ClearCaches();
+    // Where blending costs (the software renderer), a run of steps at the start of the frame that
+    // holds still while later ones change (the page under a popup) is kept as one picture and copied
+    // in their place. Off, every step is drawn; the pictures are the same.
+    void SetStillLayers(bool on);
     // Keeps the rasters of large art in `folder` (made when missing) between runs, so that a start
     // draws its first screens without rasterising them again; empty keeps none (the default).
     void KeepRastersIn(const std::string& folder);
