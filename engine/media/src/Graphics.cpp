@@ -1,6 +1,7 @@
 #include "engine/media/Graphics.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstring>
 
@@ -853,10 +854,53 @@ void Record(GraphicsData& d, DrawCommand c) {
     d.commands.push_back(c);
 }
 
+std::size_t RasterBytes(int w, int h) {
+    return static_cast<std::size_t>(w) * static_cast<std::size_t>(h) * 4;
+}
+
+// Takes a raster from the pool (waiting for it) and makes its texture, once.
+void Collect(GraphicsData& d, media::PendingRaster& p) {
+    if (p.collected) return;
+    p.collected = true;
+    d.pendingBytes -= RasterBytes(p.w, p.h);
+    media::RasterPool::Result r = p.result.get();
+    if (!r.surface) {
+        Log::Error("Sprite '" + p.spriteName + "' cannot be drawn: " + r.error);
+        return;
+    }
+    if (r.fromDisk) ++d.rastersFromDisk;
+    if (!r.storeBytes.empty() && d.store && d.storeWrites++ < GraphicsData::kStoreWritesPerRun)
+        // Written on a worker: a start with no stored rasters does not wait for the disk.
+        d.pool.Run(
+            [store = d.store, svg = std::move(p.svg), w = p.w, h = p.h, bytes = std::move(r.storeBytes)] {
+                store->Save(svg, w, h, bytes);
+                return media::RasterPool::Result{};
+            });
+    if (SDL_Texture* tex = MakeTexture(d, r.surface, r.opaque)) {
+        d.sprites.Put(p.key, tex, p.w, p.h, r.opaque, r.core);
+        p.texture = tex;
+        p.opaque = r.opaque;
+        p.core = r.core;
+    }
+}
+
+// Collects the rasters already finished, then waits for the oldest while those asked for and not
+// collected pass the bound (one larger than the bound alone is never held back).
+void CollectFinished(GraphicsData& d, std::size_t more) {
+    for (media::PendingRaster& p : d.pending)
+        if (!p.collected && p.result.wait_for(std::chrono::seconds(0)) == std::future_status::ready)
+            Collect(d, p);
+    for (media::PendingRaster& p : d.pending) {
+        if (d.pendingBytes == 0 || d.pendingBytes + more <= GraphicsData::kPendingBytes) break;
+        Collect(d, p);
+    }
+}
+
 // Starts rasterising a sprite on the pool, once per key and frame; returns its index in pending.
 int StartRaster(GraphicsData& d, const std::string& key, const Sprite& sprite, int w, int h, SDL_Color tint,
                 bool flipX, bool flipY) {
     if (auto it = d.pendingByKey.find(key); it != d.pendingByKey.end()) return it->second;
+    CollectFinished(d, RasterBytes(w, h));
     media::PendingRaster p;
     p.key = key;
     p.spriteName = sprite.Name();
@@ -890,6 +934,7 @@ int StartRaster(GraphicsData& d, const std::string& key, const Sprite& sprite, i
         }
         return r;
     });
+    d.pendingBytes += RasterBytes(w, h);
     d.pending.push_back(std::move(p));
     const int index = static_cast<int>(d.pending.size()) - 1;
     d.pendingByKey[key] = index;
@@ -900,42 +945,16 @@ int StartRaster(GraphicsData& d, const std::string& key, const Sprite& sprite, i
 // Turns the finished rasters into textures and hands them to the steps that wait for them.
 void ResolveRasters(GraphicsData& d) {
     if (d.pending.empty()) return;
-    struct Made {
-        SDL_Texture* texture = nullptr;
-        bool opaque = false;
-        SDL_Rect core{0, 0, 0, 0};
-    };
-    std::vector<Made> made(d.pending.size());
-    for (std::size_t i = 0; i < d.pending.size(); ++i) {
-        media::PendingRaster& p = d.pending[i];
-        media::RasterPool::Result r = p.result.get();
-        if (!r.surface) {
-            Log::Error("Sprite '" + p.spriteName + "' cannot be drawn: " + r.error);
-            continue;
-        }
-        if (r.fromDisk) ++d.rastersFromDisk;
-        if (!r.storeBytes.empty() && d.store && d.storeWrites++ < GraphicsData::kStoreWritesPerRun)
-            // Written on a worker after the frame's own rasters: a start with no stored rasters
-            // does not wait for the disk.
-            d.pool.Run(
-                [store = d.store, svg = std::move(p.svg), w = p.w, h = p.h, bytes = std::move(r.storeBytes)] {
-                    store->Save(svg, w, h, bytes);
-                    return media::RasterPool::Result{};
-                });
-        if (SDL_Texture* tex = MakeTexture(d, r.surface, r.opaque)) {
-            d.sprites.Put(p.key, tex, p.w, p.h, r.opaque, r.core);
-            made[i] = {tex, r.opaque, r.core};
-        }
-    }
+    for (media::PendingRaster& p : d.pending) Collect(d, p);
     for (DrawCommand& c : d.commands) {
         if (c.pending < 0) continue;
-        const Made& m = made[static_cast<std::size_t>(c.pending)];
+        const media::PendingRaster& p = d.pending[static_cast<std::size_t>(c.pending)];
         c.pending = -1;
-        c.texture = m.texture;
-        c.hidden = !m.texture;
+        c.texture = p.texture;
+        c.hidden = !p.texture;
         if (c.op == DrawCommand::Op::Copy) {
-            c.blend = m.opaque ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND;
-            c.core = m.core;
+            c.blend = p.opaque ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND;
+            c.core = p.core;
         }
     }
     d.pending.clear();
@@ -947,7 +966,8 @@ void ResolveRasters(GraphicsData& d) {
 Graphics::Graphics(std::unique_ptr<media::GraphicsData> data) : d_(std::move(data)) {}
 Graphics::~Graphics() {
     for (auto& p : d_->pending)
-        if (SDL_Surface* s = p.result.get().surface) SDL_FreeSurface(s);
+        if (!p.collected)
+            if (SDL_Surface* s = p.result.get().surface) SDL_FreeSurface(s);
     d_->pending.clear();
     d_->commands.clear();
     for (SDL_Texture* t : d_->retired) SDL_DestroyTexture(t);

@@ -45,6 +45,7 @@ public:
     void Clear();
     std::size_t Count() const { return entries_.size(); }
     std::size_t Bytes() const { return bytes_; }
+    bool Holds(const std::string& key) const { return index_.count(key) != 0; }
     long long frame = 0;  // the frame being recorded: entries drawn in it are kept
 
 private:
@@ -112,6 +113,12 @@ struct PendingRaster {
     std::string svg;  // the art, for the raster store
     int w = 0, h = 0;
     std::future<RasterPool::Result> result;
+    // Taken from the pool and made a texture (none when it failed) as soon as the drawing thread
+    // sees it finished: its surface is freed then, not at the frame's end.
+    bool collected = false;
+    SDL_Texture* texture = nullptr;
+    bool opaque = false;
+    SDL_Rect core{0, 0, 0, 0};
 };
 
 struct GraphicsData {
@@ -140,6 +147,11 @@ struct GraphicsData {
     std::vector<DrawCommand> commands;
     std::vector<PendingRaster> pending;
     std::unordered_map<std::string, int> pendingByKey;
+    // Bytes of the rasters asked for and not yet collected. Past the bound the drawing thread
+    // waits for the oldest before it asks for more, so that a screen of fresh art never holds
+    // all of its surfaces at once.
+    std::size_t pendingBytes = 0;
+    static constexpr std::size_t kPendingBytes = std::size_t{6} << 20;
     RasterPool pool;
     // Large rasters kept between runs (none unless a folder is given).
     std::shared_ptr<const RasterStore> store;

@@ -2,6 +2,9 @@
 // picture must be what plain drawing in order gives, whatever the caches and the culling skip.
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "MediaTestSupport.h"
 #include "engine/media/Graphics.h"
 #include "engine/media/SpriteView.h"
@@ -86,6 +89,31 @@ TEST_F(RasterCacheTest, ArtChangingEveryFrameShowsEachFrame) {
         EXPECT_TRUE(Near(inside, Rgba8{255, static_cast<std::uint8_t>(g * 255 + 0.5f), 0, 255}, 8))
             << "frame " << f << ": " << ToString(inside);
         EXPECT_TRUE(Near(PixelAt(img, {s * 0.5f + 0.03f, 0}), kBlack)) << "frame " << f;
+    }
+}
+
+// A screen of fresh art larger than the rasters let in flight at once: every piece is drawn in
+// the very first frame (the drawing thread waits for rasters, it never leaves one out).
+TEST_F(RasterCacheTest, AScreenOfFreshArtIsDrawnWholeInItsFirstFrame) {
+    struct Band {
+        const char* fill;
+        Rgba8 rgb;
+    };
+    const std::vector<Band> bands = {
+        {"#ff0000", {255, 0, 0, 255}},     {"#00ff00", {0, 255, 0, 255}},     {"#0000ff", {0, 0, 255, 255}},
+        {"#ffff00", {255, 255, 0, 255}},   {"#ff00ff", {255, 0, 255, 255}},   {"#00ffff", {0, 255, 255, 255}},
+        {"#808080", {128, 128, 128, 255}}, {"#ffffff", {255, 255, 255, 255}},
+    };
+    // Each band is 640 x 600 pixels and lies one unit below the last, over it.
+    for (std::size_t i = 0; i < bands.size(); ++i) {
+        const std::string name = "test_band_" + std::to_string(i);
+        Add(name.c_str(), SolidSprite(name, 640, 600, bands[i].fill), Color::White(),
+            {0, -static_cast<float>(i), 0}, static_cast<int>(i));
+    }
+    Image img = Draw();
+    for (std::size_t i = 0; i < bands.size(); ++i) {
+        const Rgba8 seen = PixelAt(img, {0, 2.5f - static_cast<float>(i)});
+        EXPECT_TRUE(Near(seen, bands[i].rgb)) << "band " << i << ": " << ToString(seen);
     }
 }
 
