@@ -42,10 +42,15 @@ const TextureCache::Entry* TextureCache::Put(const std::string& key, SDL_Texture
     entries_.push_front({key, texture, w, h, opaque, frame, core});
     index_[key] = entries_.begin();
     bytes_ += EntryBytes(entries_.front());
-    // Over the byte budget the least recent go, but never one drawn this frame (that would make
-    // a texture per frame for a screen larger than the budget).
+    // Over the byte budget the least recent go, but never one drawn this frame (that would make a
+    // texture per frame for a screen larger than the budget), nor one drawn in the last while the
+    // overrun is within a second budget (art shown every other frame is not made again each time;
+    // the passing sizes of art that grows are not all kept).
+    const auto evictable = [this](const Entry& e) {
+        return e.usedFrame < frame - 1 || (e.usedFrame < frame && bytes_ > 2 * byteBudget_);
+    };
     while (entries_.size() > capacity_ ||
-           (bytes_ > byteBudget_ && entries_.size() > 1 && entries_.back().usedFrame < frame)) {
+           (bytes_ > byteBudget_ && entries_.size() > 1 && evictable(entries_.back()))) {
         bytes_ -= EntryBytes(entries_.back());
         Retire(entries_.back().texture);
         index_.erase(entries_.back().key);

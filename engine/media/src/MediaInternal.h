@@ -46,7 +46,7 @@ public:
     std::size_t Count() const { return entries_.size(); }
     std::size_t Bytes() const { return bytes_; }
     bool Holds(const std::string& key) const { return index_.count(key) != 0; }
-    long long frame = 0;  // the frame being recorded: entries drawn in it are kept
+    long long frame = 0;  // the frame being recorded: entries drawn in it or the last are kept
 
 private:
     void Retire(SDL_Texture* t);
