@@ -42,8 +42,6 @@ void Component::SetEnabled(bool enabled) {
     }
 }
 
-bool Component::IsLiveAndEnabled() const { return enabled_ && !destroying_ && object_ && object_->IsLive(); }
-
 RoutineHandle Component::StartRoutine(Routine routine) {
     if (!object_ || !object_->IsLive() || destroying_) {
         Log::Error("StartRoutine on inactive object '" + Name() + "' (" + TypeName() + "): nothing runs");
