@@ -5,6 +5,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <typeinfo>
 #include <vector>
 
 #include "engine/Handle.h"
@@ -46,6 +47,7 @@ public:
 
     // Readable type name for logs and the automation agent.
     std::string TypeName() const;
+    static std::string TypeNameOf(const std::type_info& type);
 
     // Hooks, in the engine's frame order. Exceptions thrown out of any hook are caught and logged.
     // The engine calls the per-frame hooks only on components that override them: the empty
