@@ -3,7 +3,6 @@
 // in the last (art shown every other frame would otherwise be made again each time it comes back).
 #include <gtest/gtest.h>
 
-#include <set>
 #include <string>
 #include <vector>
 
