@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
+
 #include <httplib.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -354,6 +356,8 @@ TEST_F(NetControlCenter, TransportRefusesPlainHttpToOtherHostsAndReportsConnecti
     EXPECT_EQ(QuorvaneRequest::GET("http://127.0.0.1:1/y", nullptr), nullptr);
     QuorvaneRequest::WaitForWorkers();
     Frames(1);
+    // Two requests on their own workers: either may answer first.
+    std::sort(got.begin(), got.end());
     EXPECT_EQ(got, (std::vector<std::string>{"a:", "b:"}));
     EXPECT_TRUE(LogHas("QuorvaneRequest www.error : plain http is refused"));
 }
