@@ -42,8 +42,6 @@ void Component::SetEnabled(bool enabled) {
     }
 }
 
-bool Component::IsLiveAndEnabled() const { return enabled_ && !destroying_ && object_ && object_->IsLive(); }
-
 RoutineHandle Component::StartRoutine(Routine routine) {
     if (!object_ || !object_->IsLive() || destroying_) {
         Log::Error("StartRoutine on inactive object '" + Name() + "' (" + TypeName() + "): nothing runs");
@@ -77,8 +75,10 @@ bool Component::HandleMessage(std::string_view name, const std::any& arg) {
     return false;
 }
 
-std::string Component::TypeName() const {
-    const char* mangled = typeid(*this).name();
+std::string Component::TypeName() const { return TypeNameOf(typeid(*this)); }
+
+std::string Component::TypeNameOf(const std::type_info& type) {
+    const char* mangled = type.name();
     int status = 0;
     std::unique_ptr<char, void (*)(void*)> demangled(abi::__cxa_demangle(mangled, nullptr, nullptr, &status),
                                                      std::free);

@@ -59,16 +59,8 @@ Engine::~Engine() {
     if (previous_) TweenManager::SetCurrent(&previous_->Tweens());
 }
 
-void Engine::Guard(const char* origin, const Component* c, const std::function<void()>& fn) {
-    try {
-        fn();
-    } catch (const std::exception& e) {
-        Log::Exception(std::string(origin) + (c ? " of " + c->TypeName() + " on '" + c->Name() + "'" : ""),
-                       e.what());
-    } catch (...) {
-        Log::Exception(std::string(origin) + (c ? " of " + c->TypeName() + " on '" + c->Name() + "'" : ""),
-                       "unknown exception");
-    }
+void Engine::ReportGuarded(const char* origin, const Component* c, const char* what) {
+    Log::Exception(std::string(origin) + (c ? " of " + c->TypeName() + " on '" + c->Name() + "'" : ""), what);
 }
 
 // ---------------------------------------------------------------- the frame

@@ -15,6 +15,11 @@ RoutineScheduler::~RoutineScheduler() {
         if (e->handle) e->handle.destroy();
 }
 
+std::string RoutineEntry::Origin() const {
+    return ownerType ? "routine of " + Component::TypeNameOf(*ownerType) + " on '" + ownerName + "'"
+                     : std::string();
+}
+
 RoutineHandle RoutineScheduler::Start(Component* owner, Routine routine, std::uint64_t parent) {
     Routine::Handle h = routine.Release();
     if (!h) return {};
@@ -24,7 +29,10 @@ RoutineHandle RoutineScheduler::Start(Component* owner, Routine routine, std::ui
     e->handle = h;
     e->owner = Handle<Component>(owner);
     e->parent = parent;
-    if (owner) e->origin = "routine of " + owner->TypeName() + " on '" + owner->Name() + "'";
+    if (owner) {
+        e->ownerType = &typeid(*owner);
+        e->ownerName = owner->Name();
+    }
     h.promise().entry = e;
     entries_.push_back(std::move(entry));
     Resume(e);
@@ -52,9 +60,9 @@ void RoutineScheduler::Resume(RoutineEntry* e) {
             try {
                 std::rethrow_exception(ex);
             } catch (const std::exception& err) {
-                Log::Exception(e->origin, err.what());
+                Log::Exception(e->Origin(), err.what());
             } catch (...) {
-                Log::Exception(e->origin, "unknown exception");
+                Log::Exception(e->Origin(), "unknown exception");
             }
         }
         Finish(e);
@@ -122,7 +130,7 @@ void RoutineScheduler::RunFrameWaits() {
             case WaitKind::RealSeconds: ready = time_.secondsSinceLaunch + 1e-9 >= e->until; break;
             case WaitKind::Condition: try { ready = !e->condition || e->condition();
                 } catch (const std::exception& err) {
-                    Log::Exception(e->origin + " (wait condition)", err.what());
+                    Log::Exception(e->Origin() + " (wait condition)", err.what());
                     e->stopped = true;
                     Finish(e);
                     continue;

@@ -128,6 +128,7 @@ void SceneObject::DeactivateComponents() {
 Component* SceneObject::AttachComponent(std::unique_ptr<Component> c) {
     Component* raw = c.get();
     raw->object_ = this;
+    raw->ownerLive_ = &live_;
     components_.push_back(std::move(c));
     ++structureStamp_;
     if (live_) {

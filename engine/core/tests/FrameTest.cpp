@@ -223,6 +223,9 @@ TEST_F(FrameTest, ThrowingRoutineIsLoggedWithItsOrigin) {
     auto log = Log::Recent();
     EXPECT_NE(log.find("routine failed"), std::string::npos);
     EXPECT_NE(log.find("routine of"), std::string::npos);
+    // The line names the owner's type and object, although they are looked up only for the line.
+    EXPECT_NE(log.find("routine of " + host->TypeName() + " on 'host'"), std::string::npos) << log;
+    EXPECT_NE(host->TypeName().find("Host"), std::string::npos);
     EXPECT_EQ(eng.Routines().Count(), 0u);
 }
 

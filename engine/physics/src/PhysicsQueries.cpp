@@ -56,8 +56,9 @@ void CallHandlers(const Handle<SceneObject>& target, const char* origin, F&& cal
         SceneObject* obj = target.Get();
         if (!obj || !obj->IsLive() || obj->IsDestroying() || i >= obj->ComponentCount()) return;
         Component* comp = obj->AttachedAt(i);
-        if (!comp->IsEnabled()) continue;
+        if (!comp->IsEnabled() || comp->GetContactRole() == Component::ContactRole::None) continue;
         auto* handler = dynamic_cast<ContactHandler*>(comp);
+        comp->SetContactRole(handler ? Component::ContactRole::Handler : Component::ContactRole::None);
         if (!handler) continue;
         Engine::Guard(origin, comp, [&] { call(*handler); });
     }

@@ -5,6 +5,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <typeinfo>
 #include <vector>
 
 #include "engine/Handle.h"
@@ -25,7 +26,8 @@ public:
 
     bool IsEnabled() const { return enabled_; }
     void SetEnabled(bool enabled);
-    bool IsLiveAndEnabled() const;
+    // Called per body and collider every physics step: kept inline through the owner's live flag.
+    bool IsLiveAndEnabled() const { return enabled_ && !destroying_ && ownerLive_ && *ownerLive_; }
 
     template <class T>
     T* Attached() const;
@@ -45,6 +47,7 @@ public:
 
     // Readable type name for logs and the automation agent.
     std::string TypeName() const;
+    static std::string TypeNameOf(const std::type_info& type);
 
     // Hooks, in the engine's frame order. Exceptions thrown out of any hook are caught and logged.
     // The engine calls the per-frame hooks only on components that override them: the empty
@@ -66,6 +69,13 @@ public:
     DrawRole GetDrawRole() const { return drawRole_; }
     bool IsDestroying() const { return destroying_; }
 
+    // Whether this component also takes contacts (the physics' handler interface), remembered
+    // after the first cast: the physics asks it of every component of an object at every contact,
+    // and a component's type never changes.
+    enum class ContactRole : std::uint8_t { Unknown, None, Handler };
+    ContactRole GetContactRole() const { return contactRole_; }
+    void SetContactRole(ContactRole role) const { contactRole_ = role; }
+
 protected:
     explicit Component(DrawRole role) : drawRole_(role) {}
 
@@ -73,6 +83,7 @@ private:
     friend class SceneObject;
     friend class Engine;
     SceneObject* object_ = nullptr;
+    const bool* ownerLive_ = nullptr;  // object_'s live flag; the object owns this component
     bool enabled_ = true;
     bool awoken_ = false;
     bool started_ = false;
@@ -83,6 +94,7 @@ private:
     static constexpr std::uint8_t kLacksUpdate = 1, kLacksLateUpdate = 2, kLacksFixedUpdate = 4;
     std::uint8_t lacks_ = 0;  // per-frame hooks found not overridden
     DrawRole drawRole_ = DrawRole::None;
+    mutable ContactRole contactRole_ = ContactRole::Unknown;
     std::vector<std::pair<std::string, std::function<void(const std::any&)>>> messages_;
 };
 

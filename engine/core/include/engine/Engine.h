@@ -14,6 +14,7 @@
 //   8. End of frame     routines waiting for the end of the frame, FramePhase::EndOfFrame systems
 //   9. Clean-up         deferred destroys, then pending scene loads
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <memory>
 #include <string>
@@ -89,10 +90,21 @@ public:
     int NextInstanceId() { return ++lastInstanceId_; }
     SceneObject* FindByInstanceId(int id) const;
 
-    // Calls `fn`, catching and logging anything it throws, with `origin` in the line.
-    static void Guard(const char* origin, const Component* c, const std::function<void()>& fn);
+    // Calls `fn`, catching and logging anything it throws, with `origin` in the line. A template,
+    // so that the per-contact and per-hook calls wrap no std::function.
+    template <class F>
+    static void Guard(const char* origin, const Component* c, F&& fn) {
+        try {
+            fn();
+        } catch (const std::exception& e) {
+            ReportGuarded(origin, c, e.what());
+        } catch (...) {
+            ReportGuarded(origin, c, "unknown exception");
+        }
+    }
 
 private:
+    static void ReportGuarded(const char* origin, const Component* c, const char* what);
     void RunPhase(FramePhase phase);
     void FixedSteps();
     void ProcessDestroys();

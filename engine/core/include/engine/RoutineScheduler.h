@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
+#include <typeinfo>
 #include <vector>
 
 #include "engine/Handle.h"
@@ -17,7 +19,11 @@ struct RoutineEntry {
     std::uint64_t id = 0;
     Routine::Handle handle;
     Handle<Component> owner;
-    std::string origin;  // for log lines
+    // For log lines: the owner as it was at the start. Its type is named only when a line is
+    // written, since a routine starts at every block hit.
+    const std::type_info* ownerType = nullptr;
+    std::string ownerName;
+    std::string Origin() const;
     WaitKind wait = WaitKind::None;
     double until = 0;        // for timed waits
     std::int64_t stamp = 0;  // frame or fixed-step count when the wait began
