@@ -318,9 +318,9 @@ SDL_Rect OpaqueCore(const SDL_Surface* s) {
     return bestArea >= 1024 && bestArea * 3 >= 1LL * s->w * s->h ? best : SDL_Rect{0, 0, 0, 0};
 }
 
-// A texture of the surface in the target's format; the surface is freed.
+// A texture of the surface in the art's format; the surface is freed.
 SDL_Texture* MakeTexture(GraphicsData& d, SDL_Surface* s, bool opaque) {
-    const Uint32 format = opaque ? d.opaqueFormat : d.blendFormat;
+    const Uint32 format = d.artFormat;
     if (s->format->format != format) {
         SDL_Surface* c = SDL_ConvertSurfaceFormat(s, format, 0);
         SDL_FreeSurface(s);
@@ -621,7 +621,7 @@ bool BuildLayer(GraphicsData& d, std::size_t from, std::size_t count, const SDL_
     if (!layer.texture || layer.w != d.view.w || layer.h != d.view.h) {
         DropLayer(d);
         layer.texture =
-            SDL_CreateTexture(d.renderer, d.opaqueFormat, SDL_TEXTUREACCESS_TARGET, d.view.w, d.view.h);
+            SDL_CreateTexture(d.renderer, d.layerFormat, SDL_TEXTUREACCESS_TARGET, d.view.w, d.view.h);
         if (!layer.texture) {
             d.stillLayers = false;  // the renderer cannot draw into a texture: frames draw every step
             return false;
@@ -912,33 +912,32 @@ int StartRaster(GraphicsData& d, const std::string& key, const Sprite& sprite, i
     if (d.store) p.svg = sprite.Svg();
     p.w = w;
     p.h = h;
-    p.result = d.pool.Run([svg = sprite.Svg(), px = sprite.PixelSize(), w, h, tint, flipX, flipY,
-                           store = d.store, keep = d.storeWrites < GraphicsData::kStoreWritesPerRun,
-                           opaqueFormat = d.opaqueFormat, blendFormat = d.blendFormat] {
-        media::RasterPool::Result r;
-        if (store) r.surface = store->Load(svg, w, h);
-        r.fromDisk = r.surface != nullptr;
-        if (!r.surface) {
-            r.surface = Rasterise(svg, px, w, h);
+    p.result =
+        d.pool.Run([svg = sprite.Svg(), px = sprite.PixelSize(), w, h, tint, flipX, flipY, store = d.store,
+                    keep = d.storeWrites < GraphicsData::kStoreWritesPerRun, format = d.artFormat] {
+            media::RasterPool::Result r;
+            if (store) r.surface = store->Load(svg, w, h);
+            r.fromDisk = r.surface != nullptr;
             if (!r.surface) {
-                r.error = IMG_GetError();
-                return r;
+                r.surface = Rasterise(svg, px, w, h);
+                if (!r.surface) {
+                    r.error = IMG_GetError();
+                    return r;
+                }
+                // Kept untinted: the same art at the same size serves every colour and mirroring.
+                if (store && keep) r.storeBytes = media::RasterStore::Encode(svg, r.surface);
             }
-            // Kept untinted: the same art at the same size serves every colour and mirroring.
-            if (store && keep) r.storeBytes = media::RasterStore::Encode(svg, r.surface);
-        }
-        r.opaque = Bake(r.surface, tint, flipX, flipY);
-        if (!r.opaque) r.core = OpaqueCore(r.surface);
-        // Into the texture's format here rather than on the drawing thread.
-        const Uint32 format = r.opaque ? opaqueFormat : blendFormat;
-        if (SDL_Surface* c = r.surface->format->format == format
-                                 ? nullptr
-                                 : SDL_ConvertSurfaceFormat(r.surface, format, 0)) {
-            SDL_FreeSurface(r.surface);
-            r.surface = c;
-        }
-        return r;
-    });
+            r.opaque = Bake(r.surface, tint, flipX, flipY);
+            if (!r.opaque) r.core = OpaqueCore(r.surface);
+            // Into the texture's format here rather than on the drawing thread.
+            if (SDL_Surface* c = r.surface->format->format == format
+                                     ? nullptr
+                                     : SDL_ConvertSurfaceFormat(r.surface, format, 0)) {
+                SDL_FreeSurface(r.surface);
+                r.surface = c;
+            }
+            return r;
+        });
     d.pendingBytes += RasterBytes(w, h);
     d.pending.push_back(std::move(p));
     const int index = static_cast<int>(d.pending.size()) - 1;

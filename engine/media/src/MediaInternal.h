@@ -124,10 +124,12 @@ struct PendingRaster {
 struct GraphicsData {
     SDL_Renderer* renderer = nullptr;
     SDL_Rect view{0, 0, 0, 0};  // the game view inside the drawable, in drawable pixels
-    // Pixel formats textures are made in: the target's own, so that drawing is a plain copy or
-    // the blitter's fast blend and never a conversion per pixel.
-    Uint32 blendFormat = SDL_PIXELFORMAT_ARGB8888;
-    Uint32 opaqueFormat = SDL_PIXELFORMAT_ARGB8888;
+    // The pixel format of art and texts, opaque or not: the software renderer blends it into its
+    // 32-bit targets and copies it with stores that keep the pixels in the cache for the blends
+    // drawn over them next (a texture of the target's own format is copied past the cache).
+    Uint32 artFormat = SDL_PIXELFORMAT_ARGB8888;
+    // The still layer's format: the target's own, so that showing it is one plain copy of rows.
+    Uint32 layerFormat = SDL_PIXELFORMAT_ARGB8888;
     std::vector<SDL_Texture*> retired;
     // About 16 MB of textures in all: art 12 MB, texts 4 MB.
     TextureCache sprites{1024, std::size_t{12} << 20, &retired};

@@ -368,10 +368,10 @@ Window::Window(WindowOptions options) : impl_(std::make_unique<Impl>()) {
     gd->keepsPixels = !m.headless && (info.flags & SDL_RENDERER_SOFTWARE);
     gd->cutsToWholePixels = (info.flags & SDL_RENDERER_SOFTWARE) != 0;
     if (info.flags & SDL_RENDERER_SOFTWARE) {
-        // The software renderer draws into the window's own surface: opaque art in its format
-        // is copied row by row.
+        // The software renderer draws into the window's own surface: the still layer in its format
+        // is shown with a copy of rows.
         Uint32 surface = SDL_GetWindowPixelFormat(m.window);
-        if (surface != SDL_PIXELFORMAT_UNKNOWN && SDL_BYTESPERPIXEL(surface) == 4) gd->opaqueFormat = surface;
+        if (surface != SDL_PIXELFORMAT_UNKNOWN && SDL_BYTESPERPIXEL(surface) == 4) gd->layerFormat = surface;
         // Every blended pixel costs here: a still run of steps is kept as one picture.
         gd->stillLayers = SDL_RenderTargetSupported(r);
     }
