@@ -195,86 +195,97 @@ public:
                            : std::string(what) + " " + std::to_string(got) + ", not " + std::to_string(want);
     }
 
+    // A child process on this test's state: `body` runs in it and ends it with _exit; what it writes
+    // to the descriptor it is given reaches the parent through `*fromChild`. -1 without a child.
+    pid_t Child(int* fromChild, const std::function<void(int toParent)>& body) {
+        int fds[2];
+        if (pipe(fds) != 0) return -1;
+        const pid_t child = fork();
+        if (child == 0) {
+            close(fds[0]);
+            engine::Log::SetConsoleLevel(engine::LogLevel::Exception);
+            body(fds[1]);
+            _exit(1);  // every body ends the child itself
+        }
+        close(fds[1]);
+        if (child < 0) {
+            close(fds[0]);
+            return -1;
+        }
+        *fromChild = fds[0];
+        return child;
+    }
+    static int Reap(pid_t child) {
+        int status = 0;
+        waitpid(child, &status, 0);
+        return status;
+    }
+    // In a paying child: the game up to the moment before the payment, on the base coins.
+    void ReachPayment(const Path& path) {
+        LaunchChecked();
+        SetCoins(kBase);
+        if (!path.before(*this)) _exit(kNotReady);
+    }
+
     // One child: the game up to the moment before the payment, then the payment, stopped by the
     // commit hook after commit `stopAfter` (0: never). Its exit code says how it ended.
     int PayingChild(const Path& path, int stopAfter, int* commitsMade) {
-        int fds[2];
-        if (pipe(fds) != 0) return -1;
-        pid_t child = fork();
-        if (child == 0) {
-            close(fds[0]);
-            engine::Log::SetConsoleLevel(std::getenv("KLOG") ? engine::LogLevel::Info
-                                                             : engine::LogLevel::Exception);
-            LaunchChecked();
-            SetCoins(kBase);
-            if (!path.before(*this)) _exit(kNotReady);
+        int fd = -1;
+        const pid_t child = Child(&fd, [&](int toParent) {
+            ReachPayment(path);
             int commits = 0;
-            engine::Preferences::SetCommitHook([&commits, stopAfter, fd = fds[1]](const std::string&) {
+            engine::Preferences::SetCommitHook([&commits, stopAfter, toParent](const std::string&) {
                 ++commits;
-                if (write(fd, &commits, sizeof commits) != sizeof commits) _exit(1);
+                if (write(toParent, &commits, sizeof commits) != sizeof commits) _exit(1);
                 if (commits == stopAfter) _exit(kStopped);
             });
             path.pay(*this);
             Close();  // a quit: its own commits are kill points too
             _exit(ExitCode());
-        }
-        close(fds[1]);
+        });
+        if (child < 0) return -1;
         int value = 0;
-        while (read(fds[0], &value, sizeof value) == sizeof value) *commitsMade = value;
-        close(fds[0]);
-        int status = 0;
-        waitpid(child, &status, 0);
+        while (read(fd, &value, sizeof value) == sizeof value) *commitsMade = value;
+        close(fd);
+        const int status = Reap(child);
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     }
 
     // The same as PayingChild, ended by SIGKILL `delay` after the payment began. A child that
     // ends first reports how long its payment and quit took in `took`.
     int KilledChild(const Path& path, std::chrono::microseconds delay, std::chrono::microseconds* took) {
-        int fds[2];
-        if (pipe(fds) != 0) return -1;
-        pid_t child = fork();
-        if (child == 0) {
-            close(fds[0]);
-            engine::Log::SetConsoleLevel(std::getenv("KLOG") ? engine::LogLevel::Info
-                                                             : engine::LogLevel::Exception);
-            LaunchChecked();
-            SetCoins(kBase);
-            if (!path.before(*this)) _exit(kNotReady);
+        int fd = -1;
+        const pid_t child = Child(&fd, [&](int toParent) {
+            ReachPayment(path);
             const char go = 1;
-            if (write(fds[1], &go, 1) != 1) _exit(1);
+            if (write(toParent, &go, 1) != 1) _exit(1);
             const auto begun = std::chrono::steady_clock::now();
             path.pay(*this);
             Close();
             const long long us = std::chrono::duration_cast<std::chrono::microseconds>(
                                      std::chrono::steady_clock::now() - begun)
                                      .count();
-            if (write(fds[1], &us, sizeof us) != sizeof us) _exit(1);
+            if (write(toParent, &us, sizeof us) != sizeof us) _exit(1);
             _exit(ExitCode());
-        }
-        close(fds[1]);
+        });
+        if (child < 0) return -1;
         char go = 0;
-        if (read(fds[0], &go, 1) == 1) {
+        if (read(fd, &go, 1) == 1) {
             std::this_thread::sleep_for(delay);
             kill(child, SIGKILL);
         }
         long long us = 0;
-        if (read(fds[0], &us, sizeof us) == sizeof us) *took = std::chrono::microseconds(us);
-        close(fds[0]);
-        int status = 0;
-        waitpid(child, &status, 0);
+        if (read(fd, &us, sizeof us) == sizeof us) *took = std::chrono::microseconds(us);
+        close(fd);
+        const int status = Reap(child);
         if (WIFSIGNALED(status)) return kStopped;
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     }
 
     // The restart on what the paying child left, then the path's check; "" when all is well.
     std::string RestartAndCheck(const Path& path) {
-        int fds[2];
-        if (pipe(fds) != 0) return "no pipe";
-        pid_t child = fork();
-        if (child == 0) {
-            close(fds[0]);
-            engine::Log::SetConsoleLevel(std::getenv("KLOG") ? engine::LogLevel::Info
-                                                             : engine::LogLevel::Exception);
+        int fd = -1;
+        const pid_t child = Child(&fd, [&](int toParent) {
             LaunchChecked();
             Frames(5);
             std::string problem = path.check(*this);
@@ -284,17 +295,16 @@ public:
             if (!engine::Preferences::Current() || !engine::Preferences::Current()->IsPersistent())
                 problem += " (the store did not open)";
             Close();
-            if (write(fds[1], problem.data(), problem.size()) < 0) _exit(1);
+            if (write(toParent, problem.data(), problem.size()) < 0) _exit(1);
             _exit(0);
-        }
-        close(fds[1]);
+        });
+        if (child < 0) return "no child";
         std::string text;
         char buffer[256];
-        for (ssize_t n; (n = read(fds[0], buffer, sizeof buffer)) > 0;)
+        for (ssize_t n; (n = read(fd, buffer, sizeof buffer)) > 0;)
             text.append(buffer, static_cast<std::size_t>(n));
-        close(fds[0]);
-        int status = 0;
-        waitpid(child, &status, 0);
+        close(fd);
+        const int status = Reap(child);
         if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
             return "the restart failed, status " + std::to_string(status);
         return text;
