@@ -113,13 +113,16 @@ void Engine::Frame() {
     ProcessDestroys();
     scenes_->ProcessLoads(true);
     routines_->CollectGarbage();
-    if (activeDirty_) {
+    // The lists are walked past their holes; they are closed up only once holes make up half of
+    // them, so that a frame in which a few components switch off does not touch every entry.
+    if (activeHoles_ > kCompactAfter && activeHoles_ * 2 > active_.size()) {
         std::erase_if(active_, [](const Handle<Component>& h) { return !h; });
         for (std::size_t i = 0; i < active_.size(); ++i) active_[i]->activeIndex_ = static_cast<int>(i);
-        activeDirty_ = false;
-        hookListsDirty_ = true;
+        activeHoles_ = 0;
     }
-    if (hookListsDirty_) CompactHookLists();
+    if (staleHookEntries_ > kCompactAfter &&
+        staleHookEntries_ * 2 > starts_.size() + fixedUpdates_.size() + updates_.size() + lateUpdates_.size())
+        CompactHookLists();
     inFrame_ = false;
 }
 
@@ -162,7 +165,7 @@ void Engine::ForEachIn(std::vector<HookEntry>& list, Hook hook, std::uint8_t lac
         c = list[i].component.Get();
         if (c && ((lacksBit && (c->lacks_ & lacksBit)) || (!lacksBit && c->started_))) {
             list[i].component.Reset();  // the hook is empty for it, or it has started
-            hookListsDirty_ = true;
+            ++staleHookEntries_;
         }
     }
 }
@@ -173,7 +176,7 @@ void Engine::CompactHookLists() {
         return !c || c->activeSerial_ != e.serial || !c->enabledCalled_;
     };
     for (auto* list : {&starts_, &fixedUpdates_, &updates_, &lateUpdates_}) std::erase_if(*list, stale);
-    hookListsDirty_ = false;
+    staleHookEntries_ = 0;
 }
 
 void Engine::RunPhase(FramePhase phase) {
@@ -275,7 +278,9 @@ void Engine::UnregisterActive(Component* c) {
         active_[c->activeIndex_].Reset();
     c->activeIndex_ = -1;
     ++c->activeSerial_;  // its entries in the hook lists go stale
-    activeDirty_ = true;
+    ++activeHoles_;
+    staleHookEntries_ += !c->started_ + !(c->lacks_ & Component::kLacksFixedUpdate) +
+                         !(c->lacks_ & Component::kLacksUpdate) + !(c->lacks_ & Component::kLacksLateUpdate);
 }
 
 void Engine::QueueDestroy(SceneObject* obj) { destroyObjects_.emplace_back(obj); }

@@ -142,12 +142,13 @@ private:
     };
     std::vector<System> systems_;
     std::vector<std::function<void(bool)>> pauseListeners_;
-    std::vector<Handle<Component>> active_;  // components on active objects, enabled; nulls compacted
-    bool activeDirty_ = false;
+    std::vector<Handle<Component>> active_;  // components on active objects, enabled, with holes
+    std::size_t activeHoles_ = 0;            // slots emptied since the last compaction
+    static constexpr std::size_t kCompactAfter = 32;
     // The active components still to start, and those that have each per-frame hook, in the
     // order they became active.
     std::vector<HookEntry> starts_, fixedUpdates_, updates_, lateUpdates_;
-    bool hookListsDirty_ = false;
+    std::size_t staleHookEntries_ = 0;  // entries gone stale since the last compaction (about)
     std::vector<Handle<SceneObject>> destroyObjects_;
     std::vector<Handle<Component>> destroyComponents_;
 
