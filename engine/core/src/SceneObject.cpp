@@ -130,7 +130,7 @@ Component* SceneObject::AttachComponent(std::unique_ptr<Component> c) {
     raw->object_ = this;
     raw->ownerLive_ = &live_;
     components_.push_back(std::move(c));
-    ++structureStamp_;
+    structureChanged_ = ++structureStamp_;
     if (live_) {
         auto* engine = Engine::Current();
         raw->awoken_ = true;
@@ -165,7 +165,7 @@ void SceneObject::Destroy(Component* c) {
     }
     SceneObject* owner = c->object_;
     c->destroying_ = true;
-    ++structureStamp_;
+    owner->structureChanged_ = ++structureStamp_;
     if (c->enabledCalled_) {
         c->enabledCalled_ = false;
         engine->UnregisterActive(c);
@@ -176,7 +176,7 @@ void SceneObject::Destroy(Component* c) {
     auto it = std::find_if(owner->components_.begin(), owner->components_.end(),
                            [c](auto& p) { return p.get() == c; });
     if (it != owner->components_.end()) owner->components_.erase(it);
-    ++structureStamp_;
+    owner->structureChanged_ = ++structureStamp_;
 }
 
 void SceneObject::DestroyNow(SceneObject* obj) {
@@ -202,7 +202,7 @@ void SceneObject::RunDestroyHooks() {
         Component* c = h.Get();
         if (!c) continue;
         c->destroying_ = true;
-        ++structureStamp_;
+        c->object_->structureChanged_ = ++structureStamp_;
         if (engine) engine->Routines().StopAll(c);
         if (c->awoken_) Engine::Guard("OnTeardown", c, [c] { c->OnTeardown(); });
     }
@@ -296,7 +296,7 @@ void SceneObject::SetParent(SceneObject* parent, bool keepWorldPlace) {
         Scene* target = scene ? scene : &Engine::Current()->Scenes().Active();
         target->AdoptRoot(std::move(owned));
     }
-    ++structureStamp_;
+    structureChanged_ = ++structureStamp_;
     worldDirty_ = false;  // so that the call below marks the whole subtree
     TransformChanged();
     if (keepWorldPlace) {

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "WorldData.h"
 #include "engine/Engine.h"
 #include "engine/Log.h"
 #include "engine/SceneObject.h"
@@ -40,14 +41,6 @@ PhysicsQueries* Service(const char* what) {
     PhysicsQueries* p = PhysicsQueries::Current();
     if (!p) Log::Error(std::string("PhysicsQueries::") + what + " without a physics service");
     return p;
-}
-
-// The objects that hear about a collider's contacts: its own, and its rigidbody's if that differs.
-void Receivers(Hitbox& c, Handle<SceneObject> out[2]) {
-    out[0] = Handle<SceneObject>(c.GetObject());
-    out[1] = nullptr;
-    if (PhysicsBody* rb = c.OwnerBody(); rb && rb->GetObject() != c.GetObject())
-        out[1] = Handle<SceneObject>(rb->GetObject());
 }
 
 template <class F>
@@ -141,11 +134,15 @@ Hitbox* PhysicsQueries::ColliderOf(ColliderId id) const {
     return c && c->id_ == id ? c : nullptr;
 }
 
+physics::Body* PhysicsQueries::BodyOf(BodyId id) const { return world_.data_->GetBody(id); }
+bool PhysicsQueries::Valid(BodyId id) const { return world_.data_->GetBody(id) != nullptr; }
+bool PhysicsQueries::Valid(ColliderId id) const { return world_.data_->GetCollider(id) != nullptr; }
+
 void PhysicsQueries::SyncBody(PhysicsBody& rb) {
     SceneObject& obj = *rb.GetObject();
     // A body gone from the world, or of another type than asked, is made again.
-    const bool kept = rb.body_ && world_.IsValid(rb.body_) && world_.GetType(rb.body_) == rb.type_;
-    if (!kept) {
+    physics::Body* body = BodyOf(rb.body_);
+    if (!body || body->type != rb.type_) {
         if (rb.body_) rb.Release();
         rb.syncedStamp_ = obj.TransformStamp();
         BodyDef def = BodyAt(PoseOf(obj), rb.type_);
@@ -155,7 +152,7 @@ void PhysicsQueries::SyncBody(PhysicsBody& rb) {
         rb.lastWritten_ = obj.Position();
         return;
     }
-    world_.SetEnabled(rb.body_, rb.simulated_);
+    if (body->enabled != rb.simulated_) world_.SetEnabled(rb.body_, rb.simulated_);
     // A body whose object has not moved since it was synced keeps its place.
     const std::uint64_t stamp = obj.TransformStamp();
     if (stamp == rb.syncedStamp_) return;
@@ -163,8 +160,7 @@ void PhysicsQueries::SyncBody(PhysicsBody& rb) {
     const Pose pose = PoseOf(obj);
     // A ball's object moved by code since the last step (a tween, a teleport) moves the body.
     const bool moved = rb.type_ != BodyType::Dynamic || !(obj.Position() == rb.lastWritten_);
-    world_.SetTransform(rb.body_, moved ? pose.position : world_.GetPosition(rb.body_), pose.angle,
-                        pose.scale);
+    world_.SetTransform(rb.body_, moved ? pose.position : body->xf.position, pose.angle, pose.scale);
     rb.lastWritten_ = obj.Position();
 }
 
@@ -184,12 +180,12 @@ void PhysicsQueries::Watch(SceneObject& obj, bool onBall) {
 void PhysicsQueries::SyncCollider(Hitbox& c) {
     SceneObject& obj = *c.GetObject();
     Watch(obj, c.syncedOnBall_);  // before the transform is read below, so that its next move tells
-    // Nothing it follows changed since its last sync: no world item came or went, no component
-    // or parent was added or removed, no setting, shape or layer changed, and a collider with a
-    // body of its own was not moved.
-    if (c.syncedItems_ == world_.ItemsVersion() && c.lookupStamp_ == SceneObject::StructureStamp() &&
-        c.syncedSettings_ == settingsVersion_ && !c.shapeDirty_ && c.syncedLayer_ == obj.Layer() &&
-        (c.syncedOnBall_ || c.syncedStamp_ == obj.TransformStamp()))
+    // Nothing it follows changed since its last sync: no setting, shape or layer changed, a
+    // collider with a body of its own was not moved, no component or parent was added or removed
+    // on its object or up its parents, and its world items are still there, on the same body.
+    if (c.syncedSettings_ == settingsVersion_ && !c.shapeDirty_ && c.syncedLayer_ == obj.Layer() &&
+        (c.syncedOnBall_ || c.syncedStamp_ == obj.TransformStamp()) && LookupCurrent(c, obj) &&
+        ItemsCurrent(c))
         return;
     SyncColliderItems(c, obj);
     // Watched as what it is now (a ball's or not); the read makes its next move tell.
@@ -200,28 +196,57 @@ void PhysicsQueries::SyncCollider(Hitbox& c) {
     c.syncedLayer_ = obj.Layer();
 }
 
+bool PhysicsQueries::LookupCurrent(Hitbox& c, const SceneObject& obj) {
+    const std::uint64_t now = SceneObject::StructureStamp();
+    if (c.lookupStamp_ == now) return true;
+    if (c.lookupStamp_ == 0 || obj.StructureChangedSince(c.lookupStamp_)) return false;
+    c.lookupStamp_ = now;  // nothing on its way up changed: the bodies it found stand
+    return true;
+}
+
+void PhysicsQueries::Look(Hitbox& c, SceneObject& obj) {
+    if (LookupCurrent(c, obj)) return;
+    c.lookupStamp_ = SceneObject::StructureStamp();
+    c.ownRigidbody_ = Handle<PhysicsBody>(obj.Attached<PhysicsBody>());
+    c.attachedRigidbody_ = Handle<PhysicsBody>(c.OwnerBody());
+}
+
+bool PhysicsQueries::ItemsCurrent(Hitbox& c) {
+    const std::uint64_t now = world_.ItemsVersion();
+    if (c.syncedItems_ == now) return true;
+    // Items came or went somewhere: this collider's own are as it left them if they are all
+    // still there and it would sit on the same body now.
+    if (!Valid(c.id_) || !Valid(c.attachedTo_)) return false;
+    PhysicsBody* rb = c.ownRigidbody_.Get();
+    const bool onBall = rb && rb->IsLiveAndEnabled() && rb->type_ == BodyType::Dynamic && Valid(rb->body_);
+    if (onBall != c.syncedOnBall_ || !(c.attachedTo_ == (onBall ? rb->body_ : c.ownBody_))) return false;
+    c.syncedItems_ = now;
+    return true;
+}
+
+PhysicsBody* PhysicsQueries::OwnerBodyOf(Hitbox& c) {
+    SceneObject* obj = c.GetObject();
+    if (!obj) return nullptr;
+    Look(c, *obj);
+    return c.attachedRigidbody_.Get();
+}
+
 void PhysicsQueries::SyncColliderItems(Hitbox& c, SceneObject& obj) {
     BodyId target;
-    if (c.lookupStamp_ != SceneObject::StructureStamp()) {
-        c.lookupStamp_ = SceneObject::StructureStamp();
-        c.ownRigidbody_ = Handle<PhysicsBody>(obj.Attached<PhysicsBody>());
-        c.attachedRigidbody_ = Handle<PhysicsBody>(c.OwnerBody());
-    }
+    Look(c, obj);
     PhysicsBody* rb = c.ownRigidbody_.Get();
-    const bool onBall =
-        rb && rb->IsLiveAndEnabled() && rb->type_ == BodyType::Dynamic && world_.IsValid(rb->body_);
+    const bool onBall = rb && rb->IsLiveAndEnabled() && rb->type_ == BodyType::Dynamic && Valid(rb->body_);
     c.syncedOnBall_ = onBall;
     if (onBall) {
-        if (world_.IsValid(c.ownBody_)) world_.DestroyBody(c.ownBody_);  // takes the collider with it
+        if (Valid(c.ownBody_)) world_.DestroyBody(c.ownBody_);  // takes the collider with it
         c.ownBody_ = {};
         target = rb->body_;
     } else {
         // A still object's own body keeps its place.
         const std::uint64_t stamp = obj.TransformStamp();
-        if (!world_.IsValid(c.ownBody_) || stamp != c.syncedStamp_) {
+        if (!Valid(c.ownBody_) || stamp != c.syncedStamp_) {
             const Pose pose = PoseOf(obj);
-            if (!world_.IsValid(c.ownBody_))
-                c.ownBody_ = world_.CreateBody(BodyAt(pose, BodyType::Kinematic));
+            if (!Valid(c.ownBody_)) c.ownBody_ = world_.CreateBody(BodyAt(pose, BodyType::Kinematic));
             world_.SetTransform(c.ownBody_, pose.position, pose.angle, pose.scale);
             c.syncedStamp_ = stamp;
         }
@@ -229,8 +254,8 @@ void PhysicsQueries::SyncColliderItems(Hitbox& c, SceneObject& obj) {
         world_.SetEnabled(c.ownBody_, !owner || owner->simulated_);
         target = c.ownBody_;
     }
-    if (world_.IsValid(c.id_) && !(c.attachedTo_ == target)) world_.DestroyCollider(c.id_);
-    if (!world_.IsValid(c.id_)) {
+    if (Valid(c.id_) && !(c.attachedTo_ == target)) world_.DestroyCollider(c.id_);
+    if (!Valid(c.id_)) {
         ColliderDef def;
         def.shape = c.LocalShape();
         def.layer = obj.Layer();
@@ -288,10 +313,11 @@ void PhysicsQueries::WriteBack() {
     float parentZ = 0;
     for (auto& h : bodies_) {
         PhysicsBody* rb = h.Get();
-        if (!rb || !rb->IsLiveAndEnabled() || rb->type_ != BodyType::Dynamic || !world_.IsValid(rb->body_))
-            continue;
+        if (!rb || !rb->IsLiveAndEnabled() || rb->type_ != BodyType::Dynamic) continue;
+        const physics::Body* body = BodyOf(rb->body_);
+        if (!body) continue;
         SceneObject& obj = *rb->GetObject();
-        const Vec2 p = world_.GetPosition(rb->body_);
+        const Vec2 p = body->xf.position;
         const float z = obj.Position().z;
         if (const SceneObject* up = obj.Parent()) {
             if (up != parent || up->TransformStamp() != parentStamp) {
@@ -320,6 +346,14 @@ void PhysicsQueries::Step(float dt) {
 
 // ---------------------------------------------------------------- contacts
 
+// The objects that hear about a collider's contacts: its own, and its rigidbody's if that differs.
+void PhysicsQueries::Receivers(Hitbox& c, Handle<SceneObject> out[2]) {
+    out[0] = Handle<SceneObject>(c.GetObject());
+    out[1] = nullptr;
+    if (PhysicsBody* rb = OwnerBodyOf(c); rb && rb->GetObject() != c.GetObject())
+        out[1] = Handle<SceneObject>(rb->GetObject());
+}
+
 void PhysicsQueries::Deliver(const ContactEvent& e) {
     Hitbox* ballHitbox = ColliderOf(e.ballHitbox);
     Hitbox* shapeCollider = ColliderOf(e.collider);
@@ -345,7 +379,7 @@ void PhysicsQueries::Deliver(const ContactEvent& e) {
         c.collider = other;
         c.otherHitbox = own;
         if (Hitbox* o = other.Get()) {
-            c.rigidbody = Handle<PhysicsBody>(o->OwnerBody());
+            c.rigidbody = Handle<PhysicsBody>(OwnerBodyOf(*o));
             c.hitObject = Handle<SceneObject>(o->GetObject());
         }
         c.point = e.point;

@@ -139,13 +139,16 @@ TEST_F(SceneFixture, ABodyNotSimulatedStaysWhereItIs) {
 }
 
 // After steps in which nothing changed, each change to what a collider follows reaches the
-// world by the next query: a bar at world (1, 0), 0.2 x 1 on BG, with a static body on its object.
+// world by the next query: a bar at world (1, 0), 0.2 x 1 on BG, with a static body on its object
+// and a stopped one on its parent (which rules the bar's collider only once the bar's own is gone).
 TEST_F(SceneFixture, AChangeAfterStillStepsReachesTheWorld) {
     struct Parts {
+        Engine* engine;
         SceneObject* parent;
         SceneObject* bar;
         BoxHitbox* box;
         PhysicsBody* body;
+        PhysicsBody* stopped;
     };
     struct Case {
         const char* what;
@@ -182,6 +185,25 @@ TEST_F(SceneFixture, AChangeAfterStillStepsReachesTheWorld) {
         {"the body stopped", [](Parts& p) { p.body->SetSimulated(false); }, NAN},
         {"the box switched off", [](Parts& p) { p.box->SetEnabled(false); }, NAN},
         {"the object switched off", [](Parts& p) { p.bar->SetLive(false); }, NAN},
+        {"the object's own body went", [](Parts& p) { SceneObject::Destroy(p.body); }, NAN},
+        {"the stopped body above went, after still steps under it",
+         [](Parts& p) {
+             SceneObject::Destroy(p.body);
+             p.engine->RunFrames(3);
+             SceneObject::Destroy(p.stopped);
+         },
+         0.9f - 0.07f},
+        {"a stopped body came between, after still steps",
+         [](Parts& p) {
+             SceneObject::Destroy(p.body);
+             SceneObject::Destroy(p.stopped);
+             p.engine->RunFrames(3);
+             SceneObject* middle = SceneObject::Create("middle", p.parent);
+             middle->Attach<PhysicsBody>(BodyType::Static)->SetSimulated(false);
+             p.engine->RunFrames(3);
+             p.bar->SetParent(middle);
+         },
+         NAN},
         {"a trigger unseen",
          [](Parts& p) {
              PhysicsQueries::SetQueriesSeeTriggers(false);
@@ -192,7 +214,10 @@ TEST_F(SceneFixture, AChangeAfterStillStepsReachesTheWorld) {
     const LayerBits bg = PhysicsQueries::MaskOf({"BG"});
     for (const Case& c : cases) {
         Parts p;
+        p.engine = &engine;
         p.parent = SceneObject::Create("parent");
+        p.stopped = p.parent->Attach<PhysicsBody>(BodyType::Static);
+        p.stopped->SetSimulated(false);
         p.bar = SceneObject::Create("bar", p.parent);
         p.bar->SetLayer(PhysicsQueries::LayerIndex("BG"));
         p.bar->SetPosition({1, 0, 0});
@@ -237,6 +262,21 @@ TEST_F(SceneFixture, BallsMeetWallsWhereTheyWereMoved) {
     still->SetPosition({2.5f, 2, 99});
     EXPECT_EQ(PhysicsQueries::FindInCircle({2.5f, 2}, 0.01f), still->Attached<CircleHitbox>());
     EXPECT_EQ(PhysicsQueries::FindInCircle({2, 2}, 0.01f), nullptr);
+
+    // A ball's body switched off leaves its circle where the ball is; switched on again, the
+    // body carries it, though no setting or component changed meanwhile.
+    auto* stillBody = still->Attached<PhysicsBody>();
+    stillBody->SetEnabled(false);
+    engine.RunFrames(3);
+    EXPECT_EQ(PhysicsQueries::FindInCircle({2.5f, 2}, 0.01f), still->Attached<CircleHitbox>());
+    stillBody->SetEnabled(true);
+    engine.RunFrames(1);
+    stillBody->SetVelocity({0, 5});
+    engine.RunFrames(10);
+    const Vec3 flown = still->Position();
+    EXPECT_GT(flown.y, 2.5f);
+    EXPECT_EQ(PhysicsQueries::FindInCircle({flown.x, flown.y}, 0.01f), still->Attached<CircleHitbox>());
+    EXPECT_EQ(PhysicsQueries::FindInCircle({2.5f, 2}, 0.01f), nullptr);
 
     // A box on a child of a flying ball is carried along by the ball's own moves.
     SceneObject* carrier = Ball({-2, -2}, {0, 0});

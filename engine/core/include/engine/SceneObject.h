@@ -143,6 +143,13 @@ public:
     // Changes whenever any object gains or loses a component or a parent: what a component
     // looked up on its object or up its parents may have changed.
     static std::uint64_t StructureStamp() { return structureStamp_; }
+    // Whether this object or a parent gained or lost a component or a parent after `stamp` (a
+    // value of StructureStamp()): if not, what was looked up on it or up its parents then stands.
+    bool StructureChangedSince(std::uint64_t stamp) const {
+        for (const SceneObject* o = this; o; o = o->parent_)
+            if (o->structureChanged_ > stamp) return true;
+        return false;
+    }
     Vec2 LocalToWorld(Vec2 local) const { return WorldMatrix().Apply(local); }
     Vec2 WorldToLocal(Vec2 world) const { return WorldMatrix().Inverse().Apply(world); }
     // Shorthands the tween helpers bind to.
@@ -229,6 +236,7 @@ private:
     mutable float worldZ_ = 0;
     mutable std::uint64_t worldStamp_ = 0;
     mutable bool worldDirty_ = true;
+    std::uint64_t structureChanged_ = 0;  // StructureStamp() at this object's own last change
     static inline std::uint64_t structureStamp_ = 1;
 };
 

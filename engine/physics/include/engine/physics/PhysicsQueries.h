@@ -27,6 +27,9 @@ namespace engine {
 
 class Engine;
 class Hitbox;
+namespace physics {
+struct Body;
+}
 class PhysicsBody;
 
 struct ShapeHit {
@@ -93,7 +96,17 @@ private:
         PhysicsQueries& owner;
         bool movesMatter;
     };
+    physics::Body* BodyOf(BodyId id) const;
+    bool Valid(BodyId id) const;
+    bool Valid(ColliderId id) const;
     void Watch(SceneObject& obj, bool onBall);
+    // The bodies a collider found on its object and up its parents, looked up again only after
+    // a component or a parent on that way came or went.
+    static bool LookupCurrent(Hitbox& c, const SceneObject& obj);
+    static void Look(Hitbox& c, SceneObject& obj);
+    static PhysicsBody* OwnerBodyOf(Hitbox& c);
+    static void Receivers(Hitbox& c, Handle<SceneObject> out[2]);
+    bool ItemsCurrent(Hitbox& c);
     void SyncColliders();
     void SyncBody(PhysicsBody& rb);
     void SyncCollider(Hitbox& c);

@@ -109,6 +109,8 @@ public:
                          const QueryFilter& filter = {}) const;
 
 private:
+    // The scene side reads and checks bodies every step, for every ball: inline, not by call.
+    friend class PhysicsQueries;
     std::unique_ptr<physics::WorldData> data_;
 };
 
