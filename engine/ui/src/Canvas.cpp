@@ -94,7 +94,11 @@ void Canvas::UpdateRoot() {
     if (!o || !isRootCanvas()) return;
     RectTransform* rt = RectTransform::Of(o);
     Vec2 screen = Camera::ViewSize();
-    if (auto* scaler = o->Attached<CanvasFit>())
+    if (fitLookedUp_ == 0 || o->StructureChangedSince(fitLookedUp_)) {
+        fit_ = Handle<CanvasFit>(o->Attached<CanvasFit>());
+        fitLookedUp_ = SceneObject::StructureStamp();
+    }
+    if (auto* scaler = fit_.Get())
         if (scaler->IsEnabled()) scaleFactor_ = scaler->ScaleFor(screen);
     float s = scaleFactor_ > 0 ? scaleFactor_ : 1;
     rt->SetAnchors({0, 0}, {0, 0});

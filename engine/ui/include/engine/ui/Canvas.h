@@ -6,6 +6,8 @@
 //                       (cameras by depth, then sort order); its elements have world positions
 //                       in that camera's world. Without a camera it behaves as an overlay.
 // A nested canvas with ownDrawOrder draws its subtree as its own layer at its sort order.
+#include <cstdint>
+
 #include "engine/Handle.h"
 #include "engine/Math.h"
 #include "engine/ui/UiComponent.h"
@@ -18,6 +20,8 @@ struct Affine;
 namespace engine::ui {
 
 enum class CanvasMode { Overlay, CameraView };
+
+class CanvasFit;
 
 class Canvas : public UiComponent {
 public:
@@ -66,6 +70,9 @@ private:
     bool overrideSorting_ = false;
     float scaleFactor_ = 1;
     int serial_ = 0;
+    // The object's CanvasFit, looked up again only after the object's components changed.
+    Handle<CanvasFit> fit_;
+    std::uint64_t fitLookedUp_ = 0;
 };
 
 // Scales a root canvas to the screen: with a reference resolution of 640 x 1136 and match 0
