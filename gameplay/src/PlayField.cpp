@@ -64,11 +64,13 @@ public:
     Vec2 size{0.9f, 0.9f};
     std::function<void()> onClick;
     void Update() override {
+        // The main camera is sought only for a release: most frames have none.
         engine::InputSystem* input = engine::Input::Current();
-        engine::Camera* cam = engine::Camera::Main();
-        if (!input || !cam || !onClick) return;
+        if (!input || !onClick) return;
         const engine::PointerState p = input->GamePointer();
         if (!p.up) return;
+        engine::Camera* cam = engine::Camera::Main();
+        if (!cam) return;
         const Vec3 w = cam->WorldFromScreen({p.position.x, p.position.y, 0});
         const Vec3 c = GetObject()->Position();
         if (std::fabs(w.x - c.x) <= size.x / 2 && std::fabs(w.y - c.y) <= size.y / 2) onClick();
@@ -108,12 +110,21 @@ public:
             });
     }
     void Update() override {
-        if (GameManager* gm = manager.Get(); gm && level)
+        // Written again only when the number changed: nothing else writes this text.
+        if (GameManager* gm = manager.Get();
+            gm && level && (level != shownOn_ || gm->currentLevel != shown_)) {
             level->SetText("第 " + std::to_string(gm->currentLevel) + " 关");
+            shownOn_ = level;
+            shown_ = gm->currentLevel;
+        }
     }
     void OnTeardown() override {
         if (GameManager* gm = manager.Get()) gm->OnUpdateBallCount.Remove(listener);
     }
+
+private:
+    const engine::WorldText* shownOn_ = nullptr;
+    int shown_ = 0;
 };
 
 // A block panel without its button is aimed through: its face then lets the aim show through.

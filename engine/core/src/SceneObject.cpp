@@ -329,11 +329,13 @@ SceneObject* SceneObject::Find(std::string_view path) const {
 // ---------------------------------------------------------------- transform
 
 Affine SceneObject::LocalMatrix() const {
+    // Most objects never turn: cos(+-0) is 1 and sin(+-0) is the zero itself, without the calls.
+    const auto cosOf = [](float rad) { return rad == 0 ? 1.0f : std::cos(rad); };
     float rad = localAngles_.z * math::kDeg2Rad;
-    float cz = std::cos(rad), sz = std::sin(rad);
+    float cz = cosOf(rad), sz = rad == 0 ? rad : std::sin(rad);
     // Turning about x or y foreshortens the other axis (the coin flip turns about y).
-    float sx = localScale_.x * std::cos(localAngles_.y * math::kDeg2Rad);
-    float sy = localScale_.y * std::cos(localAngles_.x * math::kDeg2Rad);
+    float sx = localScale_.x * cosOf(localAngles_.y * math::kDeg2Rad);
+    float sy = localScale_.y * cosOf(localAngles_.x * math::kDeg2Rad);
     return {cz * sx, sz * sx, -sz * sy, cz * sy, localPosition_.x, localPosition_.y};
 }
 

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <functional>
+
 #include "EngineTestUtil.h"
 #include "engine/Log.h"
 #include "engine/Scene.h"
@@ -156,6 +159,63 @@ TEST_F(SceneObjectTest, FindByTypeAndTag) {
     EXPECT_EQ(a->AttachedBelow<Host>(), a->Attached<Host>());
     auto* c = SceneObject::Create("c", b);
     EXPECT_EQ(c->AttachedAbove<Host>(), b->Attached<Host>());
+}
+
+// A component of a final class is found by its exact type; others on the object are passed over.
+TEST_F(SceneObjectTest, AttachedFindsAFinalClassAmongOthers) {
+    struct Leaf final : Component {};
+    auto* o = SceneObject::Create("o");
+    o->Attach<Host>();
+    EXPECT_EQ(o->Attached<Leaf>(), nullptr);
+    auto* leaf = o->Attach<Leaf>();
+    EXPECT_EQ(o->Attached<Leaf>(), leaf);
+    EXPECT_EQ(o->Attached<Component>(), o->AttachedAt(0));
+    SceneObject::Destroy(leaf);
+    EXPECT_EQ(o->Attached<Leaf>(), nullptr);
+}
+
+// What was looked up on an object or up its parents stands until a component or a parent on that
+// way changes; changes beside or below it do not count.
+TEST_F(SceneObjectTest, StructureChangesCountOnTheWayUpOnly) {
+    struct Tree {
+        SceneObject *top, *mid, *leaf, *child, *aside;
+    };
+    struct Case {
+        const char* what;
+        std::function<void(Tree&)> change;
+        bool counts;
+    } cases[] = {
+        {"a component on the object", [](Tree& t) { t.leaf->Attach<Host>(); }, true},
+        {"a component on a parent", [](Tree& t) { t.mid->Attach<Host>(); }, true},
+        {"a component gone from the top", [](Tree& t) { SceneObject::Destroy(t.top->Attached<Host>()); },
+         true},
+        {"the object moved under another parent", [](Tree& t) { t.leaf->SetParent(t.aside); }, true},
+        {"a parent moved under another", [](Tree& t) { t.mid->SetParent(t.aside); }, true},
+        {"a child destroyed", [](Tree& t) { SceneObject::DestroyNow(t.child); }, false},
+        {"a component on a child", [](Tree& t) { t.child->Attach<Host>(); }, false},
+        {"a component beside", [](Tree& t) { t.aside->Attach<Host>(); }, false},
+        {"an object made beside", [](Tree& t) { SceneObject::Create("new", t.aside); }, false},
+        {"the object moved and turned",
+         [](Tree& t) {
+             t.leaf->SetPosition({1, 2, 0});
+         },
+         false},
+    };
+    for (const Case& c : cases) {
+        Tree t;
+        t.top = SceneObject::Create("top");
+        t.top->Attach<Host>();
+        t.mid = SceneObject::Create("mid", t.top);
+        t.leaf = SceneObject::Create("leaf", t.mid);
+        t.child = SceneObject::Create("child", t.leaf);
+        t.aside = SceneObject::Create("aside");
+        const std::uint64_t before = SceneObject::StructureStamp();
+        EXPECT_FALSE(t.leaf->StructureChangedSince(before)) << c.what;
+        c.change(t);
+        EXPECT_EQ(t.leaf->StructureChangedSince(before), c.counts) << c.what;
+        SceneObject::DestroyNow(t.top);
+        SceneObject::DestroyNow(t.aside);
+    }
 }
 
 TEST_F(SceneObjectTest, ThrowingHookIsLoggedAndFrameGoesOn) {

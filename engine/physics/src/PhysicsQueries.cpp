@@ -318,6 +318,10 @@ void PhysicsQueries::WriteBack() {
         if (!body) continue;
         SceneObject& obj = *rb->GetObject();
         const Vec2 p = body->xf.position;
+        // A ball that stayed where the last write-back put it, whose object and parents did not
+        // move since, would be written the same place again.
+        if (rb->writtenStamp_ != 0 && p == rb->writtenFrom_ && obj.TransformStamp() == rb->writtenStamp_)
+            continue;
         const float z = obj.Position().z;
         if (const SceneObject* up = obj.Parent()) {
             if (up != parent || up->TransformStamp() != parentStamp) {
@@ -334,6 +338,8 @@ void PhysicsQueries::WriteBack() {
         rb->lastWritten_ = obj.Position();
         // The body's own move is no move of the object to pass back at the next sync.
         rb->syncedStamp_ = obj.TransformStamp();
+        rb->writtenFrom_ = p;
+        rb->writtenStamp_ = rb->syncedStamp_;
     }
 }
 

@@ -278,6 +278,17 @@ TEST_F(SceneFixture, BallsMeetWallsWhereTheyWereMoved) {
     EXPECT_EQ(PhysicsQueries::FindInCircle({flown.x, flown.y}, 0.01f), still->Attached<CircleHitbox>());
     EXPECT_EQ(PhysicsQueries::FindInCircle({2.5f, 2}, 0.01f), nullptr);
 
+    // A resting ball under a parent, after still steps, goes where its parent takes it.
+    SceneObject* holder = SceneObject::Create("holder");
+    SceneObject* held = Ball({-3, 3}, {0, 0});
+    held->SetParent(holder);
+    engine.RunFrames(3);
+    holder->SetPosition({0.5f, 0.25f, 0});
+    engine.RunFrames(3);
+    EXPECT_NEAR(held->Position().x, -2.5f, 1e-5f);
+    EXPECT_NEAR(held->Position().y, 3.25f, 1e-5f);
+    EXPECT_EQ(PhysicsQueries::FindInCircle({-2.5f, 3.25f}, 0.01f), held->Attached<CircleHitbox>());
+
     // A box on a child of a flying ball is carried along by the ball's own moves.
     SceneObject* carrier = Ball({-2, -2}, {0, 0});
     SceneObject* flag = SceneObject::Create("flag", carrier);

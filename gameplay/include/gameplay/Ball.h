@@ -20,7 +20,7 @@ class SceneObject;
 class SpriteView;
 }  // namespace engine
 
-class Ball : public engine::Component, public engine::ContactHandler {
+class Ball final : public engine::Component, public engine::ContactHandler {
 public:
     float speed = 7;  // world units per second
     bool IsCopyBall = false;

@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <typeinfo>
 #include <vector>
 
 #include "engine/Component.h"
@@ -254,8 +255,15 @@ T* SceneObject::Attach(Args&&... args) {
 template <class T>
 T* SceneObject::Attached() const {
     for (auto& c : components_)
-        if (!c->destroying_)
-            if (auto* t = dynamic_cast<T*>(c.get())) return t;
+        if (!c->destroying_) {
+            // A final class has no subclasses: its components are those of exactly its type,
+            // told by a compare of type names rather than a walk of the class tree.
+            if constexpr (std::is_final_v<T>) {
+                if (typeid(*c) == typeid(T)) return static_cast<T*>(c.get());
+            } else if (auto* t = dynamic_cast<T*>(c.get())) {
+                return t;
+            }
+        }
     return nullptr;
 }
 

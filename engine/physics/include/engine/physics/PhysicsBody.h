@@ -39,8 +39,10 @@ private:
     bool simulated_ = true;
     Vec2 velocity_{};  // kept while no world body exists
     BodyId body_{};
-    Vec3 lastWritten_{};             // the object position the last step wrote; any other means a teleport
-    std::uint64_t syncedStamp_ = 0;  // the object's transform stamp the body last took
+    Vec3 lastWritten_{};              // the object position the last step wrote; any other means a teleport
+    std::uint64_t syncedStamp_ = 0;   // the object's transform stamp the body last took
+    Vec2 writtenFrom_{};              // the body position of the last write-back
+    std::uint64_t writtenStamp_ = 0;  // and the object's transform stamp right after it
 };
 
 }  // namespace engine
