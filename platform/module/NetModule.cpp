@@ -6,6 +6,7 @@
 #include <ctime>
 #include <fstream>
 #include <memory>
+#include <stdexcept>
 #include <utility>
 
 #include "NetModuleApi.h"
@@ -21,14 +22,25 @@ std::pair<time_t, time_t> SecondsAndMicros(double s) {
     return {sec, static_cast<time_t>((s - static_cast<double>(sec)) * 1e6)};
 }
 
-HttpResponse Exchange(const HttpRequest& r, HttpStop* stop) {
+// The client, or none for an address cpp-httplib refuses (it throws for a scheme it does not speak).
+std::unique_ptr<httplib::Client> MakeClient(const std::string& schemeHost) {
+    try {
+        auto client = std::make_unique<httplib::Client>(schemeHost);
+        if (client->is_valid()) return client;
+    } catch (const std::exception&) {
+    }
+    return nullptr;
+}
+
+HttpResponse Send(const HttpRequest& r, HttpStop* stop) {
     HttpResponse answer;
-    httplib::Client client(r.schemeHost);
-    if (!client.is_valid()) {
+    const std::unique_ptr<httplib::Client> made = MakeClient(r.schemeHost);
+    if (!made) {
         answer.unusableAddress = true;
         answer.error = "the address cannot be used";
         return answer;
     }
+    httplib::Client& client = *made;
     const auto [cs, cus] = SecondsAndMicros(r.connectSeconds);
     const auto [rs, rus] = SecondsAndMicros(r.readSeconds);
     const auto [ws, wus] = SecondsAndMicros(r.writeSeconds);
@@ -60,8 +72,14 @@ HttpResponse Exchange(const HttpRequest& r, HttpStop* stop) {
         answer.error = "the request was stopped";
         return answer;
     }
+    // Detached before the client goes, however the exchange ends.
+    struct Detach {
+        HttpStop* from;
+        ~Detach() {
+            if (from) from->Detach();
+        }
+    } detach{stop};
     auto res = client.send(req);
-    if (stop) stop->Detach();
     if (!res) {
         answer.error = httplib::to_string(res.error());
         return answer;
@@ -124,6 +142,17 @@ std::string Md5HexOfFile(const std::string& path) {
         text += kHex[digest[i] & 15];
     }
     return text;
+}
+
+// No exception leaves the module.
+HttpResponse Exchange(const HttpRequest& r, HttpStop* stop) {
+    try {
+        return Send(r, stop);
+    } catch (const std::exception& e) {
+        HttpResponse answer;
+        answer.error = e.what();
+        return answer;
+    }
 }
 
 const platform::net::ModuleApi kApi{platform::net::kModuleApiVersion, Exchange, Aes128Cbc, Md5HexOfFile};
