@@ -259,7 +259,8 @@ T* SceneObject::Attached() const {
             // A final class has no subclasses: its components are those of exactly its type,
             // told by a compare of type names rather than a walk of the class tree.
             if constexpr (std::is_final_v<T>) {
-                if (typeid(*c) == typeid(T)) return static_cast<T*>(c.get());
+                const Component& component = *c;
+                if (typeid(component) == typeid(T)) return static_cast<T*>(c.get());
             } else if (auto* t = dynamic_cast<T*>(c.get())) {
                 return t;
             }
