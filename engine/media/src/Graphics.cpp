@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "Blend.h"
 #include "MediaInternal.h"
 #include "engine/Log.h"
 #include "engine/media/Text.h"
@@ -327,7 +328,17 @@ SDL_Texture* MakeTexture(GraphicsData& d, SDL_Surface* s, bool opaque) {
         s = c;
         if (!s) return nullptr;
     }
-    SDL_Texture* tex = SDL_CreateTextureFromSurface(d.renderer, s);
+    SDL_Texture* tex = nullptr;
+    if (d.software) {
+        // A streaming texture: our own blend reads its pixels where the renderer keeps them.
+        tex = SDL_CreateTexture(d.renderer, format, SDL_TEXTUREACCESS_STREAMING, s->w, s->h);
+        if (tex && SDL_UpdateTexture(tex, nullptr, s->pixels, s->pitch) != 0) {
+            SDL_DestroyTexture(tex);
+            tex = nullptr;
+        }
+    } else {
+        tex = SDL_CreateTextureFromSurface(d.renderer, s);
+    }
     SDL_FreeSurface(s);
     if (!tex) return nullptr;
     ++d.textureChanges;
@@ -381,6 +392,65 @@ void SetClipWithin(GraphicsData& d, const SDL_Rect* clip) {
     SDL_RenderSetClipRect(d.renderer, &within);
 }
 
+// Blends the texture's `part` (all of it when null) onto the window at `to` (view coordinates)
+// with our own row loop, as SDL's blitter would; false, with nothing drawn, where SDL must draw it:
+// another target (a still layer being built), a scaled copy, a format or SDL build we do not match.
+bool BlendOwn(GraphicsData& d, SDL_Texture* tex, const SDL_Rect* part, const SDL_Rect& to) {
+    if (!d.ownBlend || !d.software) return false;
+    SDL_Renderer* r = d.renderer;
+    Uint32 format = 0;
+    int access = 0, tw = 0, th = 0;
+    if (SDL_GetRenderTarget(r) || SDL_QueryTexture(tex, &format, &access, &tw, &th) != 0 ||
+        format != SDL_PIXELFORMAT_ARGB8888 || access != SDL_TEXTUREACCESS_STREAMING)
+        return false;
+    const SDL_Rect src = part ? *part : SDL_Rect{0, 0, tw, th};
+    if (src.w != to.w || src.h != to.h || src.w <= 0 || src.h <= 0 || src.x < 0 || src.y < 0 ||
+        src.x + src.w > tw || src.y + src.h > th)
+        return false;
+    SDL_Surface* target = SDL_GetWindowSurface(SDL_RenderGetWindow(r));
+    if (!target || SDL_MUSTLOCK(target) || target->format->BytesPerPixel != 4) return false;
+    if (target->format->format != d.blendCheckedFormat) {
+        d.blendCheckedFormat = target->format->format;
+        d.blendMatches = media::BlendMatchesSdl(target->format->format);
+    }
+    int ow = 0, oh = 0;
+    float sx = 0, sy = 0;
+    SDL_RenderGetScale(r, &sx, &sy);
+    if (!d.blendMatches || SDL_GetRendererOutputSize(r, &ow, &oh) != 0 || ow != target->w ||
+        oh != target->h || sx != 1 || sy != 1)
+        return false;
+    // Clipped as the renderer clips: to its viewport, within its clip rectangle when one is on.
+    SDL_Rect view, clip;
+    SDL_RenderGetViewport(r, &view);
+    clip = view;
+    if (SDL_RenderIsClipEnabled(r)) {
+        SDL_Rect c;
+        SDL_RenderGetClipRect(r, &c);
+        c.x += view.x;
+        c.y += view.y;
+        if (!SDL_IntersectRect(&c, &view, &clip)) return true;
+    }
+    const SDL_Rect bounds{0, 0, target->w, target->h};
+    const SDL_Rect placed{view.x + to.x, view.y + to.y, to.w, to.h};
+    SDL_Rect drawn;
+    if (!SDL_IntersectRect(&clip, &bounds, &clip) || !SDL_IntersectRect(&placed, &clip, &drawn)) return true;
+    SDL_RenderFlush(r);  // what is queued lies under these pixels
+    void* pixels = nullptr;
+    int pitch = 0;
+    if (SDL_LockTexture(tex, nullptr, &pixels, &pitch) != 0) return false;
+    const auto* from = static_cast<const Uint8*>(pixels) +
+                       static_cast<std::ptrdiff_t>(src.y + drawn.y - placed.y) * pitch +
+                       static_cast<std::ptrdiff_t>(src.x + drawn.x - placed.x) * 4;
+    auto* into = static_cast<Uint8*>(target->pixels) + static_cast<std::ptrdiff_t>(drawn.y) * target->pitch +
+                 static_cast<std::ptrdiff_t>(drawn.x) * 4;
+    for (int y = 0; y < drawn.h; ++y)
+        media::BlendRow(
+            reinterpret_cast<const std::uint32_t*>(from + static_cast<std::ptrdiff_t>(y) * pitch),
+            reinterpret_cast<std::uint32_t*>(into + static_cast<std::ptrdiff_t>(y) * target->pitch), drawn.w);
+    SDL_UnlockTexture(tex);
+    return true;
+}
+
 // A blended copy of art with an opaque core: the core is copied plainly (blending an opaque pixel
 // gives the pixel itself, at many times the cost), the rim around it blended.
 void RunCopyAroundCore(GraphicsData& d, const DrawCommand& c) {
@@ -388,13 +458,13 @@ void RunCopyAroundCore(GraphicsData& d, const DrawCommand& c) {
     SDL_Rect core;
     SDL_SetTextureBlendMode(c.texture, SDL_BLENDMODE_BLEND);
     if (!SDL_IntersectRect(&c.core, &src, &core)) {
-        SDL_RenderCopy(d.renderer, c.texture, &src, &c.rect);
+        if (!BlendOwn(d, c.texture, &src, c.rect)) SDL_RenderCopy(d.renderer, c.texture, &src, &c.rect);
         return;
     }
-    auto draw = [&](SDL_Rect part) {
+    auto draw = [&](SDL_Rect part, bool blended = true) {
         if (part.w <= 0 || part.h <= 0) return;
         const SDL_Rect to{c.rect.x + part.x - src.x, c.rect.y + part.y - src.y, part.w, part.h};
-        SDL_RenderCopy(d.renderer, c.texture, &part, &to);
+        if (!blended || !BlendOwn(d, c.texture, &part, to)) SDL_RenderCopy(d.renderer, c.texture, &part, &to);
     };
     const int coreBottom = core.y + core.h, srcBottom = src.y + src.h;
     draw({src.x, src.y, src.w, core.y - src.y});
@@ -402,7 +472,7 @@ void RunCopyAroundCore(GraphicsData& d, const DrawCommand& c) {
     draw({src.x, core.y, core.x - src.x, core.h});
     draw({core.x + core.w, core.y, src.x + src.w - (core.x + core.w), core.h});
     SDL_SetTextureBlendMode(c.texture, SDL_BLENDMODE_NONE);
-    draw(core);
+    draw(core, false);
     SDL_SetTextureBlendMode(c.texture, SDL_BLENDMODE_BLEND);
 }
 
@@ -423,6 +493,9 @@ void Run(GraphicsData& d, const DrawCommand& c) {
                 RunCopyAroundCore(d, c);
                 break;
             }
+            if (c.blend == SDL_BLENDMODE_BLEND &&
+                BlendOwn(d, c.texture, c.src.w > 0 ? &c.src : nullptr, c.rect))
+                break;
             SDL_SetTextureBlendMode(c.texture, c.blend);
             SDL_RenderCopy(r, c.texture, c.src.w > 0 ? &c.src : nullptr, &c.rect);
             break;
@@ -999,6 +1072,7 @@ void Graphics::ClearCaches() {
     d_->rastered.clear();
 }
 
+void Graphics::SetOwnBlend(bool on) { d_->ownBlend = on; }
 void Graphics::SetStillLayers(bool on) { d_->stillLayers = on && SDL_RenderTargetSupported(d_->renderer); }
 
 void Graphics::BeginFrame(Color letterbox) {

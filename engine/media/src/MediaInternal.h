@@ -195,6 +195,12 @@ struct GraphicsData {
         std::optional<SDL_Color> under;  // the colour under steps that do not cover the view
         int w = 0, h = 0;
     };
+    bool software = false;  // SDL's software renderer draws (into the window's surface)
+    // Blended copies onto the window go through our own row loop (software renderer only), once
+    // it is seen to give SDL's bytes for the window's format.
+    bool ownBlend = true;
+    Uint32 blendCheckedFormat = SDL_PIXELFORMAT_UNKNOWN;
+    bool blendMatches = false;
     bool stillLayers = false;  // the renderer is one where a picture costs less than its steps
     StillLayer layer;
     std::vector<DrawCommand> previous;  // the last frame's steps from its cover, as recorded
