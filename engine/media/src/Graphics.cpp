@@ -660,13 +660,6 @@ const SDL_Rect* ClipAt(const GraphicsData& d, std::size_t at) {
     return clip && clip->clipOn ? &clip->rect : nullptr;
 }
 
-// How many steps from `from` on are those of `steps`, in order.
-std::size_t CommonSteps(const GraphicsData& d, std::size_t from, const std::vector<DrawCommand>& steps) {
-    std::size_t k = 0;
-    while (from + k < d.commands.size() && k < steps.size() && SameStep(d.commands[from + k], steps[k])) ++k;
-    return k;
-}
-
 // A picture of the steps pays when drawing them costs well over the one copy that shows it:
 // blending costs about ten copies a pixel.
 bool WorthALayer(const GraphicsData& d, std::size_t from, std::size_t count) {
@@ -703,6 +696,7 @@ bool BuildLayer(GraphicsData& d, std::size_t from, std::size_t count, const SDL_
         layer.w = d.view.w;
         layer.h = d.view.h;
     }
+    layer.madeAt = d.frame;
     layer.steps.assign(d.commands.begin() + static_cast<std::ptrdiff_t>(from),
                        d.commands.begin() + static_cast<std::ptrdiff_t>(from + count));
     layer.startClipOn = startClip != nullptr;
@@ -736,16 +730,99 @@ void RunSteps(GraphicsData& d, std::size_t from, std::size_t to, const SDL_Rect*
         if (!d.commands[i].hidden) Run(d, d.commands[i]);
 }
 
-// Draws the steps from `from` on, the first of them from the layer's picture when they are the
-// steps it shows, or from a new one when they have held still for three frames and cost enough;
-// `under` as for BuildLayer. Returns the first step still to draw.
+// Walks the steps from `from` on, taking in each that `still(i)` names (i counts from `from`) while
+// it paints apart from every step passed over before it: drawing the taken steps first and the
+// passed ones after them then paints what the recorded order paints (a block's changing number
+// over its own block, among blocks that hold still). Stops at a clip change, at a taken step
+// that a passed one reaches (passed over too when `demote`), when `done()`, or when too many were
+// passed; `kept` marks the steps up to the last one taken. Returns false when it stopped at a step
+// it could not take.
+template <class Still, class Done>
+bool StillSteps(const GraphicsData& d, std::size_t from, std::vector<char>& kept, bool demote, Still still,
+                Done done) {
+    constexpr std::size_t kMostPassed = 512;
+    std::vector<SDL_Rect> passed;
+    kept.clear();
+    std::size_t span = 0;
+    for (std::size_t i = 0; from + i < d.commands.size(); ++i) {
+        const DrawCommand& c = d.commands[from + i];
+        SDL_Rect box;
+        if (c.op == DrawCommand::Op::Clip || !Reach(c, box)) break;
+        bool apart = true;
+        for (const SDL_Rect& p : passed)
+            if (SDL_HasIntersection(&p, &box)) {
+                apart = false;
+                break;
+            }
+        if (still(i) && (apart || !demote)) {
+            if (!apart) return false;
+            kept.resize(i + 1, 0);
+            kept[i] = 1;
+            span = i + 1;
+            if (done()) break;
+        } else {
+            if (passed.size() >= kMostPassed) break;
+            passed.push_back(box);
+        }
+    }
+    kept.resize(span);
+    return true;
+}
+
+// Moves the steps `kept` marks (from `from` on) to the front of their span, the others after them
+// in their order.
+std::size_t KeptFirst(GraphicsData& d, std::size_t from, const std::vector<char>& kept) {
+    std::vector<DrawCommand> passed;
+    std::size_t to = from;
+    for (std::size_t i = 0; i < kept.size(); ++i) {
+        const DrawCommand& c = d.commands[from + i];
+        if (kept[i])
+            d.commands[to++] = c;
+        else
+            passed.push_back(c);
+    }
+    std::copy(passed.begin(), passed.end(), d.commands.begin() + static_cast<std::ptrdiff_t>(to));
+    return to - from;
+}
+
+// Draws the steps from `from` on, those it shows from the layer's picture when the frame has them
+// all (drawn first, the steps among them that changed after the picture), or from a new picture of
+// the steps that held still for three frames when they cost enough; `under` as for BuildLayer.
+// Returns the first step still to draw.
 std::size_t DrawStillLayer(GraphicsData& d, std::size_t from, const std::optional<SDL_Color>& under) {
     const SDL_Rect* startClip = ClipAt(d, from);
-    const std::size_t common = CommonSteps(d, from, d.previous);
-    const std::size_t stable = std::min(common, d.previousCommon);
-    d.previousCommon = common;
+    // For how many frames each step has been as it is, and the last frames it changed in: each
+    // step is matched with the last frame's at its place counted from the start, or from the end
+    // (steps come and go among the moving ones: a ball leaving the view, a number's second run).
+    const std::size_t n = d.commands.size() - from, m = d.previous.size();
+    std::vector<int> age(n, 0);
+    media::GraphicsData::Changes never;
+    never.fill(-(1LL << 40));
+    std::vector<media::GraphicsData::Changes> changes(n, never);
+    for (std::size_t i = 0; i < n; ++i) {
+        const DrawCommand& c = d.commands[from + i];
+        const std::size_t fromEnd = n - i;  // the place counted from the end, 1 for the last
+        std::size_t was = m;
+        if (i < m && SameStep(c, d.previous[i]))
+            was = i;
+        else if (fromEnd <= m && SameStep(c, d.previous[m - fromEnd]))
+            was = m - fromEnd;
+        if (was < m) {
+            age[i] = 1 + std::min(d.previousAge[was], 1 << 20);
+            changes[i] = d.changes[was];
+            continue;
+        }
+        if (m == 0) continue;  // nothing to have changed from
+        if (i < m) changes[i] = d.changes[i];
+        std::rotate(changes[i].begin(), changes[i].end() - 1, changes[i].end());
+        changes[i][0] = d.frame;
+    }
+    d.previousAge = age;
+    d.changes = changes;
     d.previous.assign(d.commands.begin() + static_cast<std::ptrdiff_t>(from), d.commands.end());
-
+    // A step that changed four times in the last second (a block's number) is kept out of
+    // pictures until it has held still for a while: each change would cost a new picture.
+    auto still = [&](std::size_t i) { return age[i] >= (d.frame - changes[i].back() < 64 ? 32 : 2); };
     media::GraphicsData::StillLayer& layer = d.layer;
     auto sameColour = [](const std::optional<SDL_Color>& a, const std::optional<SDL_Color>& b) {
         return a.has_value() == b.has_value() && (!a || (a->r == b->r && a->g == b->g && a->b == b->b));
@@ -754,10 +831,37 @@ std::size_t DrawStillLayer(GraphicsData& d, std::size_t from, const std::optiona
                  layer.startClipOn == (startClip != nullptr) &&
                  (!startClip || (layer.startClip.x == startClip->x && layer.startClip.y == startClip->y &&
                                  layer.startClip.w == startClip->w && layer.startClip.h == startClip->h)) &&
-                 sameColour(layer.under, under) && CommonSteps(d, from, layer.steps) == layer.steps.size();
-    // Built only when the whole view is drawn: a part redrawn costs less than a whole picture.
-    if (!shows && stable > 1 && !d.redrawOnly && WorthALayer(d, from, stable))
-        shows = BuildLayer(d, from, stable, startClip, under);
+                 sameColour(layer.under, under);
+    std::vector<char> kept;
+    if (shows) {
+        std::size_t j = 0;
+        const std::vector<DrawCommand>& shown = layer.steps;
+        shows = StillSteps(
+                    d, from, kept, false,
+                    [&](std::size_t i) {
+                        if (j >= shown.size() || !SameStep(d.commands[from + i], shown[j])) return false;
+                        ++j;
+                        return true;
+                    },
+                    [&] { return j == shown.size(); }) &&
+                j == shown.size();
+    }
+    // A picture is made when none shows, and made again when more of the frame has come to hold
+    // still since it was (the panels over a board that the balls left); built only when the whole
+    // view is drawn: a part redrawn costs less than a whole picture.
+    const bool remake = !shows || (d.frame - layer.madeAt >= 32 && d.frame % 16 == 0);
+    std::vector<char> candidate;
+    std::size_t stable = 0;
+    if (remake && !d.redrawOnly) {
+        StillSteps(d, from, candidate, true, still, [] { return false; });
+        stable = static_cast<std::size_t>(std::count(candidate.begin(), candidate.end(), 1));
+    }
+    if (stable > 1 && (!shows || stable > layer.steps.size() + 2)) {
+        KeptFirst(d, from, candidate);
+        shows = WorthALayer(d, from, stable) && BuildLayer(d, from, stable, startClip, under);
+    } else if (shows) {
+        KeptFirst(d, from, kept);
+    }
     if (!shows) return from;
     SetClipWithin(d, nullptr);
     const SDL_Rect whole{0, 0, d.view.w, d.view.h};

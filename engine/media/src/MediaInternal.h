@@ -4,6 +4,7 @@
 #include <SDL_image.h>
 #include <SDL_ttf.h>
 
+#include <array>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -194,6 +195,7 @@ struct GraphicsData {
         bool startClipOn = false;
         std::optional<SDL_Color> under;  // the colour under steps that do not cover the view
         int w = 0, h = 0;
+        long long madeAt = 0;  // the frame it was last drawn in
     };
     bool software = false;  // SDL's software renderer draws (into the window's surface)
     // Blended copies onto the window go through our own row loop (software renderer only), once
@@ -204,7 +206,10 @@ struct GraphicsData {
     bool stillLayers = false;  // the renderer is one where a picture costs less than its steps
     StillLayer layer;
     std::vector<DrawCommand> previous;  // the last frame's steps from its cover, as recorded
-    std::size_t previousCommon = 0;     // how many of them its own last frame began with
+    std::vector<int> previousAge;       // for how many frames each of them had been as it was
+    // The last frames each place changed in, the latest first.
+    using Changes = std::array<long long, 4>;
+    std::vector<Changes> changes;
 };
 
 // SDL_image, opened when art is first rasterised or a picture saved (a start that finds its
