@@ -66,8 +66,27 @@ void BlendRow(const std::uint32_t* src, std::uint32_t* dst, int n) {
     }
     BlendRowScalar(src + i, dst + i, n - i);
 }
+
+void CopyRow(const std::uint32_t* src, std::uint32_t* dst, int n) {
+    int i = 0;
+    for (; i + 16 <= n; i += 16) {
+        const auto* from = reinterpret_cast<const __m128i*>(src + i);
+        auto* to = reinterpret_cast<__m128i*>(dst + i);
+        const __m128i a = _mm_loadu_si128(from), b = _mm_loadu_si128(from + 1), c = _mm_loadu_si128(from + 2),
+                      e = _mm_loadu_si128(from + 3);
+        _mm_storeu_si128(to, a);
+        _mm_storeu_si128(to + 1, b);
+        _mm_storeu_si128(to + 2, c);
+        _mm_storeu_si128(to + 3, e);
+    }
+    for (; i < n; ++i) dst[i] = src[i];
+}
 #else
 void BlendRow(const std::uint32_t* src, std::uint32_t* dst, int n) { BlendRowScalar(src, dst, n); }
+
+void CopyRow(const std::uint32_t* src, std::uint32_t* dst, int n) {
+    for (int i = 0; i < n; ++i) dst[i] = src[i];
+}
 #endif
 
 bool BlendMatchesSdl(Uint32 targetFormat) {

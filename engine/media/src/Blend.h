@@ -15,6 +15,11 @@ void BlendRow(const std::uint32_t* src, std::uint32_t* dst, int n);
 // The same, one pixel at a time (the path without vector instructions).
 void BlendRowScalar(const std::uint32_t* src, std::uint32_t* dst, int n);
 
+// Copies `n` pixels with plain stores, which leave the target's lines in the cache for the blends
+// drawn over them next (the C library's copy of long rows may go past the cache, or crawl where the
+// rows of both sides fall on the same cache sets).
+void CopyRow(const std::uint32_t* src, std::uint32_t* dst, int n);
+
 // Whether BlendRow gives what SDL's own blit of ARGB8888 art over a surface of `targetFormat`
 // gives, over a table of pixels of every alpha; false for a target we do not handle.
 bool BlendMatchesSdl(Uint32 targetFormat);

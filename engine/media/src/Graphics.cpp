@@ -395,30 +395,40 @@ void SetClipWithin(GraphicsData& d, const SDL_Rect* clip) {
 // Blends the texture's `part` (all of it when null) onto the window at `to` (view coordinates)
 // with our own row loop, as SDL's blitter would; false, with nothing drawn, where SDL must draw it:
 // another target (a still layer being built), a scaled copy, a format or SDL build we do not match.
-bool BlendOwn(GraphicsData& d, SDL_Texture* tex, const SDL_Rect* part, const SDL_Rect& to) {
-    if (!d.ownBlend || !d.software) return false;
+// The window's surface, when the software renderer draws straight into it one pixel for one (no
+// texture target, no scale) and our own loops may write there; null otherwise.
+SDL_Surface* WindowTarget(GraphicsData& d) {
+    if (!d.ownBlend || !d.software) return nullptr;
     SDL_Renderer* r = d.renderer;
+    if (SDL_GetRenderTarget(r)) return nullptr;
+    SDL_Surface* target = SDL_GetWindowSurface(SDL_RenderGetWindow(r));
+    if (!target || SDL_MUSTLOCK(target) || target->format->BytesPerPixel != 4) return nullptr;
+    int ow = 0, oh = 0;
+    float sx = 0, sy = 0;
+    SDL_RenderGetScale(r, &sx, &sy);
+    if (SDL_GetRendererOutputSize(r, &ow, &oh) != 0 || ow != target->w || oh != target->h || sx != 1 ||
+        sy != 1)
+        return nullptr;
+    return target;
+}
+
+bool BlendOwn(GraphicsData& d, SDL_Texture* tex, const SDL_Rect* part, const SDL_Rect& to) {
+    SDL_Renderer* r = d.renderer;
+    SDL_Surface* target = WindowTarget(d);
     Uint32 format = 0;
     int access = 0, tw = 0, th = 0;
-    if (SDL_GetRenderTarget(r) || SDL_QueryTexture(tex, &format, &access, &tw, &th) != 0 ||
+    if (!target || SDL_QueryTexture(tex, &format, &access, &tw, &th) != 0 ||
         format != SDL_PIXELFORMAT_ARGB8888 || access != SDL_TEXTUREACCESS_STREAMING)
         return false;
     const SDL_Rect src = part ? *part : SDL_Rect{0, 0, tw, th};
     if (src.w != to.w || src.h != to.h || src.w <= 0 || src.h <= 0 || src.x < 0 || src.y < 0 ||
         src.x + src.w > tw || src.y + src.h > th)
         return false;
-    SDL_Surface* target = SDL_GetWindowSurface(SDL_RenderGetWindow(r));
-    if (!target || SDL_MUSTLOCK(target) || target->format->BytesPerPixel != 4) return false;
     if (target->format->format != d.blendCheckedFormat) {
         d.blendCheckedFormat = target->format->format;
         d.blendMatches = media::BlendMatchesSdl(target->format->format);
     }
-    int ow = 0, oh = 0;
-    float sx = 0, sy = 0;
-    SDL_RenderGetScale(r, &sx, &sy);
-    if (!d.blendMatches || SDL_GetRendererOutputSize(r, &ow, &oh) != 0 || ow != target->w ||
-        oh != target->h || sx != 1 || sy != 1)
-        return false;
+    if (!d.blendMatches) return false;
     // Clipped as the renderer clips: to its viewport, within its clip rectangle when one is on.
     SDL_Rect view, clip;
     SDL_RenderGetViewport(r, &view);
@@ -636,6 +646,28 @@ void DropLayer(GraphicsData& d) {
     d.layer = {};
 }
 
+// Copies the view's rows (within `only` when given) between the window and the layer's own pixels.
+void CopyLayerRows(GraphicsData& d, SDL_Surface* target, bool intoLayer,
+                   const std::optional<SDL_Rect>& only) {
+    media::GraphicsData::StillLayer& layer = d.layer;
+    SDL_Rect part{0, 0, layer.w, layer.h};
+    if (only && !SDL_IntersectRect(&*only, &part, &part)) return;
+    const SDL_Rect bounds{0, 0, target->w, target->h};
+    SDL_Rect placed{d.view.x + part.x, d.view.y + part.y, part.w, part.h};
+    if (!SDL_IntersectRect(&placed, &bounds, &placed)) return;
+    const int x = placed.x - d.view.x, y = placed.y - d.view.y;
+    for (int row = 0; row < placed.h; ++row) {
+        Uint32* kept = layer.pixels.data() + static_cast<std::ptrdiff_t>(y + row) * layer.w + x;
+        auto* shown = reinterpret_cast<Uint32*>(static_cast<Uint8*>(target->pixels) +
+                                                static_cast<std::ptrdiff_t>(placed.y + row) * target->pitch +
+                                                static_cast<std::ptrdiff_t>(placed.x) * 4);
+        if (intoLayer)
+            media::CopyRow(shown, kept, placed.w);
+        else
+            media::CopyRow(kept, shown, placed.w);
+    }
+}
+
 void DestroyRetired(GraphicsData& d) {
     if (d.retired.empty()) return;
     // A new texture may come at a destroyed one's address: a picture of steps naming it goes too.
@@ -684,6 +716,26 @@ void RunSteps(GraphicsData& d, std::size_t from, std::size_t to, const SDL_Rect*
 bool BuildLayer(GraphicsData& d, std::size_t from, std::size_t count, const SDL_Rect* startClip,
                 const std::optional<SDL_Color>& under) {
     media::GraphicsData::StillLayer& layer = d.layer;
+    if (SDL_Surface* target = WindowTarget(d)) {
+        // Drawn where they show, on the window (over the letterbox's colour when `under`: the frame
+        // began with it), and kept as a copy of the view's rows: showing the copy is a plain copy of
+        // rows that leaves them in the cache for the blends drawn over them next.
+        DropLayer(d);
+        layer.w = d.view.w;
+        layer.h = d.view.h;
+        layer.madeAt = d.frame;
+        layer.steps.assign(d.commands.begin() + static_cast<std::ptrdiff_t>(from),
+                           d.commands.begin() + static_cast<std::ptrdiff_t>(from + count));
+        layer.startClipOn = startClip != nullptr;
+        layer.startClip = startClip ? *startClip : SDL_Rect{0, 0, 0, 0};
+        layer.under = under;
+        RunSteps(d, from, from + count, startClip);
+        SDL_RenderFlush(d.renderer);
+        layer.pixels.resize(static_cast<std::size_t>(layer.w) * static_cast<std::size_t>(layer.h));
+        CopyLayerRows(d, target, true, std::nullopt);
+        layer.drawn = true;
+        return true;
+    }
     if (!layer.texture || layer.w != d.view.w || layer.h != d.view.h) {
         DropLayer(d);
         layer.texture =
@@ -827,8 +879,8 @@ std::size_t DrawStillLayer(GraphicsData& d, std::size_t from, const std::optiona
     auto sameColour = [](const std::optional<SDL_Color>& a, const std::optional<SDL_Color>& b) {
         return a.has_value() == b.has_value() && (!a || (a->r == b->r && a->g == b->g && a->b == b->b));
     };
-    bool shows = layer.texture && layer.w == d.view.w && layer.h == d.view.h && !layer.steps.empty() &&
-                 layer.startClipOn == (startClip != nullptr) &&
+    bool shows = (layer.texture || !layer.pixels.empty()) && layer.w == d.view.w && layer.h == d.view.h &&
+                 !layer.steps.empty() && layer.startClipOn == (startClip != nullptr) &&
                  (!startClip || (layer.startClip.x == startClip->x && layer.startClip.y == startClip->y &&
                                  layer.startClip.w == startClip->w && layer.startClip.h == startClip->h)) &&
                  sameColour(layer.under, under);
@@ -863,9 +915,21 @@ std::size_t DrawStillLayer(GraphicsData& d, std::size_t from, const std::optiona
         KeptFirst(d, from, kept);
     }
     if (!shows) return from;
-    SetClipWithin(d, nullptr);
-    const SDL_Rect whole{0, 0, d.view.w, d.view.h};
-    SDL_RenderCopy(d.renderer, layer.texture, nullptr, &whole);
+    if (layer.drawn) {
+        layer.drawn = false;  // built on the window this frame
+    } else if (!layer.pixels.empty()) {
+        SDL_Surface* target = WindowTarget(d);
+        if (!target) {
+            DropLayer(d);
+            return from;
+        }
+        SDL_RenderFlush(d.renderer);  // the letterbox's clear
+        CopyLayerRows(d, target, false, d.redrawOnly);
+    } else {
+        SetClipWithin(d, nullptr);
+        const SDL_Rect whole{0, 0, d.view.w, d.view.h};
+        SDL_RenderCopy(d.renderer, layer.texture, nullptr, &whole);
+    }
     ++d.drawCalls;
     return from + layer.steps.size();
 }

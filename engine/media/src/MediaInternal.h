@@ -196,6 +196,10 @@ struct GraphicsData {
         std::optional<SDL_Color> under;  // the colour under steps that do not cover the view
         int w = 0, h = 0;
         long long madeAt = 0;  // the frame it was last drawn in
+        // Where our own loops draw on the window (software renderer), the picture is kept as a copy
+        // of the view's rows instead of a texture; `drawn` while its steps were drawn this frame.
+        std::vector<Uint32> pixels;
+        bool drawn = false;
     };
     bool software = false;  // SDL's software renderer draws (into the window's surface)
     // Blended copies onto the window go through our own row loop (software renderer only), once
