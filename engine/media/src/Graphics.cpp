@@ -794,6 +794,10 @@ bool StillSteps(const GraphicsData& d, std::size_t from, std::vector<char>& kept
                 Done done) {
     constexpr std::size_t kMostPassed = 512;
     std::vector<SDL_Rect> passed;
+    SDL_Rect around{0, 0, 0, 0};  // the box around every passed step
+    auto overlap = [](const SDL_Rect& a, const SDL_Rect& b) {
+        return a.x < b.x + b.w && b.x < a.x + a.w && a.y < b.y + b.h && b.y < a.y + a.h;
+    };
     kept.clear();
     std::size_t span = 0;
     for (std::size_t i = 0; from + i < d.commands.size(); ++i) {
@@ -801,11 +805,12 @@ bool StillSteps(const GraphicsData& d, std::size_t from, std::vector<char>& kept
         SDL_Rect box;
         if (c.op == DrawCommand::Op::Clip || !Reach(c, box)) break;
         bool apart = true;
-        for (const SDL_Rect& p : passed)
-            if (SDL_HasIntersection(&p, &box)) {
-                apart = false;
-                break;
-            }
+        if (!passed.empty() && overlap(around, box))
+            for (const SDL_Rect& p : passed)
+                if (overlap(p, box)) {
+                    apart = false;
+                    break;
+                }
         if (still(i) && (apart || !demote)) {
             if (!apart) return false;
             kept.resize(i + 1, 0);
@@ -814,6 +819,11 @@ bool StillSteps(const GraphicsData& d, std::size_t from, std::vector<char>& kept
             if (done()) break;
         } else {
             if (passed.size() >= kMostPassed) break;
+            if (box.w <= 0 || box.h <= 0) continue;
+            if (passed.empty())
+                around = box;
+            else
+                SDL_UnionRect(&around, &box, &around);
             passed.push_back(box);
         }
     }
