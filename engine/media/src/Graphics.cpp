@@ -934,7 +934,14 @@ std::size_t DrawStillLayer(GraphicsData& d, std::size_t from, const std::optiona
             return from;
         }
         SDL_RenderFlush(d.renderer);  // the letterbox's clear
-        CopyLayerRows(d, target, false, d.redrawOnly);
+        // The window keeps the last frame, drawn over this picture: only where that frame's steps
+        // after the picture painted is it laid again.
+        if (!d.redrawOnly && !d.wiped && layer.dirtyKnown && layer.shownAt == d.submits - 1 &&
+            layer.surface == target && layer.surfacePixels == target->pixels) {
+            for (const SDL_Rect& r : layer.dirty) CopyLayerRows(d, target, false, r);
+        } else {
+            CopyLayerRows(d, target, false, d.redrawOnly);
+        }
     } else {
         SetClipWithin(d, nullptr);
         const SDL_Rect whole{0, 0, d.view.w, d.view.h};
@@ -975,8 +982,28 @@ void SubmitFrame(GraphicsData& d) {
     // target kept from the last frame; a picture can stand for them only in the first case.
     if (d.stillLayers && (covered || cleared)) {
         letterbox.a = 255;
+        d.wiped = cleared;
+        const std::size_t start = from;
         from = DrawStillLayer(d, from, covered ? std::nullopt : std::optional<SDL_Color>(letterbox));
+        media::GraphicsData::StillLayer& layer = d.layer;
+        layer.dirtyKnown = false;
+        if (from > start && !layer.pixels.empty() && !d.redrawOnly) {
+            // Where the steps drawn over the picture may paint, for the next frame.
+            layer.dirty.clear();
+            const SDL_Rect viewRect{0, 0, d.view.w, d.view.h};
+            for (std::size_t i = from; i < d.commands.size(); ++i) {
+                SDL_Rect box;
+                if (Reach(d.commands[i], box) && SDL_IntersectRect(&box, &viewRect, &box))
+                    layer.dirty.push_back(box);
+            }
+            SDL_Surface* target = WindowTarget(d);
+            layer.dirtyKnown = target && layer.dirty.size() <= 1024;
+            layer.surface = target;
+            layer.surfacePixels = target ? target->pixels : nullptr;
+            layer.shownAt = d.submits;
+        }
     }
+    ++d.submits;
     RunSteps(d, from, d.commands.size(), ClipAt(d, from));
     d.commands.clear();
     DestroyRetired(d);
@@ -1093,6 +1120,7 @@ bool SubmitFrameIfChanged(GraphicsData& d) {
     d.lastDrawn = d.commands;
     d.lastView = d.view;
     d.lastLetterbox = d.letterbox;
+    if (d.redraw) d.layer.dirtyKnown = false;  // the window's pixels are not trusted
     d.redraw = false;
     // A part larger than half the view costs about what the whole does.
     if (!whole && d.keepsPixels && 2LL * area->w * area->h < 1LL * d.view.w * d.view.h) {

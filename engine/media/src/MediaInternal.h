@@ -200,6 +200,12 @@ struct GraphicsData {
         // of the view's rows instead of a texture; `drawn` while its steps were drawn this frame.
         std::vector<Uint32> pixels;
         bool drawn = false;
+        // Where the steps after it painted when it was last shown (view pixels), on which surface.
+        std::vector<SDL_Rect> dirty;
+        bool dirtyKnown = false;
+        const SDL_Surface* surface = nullptr;
+        const void* surfacePixels = nullptr;
+        long long shownAt = -2;
     };
     bool software = false;  // SDL's software renderer draws (into the window's surface)
     // Blended copies onto the window go through our own row loop (software renderer only), once
@@ -208,6 +214,8 @@ struct GraphicsData {
     Uint32 blendCheckedFormat = SDL_PIXELFORMAT_UNKNOWN;
     bool blendMatches = false;
     bool stillLayers = false;  // the renderer is one where a picture costs less than its steps
+    long long submits = 0;     // frames drawn
+    bool wiped = false;        // this frame began with a clear of the whole window
     StillLayer layer;
     std::vector<DrawCommand> previous;  // the last frame's steps from its cover, as recorded
     std::vector<int> previousAge;       // for how many frames each of them had been as it was
