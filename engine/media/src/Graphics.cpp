@@ -658,6 +658,8 @@ void CopyLayerRows(GraphicsData& d, SDL_Surface* target, bool intoLayer,
     const int x = placed.x - d.view.x, y = placed.y - d.view.y;
     for (int row = 0; row < placed.h; ++row) {
         Uint32* kept = layer.pixels.data() + static_cast<std::ptrdiff_t>(y + row) * layer.w + x;
+        // Short rows far apart (the boxes of balls): the next rows are asked for ahead.
+        if (row + 4 < placed.h) __builtin_prefetch(kept + 4 * layer.w);
         auto* shown = reinterpret_cast<Uint32*>(static_cast<Uint8*>(target->pixels) +
                                                 static_cast<std::ptrdiff_t>(placed.y + row) * target->pitch +
                                                 static_cast<std::ptrdiff_t>(placed.x) * 4);
@@ -719,8 +721,11 @@ bool BuildLayer(GraphicsData& d, std::size_t from, std::size_t count, const SDL_
     if (SDL_Surface* target = WindowTarget(d)) {
         // Drawn where they show, on the window (over the letterbox's colour when `under`: the frame
         // began with it), and kept as a copy of the view's rows: showing the copy is a plain copy of
-        // rows that leaves them in the cache for the blends drawn over them next.
+        // rows that leaves them in the cache for the blends drawn over them next. (The rows' memory
+        // is kept from the last picture: a fresh block would be faulted in page by page.)
+        std::vector<Uint32> rows = std::move(layer.pixels);
         DropLayer(d);
+        layer.pixels = std::move(rows);
         layer.w = d.view.w;
         layer.h = d.view.h;
         layer.madeAt = d.frame;
