@@ -102,14 +102,16 @@ INSTANTIATE_TEST_SUITE_P(
 // also where a changing step lies across a still step drawn after it.
 struct LabelCase {
     const char* name;
-    float labelX;  // where each tile's label lies from the tile's centre (world units)
-    bool kept;     // a picture must stand for the tiles
+    float labelX;     // where each tile's label lies from the tile's centre (world units)
+    bool kept;        // a picture must stand for the tiles
+    int windowWidth;  // wider than the view's proportions: the view starts off the window's corner
 };
 
 class ChangingAmongStillTest : public StillScene, public ::testing::WithParamInterface<LabelCase> {};
 
 TEST_P(ChangingAmongStillTest, FramesReadAsDrawnInOrder) {
     const LabelCase& tc = GetParam();
+    if (tc.windowWidth) window_.Resize(tc.windowWidth, 1136);
     SpritePtr square = SolidSprite("label_square");
     Add("backdrop", square, {}, {6.4f, 11.36f, 1}, Color(0.2f, 0.3f, 0.4f), -10);
     // Tiles and their labels in turn, one order: each label is drawn before the next tile.
@@ -152,8 +154,9 @@ TEST_P(ChangingAmongStillTest, FramesReadAsDrawnInOrder) {
 
 INSTANTIATE_TEST_SUITE_P(Labels, ChangingAmongStillTest,
                          ::testing::ValuesIn(std::vector<LabelCase>{
-                             {"InsideTheirTiles", 0, true},
-                             {"AcrossTheNextTile", 0.4f, false},
+                             {"InsideTheirTiles", 0, true, 0},
+                             {"AcrossTheNextTile", 0.4f, false, 0},
+                             {"InsideTheirTilesInAWiderWindow", 0, true, 800},
                          }),
                          [](const ::testing::TestParamInfo<LabelCase>& p) {
                              return std::string(p.param.name);
