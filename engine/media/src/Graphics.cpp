@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "Blend.h"
 #include "MediaInternal.h"
 #include "engine/Log.h"
 #include "engine/media/Text.h"
@@ -327,7 +328,17 @@ SDL_Texture* MakeTexture(GraphicsData& d, SDL_Surface* s, bool opaque) {
         s = c;
         if (!s) return nullptr;
     }
-    SDL_Texture* tex = SDL_CreateTextureFromSurface(d.renderer, s);
+    SDL_Texture* tex = nullptr;
+    if (d.software) {
+        // A streaming texture: our own blend reads its pixels where the renderer keeps them.
+        tex = SDL_CreateTexture(d.renderer, format, SDL_TEXTUREACCESS_STREAMING, s->w, s->h);
+        if (tex && SDL_UpdateTexture(tex, nullptr, s->pixels, s->pitch) != 0) {
+            SDL_DestroyTexture(tex);
+            tex = nullptr;
+        }
+    } else {
+        tex = SDL_CreateTextureFromSurface(d.renderer, s);
+    }
     SDL_FreeSurface(s);
     if (!tex) return nullptr;
     ++d.textureChanges;
@@ -381,6 +392,75 @@ void SetClipWithin(GraphicsData& d, const SDL_Rect* clip) {
     SDL_RenderSetClipRect(d.renderer, &within);
 }
 
+// Blends the texture's `part` (all of it when null) onto the window at `to` (view coordinates)
+// with our own row loop, as SDL's blitter would; false, with nothing drawn, where SDL must draw it:
+// another target (a still layer being built), a scaled copy, a format or SDL build we do not match.
+// The window's surface, when the software renderer draws straight into it one pixel for one (no
+// texture target, no scale) and our own loops may write there; null otherwise.
+SDL_Surface* WindowTarget(GraphicsData& d) {
+    if (!d.ownBlend || !d.software) return nullptr;
+    SDL_Renderer* r = d.renderer;
+    if (SDL_GetRenderTarget(r)) return nullptr;
+    SDL_Surface* target = SDL_GetWindowSurface(SDL_RenderGetWindow(r));
+    if (!target || SDL_MUSTLOCK(target) || target->format->BytesPerPixel != 4) return nullptr;
+    int ow = 0, oh = 0;
+    float sx = 0, sy = 0;
+    SDL_RenderGetScale(r, &sx, &sy);
+    if (SDL_GetRendererOutputSize(r, &ow, &oh) != 0 || ow != target->w || oh != target->h || sx != 1 ||
+        sy != 1)
+        return nullptr;
+    return target;
+}
+
+bool BlendOwn(GraphicsData& d, SDL_Texture* tex, const SDL_Rect* part, const SDL_Rect& to) {
+    SDL_Renderer* r = d.renderer;
+    SDL_Surface* target = WindowTarget(d);
+    Uint32 format = 0;
+    int access = 0, tw = 0, th = 0;
+    if (!target || SDL_QueryTexture(tex, &format, &access, &tw, &th) != 0 ||
+        format != SDL_PIXELFORMAT_ARGB8888 || access != SDL_TEXTUREACCESS_STREAMING)
+        return false;
+    const SDL_Rect src = part ? *part : SDL_Rect{0, 0, tw, th};
+    if (src.w != to.w || src.h != to.h || src.w <= 0 || src.h <= 0 || src.x < 0 || src.y < 0 ||
+        src.x + src.w > tw || src.y + src.h > th)
+        return false;
+    if (target->format->format != d.blendCheckedFormat) {
+        d.blendCheckedFormat = target->format->format;
+        d.blendMatches = media::BlendMatchesSdl(target->format->format);
+    }
+    if (!d.blendMatches) return false;
+    // Clipped as the renderer clips: to its viewport, within its clip rectangle when one is on.
+    SDL_Rect view, clip;
+    SDL_RenderGetViewport(r, &view);
+    clip = view;
+    if (SDL_RenderIsClipEnabled(r)) {
+        SDL_Rect c;
+        SDL_RenderGetClipRect(r, &c);
+        c.x += view.x;
+        c.y += view.y;
+        if (!SDL_IntersectRect(&c, &view, &clip)) return true;
+    }
+    const SDL_Rect bounds{0, 0, target->w, target->h};
+    const SDL_Rect placed{view.x + to.x, view.y + to.y, to.w, to.h};
+    SDL_Rect drawn;
+    if (!SDL_IntersectRect(&clip, &bounds, &clip) || !SDL_IntersectRect(&placed, &clip, &drawn)) return true;
+    SDL_RenderFlush(r);  // what is queued lies under these pixels
+    void* pixels = nullptr;
+    int pitch = 0;
+    if (SDL_LockTexture(tex, nullptr, &pixels, &pitch) != 0) return false;
+    const auto* from = static_cast<const Uint8*>(pixels) +
+                       static_cast<std::ptrdiff_t>(src.y + drawn.y - placed.y) * pitch +
+                       static_cast<std::ptrdiff_t>(src.x + drawn.x - placed.x) * 4;
+    auto* into = static_cast<Uint8*>(target->pixels) + static_cast<std::ptrdiff_t>(drawn.y) * target->pitch +
+                 static_cast<std::ptrdiff_t>(drawn.x) * 4;
+    for (int y = 0; y < drawn.h; ++y)
+        media::BlendRow(
+            reinterpret_cast<const std::uint32_t*>(from + static_cast<std::ptrdiff_t>(y) * pitch),
+            reinterpret_cast<std::uint32_t*>(into + static_cast<std::ptrdiff_t>(y) * target->pitch), drawn.w);
+    SDL_UnlockTexture(tex);
+    return true;
+}
+
 // A blended copy of art with an opaque core: the core is copied plainly (blending an opaque pixel
 // gives the pixel itself, at many times the cost), the rim around it blended.
 void RunCopyAroundCore(GraphicsData& d, const DrawCommand& c) {
@@ -388,13 +468,13 @@ void RunCopyAroundCore(GraphicsData& d, const DrawCommand& c) {
     SDL_Rect core;
     SDL_SetTextureBlendMode(c.texture, SDL_BLENDMODE_BLEND);
     if (!SDL_IntersectRect(&c.core, &src, &core)) {
-        SDL_RenderCopy(d.renderer, c.texture, &src, &c.rect);
+        if (!BlendOwn(d, c.texture, &src, c.rect)) SDL_RenderCopy(d.renderer, c.texture, &src, &c.rect);
         return;
     }
-    auto draw = [&](SDL_Rect part) {
+    auto draw = [&](SDL_Rect part, bool blended = true) {
         if (part.w <= 0 || part.h <= 0) return;
         const SDL_Rect to{c.rect.x + part.x - src.x, c.rect.y + part.y - src.y, part.w, part.h};
-        SDL_RenderCopy(d.renderer, c.texture, &part, &to);
+        if (!blended || !BlendOwn(d, c.texture, &part, to)) SDL_RenderCopy(d.renderer, c.texture, &part, &to);
     };
     const int coreBottom = core.y + core.h, srcBottom = src.y + src.h;
     draw({src.x, src.y, src.w, core.y - src.y});
@@ -402,7 +482,7 @@ void RunCopyAroundCore(GraphicsData& d, const DrawCommand& c) {
     draw({src.x, core.y, core.x - src.x, core.h});
     draw({core.x + core.w, core.y, src.x + src.w - (core.x + core.w), core.h});
     SDL_SetTextureBlendMode(c.texture, SDL_BLENDMODE_NONE);
-    draw(core);
+    draw(core, false);
     SDL_SetTextureBlendMode(c.texture, SDL_BLENDMODE_BLEND);
 }
 
@@ -423,6 +503,9 @@ void Run(GraphicsData& d, const DrawCommand& c) {
                 RunCopyAroundCore(d, c);
                 break;
             }
+            if (c.blend == SDL_BLENDMODE_BLEND &&
+                BlendOwn(d, c.texture, c.src.w > 0 ? &c.src : nullptr, c.rect))
+                break;
             SDL_SetTextureBlendMode(c.texture, c.blend);
             SDL_RenderCopy(r, c.texture, c.src.w > 0 ? &c.src : nullptr, &c.rect);
             break;
@@ -563,6 +646,30 @@ void DropLayer(GraphicsData& d) {
     d.layer = {};
 }
 
+// Copies the view's rows (within `only` when given) between the window and the layer's own pixels.
+void CopyLayerRows(GraphicsData& d, SDL_Surface* target, bool intoLayer,
+                   const std::optional<SDL_Rect>& only) {
+    media::GraphicsData::StillLayer& layer = d.layer;
+    SDL_Rect part{0, 0, layer.w, layer.h};
+    if (only && !SDL_IntersectRect(&*only, &part, &part)) return;
+    const SDL_Rect bounds{0, 0, target->w, target->h};
+    SDL_Rect placed{d.view.x + part.x, d.view.y + part.y, part.w, part.h};
+    if (!SDL_IntersectRect(&placed, &bounds, &placed)) return;
+    const int x = placed.x - d.view.x, y = placed.y - d.view.y;
+    for (int row = 0; row < placed.h; ++row) {
+        Uint32* kept = layer.pixels.data() + static_cast<std::ptrdiff_t>(y + row) * layer.w + x;
+        // Short rows far apart (the boxes of balls): the next rows are asked for ahead.
+        if (row + 4 < placed.h) __builtin_prefetch(kept + 4 * layer.w);
+        auto* shown = reinterpret_cast<Uint32*>(static_cast<Uint8*>(target->pixels) +
+                                                static_cast<std::ptrdiff_t>(placed.y + row) * target->pitch +
+                                                static_cast<std::ptrdiff_t>(placed.x) * 4);
+        if (intoLayer)
+            media::CopyRow(shown, kept, placed.w);
+        else
+            media::CopyRow(kept, shown, placed.w);
+    }
+}
+
 void DestroyRetired(GraphicsData& d) {
     if (d.retired.empty()) return;
     // A new texture may come at a destroyed one's address: a picture of steps naming it goes too.
@@ -585,13 +692,6 @@ const SDL_Rect* ClipAt(const GraphicsData& d, std::size_t at) {
     for (std::size_t i = 0; i < at; ++i)
         if (d.commands[i].op == DrawCommand::Op::Clip) clip = &d.commands[i];
     return clip && clip->clipOn ? &clip->rect : nullptr;
-}
-
-// How many steps from `from` on are those of `steps`, in order.
-std::size_t CommonSteps(const GraphicsData& d, std::size_t from, const std::vector<DrawCommand>& steps) {
-    std::size_t k = 0;
-    while (from + k < d.commands.size() && k < steps.size() && SameStep(d.commands[from + k], steps[k])) ++k;
-    return k;
 }
 
 // A picture of the steps pays when drawing them costs well over the one copy that shows it:
@@ -618,6 +718,29 @@ void RunSteps(GraphicsData& d, std::size_t from, std::size_t to, const SDL_Rect*
 bool BuildLayer(GraphicsData& d, std::size_t from, std::size_t count, const SDL_Rect* startClip,
                 const std::optional<SDL_Color>& under) {
     media::GraphicsData::StillLayer& layer = d.layer;
+    if (SDL_Surface* target = WindowTarget(d)) {
+        // Drawn where they show, on the window (over the letterbox's colour when `under`: the frame
+        // began with it), and kept as a copy of the view's rows: showing the copy is a plain copy of
+        // rows that leaves them in the cache for the blends drawn over them next. (The rows' memory
+        // is kept from the last picture: a fresh block would be faulted in page by page.)
+        std::vector<Uint32> rows = std::move(layer.pixels);
+        DropLayer(d);
+        layer.pixels = std::move(rows);
+        layer.w = d.view.w;
+        layer.h = d.view.h;
+        layer.madeAt = d.frame;
+        layer.steps.assign(d.commands.begin() + static_cast<std::ptrdiff_t>(from),
+                           d.commands.begin() + static_cast<std::ptrdiff_t>(from + count));
+        layer.startClipOn = startClip != nullptr;
+        layer.startClip = startClip ? *startClip : SDL_Rect{0, 0, 0, 0};
+        layer.under = under;
+        RunSteps(d, from, from + count, startClip);
+        SDL_RenderFlush(d.renderer);
+        layer.pixels.resize(static_cast<std::size_t>(layer.w) * static_cast<std::size_t>(layer.h));
+        CopyLayerRows(d, target, true, std::nullopt);
+        layer.drawn = true;
+        return true;
+    }
     if (!layer.texture || layer.w != d.view.w || layer.h != d.view.h) {
         DropLayer(d);
         layer.texture =
@@ -630,6 +753,7 @@ bool BuildLayer(GraphicsData& d, std::size_t from, std::size_t count, const SDL_
         layer.w = d.view.w;
         layer.h = d.view.h;
     }
+    layer.madeAt = d.frame;
     layer.steps.assign(d.commands.begin() + static_cast<std::ptrdiff_t>(from),
                        d.commands.begin() + static_cast<std::ptrdiff_t>(from + count));
     layer.startClipOn = startClip != nullptr;
@@ -663,32 +787,171 @@ void RunSteps(GraphicsData& d, std::size_t from, std::size_t to, const SDL_Rect*
         if (!d.commands[i].hidden) Run(d, d.commands[i]);
 }
 
-// Draws the steps from `from` on, the first of them from the layer's picture when they are the
-// steps it shows, or from a new one when they have held still for three frames and cost enough;
-// `under` as for BuildLayer. Returns the first step still to draw.
+// Walks the steps from `from` on, taking in each that `still(i)` names (i counts from `from`) while
+// it paints apart from every step passed over before it: drawing the taken steps first and the
+// passed ones after them then paints what the recorded order paints (a block's changing number
+// over its own block, among blocks that hold still). Stops at a clip change, at a taken step
+// that a passed one reaches (passed over too when `demote`), when `done()`, or when too many were
+// passed; `kept` marks the steps up to the last one taken. Returns false when it stopped at a step
+// it could not take.
+template <class Still, class Done>
+bool StillSteps(const GraphicsData& d, std::size_t from, std::vector<char>& kept, bool demote, Still still,
+                Done done) {
+    constexpr std::size_t kMostPassed = 512;
+    std::vector<SDL_Rect> passed;
+    SDL_Rect around{0, 0, 0, 0};  // the box around every passed step
+    auto overlap = [](const SDL_Rect& a, const SDL_Rect& b) {
+        return a.x < b.x + b.w && b.x < a.x + a.w && a.y < b.y + b.h && b.y < a.y + a.h;
+    };
+    kept.clear();
+    std::size_t span = 0;
+    for (std::size_t i = 0; from + i < d.commands.size(); ++i) {
+        const DrawCommand& c = d.commands[from + i];
+        SDL_Rect box;
+        if (c.op == DrawCommand::Op::Clip || !Reach(c, box)) break;
+        bool apart = true;
+        if (!passed.empty() && overlap(around, box))
+            for (const SDL_Rect& p : passed)
+                if (overlap(p, box)) {
+                    apart = false;
+                    break;
+                }
+        if (still(i) && (apart || !demote)) {
+            if (!apart) return false;
+            kept.resize(i + 1, 0);
+            kept[i] = 1;
+            span = i + 1;
+            if (done()) break;
+        } else {
+            if (passed.size() >= kMostPassed) break;
+            if (box.w <= 0 || box.h <= 0) continue;
+            if (passed.empty())
+                around = box;
+            else
+                SDL_UnionRect(&around, &box, &around);
+            passed.push_back(box);
+        }
+    }
+    kept.resize(span);
+    return true;
+}
+
+// Moves the steps `kept` marks (from `from` on) to the front of their span, the others after them
+// in their order.
+std::size_t KeptFirst(GraphicsData& d, std::size_t from, const std::vector<char>& kept) {
+    std::vector<DrawCommand> passed;
+    std::size_t to = from;
+    for (std::size_t i = 0; i < kept.size(); ++i) {
+        const DrawCommand& c = d.commands[from + i];
+        if (kept[i])
+            d.commands[to++] = c;
+        else
+            passed.push_back(c);
+    }
+    std::copy(passed.begin(), passed.end(), d.commands.begin() + static_cast<std::ptrdiff_t>(to));
+    return to - from;
+}
+
+// Draws the steps from `from` on, those it shows from the layer's picture when the frame has them
+// all (drawn first, the steps among them that changed after the picture), or from a new picture of
+// the steps that held still for three frames when they cost enough; `under` as for BuildLayer.
+// Returns the first step still to draw.
 std::size_t DrawStillLayer(GraphicsData& d, std::size_t from, const std::optional<SDL_Color>& under) {
     const SDL_Rect* startClip = ClipAt(d, from);
-    const std::size_t common = CommonSteps(d, from, d.previous);
-    const std::size_t stable = std::min(common, d.previousCommon);
-    d.previousCommon = common;
+    // For how many frames each step has been as it is, and the last frames it changed in: each
+    // step is matched with the last frame's at its place counted from the start, or from the end
+    // (steps come and go among the moving ones: a ball leaving the view, a number's second run).
+    const std::size_t n = d.commands.size() - from, m = d.previous.size();
+    std::vector<int> age(n, 0);
+    media::GraphicsData::Changes never;
+    never.fill(-(1LL << 40));
+    std::vector<media::GraphicsData::Changes> changes(n, never);
+    for (std::size_t i = 0; i < n; ++i) {
+        const DrawCommand& c = d.commands[from + i];
+        const std::size_t fromEnd = n - i;  // the place counted from the end, 1 for the last
+        std::size_t was = m;
+        if (i < m && SameStep(c, d.previous[i]))
+            was = i;
+        else if (fromEnd <= m && SameStep(c, d.previous[m - fromEnd]))
+            was = m - fromEnd;
+        if (was < m) {
+            age[i] = 1 + std::min(d.previousAge[was], 1 << 20);
+            changes[i] = d.changes[was];
+            continue;
+        }
+        if (m == 0) continue;  // nothing to have changed from
+        if (i < m) changes[i] = d.changes[i];
+        std::rotate(changes[i].begin(), changes[i].end() - 1, changes[i].end());
+        changes[i][0] = d.frame;
+    }
+    d.previousAge = age;
+    d.changes = changes;
     d.previous.assign(d.commands.begin() + static_cast<std::ptrdiff_t>(from), d.commands.end());
-
+    // A step that changed four times in the last second (a block's number) is kept out of
+    // pictures until it has held still for a while: each change would cost a new picture.
+    auto still = [&](std::size_t i) { return age[i] >= (d.frame - changes[i].back() < 64 ? 32 : 2); };
     media::GraphicsData::StillLayer& layer = d.layer;
     auto sameColour = [](const std::optional<SDL_Color>& a, const std::optional<SDL_Color>& b) {
         return a.has_value() == b.has_value() && (!a || (a->r == b->r && a->g == b->g && a->b == b->b));
     };
-    bool shows = layer.texture && layer.w == d.view.w && layer.h == d.view.h && !layer.steps.empty() &&
-                 layer.startClipOn == (startClip != nullptr) &&
+    bool shows = (layer.texture || !layer.pixels.empty()) && layer.w == d.view.w && layer.h == d.view.h &&
+                 !layer.steps.empty() && layer.startClipOn == (startClip != nullptr) &&
                  (!startClip || (layer.startClip.x == startClip->x && layer.startClip.y == startClip->y &&
                                  layer.startClip.w == startClip->w && layer.startClip.h == startClip->h)) &&
-                 sameColour(layer.under, under) && CommonSteps(d, from, layer.steps) == layer.steps.size();
-    // Built only when the whole view is drawn: a part redrawn costs less than a whole picture.
-    if (!shows && stable > 1 && !d.redrawOnly && WorthALayer(d, from, stable))
-        shows = BuildLayer(d, from, stable, startClip, under);
+                 sameColour(layer.under, under);
+    std::vector<char> kept;
+    if (shows) {
+        std::size_t j = 0;
+        const std::vector<DrawCommand>& shown = layer.steps;
+        shows = StillSteps(
+                    d, from, kept, false,
+                    [&](std::size_t i) {
+                        if (j >= shown.size() || !SameStep(d.commands[from + i], shown[j])) return false;
+                        ++j;
+                        return true;
+                    },
+                    [&] { return j == shown.size(); }) &&
+                j == shown.size();
+    }
+    // A picture is made when none shows, and made again when more of the frame has come to hold
+    // still since it was (the panels over a board that the balls left); built only when the whole
+    // view is drawn: a part redrawn costs less than a whole picture.
+    const bool remake = !shows || (d.frame - layer.madeAt >= 32 && d.frame % 16 == 0);
+    std::vector<char> candidate;
+    std::size_t stable = 0;
+    if (remake && !d.redrawOnly) {
+        StillSteps(d, from, candidate, true, still, [] { return false; });
+        stable = static_cast<std::size_t>(std::count(candidate.begin(), candidate.end(), 1));
+    }
+    if (stable > 1 && (!shows || stable > layer.steps.size() + 2)) {
+        KeptFirst(d, from, candidate);
+        shows = WorthALayer(d, from, stable) && BuildLayer(d, from, stable, startClip, under);
+    } else if (shows) {
+        KeptFirst(d, from, kept);
+    }
     if (!shows) return from;
-    SetClipWithin(d, nullptr);
-    const SDL_Rect whole{0, 0, d.view.w, d.view.h};
-    SDL_RenderCopy(d.renderer, layer.texture, nullptr, &whole);
+    if (layer.drawn) {
+        layer.drawn = false;  // built on the window this frame
+    } else if (!layer.pixels.empty()) {
+        SDL_Surface* target = WindowTarget(d);
+        if (!target) {
+            DropLayer(d);
+            return from;
+        }
+        SDL_RenderFlush(d.renderer);  // the letterbox's clear
+        // The window keeps the last frame, drawn over this picture: only where that frame's steps
+        // after the picture painted is it laid again.
+        if (!d.redrawOnly && !d.wiped && layer.dirtyKnown && layer.shownAt == d.submits - 1 &&
+            layer.surface == target && layer.surfacePixels == target->pixels) {
+            for (const SDL_Rect& r : layer.dirty) CopyLayerRows(d, target, false, r);
+        } else {
+            CopyLayerRows(d, target, false, d.redrawOnly);
+        }
+    } else {
+        SetClipWithin(d, nullptr);
+        const SDL_Rect whole{0, 0, d.view.w, d.view.h};
+        SDL_RenderCopy(d.renderer, layer.texture, nullptr, &whole);
+    }
     ++d.drawCalls;
     return from + layer.steps.size();
 }
@@ -724,8 +987,28 @@ void SubmitFrame(GraphicsData& d) {
     // target kept from the last frame; a picture can stand for them only in the first case.
     if (d.stillLayers && (covered || cleared)) {
         letterbox.a = 255;
+        d.wiped = cleared;
+        const std::size_t start = from;
         from = DrawStillLayer(d, from, covered ? std::nullopt : std::optional<SDL_Color>(letterbox));
+        media::GraphicsData::StillLayer& layer = d.layer;
+        layer.dirtyKnown = false;
+        if (from > start && !layer.pixels.empty() && !d.redrawOnly) {
+            // Where the steps drawn over the picture may paint, for the next frame.
+            layer.dirty.clear();
+            const SDL_Rect viewRect{0, 0, d.view.w, d.view.h};
+            for (std::size_t i = from; i < d.commands.size(); ++i) {
+                SDL_Rect box;
+                if (Reach(d.commands[i], box) && SDL_IntersectRect(&box, &viewRect, &box))
+                    layer.dirty.push_back(box);
+            }
+            SDL_Surface* target = WindowTarget(d);
+            layer.dirtyKnown = target && layer.dirty.size() <= 1024;
+            layer.surface = target;
+            layer.surfacePixels = target ? target->pixels : nullptr;
+            layer.shownAt = d.submits;
+        }
     }
+    ++d.submits;
     RunSteps(d, from, d.commands.size(), ClipAt(d, from));
     d.commands.clear();
     DestroyRetired(d);
@@ -842,6 +1125,7 @@ bool SubmitFrameIfChanged(GraphicsData& d) {
     d.lastDrawn = d.commands;
     d.lastView = d.view;
     d.lastLetterbox = d.letterbox;
+    if (d.redraw) d.layer.dirtyKnown = false;  // the window's pixels are not trusted
     d.redraw = false;
     // A part larger than half the view costs about what the whole does.
     if (!whole && d.keepsPixels && 2LL * area->w * area->h < 1LL * d.view.w * d.view.h) {
@@ -999,6 +1283,7 @@ void Graphics::ClearCaches() {
     d_->rastered.clear();
 }
 
+void Graphics::SetOwnBlend(bool on) { d_->ownBlend = on; }
 void Graphics::SetStillLayers(bool on) { d_->stillLayers = on && SDL_RenderTargetSupported(d_->renderer); }
 
 void Graphics::BeginFrame(Color letterbox) {

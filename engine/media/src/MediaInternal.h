@@ -4,6 +4,7 @@
 #include <SDL_image.h>
 #include <SDL_ttf.h>
 
+#include <array>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -194,11 +195,33 @@ struct GraphicsData {
         bool startClipOn = false;
         std::optional<SDL_Color> under;  // the colour under steps that do not cover the view
         int w = 0, h = 0;
+        long long madeAt = 0;  // the frame it was last drawn in
+        // Where our own loops draw on the window (software renderer), the picture is kept as a copy
+        // of the view's rows instead of a texture; `drawn` while its steps were drawn this frame.
+        std::vector<Uint32> pixels;
+        bool drawn = false;
+        // Where the steps after it painted when it was last shown (view pixels), on which surface.
+        std::vector<SDL_Rect> dirty;
+        bool dirtyKnown = false;
+        const SDL_Surface* surface = nullptr;
+        const void* surfacePixels = nullptr;
+        long long shownAt = -2;
     };
+    bool software = false;  // SDL's software renderer draws (into the window's surface)
+    // Blended copies onto the window go through our own row loop (software renderer only), once
+    // it is seen to give SDL's bytes for the window's format.
+    bool ownBlend = true;
+    Uint32 blendCheckedFormat = SDL_PIXELFORMAT_UNKNOWN;
+    bool blendMatches = false;
     bool stillLayers = false;  // the renderer is one where a picture costs less than its steps
+    long long submits = 0;     // frames drawn
+    bool wiped = false;        // this frame began with a clear of the whole window
     StillLayer layer;
     std::vector<DrawCommand> previous;  // the last frame's steps from its cover, as recorded
-    std::size_t previousCommon = 0;     // how many of them its own last frame began with
+    std::vector<int> previousAge;       // for how many frames each of them had been as it was
+    // The last frames each place changed in, the latest first.
+    using Changes = std::array<long long, 4>;
+    std::vector<Changes> changes;
 };
 
 // SDL_image, opened when art is first rasterised or a picture saved (a start that finds its

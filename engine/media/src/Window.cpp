@@ -368,6 +368,7 @@ Window::Window(WindowOptions options) : impl_(std::make_unique<Impl>()) {
     gd->keepsPixels = !m.headless && (info.flags & SDL_RENDERER_SOFTWARE);
     gd->cutsToWholePixels = (info.flags & SDL_RENDERER_SOFTWARE) != 0;
     if (info.flags & SDL_RENDERER_SOFTWARE) {
+        gd->software = true;
         // The software renderer draws into the window's own surface: the still layer in its format
         // is shown with a copy of rows.
         Uint32 surface = SDL_GetWindowPixelFormat(m.window);

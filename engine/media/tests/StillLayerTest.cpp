@@ -21,7 +21,7 @@ struct StillCase {
     std::function<void(SpriteView& page, Graphics& g)> change;
 };
 
-class StillLayerTest : public MediaTest, public ::testing::WithParamInterface<StillCase> {
+class StillScene : public MediaTest {
 protected:
     SpriteView* Add(const char* name, const SpritePtr& art, Vec3 pos, Vec3 scale, Color c, int order) {
         auto* o = SceneObject::Create(name);
@@ -33,6 +33,8 @@ protected:
         return r;
     }
 };
+
+class StillLayerTest : public StillScene, public ::testing::WithParamInterface<StillCase> {};
 
 TEST_P(StillLayerTest, EveryFrameReadsAsDrawnStepByStep) {
     const StillCase& tc = GetParam();
@@ -94,6 +96,71 @@ INSTANTIATE_TEST_SUITE_P(
         {"ArtMadeAgainOnTheLetterbox", false, [](SpriteView&, Graphics& g) { g.ClearCaches(); }},
     }),
     [](const ::testing::TestParamInfo<StillCase>& p) { return std::string(p.param.name); });
+
+// Steps that change every frame among still ones (a block's number over its block): the still ones
+// are kept as a picture and the changing ones drawn over it, which must read as the recorded order,
+// also where a changing step lies across a still step drawn after it.
+struct LabelCase {
+    const char* name;
+    float labelX;     // where each tile's label lies from the tile's centre (world units)
+    bool kept;        // a picture must stand for the tiles
+    int windowWidth;  // wider than the view's proportions: the view starts off the window's corner
+};
+
+class ChangingAmongStillTest : public StillScene, public ::testing::WithParamInterface<LabelCase> {};
+
+TEST_P(ChangingAmongStillTest, FramesReadAsDrawnInOrder) {
+    const LabelCase& tc = GetParam();
+    if (tc.windowWidth) window_.Resize(tc.windowWidth, 1136);
+    SpritePtr square = SolidSprite("label_square");
+    Add("backdrop", square, {}, {6.4f, 11.36f, 1}, Color(0.2f, 0.3f, 0.4f), -10);
+    // Tiles and their labels in turn, one order: each label is drawn before the next tile.
+    std::vector<SpriteView*> labels;
+    for (int i = 0; i < 6; ++i) {
+        Add("tile", square, {-2.5f + 0.8f * i, -2, 0}, {0.8f, 0.8f, 1}, Color(1, 0.5f, 0, 0.7f), 1);
+        labels.push_back(Add("label", square, {-2.5f + 0.8f * i + tc.labelX, -2, 0}, {0.3f, 0.3f, 1},
+                             Color(1, 1, 1, 0.5f), 1));
+    }
+    Add("panel", square, {-1, 1, 0}, {2, 2, 1}, Color(0, 1, 0, 0.5f), 1);
+    SpriteView* mover = Add("mover", square, {}, {0.5f, 0.5f, 1}, Color(1, 1, 1, 0.8f), 3);
+    Graphics& g = window_.GetGraphics();
+    auto play = [&](bool still) {
+        g.ClearCaches();
+        g.SetStillLayers(still);
+        std::vector<Image> frames;
+        std::vector<int> calls;
+        for (int frame = 0; frame < 10; ++frame) {
+            mover->GetObject()->SetLocalPosition({-1 + 0.13f * frame, 0.5f, 0});
+            for (std::size_t i = 0; i < labels.size(); ++i)
+                labels[i]->SetColor(
+                    Color(0.1f * static_cast<float>(frame % 7), 1, 0.1f * static_cast<float>(i), 0.5f));
+            frames.push_back(Draw());
+            calls.push_back(g.DrawCalls());
+        }
+        return std::make_pair(frames, calls);
+    };
+    auto [inOrder, callsInOrder] = play(false);
+    auto [shown, callsShown] = play(true);
+    g.SetStillLayers(true);
+    int kept = 0;  // frames shown from a picture
+    for (std::size_t f = 0; f < shown.size(); ++f) {
+        EXPECT_TRUE(shown[f].Pixels() == inOrder[f].Pixels()) << "frame " << f;
+        kept += callsShown[f] < callsInOrder[f];
+    }
+    if (tc.kept) {
+        EXPECT_GT(kept, 0);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Labels, ChangingAmongStillTest,
+                         ::testing::ValuesIn(std::vector<LabelCase>{
+                             {"InsideTheirTiles", 0, true, 0},
+                             {"AcrossTheNextTile", 0.4f, false, 0},
+                             {"InsideTheirTilesInAWiderWindow", 0, true, 800},
+                         }),
+                         [](const ::testing::TestParamInfo<LabelCase>& p) {
+                             return std::string(p.param.name);
+                         });
 
 }  // namespace
 }  // namespace engine::testing

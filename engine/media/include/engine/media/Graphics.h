@@ -54,6 +54,9 @@ public:
     // holds still while later ones change (the page under a popup) is kept as one picture and copied
     // in their place. Off, every step is drawn; the pictures are the same.
     void SetStillLayers(bool on);
+    // Where the software renderer draws, art is blended by our own row loop (the same pixels as
+    // SDL's blitter, checked against it, at a fraction of its cost). Off, SDL blends every copy.
+    void SetOwnBlend(bool on);
     // Keeps the rasters of large art in `folder` (made when missing) between runs, so that a start
     // draws its first screens without rasterising them again; empty keeps none (the default).
     void KeepRastersIn(const std::string& folder);
