@@ -1,47 +1,37 @@
 #include "data/DataBuilder.h"
 
-#include <google/protobuf/io/coded_stream.h>
-#include <google/protobuf/io/zero_copy_stream_impl_lite.h>
-#include <google/protobuf/wire_format_lite.h>
-
 #include <algorithm>
 #include <climits>
 #include <functional>
 
+#include "Wire.h"
+
 namespace Data {
 namespace {
 
-using google::protobuf::io::CodedInputStream;
-using google::protobuf::io::CodedOutputStream;
-using google::protobuf::io::StringOutputStream;
-using WFL = google::protobuf::internal::WireFormatLite;
-
-constexpr int kVarint = WFL::WIRETYPE_VARINT;
-constexpr int kLengthDelimited = WFL::WIRETYPE_LENGTH_DELIMITED;
+using wire::kLengthDelimited;
+using wire::kVarint;
 
 // ---------------------------------------------------------------- writing
 
 class Writer {
 public:
-    Writer(CodedOutputStream& out, DataBuilder::WriteOptions options) : out_(out), options_(options) {}
+    Writer(wire::Output& out, DataBuilder::WriteOptions options) : out_(out), options_(options) {}
 
     void Int(int field, int value) {
-        if (value != 0 || options_.writeZeros) WFL::WriteInt32(field, value, &out_);
+        if (value != 0 || options_.writeZeros) out_.Int32(field, value);
     }
-    void Element(int field, int value) { WFL::WriteInt32(field, value, &out_); }
+    void Element(int field, int value) { out_.Int32(field, value); }
     void Text(int field, const std::optional<std::string>& value) {
-        if (value) WFL::WriteString(field, *value, &out_);
+        if (value) out_.Bytes(field, *value);
     }
-    void Text(int field, const std::string& value) { WFL::WriteString(field, value, &out_); }
+    void Text(int field, const std::string& value) { out_.Bytes(field, value); }
     template <class T>
     void Message(int field, const T& value) {
         std::string body;
-        {
-            StringOutputStream stream(&body);
-            CodedOutputStream nested(&stream);
-            Writer(nested, options_).Write(value);
-        }
-        WFL::WriteBytes(field, body, &out_);
+        wire::Output nested(body);
+        Writer(nested, options_).Write(value);
+        out_.Bytes(field, body);
     }
 
     void Write(const TileData& t) {
@@ -104,7 +94,7 @@ public:
     }
 
 private:
-    CodedOutputStream& out_;
+    wire::Output& out_;
     DataBuilder::WriteOptions options_;
 };
 
@@ -114,7 +104,7 @@ enum class Field { Taken, Unknown, Failed };
 
 class Reader {
 public:
-    Reader(CodedInputStream& in, std::string& error) : in_(in), error_(error) {}
+    Reader(wire::Input& in, std::string& error) : in_(in), error_(error) {}
 
     // The message body up to the current limit (the end of the stream for the outermost one).
     bool Read(TileData& t) {
@@ -239,14 +229,14 @@ private:
                 Fail(std::string("bad field header in ") + type);
                 return false;
             }
-            const int field = WFL::GetTagFieldNumber(tag);
+            const int field = wire::FieldNumber(tag);
             if (field == 0) {
                 Fail(std::string("field number 0 in ") + type);
                 return false;
             }
-            const Field result = onField(field, static_cast<int>(WFL::GetTagWireType(tag)));
+            const Field result = onField(field, wire::TypeOf(tag));
             if (result == Field::Failed) return false;
-            if (result == Field::Unknown && !WFL::SkipField(&in_, tag)) {
+            if (result == Field::Unknown && !in_.SkipField(tag)) {
                 Fail(std::string("unreadable unknown field ") + std::to_string(field) + " in " + type);
                 return false;
             }
@@ -260,7 +250,7 @@ private:
     Field Int(int wt, int& member, const char* name) {
         if (wt != kVarint) return WrongType(wt, name);
         std::uint32_t value = 0;
-        if (!in_.ReadVarint32(&value)) return Fail(std::string("truncated or bad varint in ") + name);
+        if (!in_.ReadVarint32(value)) return Fail(std::string("truncated or bad varint in ") + name);
         member = static_cast<int>(value);
         return Field::Taken;
     }
@@ -268,7 +258,7 @@ private:
     // The length of a length-delimited field, checked against what remains.
     bool Length(int& length, const char* name) {
         std::uint32_t raw = 0;
-        if (!in_.ReadVarint32(&raw)) {
+        if (!in_.ReadSize(raw)) {
             Fail(std::string("truncated or bad length of ") + name);
             return false;
         }
@@ -286,7 +276,7 @@ private:
         int length = 0;
         if (!Length(length, name)) return Field::Failed;
         std::string value;
-        if (!in_.ReadString(&value, length)) return Fail(std::string("truncated text in ") + name);
+        if (!in_.ReadString(value, length)) return Fail(std::string("truncated text in ") + name);
         member = std::move(value);
         return Field::Taken;
     }
@@ -296,13 +286,10 @@ private:
     // Called after a tile's field header; a tile of any other shape is left to the general reader
     // (which also words its errors), at the same place in the stream.
     Field Tiles(std::vector<TileData>& tiles) {
-        const void* data = nullptr;
-        int size = 0;
-        const std::uint8_t* start = nullptr;
-        const std::uint8_t* p = nullptr;
-        if (in_.GetDirectBufferPointer(&data, &size) && in_.BytesUntilLimit() >= 0) {
-            start = p = static_cast<const std::uint8_t*>(data);
-            const std::uint8_t* const end = p + std::min(size, in_.BytesUntilLimit());
+        if (in_.BytesUntilLimit() > 0) {
+            const std::uint8_t* const start = in_.Here();
+            const std::uint8_t* p = start;
+            const std::uint8_t* const end = start + in_.BytesUntilLimit();
             constexpr std::uint8_t kTileHeader = (1 << 3) | kLengthDelimited;
             for (;;) {
                 const std::uint8_t* const tileStart = p;
@@ -325,10 +312,12 @@ private:
     }
 
     // As the stream reads a 32-bit varint: up to ten bytes, the bits past 32 dropped (a negative
-    // number, an empty cell's -1 among them, is written sign-extended to ten bytes).
-    static bool QuickVarint(const std::uint8_t*& p, const std::uint8_t* end, std::uint32_t& v) {
+    // number, an empty cell's -1 among them, is written sign-extended to ten bytes); a tag or a
+    // length takes at most five.
+    static bool QuickVarint(const std::uint8_t*& p, const std::uint8_t* end, std::uint32_t& v,
+                            int maxBytes = 10) {
         v = 0;
-        for (int shift = 0; shift < 70; shift += 7) {
+        for (int shift = 0; shift < 7 * maxBytes; shift += 7) {
             if (p == end) return false;
             const std::uint8_t b = *p++;
             if (shift < 32) v |= static_cast<std::uint32_t>(b & 0x7f) << shift;
@@ -339,11 +328,11 @@ private:
 
     static bool QuickTile(const std::uint8_t*& p, const std::uint8_t* end, TileData& t) {
         std::uint32_t length = 0;
-        if (!QuickVarint(p, end, length) || length > static_cast<std::uint32_t>(end - p)) return false;
+        if (!QuickVarint(p, end, length, 5) || length > static_cast<std::uint32_t>(end - p)) return false;
         const std::uint8_t* const stop = p + length;
         while (p < stop) {
             std::uint32_t tag = 0, value = 0;
-            if (!QuickVarint(p, stop, tag) || (tag & 7) != kVarint || !QuickVarint(p, stop, value))
+            if (!QuickVarint(p, stop, tag, 5) || (tag & 7) != kVarint || !QuickVarint(p, stop, value))
                 return false;
             switch (tag >> 3) {
                 case 1: t.type = static_cast<int>(value); break;
@@ -379,7 +368,7 @@ private:
     Field IntArray(int wt, std::optional<std::vector<int>>& member, const char* name) {
         if (wt == kVarint) {
             std::uint32_t value = 0;
-            if (!in_.ReadVarint32(&value)) return Fail(std::string("truncated or bad varint in ") + name);
+            if (!in_.ReadVarint32(value)) return Fail(std::string("truncated or bad varint in ") + name);
             if (!member) member.emplace();
             member->push_back(static_cast<int>(value));
             return Field::Taken;
@@ -391,14 +380,14 @@ private:
         const auto limit = in_.PushLimit(length);
         while (in_.BytesUntilLimit() > 0) {
             std::uint32_t value = 0;
-            if (!in_.ReadVarint32(&value)) return Fail(std::string("bad packed varint in ") + name);
+            if (!in_.ReadVarint32(value)) return Fail(std::string("bad packed varint in ") + name);
             member->push_back(static_cast<int>(value));
         }
         in_.PopLimit(limit);
         return Field::Taken;
     }
 
-    CodedInputStream& in_;
+    wire::Input& in_;
     std::string& error_;
 };
 
@@ -444,11 +433,8 @@ int DataBuilder::KeyOf() {
 template <class T>
 std::string DataBuilder::Serialize(const T& object, WriteOptions options) {
     std::string bytes;
-    {
-        StringOutputStream stream(&bytes);
-        CodedOutputStream out(&stream);
-        Writer(out, options).Write(object);
-    }
+    wire::Output out(bytes);
+    Writer(out, options).Write(object);
     return bytes;
 }
 
@@ -460,8 +446,7 @@ std::unique_ptr<T> DataBuilder::Deserialize(std::span<const std::uint8_t> bytes,
         return nullptr;
     }
     const int size = static_cast<int>(bytes.size());
-    CodedInputStream in(bytes.data(), size);
-    in.PushLimit(size);  // so that every length can be checked against what remains
+    wire::Input in(bytes.data(), size);  // every length is checked against what remains
     auto object = std::make_unique<T>();
     if (!Reader(in, reason).Read(*object)) {
         if (error) *error = reason.empty() ? "malformed data" : reason;

@@ -346,6 +346,56 @@ TEST(DataBuilder, MalformedStreamsFailTheWholeRead) {
     }
 }
 
+// The edges of the wire format where a reader of our own could part from protobuf's: overlong
+// tags, varints and lengths, groups nested to the limit. Each stream (an unknown field at the root,
+// or a pack with one tile) is followed by a key that must still be read when the stream is taken.
+TEST(DataBuilder, UnknownFieldEdgesAreTakenOrRefusedAsTheGeneratedDecoderDoes) {
+    auto groups = [](int depth) {
+        std::string s;
+        for (int i = 0; i < depth; ++i) s += Tag(20, 3);
+        for (int i = 0; i < depth; ++i) s += Tag(20, 4);
+        return s;
+    };
+    const std::vector<std::pair<const char*, std::string>> cases = {
+        {"varint of ten bytes", Tag(9, 0) + std::string(9, '\xff') + "\x01"},
+        {"varint of eleven bytes", Tag(9, 0) + std::string(10, '\xff') + "\x01"},
+        {"tag padded to six bytes", "\xc8\x80\x80\x80\x80\x00"s + Varint(1)},
+        {"tag padded to eleven bytes", "\xc8\x80\x80\x80\x80\x80\x80\x80\x80\x80\x00"s + Varint(1)},
+        {"tag past 32 bits", Varint(0x100000048ull) + Varint(1)},
+        {"length past 32 bits", Tag(11, 2) + Varint(0x100000003ull) + "abc"},
+        {"length of 2^31", Tag(11, 2) + Varint(0x80000000ull) + "abc"},
+        {"fixed64 cut short", Tag(10, 1) + "1234567"},
+        {"fixed32 cut short", Tag(10, 5) + "123"},
+        {"groups 100 deep", groups(100)},
+        {"groups 101 deep", groups(101)},
+        {"group ended by another field's end", Tag(20, 3) + Tag(21, 4)},
+        {"group holding every wire type",
+         Tag(20, 3) + Int(1, 1) + Tag(2, 1) + "12345678" + Len(3, "abc") + Tag(4, 5) + "1234" + Tag(20, 4)},
+        {"wire type 6", Tag(20, 6)},
+        {"tile's tag padded to six bytes", Len(2, Len(1, Len(1, "\x88\x80\x80\x80\x80\x00"s + Varint(3))))},
+        {"tile's length padded to six bytes",
+         Len(2, Len(1, Tag(1, 2) + "\x82\x80\x80\x80\x80\x00"s + Int(1, 3)))},
+        {"tile's length padded to five bytes",
+         Len(2, Len(1, Tag(1, 2) + "\x82\x80\x80\x80\x00"s + Int(1, 3)))},
+    };
+    const std::string key = Len(1, Len(100, "k"));
+    for (const auto& [name, field] : cases) {
+        SCOPED_TRACE(name);
+        const std::string bytes = field + key;
+        tw::schema::Root theirs;
+        const bool generatedOk = theirs.ParseFromString(bytes);
+        std::string error;
+        const auto ours = DataBuilder::Deserialize<Data::Root>(bytes, &error);
+        ASSERT_EQ(ours != nullptr, generatedOk) << error;
+        if (ours) {
+            ExpectSameRoot(*ours, theirs);
+            EXPECT_EQ(ours->gameData->key, "k"s);
+        } else {
+            EXPECT_FALSE(error.empty());
+        }
+    }
+}
+
 TEST(DataBuilder, EveryPrefixOfAFileFailsExactlyWhenTheGeneratedDecoderFails) {
     // Prefixes cut Chinese texts in half; the generated decoder's notes about that are expected.
     google::protobuf::LogSilencer quiet;

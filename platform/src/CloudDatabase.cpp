@@ -1,6 +1,5 @@
 #include "platform/CloudDatabase.h"
 
-#include <httplib.h>
 #include <sqlite3.h>
 
 #include <algorithm>
@@ -17,6 +16,7 @@
 #include "engine/Paths.h"
 #include "platform/Accounts.h"
 #include "platform/BoundedJson.h"
+#include "platform/Network.h"
 #include "platform/Settings.h"
 #include "platform/UrlText.h"
 
@@ -324,22 +324,22 @@ struct RestDatabase::Outbox {
 // The clients of the requests in flight, so that a quit can cut them off.
 struct RestDatabase::Requests {
     std::mutex mutex;
-    std::set<httplib::Client*> active;
+    std::set<HttpStop*> active;
     std::atomic<bool> stopped{false};
-    bool Add(httplib::Client* client) {
+    bool Add(HttpStop* client) {
         std::lock_guard lock(mutex);
         if (stopped) return false;
         active.insert(client);
         return true;
     }
-    void Remove(httplib::Client* client) {
+    void Remove(HttpStop* client) {
         std::lock_guard lock(mutex);
         active.erase(client);
     }
     void StopAll() {
         std::lock_guard lock(mutex);
         stopped = true;
-        for (auto* c : active) c->stop();
+        for (auto* c : active) c->Stop();
     }
 };
 
@@ -442,43 +442,38 @@ namespace {
 
 // One request with the answer's body bounded in size and its whole transfer in time.
 Answer Exchange(const RestDatabase::Options& o, std::atomic<bool>& stopped,
-                const std::function<bool(httplib::Client*)>& track,
-                const std::function<void(httplib::Client*)>& untrack, const std::string& method,
-                const std::string& target, const std::string& body) {
+                const std::function<bool(HttpStop*)>& track, const std::function<void(HttpStop*)>& untrack,
+                const std::string& method, const std::string& target, const std::string& body) {
     Answer a;
-    httplib::Client client(o.address);
-    if (!client.is_valid()) {
-        a.error = "the database address cannot be used";
-        return a;
-    }
-    client.set_connection_timeout(o.connectSeconds, 0);
-    client.set_read_timeout(o.timeoutSeconds, 0);
-    client.set_write_timeout(o.timeoutSeconds, 0);
-    client.set_follow_location(false);
+    HttpRequest req;
+    req.schemeHost = o.address;
+    req.connectSeconds = o.connectSeconds;
+    req.readSeconds = req.writeSeconds = o.timeoutSeconds;
     if (o.address.rfind("https://", 0) == 0) {
-        client.enable_server_certificate_verification(true);
         std::error_code ec;
-        if (std::filesystem::is_regular_file(kSystemCaBundle, ec))
-            client.set_ca_cert_path(kSystemCaBundle, "/etc/ssl/certs");
+        if (std::filesystem::is_regular_file(kSystemCaBundle, ec)) {
+            req.caFile = kSystemCaBundle;
+            req.caDir = "/etc/ssl/certs";
+        }
     }
+    HttpStop client;
     if (!track(&client)) {
         a.error = "the client is stopping";
         return a;
     }
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(o.timeoutSeconds);
     bool tooLarge = false, tooSlow = false;
-    httplib::Request req;
     req.method = method;
     req.path = target;
     if (method != "GET") {
         req.body = body;
-        req.headers.emplace("Content-Type", "application/json");
+        req.contentType = "application/json";
     }
-    req.response_handler = [&](const httplib::Response& response) {
-        a.status = response.status;
+    req.onStatus = [&](int status) {
+        a.status = status;
         return !stopped;
     };
-    req.content_receiver = [&](const char* data, std::size_t length, std::uint64_t, std::uint64_t) {
+    req.onData = [&](const char* data, std::size_t length) {
         if (stopped) return false;
         if (std::chrono::steady_clock::now() > deadline) {
             tooSlow = true;
@@ -491,7 +486,7 @@ Answer Exchange(const RestDatabase::Options& o, std::atomic<bool>& stopped,
         a.body.append(data, length);
         return true;
     };
-    auto res = client.send(req);
+    const HttpResponse res = HttpExchange(req, &client);
     untrack(&client);
     if (tooLarge) {
         a.error = "the answer is larger than " + std::to_string(o.maxBytes) + " bytes";
@@ -499,11 +494,13 @@ Answer Exchange(const RestDatabase::Options& o, std::atomic<bool>& stopped,
         a.error = "the answer took longer than " + std::to_string(o.timeoutSeconds) + " s";
     } else if (stopped) {
         a.error = "the request was cut off at quit";
-    } else if (!res) {
-        a.error = "the database cannot be reached: " + httplib::to_string(res.error());
+    } else if (res.unusableAddress) {
+        a.error = "the database address cannot be used";
+    } else if (!res.answered) {
+        a.error = "the database cannot be reached: " + res.error;
     } else {
         a.reached = true;
-        a.status = res->status;
+        a.status = res.status;
     }
     return a;
 }
@@ -621,8 +618,8 @@ RestDatabase::Delivery RestDatabase::DeliverPending() {
     if (rows.empty()) return Delivery::Done;
     if (options_.address.empty()) return Delivery::Failed;
 
-    auto track = [this](httplib::Client* c) { return requests_->Add(c); };
-    auto untrack = [this](httplib::Client* c) { requests_->Remove(c); };
+    auto track = [this](HttpStop* c) { return requests_->Add(c); };
+    auto untrack = [this](HttpStop* c) { requests_->Remove(c); };
     auto send = [&](const std::string& method, const std::string& joined, const std::string& body) {
         return Exchange(options_, requests_->stopped, track, untrack, method, Target(joined), body);
     };
@@ -748,8 +745,8 @@ void RestDatabase::ReadOnce(const Path& path, std::function<void(DatabaseRead)> 
             a.error = "the database has no usable address";
         } else {
             a = Exchange(
-                options_, requests_->stopped, [this](httplib::Client* c) { return requests_->Add(c); },
-                [this](httplib::Client* c) { requests_->Remove(c); }, "GET", Target(Join(path)), "");
+                options_, requests_->stopped, [this](HttpStop* c) { return requests_->Add(c); },
+                [this](HttpStop* c) { requests_->Remove(c); }, "GET", Target(Join(path)), "");
         }
         {
             std::lock_guard l(mutex_);

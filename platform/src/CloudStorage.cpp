@@ -1,7 +1,5 @@
 #include "platform/CloudStorage.h"
 
-#include <httplib.h>
-
 #include <cctype>
 #include <cstdio>
 #include <filesystem>
@@ -9,6 +7,7 @@
 #include <memory>
 #include <optional>
 
+#include "platform/Network.h"
 #include "platform/Settings.h"
 #include "platform/UrlText.h"
 
@@ -100,46 +99,46 @@ void HttpStorage::DownloadToFile(const std::string& address, const std::string& 
         auto split = SplitAddress(url);
         if (url.empty() || !split)
             return finish(StorageDownload::Status::Faulted, "the storage address cannot be used");
-        httplib::Client client(split->schemeHost);
-        if (!client.is_valid())
-            return finish(StorageDownload::Status::Faulted, "the storage address cannot be used");
-        client.set_connection_timeout(options_.timeoutSeconds, 0);
-        client.set_read_timeout(options_.timeoutSeconds, 0);
-        client.set_follow_location(false);
+        platform::HttpRequest request;
+        request.schemeHost = split->schemeHost;
+        request.path = split->path;
+        request.connectSeconds = request.readSeconds = options_.timeoutSeconds;
         if (url.rfind("https://", 0) == 0) {
-            client.enable_server_certificate_verification(true);
             std::error_code ec;
-            if (std::filesystem::is_regular_file(kSystemCaBundle, ec))
-                client.set_ca_cert_path(kSystemCaBundle, "/etc/ssl/certs");
+            if (std::filesystem::is_regular_file(kSystemCaBundle, ec)) {
+                request.caFile = kSystemCaBundle;
+                request.caDir = "/etc/ssl/certs";
+            }
         }
         std::ofstream out(localPath, std::ios::binary | std::ios::trunc);
         if (!out) return finish(StorageDownload::Status::Faulted, "the local file cannot be written");
         std::int64_t written = 0;
         bool tooLarge = false;
-        auto res = client.Get(
-            split->path, httplib::Headers{},
-            [&](const httplib::Response& response) {
-                result.httpStatus = response.status;
-                return response.status == 200;
-            },
-            [&](const char* data, std::size_t length) {
-                written += static_cast<std::int64_t>(length);
-                if (written > options_.maxBytes) {
-                    tooLarge = true;
-                    return false;
-                }
-                out.write(data, static_cast<std::streamsize>(length));
-                return static_cast<bool>(out);
-            },
-            [&](std::uint64_t current, std::uint64_t total) {
-                if (progress) progress(static_cast<std::int64_t>(current), static_cast<std::int64_t>(total));
-                return true;
-            });
+        request.onStatus = [&](int status) {
+            result.httpStatus = status;
+            return status == 200;
+        };
+        request.onData = [&](const char* data, std::size_t length) {
+            written += static_cast<std::int64_t>(length);
+            if (written > options_.maxBytes) {
+                tooLarge = true;
+                return false;
+            }
+            out.write(data, static_cast<std::streamsize>(length));
+            return static_cast<bool>(out);
+        };
+        request.onProgress = [&](std::uint64_t current, std::uint64_t total) {
+            if (progress) progress(static_cast<std::int64_t>(current), static_cast<std::int64_t>(total));
+            return true;
+        };
+        const HttpResponse res = HttpExchange(request);
         out.close();
         if (tooLarge) return finish(StorageDownload::Status::Faulted, "the file is larger than the limit");
         if (result.httpStatus != 0 && result.httpStatus != 200)
             return finish(StorageDownload::Status::Faulted, "HTTP " + std::to_string(result.httpStatus));
-        if (!res) return finish(StorageDownload::Status::Faulted, httplib::to_string(res.error()));
+        if (res.unusableAddress)
+            return finish(StorageDownload::Status::Faulted, "the storage address cannot be used");
+        if (!res.answered) return finish(StorageDownload::Status::Faulted, res.error);
         if (!out) return finish(StorageDownload::Status::Faulted, "the local file cannot be written");
         finish(StorageDownload::Status::Completed, "");
     });

@@ -49,9 +49,16 @@ SliceTable g_slices;
 using PartKey = std::tuple<std::uint64_t, int, int, int, int>;
 std::map<PartKey, SpritePtr> g_parts;  // drawing happens on the main thread
 SpritePtr g_white;
-const std::regex kViewBoxRe(
-    R"re(viewBox\s*=\s*["']\s*([-\d.eE+]+)[\s,]+([-\d.eE+]+)[\s,]+([-\d.eE+]+)[\s,]+([-\d.eE+]+)\s*["'])re");
-const std::regex kAttrRe(R"re(\s(width|height|viewBox|preserveAspectRatio)\s*=\s*("[^"]*"|'[^']*'))re");
+// Compiled when a sprite is first sliced, not while the program starts (about a millisecond).
+const std::regex& ViewBoxRe() {
+    static const std::regex re(
+        R"re(viewBox\s*=\s*["']\s*([-\d.eE+]+)[\s,]+([-\d.eE+]+)[\s,]+([-\d.eE+]+)[\s,]+([-\d.eE+]+)\s*["'])re");
+    return re;
+}
+const std::regex& AttrRe() {
+    static const std::regex re(R"re(\s(width|height|viewBox|preserveAspectRatio)\s*=\s*("[^"]*"|'[^']*'))re");
+    return re;
+}
 
 SpritePtr SpritePart(const Sprite& sprite, Rect px) {
     PartKey key{sprite.Id(), int(px.x * 8), int(px.y * 8), int(px.width * 8), int(px.height * 8)};
@@ -66,13 +73,13 @@ SpritePtr SpritePart(const Sprite& sprite, Rect px) {
         Vec2 size = sprite.PixelSize();
         float vx = 0, vy = 0, vw = size.x, vh = size.y;
         std::smatch m;
-        if (std::regex_search(tag, m, kViewBoxRe)) {
+        if (std::regex_search(tag, m, ViewBoxRe())) {
             vx = std::stof(m[1]);
             vy = std::stof(m[2]);
             vw = std::stof(m[3]);
             vh = std::stof(m[4]);
         }
-        tag = std::regex_replace(tag, kAttrRe, "");
+        tag = std::regex_replace(tag, AttrRe(), "");
         float sx = size.x > 0 ? vw / size.x : 1, sy = size.y > 0 ? vh / size.y : 1;
         float top = size.y - (px.y + px.height);  // SVG counts down from the top
         std::ostringstream attrs;

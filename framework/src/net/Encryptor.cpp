@@ -1,6 +1,5 @@
 #include "Quorvane/Encryptor.h"
 
-#include <openssl/evp.h>
 #include <utf8.h>
 
 #include <iterator>
@@ -8,6 +7,7 @@
 #include <vector>
 
 #include "Quorvane/Debugger.h"
+#include "platform/Network.h"
 #include "platform/Settings.h"
 
 namespace Quorvane {
@@ -33,29 +33,11 @@ std::optional<std::string> ConfiguredKey(std::string* error) {
 // One pass of AES-128-CBC without the cipher's own padding; `in` is a whole number of blocks.
 std::optional<std::string> Crypt(bool encrypt, std::string_view in, std::string_view key, std::string_view iv,
                                  std::string* error) {
-    if (key.size() != kBlock || iv.size() != kBlock) {
-        SetError(error, "key and IV must be 16 bytes");
+    std::string out, why;
+    if (!platform::Aes128Cbc(encrypt, in, key, iv, out, why)) {
+        SetError(error, why);
         return std::nullopt;
     }
-    std::unique_ptr<EVP_CIPHER_CTX, decltype(&EVP_CIPHER_CTX_free)> ctx(EVP_CIPHER_CTX_new(),
-                                                                        EVP_CIPHER_CTX_free);
-    auto k = reinterpret_cast<const unsigned char*>(key.data());
-    auto v = reinterpret_cast<const unsigned char*>(iv.data());
-    if (!ctx || EVP_CipherInit_ex(ctx.get(), EVP_aes_128_cbc(), nullptr, k, v, encrypt ? 1 : 0) != 1 ||
-        EVP_CIPHER_CTX_set_padding(ctx.get(), 0) != 1) {
-        SetError(error, "cipher set-up failed");
-        return std::nullopt;
-    }
-    std::string out(in.size() + kBlock, '\0');
-    int n = 0, tail = 0;
-    auto o = reinterpret_cast<unsigned char*>(out.data());
-    if (EVP_CipherUpdate(ctx.get(), o, &n, reinterpret_cast<const unsigned char*>(in.data()),
-                         static_cast<int>(in.size())) != 1 ||
-        EVP_CipherFinal_ex(ctx.get(), o + n, &tail) != 1) {
-        SetError(error, "cipher failed");
-        return std::nullopt;
-    }
-    out.resize(static_cast<std::size_t>(n + tail));
     return out;
 }
 

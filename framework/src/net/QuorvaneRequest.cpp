@@ -1,7 +1,5 @@
 #include "Quorvane/QuorvaneRequest.h"
 
-#include <httplib.h>
-
 #include <filesystem>
 #include <thread>
 #include <vector>
@@ -10,6 +8,7 @@
 #include "Quorvane/Encryptor.h"
 #include "Quorvane/TaskManager.h"
 #include "engine/Routine.h"
+#include "platform/Network.h"
 #include "platform/Settings.h"
 
 namespace Quorvane {
@@ -56,18 +55,6 @@ bool IsLoopback(const std::string& host) {
 std::mutex g_timeoutMutex;
 double g_connectSeconds = 5;
 double g_readSeconds = 15;
-
-void ApplyTimeout(httplib::Client& cli, double connect, double read) {
-    auto split = [](double s) {
-        auto sec = static_cast<time_t>(s);
-        return std::pair<time_t, time_t>{sec, static_cast<time_t>((s - static_cast<double>(sec)) * 1e6)};
-    };
-    auto [cs, cus] = split(connect);
-    auto [rs, rus] = split(read);
-    cli.set_connection_timeout(cs, cus);
-    cli.set_read_timeout(rs, rus);
-    cli.set_write_timeout(rs, rus);
-}
 
 // The workers; joined before the process ends so none outlives what it uses.
 struct Workers {
@@ -144,32 +131,32 @@ void Fetch(const std::string& url, const std::shared_ptr<QuorvaneRequest::Handle
     if (!address) return finish(*handle, "malformed address", "", 0);
     if (!address->https && !IsLoopback(address->host))
         return finish(*handle, "plain http is refused for a host other than this machine", "", 0);
-    httplib::Client cli(address->schemeHost);
-    if (!cli.is_valid()) return finish(*handle, "the address cannot be used", "", 0);
-    double connect, read;
+    platform::HttpRequest request;
+    request.schemeHost = address->schemeHost;
+    request.path = address->path;
     {
         std::lock_guard lock(g_timeoutMutex);
-        connect = g_connectSeconds;
-        read = g_readSeconds;
+        request.connectSeconds = g_connectSeconds;
+        request.readSeconds = request.writeSeconds = g_readSeconds;
     }
-    ApplyTimeout(cli, connect, read);
-    cli.set_follow_location(false);
     // Replies are a few hundred bytes: no compression asked for, none to undo.
-    cli.set_decompress(false);
+    request.decompress = false;
     if (address->https) {
-        cli.enable_server_certificate_verification(true);
         std::string ca = platform::Settings::Get("control_center.ca_file", "");
         std::error_code ec;
         if (!ca.empty())
-            cli.set_ca_cert_path(ca);
-        else if (std::filesystem::is_regular_file(kSystemCaBundle, ec))
-            cli.set_ca_cert_path(kSystemCaBundle, "/etc/ssl/certs");
+            request.caFile = ca;
+        else if (std::filesystem::is_regular_file(kSystemCaBundle, ec)) {
+            request.caFile = kSystemCaBundle;
+            request.caDir = "/etc/ssl/certs";
+        }
     }
-    auto result = cli.Get(address->path);
-    if (!result) return finish(*handle, httplib::to_string(result.error()), "", 0);
-    if (result->status >= 400)
-        return finish(*handle, "HTTP " + std::to_string(result->status), result->body, result->status);
-    finish(*handle, "", result->body, result->status);
+    const platform::HttpResponse result = platform::HttpExchange(request);
+    if (result.unusableAddress) return finish(*handle, "the address cannot be used", "", 0);
+    if (!result.answered) return finish(*handle, result.error, "", 0);
+    if (result.status >= 400)
+        return finish(*handle, "HTTP " + std::to_string(result.status), result.body, result.status);
+    finish(*handle, "", result.body, result.status);
 }
 
 engine::Routine AwaitReply(std::shared_ptr<const QuorvaneRequest::Handle> handle,

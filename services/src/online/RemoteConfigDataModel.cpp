@@ -1,7 +1,5 @@
 #include "Quorvane/RemoteConfigDataModel.h"
 
-#include <openssl/evp.h>
-
 #include <algorithm>
 #include <atomic>
 #include <cctype>
@@ -17,6 +15,7 @@
 #include "engine/Log.h"
 #include "engine/Paths.h"
 #include "platform/CloudStorage.h"
+#include "platform/Network.h"
 
 namespace Quorvane {
 namespace {
@@ -190,28 +189,7 @@ bool RemoteConfigDataModel::VersionCheck(const std::string& newVersion, const st
 }
 
 std::string RemoteConfigDataModel::CalculateMD5(const std::string& filePath) {
-    std::ifstream in(filePath, std::ios::binary);
-    if (!in) return "";
-    std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> ctx(EVP_MD_CTX_new(), EVP_MD_CTX_free);
-    if (!ctx || EVP_DigestInit_ex(ctx.get(), EVP_md5(), nullptr) != 1) return "";
-    char buffer[64 * 1024];
-    while (in) {
-        in.read(buffer, sizeof buffer);
-        if (in.gcount() > 0 &&
-            EVP_DigestUpdate(ctx.get(), buffer, static_cast<std::size_t>(in.gcount())) != 1)
-            return "";
-    }
-    if (in.bad()) return "";
-    unsigned char digest[EVP_MAX_MD_SIZE];
-    unsigned int length = 0;
-    if (EVP_DigestFinal_ex(ctx.get(), digest, &length) != 1) return "";
-    static constexpr char kHex[] = "0123456789abcdef";
-    std::string text;
-    for (unsigned int i = 0; i < length; ++i) {
-        text += kHex[digest[i] >> 4];
-        text += kHex[digest[i] & 15];
-    }
-    return text;
+    return platform::Md5HexOfFile(filePath);
 }
 
 void RemoteConfigDataModel::DownloadFileAsync(const std::string& checksum) {
