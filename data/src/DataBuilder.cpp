@@ -314,14 +314,24 @@ private:
     // As the stream reads a 32-bit varint: up to ten bytes, the bits past 32 dropped (a negative
     // number, an empty cell's -1 among them, is written sign-extended to ten bytes); a tag or a
     // length takes at most five.
+    // Most tags and values are one byte; past the fifth byte nothing is kept, only the end sought.
     static bool QuickVarint(const std::uint8_t*& p, const std::uint8_t* end, std::uint32_t& v,
                             int maxBytes = 10) {
+        if (p != end && *p < 0x80) {
+            v = *p++;
+            return true;
+        }
         v = 0;
-        for (int shift = 0; shift < 7 * maxBytes; shift += 7) {
+        const int kept = std::min(maxBytes, 5);
+        for (int i = 0; i < kept; ++i) {
             if (p == end) return false;
             const std::uint8_t b = *p++;
-            if (shift < 32) v |= static_cast<std::uint32_t>(b & 0x7f) << shift;
+            v |= static_cast<std::uint32_t>(b & 0x7f) << (7 * i);
             if (!(b & 0x80)) return true;
+        }
+        for (int i = kept; i < maxBytes; ++i) {
+            if (p == end) return false;
+            if (!(*p++ & 0x80)) return true;
         }
         return false;
     }
