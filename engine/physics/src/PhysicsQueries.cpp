@@ -43,21 +43,34 @@ PhysicsQueries* Service(const char* what) {
     return p;
 }
 
+}  // namespace
+
+ContactHandler* PhysicsQueries::HandlerOf(Component& comp) {
+    const std::type_info* type = &typeid(comp);
+    for (const HandlerCast& k : handlerCasts_)
+        if (k.type == type)
+            return k.handles ? reinterpret_cast<ContactHandler*>(reinterpret_cast<char*>(&comp) + k.offset)
+                             : nullptr;
+    auto* handler = dynamic_cast<ContactHandler*>(&comp);
+    handlerCasts_.push_back({type,
+                             handler ? reinterpret_cast<char*>(handler) - reinterpret_cast<char*>(&comp) : 0,
+                             handler != nullptr});
+    return handler;
+}
+
 template <class F>
-void CallHandlers(const Handle<SceneObject>& target, const char* origin, F&& call) {
+void PhysicsQueries::CallHandlers(const Handle<SceneObject>& target, const char* origin, F&& call) {
     for (int i = 0;; ++i) {
         SceneObject* obj = target.Get();
         if (!obj || !obj->IsLive() || obj->IsDestroying() || i >= obj->ComponentCount()) return;
         Component* comp = obj->AttachedAt(i);
         if (!comp->IsEnabled() || comp->GetContactRole() == Component::ContactRole::None) continue;
-        auto* handler = dynamic_cast<ContactHandler*>(comp);
+        ContactHandler* handler = HandlerOf(*comp);
         comp->SetContactRole(handler ? Component::ContactRole::Handler : Component::ContactRole::None);
         if (!handler) continue;
         Engine::Guard(origin, comp, [&] { call(*handler); });
     }
 }
-
-}  // namespace
 
 SceneObject* ShapeHit::HitObject() const {
     Hitbox* c = collider.Get();

@@ -24,6 +24,21 @@ struct Recorder : Component, ContactHandler {
     }
 };
 
+// Handlers whose handler part sits at other distances from their component part: first base,
+// after some data, and on a class derived once more.
+struct Padding {
+    double words[5] = {};
+};
+struct HandlerFirst : ContactHandler, Component {
+    std::vector<Handle<SceneObject>> heard;
+    void OnContact(const ContactInfo& c) override { heard.push_back(c.hitObject); }
+};
+struct HandlerAfterData : Component, Padding, ContactHandler {
+    std::vector<Handle<SceneObject>> heard;
+    void OnContact(const ContactInfo& c) override { heard.push_back(c.hitObject); }
+};
+struct HandlerDerived : Padding, HandlerFirst {};
+
 class SceneFixture : public ::testing::Test {
 protected:
     Engine engine{EngineOptions{true, 50}};  // 50 fps: one fixed step per frame
@@ -70,6 +85,42 @@ TEST_F(SceneFixture, ABallBouncesAndBothObjectsHearTheContact) {
     EXPECT_EQ(w.hitObject.Get(), ball);
     EXPECT_EQ(w.rigidbody.Get(), rb);
     EXPECT_NEAR(w.normal.y, -1, 1e-6f);
+}
+
+TEST_F(SceneFixture, EachHandlerOfEachKindHearsItsOwnContacts) {
+    // Two walls of each kind of handler, a ball between each pair bouncing on both: every
+    // handler hears its own contacts, of the ball it met, however its parts are laid out.
+    struct Pair {
+        float x;
+        std::function<std::vector<Handle<SceneObject>>*(SceneObject*)> attach;
+    };
+    const Pair pairs[] = {
+        {-3, [](SceneObject* o) { return &o->Attach<HandlerFirst>()->heard; }},
+        {0, [](SceneObject* o) { return &o->Attach<HandlerAfterData>()->heard; }},
+        {3, [](SceneObject* o) { return &o->Attach<HandlerDerived>()->heard; }},
+    };
+    struct Seen {
+        SceneObject* ball;
+        std::vector<Handle<SceneObject>>* low;
+        std::vector<Handle<SceneObject>>* high;
+    };
+    std::vector<Seen> seen;
+    for (const Pair& p : pairs) {
+        SceneObject* low = Wall("low", {p.x, -1}, {1, 0.15f});
+        SceneObject* high = Wall("high", {p.x, 1}, {1, 0.15f});
+        auto* lowHeard = p.attach(low);
+        auto* highHeard = p.attach(high);
+        seen.push_back({Ball({p.x, 0}, {0, -7}), lowHeard, highHeard});
+    }
+    engine.RunFrames(60);  // 1.2 s at 7 per second: each wall met at least twice
+    for (const Seen& s : seen) {
+        ASSERT_GE(s.low->size(), 2u);
+        ASSERT_GE(s.high->size(), 2u);
+        EXPECT_LE(s.low->size() - s.high->size() + 1, 2u);  // they take turns
+        for (auto* heard : {s.low, s.high})
+            for (const auto& h : *heard) EXPECT_EQ(h.Get(), s.ball);
+        EXPECT_EQ(s.ball->Attached<Recorder>()->collisions.size(), s.low->size() + s.high->size());
+    }
 }
 
 TEST_F(SceneFixture, TriggerEntersOnceOnBothSidesAndTheQuarterIsNamed) {

@@ -12,10 +12,12 @@
 //   2. PhysicsWorld::Step(fixedStepSeconds);
 //   3. each ball's object is put where its body went (z kept);
 //   4. the step's contacts go to the handlers, in the world's order.
+#include <cstddef>
 #include <initializer_list>
 #include <limits>
 #include <string>
 #include <string_view>
+#include <typeinfo>
 #include <vector>
 
 #include "engine/Handle.h"
@@ -106,6 +108,11 @@ private:
     static void Look(Hitbox& c, SceneObject& obj);
     static PhysicsBody* OwnerBodyOf(Hitbox& c);
     static void Receivers(Hitbox& c, Handle<SceneObject> out[2]);
+    // The contact handler part of a component, or null: one cast per type of component met, as
+    // in every object of one type that part sits at the same distance from the component part.
+    ContactHandler* HandlerOf(Component& comp);
+    template <class F>
+    void CallHandlers(const Handle<SceneObject>& target, const char* origin, F&& call);
     bool ItemsCurrent(Hitbox& c);
     void SyncColliders();
     void SyncBody(PhysicsBody& rb);
@@ -132,6 +139,12 @@ private:
     std::vector<Handle<PhysicsBody>> bodies_;
     std::vector<Handle<Hitbox>> colliders_;
     std::vector<Handle<Hitbox>> byIndex_;  // world collider slot -> component
+    struct HandlerCast {
+        const std::type_info* type;
+        std::ptrdiff_t offset;  // of the handler part from the component part
+        bool handles;
+    };
+    std::vector<HandlerCast> handlerCasts_;
 };
 
 }  // namespace engine
