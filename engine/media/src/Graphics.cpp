@@ -255,8 +255,10 @@ SDL_Surface* Rasterise(const std::string& svg, Vec2 px, int w, int h) {
     return s;
 }
 
-// Multiplies the colour into the pixels and mirrors them; true when every pixel is opaque after.
+// Multiplies the colour into the pixels (RGBA or BGRA bytes) and mirrors them; true when every pixel
+// is opaque after.
 bool Bake(SDL_Surface* s, SDL_Color c, bool flipX, bool flipY) {
+    if (s->format->format == SDL_PIXELFORMAT_BGRA32) std::swap(c.r, c.b);
     if (SDL_MUSTLOCK(s)) SDL_LockSurface(s);
     auto* base = static_cast<Uint8*>(s->pixels);
     const bool tint = c.r != 255 || c.g != 255 || c.b != 255 || c.a != 255;
@@ -1200,7 +1202,8 @@ int StartRaster(GraphicsData& d, const std::string& key, const Sprite& sprite, i
         d.pool.Run([svg = sprite.Svg(), px = sprite.PixelSize(), w, h, tint, flipX, flipY, store = d.store,
                     keep = d.storeWrites < GraphicsData::kStoreWritesPerRun, format = d.artFormat] {
             media::RasterPool::Result r;
-            if (store) r.surface = store->Load(svg, w, h);
+            // Read straight into the texture's byte order when it has one the store writes.
+            if (store) r.surface = store->Load(svg, w, h, format);
             r.fromDisk = r.surface != nullptr;
             if (!r.surface) {
                 r.surface = Rasterise(svg, px, w, h);

@@ -130,6 +130,11 @@ TEST_F(RasterStoreTest, DamagedOrForeignFileIsRefusedAndReplaced) {
              b[b.find("circle")] = 'C';
              return b;
          }},
+        {"another version of the format",
+         [](std::string b) {
+             b[8] ^= 3;
+             return b;
+         }},
         {"another size in the header",
          [](std::string b) {
              b[12] ^= 1;
@@ -156,6 +161,39 @@ TEST_F(RasterStoreTest, DamagedOrForeignFileIsRefusedAndReplaced) {
     const int before = FromDisk();
     EXPECT_TRUE(SamePixels(fresh, DrawAfresh()));
     EXPECT_EQ(FromDisk(), before + 1);
+}
+
+// The file keeps the art untinted and unmirrored; each use read from it is coloured and mirrored
+// after, in the texture's byte order, just as a fresh raster is.
+TEST_F(RasterStoreTest, TintedAndMirroredArtFromTheStoreMatchesAFreshRaster) {
+    Show(Art("#c02060"));
+    Draw();
+    ASSERT_TRUE(Eventually([&] { return Files().size() == 1; }));
+    struct Case {
+        const char* name;
+        Color color;
+        bool flipX, flipY;
+    };
+    const Case cases[] = {
+        {"red and blue apart", Color(1.0f, 0.5f, 0.2f), false, false},
+        {"see-through tint", Color(0.3f, 0.9f, 1.0f, 0.6f), false, false},
+        {"mirrored across", Color::White(), true, false},
+        {"tinted and upside down", Color(0.1f, 1.0f, 0.7f), false, true},
+        {"both ways", Color(0.8f, 0.4f, 0.9f, 0.8f), true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        view_->SetColor(c.color);
+        view_->SetFlipX(c.flipX);
+        view_->SetFlipY(c.flipY);
+        window_.GetGraphics().KeepRastersIn("");
+        const Image fresh = DrawAfresh();
+        window_.GetGraphics().KeepRastersIn(folder_.string());
+        const int before = FromDisk();
+        const Image stored = DrawAfresh();
+        EXPECT_EQ(FromDisk(), before + 1);
+        EXPECT_TRUE(SamePixels(fresh, stored));
+    }
 }
 
 TEST_F(RasterStoreTest, ChangedArtDoesNotFindTheOldRaster) {
