@@ -263,7 +263,20 @@ bool Bake(SDL_Surface* s, SDL_Color c, bool flipX, bool flipY) {
     auto* base = static_cast<Uint8*>(s->pixels);
     const bool tint = c.r != 255 || c.g != 255 || c.b != 255 || c.a != 255;
     bool opaque = true;
-    for (int y = 0; y < s->h; ++y) {
+    if (!tint && !flipX) {
+        // Nothing to change in the rows: only whether every alpha byte is full, a word at a time.
+        Uint32 all = 0xFFFFFFFFu;
+        for (int y = 0; y < s->h; ++y) {
+            const Uint8* row = base + static_cast<std::ptrdiff_t>(y) * s->pitch;
+            for (int x = 0; x < s->w; ++x) {
+                Uint32 v;
+                std::memcpy(&v, row + 4 * x, 4);
+                all &= v;
+            }
+        }
+        opaque = ((SDL_BYTEORDER == SDL_LIL_ENDIAN ? all >> 24 : all) & 0xFFu) == 0xFFu;  // the fourth byte
+    }
+    for (int y = 0; (tint || flipX) && y < s->h; ++y) {
         auto* row = reinterpret_cast<Uint32*>(base + static_cast<std::ptrdiff_t>(y) * s->pitch);
         if (flipX) std::reverse(row, row + s->w);
         Uint8* p = reinterpret_cast<Uint8*>(row);

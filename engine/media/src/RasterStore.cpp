@@ -168,6 +168,21 @@ void Prune(const fs::path& folder) {
     }
 }
 
+// A surface of packed rows whose pixels are left as they come (every one is written next): SDL
+// clears a surface it makes, a pass over fresh memory that costs about what reading the file does.
+// Its pixels are its own, freed with it.
+SDL_Surface* UnclearedSurface(int w, int h, Uint32 format) {
+    void* pixels = SDL_malloc(PixelBytes(w, h));
+    if (!pixels) return nullptr;
+    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormatFrom(pixels, w, h, 32, w * 4, format);
+    if (!s) {
+        SDL_free(pixels);
+        return nullptr;
+    }
+    s->flags &= ~static_cast<Uint32>(SDL_PREALLOC);
+    return s;
+}
+
 }  // namespace
 
 std::string RasterStore::PathFor(const std::string& svg, int w, int h) const {
@@ -207,13 +222,12 @@ SDL_Surface* RasterStore::Load(const std::string& svg, int w, int h, Uint32 form
            head.svgBytes == svg.size() &&
            std::memcmp(front.data() + sizeof head, svg.data(), svg.size()) == 0;
     const bool bgra = format == SDL_PIXELFORMAT_BGRA32;
-    SDL_Surface* s = fits ? SDL_CreateRGBSurfaceWithFormat(
-                                0, w, h, 32, bgra ? SDL_PIXELFORMAT_BGRA32 : SDL_PIXELFORMAT_RGBA32)
-                          : nullptr;
-    // Read a piece at a time through a small buffer the cache keeps, summed there and written once
-    // into the surface in its final byte order (its rows are packed: four bytes a pixel).
+    SDL_Surface* s =
+        fits ? UnclearedSurface(w, h, bgra ? SDL_PIXELFORMAT_BGRA32 : SDL_PIXELFORMAT_RGBA32) : nullptr;
+    // Read a piece at a time into a buffer small enough to stay in the processor cache, summed there
+    // and written once into the surface in its final byte order (rows packed, four bytes a pixel).
     if (s && s->pitch == w * 4) {
-        constexpr std::size_t kPiece = 64 * 1024;  // a multiple of the hash's block and of a pixel
+        constexpr std::size_t kPiece = 64 * 1024;  // a multiple of the hash's block and of two pixels
         alignas(32) unsigned char piece[kPiece];
         PixelHash sum(kVersion);
         auto* out = static_cast<unsigned char*>(s->pixels);
@@ -225,12 +239,20 @@ SDL_Surface* RasterStore::Load(const std::string& svg, int w, int h, Uint32 form
             }
             sum.Add(piece, n);
             if (bgra) {
-                // Red and blue change places; green and alpha stay.
-                for (std::size_t i = 0; i < n; i += 4) {
-                    std::uint32_t v;
-                    std::memcpy(&v, piece + i, 4);
-                    v = (v & 0xFF00FF00u) | ((v >> 16) & 0xFFu) | ((v & 0xFFu) << 16);
-                    std::memcpy(out + done + i, &v, 4);
+                // Red and blue change places, two pixels a step; green and alpha stay.
+                std::size_t i = 0;
+                for (; i + 8 <= n; i += 8) {
+                    std::uint64_t v;
+                    std::memcpy(&v, piece + i, 8);
+                    constexpr std::uint64_t kFirst = 0x000000FF000000FFull;
+                    v = (v & 0xFF00FF00FF00FF00ull) | ((v >> 16) & kFirst) | ((v & kFirst) << 16);
+                    std::memcpy(out + done + i, &v, 8);
+                }
+                if (i < n) {  // an odd pixel count's last pixel
+                    out[done + i] = piece[i + 2];
+                    out[done + i + 1] = piece[i + 1];
+                    out[done + i + 2] = piece[i];
+                    out[done + i + 3] = piece[i + 3];
                 }
             } else {
                 std::memcpy(out + done, piece, n);

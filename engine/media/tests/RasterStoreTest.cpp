@@ -21,10 +21,11 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string Art(const char* fill) {
-    return std::string(
-               "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"200\" height=\"160\">"
-               "<defs><linearGradient id=\"g\"><stop offset=\"0\" stop-color=\"") +
+std::string Art(const char* fill, int w = 200, int h = 160) {
+    return "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" + std::to_string(w) + "\" height=\"" +
+           std::to_string(h) +
+           "\">"
+           "<defs><linearGradient id=\"g\"><stop offset=\"0\" stop-color=\"" +
            fill +
            "\"/><stop offset=\"1\" stop-color=\"#20c040\" stop-opacity=\"0.5\"/></linearGradient></defs>"
            "<rect width=\"200\" height=\"160\" rx=\"30\" fill=\"url(#g)\"/>"
@@ -101,6 +102,21 @@ TEST_F(RasterStoreTest, StoredRasterDrawsTheSamePixelsAsAFreshOne) {
     EXPECT_EQ(FromDisk(), 1);
     EXPECT_TRUE(SamePixels(fresh, stored));
     EXPECT_EQ(Files().size(), 1u);
+}
+
+// The pixels are read in pieces; an odd number of them, or fewer than one piece, reads back whole.
+TEST_F(RasterStoreTest, StoredRasterOfAnySizeReadsBackWhole) {
+    const std::pair<int, int> sizes[] = {{17, 17}, {201, 161}, {333, 97}};
+    for (auto [w, h] : sizes) {
+        SCOPED_TRACE(std::to_string(w) + "x" + std::to_string(h));
+        Show(Art("#c02060", w, h));
+        const int files = static_cast<int>(Files().size());
+        const Image fresh = DrawAfresh();
+        ASSERT_TRUE(Eventually([&] { return static_cast<int>(Files().size()) == files + 1; }));
+        const int before = FromDisk();
+        EXPECT_TRUE(SamePixels(fresh, DrawAfresh()));
+        EXPECT_EQ(FromDisk(), before + 1);
+    }
 }
 
 // Each file is put in place of a good one; none may be drawn, and the good file comes back.
