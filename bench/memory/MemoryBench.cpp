@@ -139,9 +139,15 @@ public:
         const long hwm = StatusKb("VmHWM");
         if (hwm - lastPeak_ >= 1024) {
             auto* p = Zozid::APPopupManager::CurrentPopup();
-            std::fprintf(stderr, "  frame %d: peak +%ld kB to %ld kB, textures %d, popup %s\n", frame_,
-                         hwm - lastPeak_, hwm, window->GetGraphics().CachedTextures(),
-                         p ? p->GetObject()->Name().c_str() : "-");
+            const struct mallinfo2 mi = mallinfo2();
+            // The split is read at the frame's end: the peak itself may have come within the frame.
+            std::fprintf(
+                stderr,
+                "  frame %d: peak +%ld kB to %ld kB; at its end anon %ld kB, file %ld kB, heap in use "
+                "%zu kB, mapped %zu kB, textures %d, popup %s\n",
+                frame_, hwm - lastPeak_, hwm, StatusKb("RssAnon"), StatusKb("RssFile"), mi.uordblks / 1024,
+                mi.hblkhd / 1024, window->GetGraphics().CachedTextures(),
+                p ? p->GetObject()->Name().c_str() : "-");
         }
         lastPeak_ = hwm;
     }

@@ -17,8 +17,10 @@ TextureCache::~TextureCache() {
     for (auto& e : entries_) SDL_DestroyTexture(e.texture);
 }
 
-void TextureCache::Retire(SDL_Texture* t) {
-    if (retired_)
+void TextureCache::Retire(SDL_Texture* t, bool drawnThisFrame) {
+    if (idle_ && !drawnThisFrame)
+        idle_->push_back(t);
+    else if (retired_)
         retired_->push_back(t);
     else
         SDL_DestroyTexture(t);
@@ -53,7 +55,7 @@ const TextureCache::Entry* TextureCache::Put(const std::string& key, SDL_Texture
     while (entries_.size() > capacity_ ||
            (bytes_ > byteBudget_ && entries_.size() > 1 && evictable(entries_.back()))) {
         bytes_ -= EntryBytes(entries_.back());
-        Retire(entries_.back().texture);
+        Retire(entries_.back().texture, entries_.back().usedFrame >= frame);
         index_.erase(entries_.back().key);
         entries_.pop_back();
     }
@@ -219,10 +221,21 @@ SDL_Surface* LoadSvg(const std::string& svg, int w, int h) {
     return s;
 }
 
+// Art stretched far out of its proportions is drawn to scale at its larger side, and that raster
+// stretched into its place: the size of that first raster, or false when the art is drawn directly.
+bool ToScaleFirst(Vec2 px, int w, int h, int& uw, int& uh) {
+    float sx = w / px.x, sy = h / px.y;
+    if (std::fabs(sx / sy - 1) < 0.05f) return false;
+    float scale = std::min(std::max(sx, sy), 4096.0f / std::max(px.x, px.y));
+    uw = std::max(1, static_cast<int>(std::lround(px.x * scale)));
+    uh = std::max(1, static_cast<int>(std::lround(px.y * scale)));
+    return true;
+}
+
 // Rasterises the sprite into exactly w x h pixels (RGBA bytes).
 SDL_Surface* Rasterise(const std::string& svg, Vec2 px, int w, int h) {
-    float sx = w / px.x, sy = h / px.y;
-    if (std::fabs(sx / sy - 1) < 0.05f) {
+    int uw = 0, uh = 0;
+    if (!ToScaleFirst(px, w, h, uw, uh)) {
         // Near the art's own proportions (a pixel of rounding): the view box stretches to fit,
         // which leaves strokes as they are.
         // The loader keeps the art's proportions and cuts the size it answers down to whole pixels:
@@ -238,9 +251,6 @@ SDL_Surface* Rasterise(const std::string& svg, Vec2 px, int w, int h) {
     // Stretched far out of shape (the middle of a sliced panel): a stretched view box would
     // widen strokes with the mean of both scales, so the art is drawn to scale at the larger
     // side and that raster stretched once into its place.
-    float scale = std::min(std::max(sx, sy), 4096.0f / std::max(px.x, px.y));
-    int uw = std::max(1, static_cast<int>(std::lround(px.x * scale)));
-    int uh = std::max(1, static_cast<int>(std::lround(px.y * scale)));
     SDL_Surface* full = LoadSvg(svg, uw, uh);
     if (!full) return nullptr;
     SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_RGBA32);
@@ -685,18 +695,20 @@ void CopyLayerRows(GraphicsData& d, SDL_Surface* target, bool intoLayer,
     }
 }
 
-void DestroyRetired(GraphicsData& d) {
-    if (d.retired.empty()) return;
+void DestroyTextures(GraphicsData& d, std::vector<SDL_Texture*>& textures) {
+    if (textures.empty()) return;
     // A new texture may come at a destroyed one's address: a picture of steps naming it goes too.
     for (const DrawCommand& c : d.layer.steps)
-        if (c.texture && std::find(d.retired.begin(), d.retired.end(), c.texture) != d.retired.end()) {
+        if (c.texture && std::find(textures.begin(), textures.end(), c.texture) != textures.end()) {
             DropLayer(d);
             break;
         }
-    for (SDL_Texture* t : d.retired) SDL_DestroyTexture(t);
-    d.retired.clear();
+    for (SDL_Texture* t : textures) SDL_DestroyTexture(t);
+    textures.clear();
     ++d.textureChanges;
 }
+
+void DestroyRetired(GraphicsData& d) { DestroyTextures(d, d.retired); }
 
 bool SameStep(const DrawCommand& a, const DrawCommand& b);
 bool Reach(const DrawCommand& c, SDL_Rect& out);
@@ -1162,11 +1174,20 @@ std::size_t RasterBytes(int w, int h) {
     return static_cast<std::size_t>(w) * static_cast<std::size_t>(h) * 4;
 }
 
+// The memory a raster of the art holds while it is made: the raster and a copy (the tint and the
+// texture's format are applied to a copy), or the raster and the larger one drawn to scale first
+// (an edge of a sliced panel may be drawn many times its size before it is stretched).
+std::size_t RasterWorkBytes(Vec2 px, int w, int h) {
+    int uw = 0, uh = 0;
+    const std::size_t first = ToScaleFirst(px, w, h, uw, uh) ? RasterBytes(uw, uh) : 0;
+    return RasterBytes(w, h) + std::max(first, RasterBytes(w, h));
+}
+
 // Takes a raster from the pool (waiting for it) and makes its texture, once.
 void Collect(GraphicsData& d, media::PendingRaster& p) {
     if (p.collected) return;
     p.collected = true;
-    d.pendingBytes -= RasterBytes(p.w, p.h);
+    d.pendingBytes -= p.workBytes;
     media::RasterPool::Result r = p.result.get();
     if (!r.surface) {
         Log::Error("Sprite '" + p.spriteName + "' cannot be drawn: " + r.error);
@@ -1182,6 +1203,7 @@ void Collect(GraphicsData& d, media::PendingRaster& p) {
             });
     if (SDL_Texture* tex = MakeTexture(d, r.surface, r.opaque)) {
         d.sprites.Put(p.key, tex, p.w, p.h, r.opaque, r.core);
+        DestroyTextures(d, d.idle);
         p.texture = tex;
         p.opaque = r.opaque;
         p.core = r.core;
@@ -1204,8 +1226,10 @@ void CollectFinished(GraphicsData& d, std::size_t more) {
 int StartRaster(GraphicsData& d, const std::string& key, const Sprite& sprite, int w, int h, SDL_Color tint,
                 bool flipX, bool flipY) {
     if (auto it = d.pendingByKey.find(key); it != d.pendingByKey.end()) return it->second;
-    CollectFinished(d, RasterBytes(w, h));
+    const std::size_t work = RasterWorkBytes(sprite.PixelSize(), w, h);
+    CollectFinished(d, work);
     media::PendingRaster p;
+    p.workBytes = work;
     p.key = key;
     p.spriteName = sprite.Name();
     if (d.store) p.svg = sprite.Svg();
@@ -1238,7 +1262,7 @@ int StartRaster(GraphicsData& d, const std::string& key, const Sprite& sprite, i
             }
             return r;
         });
-    d.pendingBytes += RasterBytes(w, h);
+    d.pendingBytes += work;
     d.pending.push_back(std::move(p));
     const int index = static_cast<int>(d.pending.size()) - 1;
     d.pendingByKey[key] = index;
@@ -1276,6 +1300,8 @@ Graphics::~Graphics() {
     d_->commands.clear();
     for (SDL_Texture* t : d_->retired) SDL_DestroyTexture(t);
     d_->retired.clear();
+    for (SDL_Texture* t : d_->idle) SDL_DestroyTexture(t);
+    d_->idle.clear();
     DropLayer(*d_);
 }
 
@@ -1540,6 +1566,7 @@ void Graphics::DrawText(const TextSettings& settings, std::string_view text, con
             SDL_Texture* tex = MakeTexture(*d_, s, false);
             if (!tex) continue;
             e = d_->texts.Put(key, tex, tw, th);
+            DestroyTextures(*d_, d_->idle);
             if (d_->textSizes.size() > 4096) d_->textSizes.clear();
             d_->textSizes[base] = px;
         }

@@ -26,7 +26,9 @@
 namespace engine::media {
 
 // A small least-recently-used cache of textures. An evicted texture may still be named by a
-// command of the frame being recorded: it goes to `retired` and is destroyed after the frame.
+// command of the frame being recorded: it goes to `retired` and is destroyed after the frame. One
+// not drawn in this frame goes to `idle` when given, for the owner to destroy at once (a frame
+// that makes many textures does not hold all those it replaces until its end).
 class TextureCache {
 public:
     struct Entry {
@@ -37,8 +39,9 @@ public:
         long long usedFrame = 0;
         SDL_Rect core{0, 0, 0, 0};  // an opaque rectangle inside art that is not opaque all over
     };
-    TextureCache(std::size_t capacity, std::size_t byteBudget, std::vector<SDL_Texture*>* retired)
-        : capacity_(capacity), byteBudget_(byteBudget), retired_(retired) {}
+    TextureCache(std::size_t capacity, std::size_t byteBudget, std::vector<SDL_Texture*>* retired,
+                 std::vector<SDL_Texture*>* idle = nullptr)
+        : capacity_(capacity), byteBudget_(byteBudget), retired_(retired), idle_(idle) {}
     ~TextureCache();
     const Entry* Find(const std::string& key);
     const Entry* Put(const std::string& key, SDL_Texture* texture, int w, int h, bool opaque = false,
@@ -50,7 +53,7 @@ public:
     long long frame = 0;  // the frame being recorded: entries drawn in it or the last are kept
 
 private:
-    void Retire(SDL_Texture* t);
+    void Retire(SDL_Texture* t, bool drawnThisFrame = true);
     static std::size_t EntryBytes(const Entry& e) {
         return static_cast<std::size_t>(e.w) * static_cast<std::size_t>(e.h) * 4;
     }
@@ -58,6 +61,7 @@ private:
     std::size_t byteBudget_;
     std::size_t bytes_ = 0;
     std::vector<SDL_Texture*>* retired_;
+    std::vector<SDL_Texture*>* idle_;
     std::list<Entry> entries_;  // most recent first
     std::unordered_map<std::string, std::list<Entry>::iterator> index_;
 };
@@ -113,6 +117,7 @@ struct PendingRaster {
     std::string spriteName;
     std::string svg;  // the art, for the raster store
     int w = 0, h = 0;
+    std::size_t workBytes = 0;  // what making it holds at most (GraphicsData::pendingBytes)
     std::future<RasterPool::Result> result;
     // Taken from the pool and made a texture (none when it failed) as soon as the drawing thread
     // sees it finished: its surface is freed then, not at the frame's end.
@@ -132,9 +137,10 @@ struct GraphicsData {
     // The still layer's format: the target's own, so that showing it is one plain copy of rows.
     Uint32 layerFormat = SDL_PIXELFORMAT_ARGB8888;
     std::vector<SDL_Texture*> retired;
+    std::vector<SDL_Texture*> idle;  // evicted and not drawn in this frame: destroyed as they come
     // About 16 MB of textures in all: art 12 MB, texts 4 MB.
-    TextureCache sprites{1024, std::size_t{12} << 20, &retired};
-    TextureCache texts{1024, std::size_t{4} << 20, &retired};
+    TextureCache sprites{1024, std::size_t{12} << 20, &retired, &idle};
+    TextureCache texts{1024, std::size_t{4} << 20, &retired, &idle};
     // The pixel size each text was last rendered at (font, colour and text as the key).
     std::unordered_map<std::string, int> textSizes;
     // Layouts of the texts drawn lately: a text drawn again in the same box at the same scale
@@ -150,9 +156,9 @@ struct GraphicsData {
     std::vector<DrawCommand> commands;
     std::vector<PendingRaster> pending;
     std::unordered_map<std::string, int> pendingByKey;
-    // Bytes of the rasters asked for and not yet collected. Past the bound the drawing thread
-    // waits for the oldest before it asks for more, so that a screen of fresh art never holds
-    // all of its surfaces at once.
+    // Bytes the rasters asked for and not yet collected hold while they are made (with the larger
+    // rasters some are drawn from first). Past the bound the drawing thread waits for the oldest
+    // before it asks for more, so that a screen of fresh art never holds all of its surfaces at once.
     std::size_t pendingBytes = 0;
     static constexpr std::size_t kPendingBytes = std::size_t{6} << 20;
     RasterPool pool;

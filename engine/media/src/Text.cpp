@@ -81,10 +81,12 @@ bool EnsureTtfLocked(FontCache& c) {
     return true;
 }
 
+// Each size open holds a face of its own (a large font's glyph index among it, some 200 kB): a
+// screen's few sizes stay open, and a text scaling through sizes does not keep every one it met.
 void TrimFonts() {
     FontCache& c = Fonts();
     std::lock_guard lock(c.mutex);
-    if (c.fonts.size() <= 96) return;
+    if (c.fonts.size() <= 24) return;
     for (auto& [k, f] : c.fonts) TTF_CloseFont(f);
     c.fonts.clear();
 }

@@ -29,6 +29,19 @@ TEST(TextTest, TheSystemFontServesChineseAndLatin) {
     EXPECT_NEAR(hi.size.x, three.x, 2);
 }
 
+// A screen of many text sizes (or a text scaling through them) opens more fonts than are kept open:
+// those closed to make room are opened again when needed, and measure as before.
+TEST(TextTest, MoreSizesThanTheFontsKeptOpenMeasureAsBefore) {
+    const Vec2 before = TextEngine::Measure(Base(), "关卡 888");
+    for (int size = 10; size < 90; size += 2) {
+        const Vec2 m = TextEngine::Measure(Base(static_cast<float>(size)), "关卡 888");
+        EXPECT_NEAR(m.x, before.x * static_cast<float>(size) / 30, 0.1f * before.x) << "size " << size;
+    }
+    const Vec2 after = TextEngine::Measure(Base(), "关卡 888");
+    EXPECT_EQ(after.x, before.x);
+    EXPECT_EQ(after.y, before.y);
+}
+
 TEST(TextTest, LineBreaksExplicitAndByWidth) {
     TextSettings s = Base(20);
     EXPECT_EQ(TextEngine::Layout(s, "one").lineCount, 1);

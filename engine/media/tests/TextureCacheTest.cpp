@@ -1,6 +1,7 @@
 // The texture cache's byte budget: an overrun evicts the least recent textures, never one drawn
 // in this frame (it may be named by the frame being drawn) nor, within twice the budget, one drawn
-// in the last (art shown every other frame would otherwise be made again each time it comes back).
+// in the last (art shown every other frame would otherwise be made again each time it comes back);
+// and what may be destroyed before the frame is drawn.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -77,6 +78,42 @@ TEST(TextureCacheTest, BudgetOverrunSparesTheArtOfThisAndTheLastFrame) {
         TextureCache cache(1024, c.budgetEntries * kEntry, &retired);
         EXPECT_EQ(DrawFrames(cache, retired, c.frames, c.keepsLast), c.made);
         EXPECT_EQ(cache.Bytes(), c.endBytes);
+    }
+}
+
+// An evicted texture that the frame being recorded does not draw may be destroyed at once; one it
+// draws (a frame with more textures than the count allows) waits for the frame's end.
+TEST(TextureCacheTest, OnlyTexturesThisFrameDoesNotDrawAreHandedOverAtOnce) {
+    struct Case {
+        const char* name;
+        std::size_t capacity;
+        std::size_t budgetEntries;
+        std::vector<std::vector<std::string>> frames;
+        std::size_t idle;     // handed over to be destroyed at once
+        std::size_t retired;  // kept until the frame is drawn
+    };
+    const std::vector<Case> cases = {
+        {"old art past the budget", 1024, 1, {{"a"}, {"b"}, {"c"}}, 1, 0},
+        {"more than the count in one frame", 2, 1024, {{"a", "b", "c"}}, 0, 1},
+        {"the count reached by a later frame", 2, 1024, {{"a", "b"}, {"c"}}, 1, 0},
+        {"a frame drawing what it evicted", 1, 1024, {{"a"}, {"b", "a"}}, 1, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<SDL_Texture*> retired, idle;
+        TextureCache cache(c.capacity, c.budgetEntries * kEntry, &retired, &idle);
+        std::size_t idleSeen = 0, retiredSeen = 0;
+        for (const auto& keys : c.frames) {
+            ++cache.frame;
+            for (const std::string& k : keys)
+                if (!cache.Find(k)) cache.Put(k, nullptr, kSide, kSide);
+            idleSeen += idle.size();
+            retiredSeen += retired.size();
+            idle.clear();
+            retired.clear();
+        }
+        EXPECT_EQ(idleSeen, c.idle);
+        EXPECT_EQ(retiredSeen, c.retired);
     }
 }
 
