@@ -77,21 +77,22 @@ int Run(const std::vector<std::string>& args, const fs::path& out) {
 int main(int argc, char** argv) {
     int runs = 15;
     if (argc > 1) runs = std::max(1, std::atoi(argv[1]));
+    // Another build of the game (an older one kept aside) measured in its place.
+    const std::string gameBinary = argc > 2 ? argv[2] : TW_GAME_BINARY;
     setenv("SDL_VIDEODRIVER", "offscreen", 1);
     setenv("SDL_AUDIODRIVER", "dummy", 1);
     const fs::path dir = fs::temp_directory_path() / ("tw_startup_" + std::to_string(::getpid()));
     fs::remove_all(dir);
     fs::create_directories(dir);
-    const std::vector<std::string> game = {
-        TW_GAME_BINARY, "--headless",           "--manual-clock", "--frames", "1",
-        "--data-dir",   (dir / "data").string()};
+    const std::vector<std::string> game = {gameBinary, "--headless", "--manual-clock",       "--frames",
+                                           "1",        "--data-dir", (dir / "data").string()};
     const std::vector<std::string> bare = {TW_BARE_SDL_BINARY};
     std::vector<double> gameMs, bareMs, mainMs;
     // Interleaved, so that a busy moment of the machine weighs on both alike.
     for (int i = 0; i <= runs; ++i) {
         double start = NowMs();
         if (Run(game, dir / "game.out") != 0) {
-            std::fprintf(stderr, "the game did not run: %s\n", TW_GAME_BINARY);
+            std::fprintf(stderr, "the game did not run: %s\n", gameBinary.c_str());
             fs::remove_all(dir);
             return 1;
         }

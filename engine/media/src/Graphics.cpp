@@ -265,13 +265,28 @@ SDL_Surface* Rasterise(const std::string& svg, Vec2 px, int w, int h) {
     return s;
 }
 
-// Multiplies the colour into the pixels and mirrors them; true when every pixel is opaque after.
+// Multiplies the colour into the pixels (RGBA or BGRA bytes) and mirrors them; true when every pixel
+// is opaque after.
 bool Bake(SDL_Surface* s, SDL_Color c, bool flipX, bool flipY) {
+    if (s->format->format == SDL_PIXELFORMAT_BGRA32) std::swap(c.r, c.b);
     if (SDL_MUSTLOCK(s)) SDL_LockSurface(s);
     auto* base = static_cast<Uint8*>(s->pixels);
     const bool tint = c.r != 255 || c.g != 255 || c.b != 255 || c.a != 255;
     bool opaque = true;
-    for (int y = 0; y < s->h; ++y) {
+    if (!tint && !flipX) {
+        // Nothing to change in the rows: only whether every alpha byte is full, a word at a time.
+        Uint32 all = 0xFFFFFFFFu;
+        for (int y = 0; y < s->h; ++y) {
+            const Uint8* row = base + static_cast<std::ptrdiff_t>(y) * s->pitch;
+            for (int x = 0; x < s->w; ++x) {
+                Uint32 v;
+                std::memcpy(&v, row + 4 * x, 4);
+                all &= v;
+            }
+        }
+        opaque = ((SDL_BYTEORDER == SDL_LIL_ENDIAN ? all >> 24 : all) & 0xFFu) == 0xFFu;  // the fourth byte
+    }
+    for (int y = 0; (tint || flipX) && y < s->h; ++y) {
         auto* row = reinterpret_cast<Uint32*>(base + static_cast<std::ptrdiff_t>(y) * s->pitch);
         if (flipX) std::reverse(row, row + s->w);
         Uint8* p = reinterpret_cast<Uint8*>(row);
@@ -1224,7 +1239,8 @@ int StartRaster(GraphicsData& d, const std::string& key, const Sprite& sprite, i
         d.pool.Run([svg = sprite.Svg(), px = sprite.PixelSize(), w, h, tint, flipX, flipY, store = d.store,
                     keep = d.storeWrites < GraphicsData::kStoreWritesPerRun, format = d.artFormat] {
             media::RasterPool::Result r;
-            if (store) r.surface = store->Load(svg, w, h);
+            // Read straight into the texture's byte order when it has one the store writes.
+            if (store) r.surface = store->Load(svg, w, h, format);
             r.fromDisk = r.surface != nullptr;
             if (!r.surface) {
                 r.surface = Rasterise(svg, px, w, h);

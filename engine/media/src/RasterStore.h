@@ -24,8 +24,9 @@ public:
     static constexpr std::size_t kMaxFiles = 256;
     static constexpr std::uintmax_t kMaxBytes = std::uintmax_t{96} << 20;
 
-    // The stored raster of `svg` at exactly w x h (RGBA bytes), or null when there is none fit.
-    SDL_Surface* Load(const std::string& svg, int w, int h) const;
+    // The stored raster of `svg` at exactly w x h, or null when there is none fit: in `format` when
+    // that is SDL_PIXELFORMAT_BGRA32, in RGBA32 otherwise.
+    SDL_Surface* Load(const std::string& svg, int w, int h, Uint32 format) const;
     // The file's bytes for a raster of `svg` (an RGBA surface); empty when it is not stored.
     static std::string Encode(const std::string& svg, const SDL_Surface* s);
     // Writes the bytes made by Encode in place of the file for that art and size.
@@ -33,6 +34,7 @@ public:
     std::string PathFor(const std::string& svg, int w, int h) const;
 
 private:
+    static std::uint64_t PixelSum(const void* pixels, std::size_t n);
     std::string folder_;
 };
 

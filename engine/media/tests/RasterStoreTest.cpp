@@ -21,10 +21,11 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string Art(const char* fill) {
-    return std::string(
-               "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"200\" height=\"160\">"
-               "<defs><linearGradient id=\"g\"><stop offset=\"0\" stop-color=\"") +
+std::string Art(const char* fill, int w = 200, int h = 160) {
+    return "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" + std::to_string(w) + "\" height=\"" +
+           std::to_string(h) +
+           "\">"
+           "<defs><linearGradient id=\"g\"><stop offset=\"0\" stop-color=\"" +
            fill +
            "\"/><stop offset=\"1\" stop-color=\"#20c040\" stop-opacity=\"0.5\"/></linearGradient></defs>"
            "<rect width=\"200\" height=\"160\" rx=\"30\" fill=\"url(#g)\"/>"
@@ -103,6 +104,21 @@ TEST_F(RasterStoreTest, StoredRasterDrawsTheSamePixelsAsAFreshOne) {
     EXPECT_EQ(Files().size(), 1u);
 }
 
+// The pixels are read in pieces; an odd number of them, or fewer than one piece, reads back whole.
+TEST_F(RasterStoreTest, StoredRasterOfAnySizeReadsBackWhole) {
+    const std::pair<int, int> sizes[] = {{17, 17}, {201, 161}, {333, 97}};
+    for (auto [w, h] : sizes) {
+        SCOPED_TRACE(std::to_string(w) + "x" + std::to_string(h));
+        Show(Art("#c02060", w, h));
+        const int files = static_cast<int>(Files().size());
+        const Image fresh = DrawAfresh();
+        ASSERT_TRUE(Eventually([&] { return static_cast<int>(Files().size()) == files + 1; }));
+        const int before = FromDisk();
+        EXPECT_TRUE(SamePixels(fresh, DrawAfresh()));
+        EXPECT_EQ(FromDisk(), before + 1);
+    }
+}
+
 // Each file is put in place of a good one; none may be drawn, and the good file comes back.
 TEST_F(RasterStoreTest, DamagedOrForeignFileIsRefusedAndReplaced) {
     Show(Art("#c02060"));
@@ -128,6 +144,11 @@ TEST_F(RasterStoreTest, DamagedOrForeignFileIsRefusedAndReplaced) {
         {"other art's text",
          [](std::string b) {
              b[b.find("circle")] = 'C';
+             return b;
+         }},
+        {"another version of the format",
+         [](std::string b) {
+             b[8] ^= 3;
              return b;
          }},
         {"another size in the header",
@@ -156,6 +177,39 @@ TEST_F(RasterStoreTest, DamagedOrForeignFileIsRefusedAndReplaced) {
     const int before = FromDisk();
     EXPECT_TRUE(SamePixels(fresh, DrawAfresh()));
     EXPECT_EQ(FromDisk(), before + 1);
+}
+
+// The file keeps the art untinted and unmirrored; each use read from it is coloured and mirrored
+// after, in the texture's byte order, just as a fresh raster is.
+TEST_F(RasterStoreTest, TintedAndMirroredArtFromTheStoreMatchesAFreshRaster) {
+    Show(Art("#c02060"));
+    Draw();
+    ASSERT_TRUE(Eventually([&] { return Files().size() == 1; }));
+    struct Case {
+        const char* name;
+        Color color;
+        bool flipX, flipY;
+    };
+    const Case cases[] = {
+        {"red and blue apart", Color(1.0f, 0.5f, 0.2f), false, false},
+        {"see-through tint", Color(0.3f, 0.9f, 1.0f, 0.6f), false, false},
+        {"mirrored across", Color::White(), true, false},
+        {"tinted and upside down", Color(0.1f, 1.0f, 0.7f), false, true},
+        {"both ways", Color(0.8f, 0.4f, 0.9f, 0.8f), true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        view_->SetColor(c.color);
+        view_->SetFlipX(c.flipX);
+        view_->SetFlipY(c.flipY);
+        window_.GetGraphics().KeepRastersIn("");
+        const Image fresh = DrawAfresh();
+        window_.GetGraphics().KeepRastersIn(folder_.string());
+        const int before = FromDisk();
+        const Image stored = DrawAfresh();
+        EXPECT_EQ(FromDisk(), before + 1);
+        EXPECT_TRUE(SamePixels(fresh, stored));
+    }
 }
 
 TEST_F(RasterStoreTest, ChangedArtDoesNotFindTheOldRaster) {
