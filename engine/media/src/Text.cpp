@@ -5,12 +5,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <map>
 #include <mutex>
 #include <utility>
+#include <vector>
 
 #include <linebreak.h>
 #include <utf8.h>
@@ -56,13 +58,18 @@ struct MappedFile {
 struct FontCache {
     std::mutex mutex;
     bool ttfReady = false;
-    std::map<std::pair<std::string, int>, TTF_Font*> fonts;
+    struct OpenSize {
+        TTF_Font* font = nullptr;
+        std::uint64_t used = 0;  // when it was last asked for
+    };
+    std::map<std::pair<std::string, int>, OpenSize> fonts;
+    std::uint64_t uses = 0;
     std::map<std::string, std::string> paths;  // "" = not found (logged once)
     // Each font file read once: every size opens from these bytes (a CJK font is megabytes, and
     // opening it from the file again per size read it a glyph at a time).
     std::map<std::string, MappedFile> files;
     ~FontCache() {
-        for (auto& [k, f] : fonts) TTF_CloseFont(f);
+        for (auto& [k, f] : fonts) TTF_CloseFont(f.font);
     }
 };
 
@@ -83,12 +90,23 @@ bool EnsureTtfLocked(FontCache& c) {
 
 // Each size open holds a face of its own (a large font's glyph index among it, some 200 kB): a
 // screen's few sizes stay open, and a text scaling through sizes does not keep every one it met.
+// The sizes asked for last stay (a screen's own), the others close; trimmed well below the limit,
+// so that a screen using a few sizes more than it does not close and open one at every layout.
 void TrimFonts() {
+    constexpr std::size_t kMostOpen = 8, kKept = 6;
     FontCache& c = Fonts();
     std::lock_guard lock(c.mutex);
-    if (c.fonts.size() <= 24) return;
-    for (auto& [k, f] : c.fonts) TTF_CloseFont(f);
-    c.fonts.clear();
+    if (c.fonts.size() <= kMostOpen) return;
+    std::vector<std::uint64_t> uses;
+    uses.reserve(c.fonts.size());
+    for (const auto& [k, f] : c.fonts) uses.push_back(f.used);
+    std::nth_element(uses.begin(), uses.end() - kKept, uses.end());
+    const std::uint64_t oldestKept = *(uses.end() - kKept);
+    std::erase_if(c.fonts, [&](const auto& entry) {
+        if (entry.second.used >= oldestKept) return false;
+        TTF_CloseFont(entry.second.font);
+        return true;
+    });
 }
 
 }  // namespace
@@ -104,7 +122,10 @@ TTF_Font* OpenFont(const std::string& name, int px) {
     std::lock_guard lock(c.mutex);
     if (!EnsureTtfLocked(c)) return nullptr;
     px = std::clamp(px, 1, 1000);
-    if (auto it = c.fonts.find({name, px}); it != c.fonts.end()) return it->second;
+    if (auto it = c.fonts.find({name, px}); it != c.fonts.end()) {
+        it->second.used = ++c.uses;
+        return it->second.font;
+    }
     auto p = c.paths.find(name);
     if (p == c.paths.end()) {
         auto found = Resources::Find("Fonts/" + name, {".ttf", ".ttc", ".otf"});
@@ -124,7 +145,7 @@ TTF_Font* OpenFont(const std::string& name, int px) {
         p->second.clear();
         return nullptr;
     }
-    c.fonts[{name, px}] = f;
+    c.fonts[{name, px}] = {f, ++c.uses};
     return f;
 }
 
