@@ -740,6 +740,18 @@ bool WorthALayer(const GraphicsData& d, std::size_t from, std::size_t count) {
 
 void RunSteps(GraphicsData& d, std::size_t from, std::size_t to, const SDL_Rect* startClip);
 
+// What the layer's picture is made of, to tell later frames whether it still shows them.
+void NoteLayerSteps(GraphicsData& d, std::size_t from, std::size_t count, const SDL_Rect* startClip,
+                    const std::optional<SDL_Color>& under) {
+    media::GraphicsData::StillLayer& layer = d.layer;
+    layer.madeAt = d.frame;
+    layer.steps.assign(d.commands.begin() + static_cast<std::ptrdiff_t>(from),
+                       d.commands.begin() + static_cast<std::ptrdiff_t>(from + count));
+    layer.startClipOn = startClip != nullptr;
+    layer.startClip = startClip ? *startClip : SDL_Rect{0, 0, 0, 0};
+    layer.under = under;
+}
+
 // Draws steps [from, from + count) into the layer's picture; `under` is the colour they are drawn
 // over when they do not cover the view themselves.
 bool BuildLayer(GraphicsData& d, std::size_t from, std::size_t count, const SDL_Rect* startClip,
@@ -755,12 +767,7 @@ bool BuildLayer(GraphicsData& d, std::size_t from, std::size_t count, const SDL_
         layer.pixels = std::move(rows);
         layer.w = d.view.w;
         layer.h = d.view.h;
-        layer.madeAt = d.frame;
-        layer.steps.assign(d.commands.begin() + static_cast<std::ptrdiff_t>(from),
-                           d.commands.begin() + static_cast<std::ptrdiff_t>(from + count));
-        layer.startClipOn = startClip != nullptr;
-        layer.startClip = startClip ? *startClip : SDL_Rect{0, 0, 0, 0};
-        layer.under = under;
+        NoteLayerSteps(d, from, count, startClip, under);
         RunSteps(d, from, from + count, startClip);
         SDL_RenderFlush(d.renderer);
         layer.pixels.resize(static_cast<std::size_t>(layer.w) * static_cast<std::size_t>(layer.h));
@@ -780,12 +787,7 @@ bool BuildLayer(GraphicsData& d, std::size_t from, std::size_t count, const SDL_
         layer.w = d.view.w;
         layer.h = d.view.h;
     }
-    layer.madeAt = d.frame;
-    layer.steps.assign(d.commands.begin() + static_cast<std::ptrdiff_t>(from),
-                       d.commands.begin() + static_cast<std::ptrdiff_t>(from + count));
-    layer.startClipOn = startClip != nullptr;
-    layer.startClip = startClip ? *startClip : SDL_Rect{0, 0, 0, 0};
-    layer.under = under;
+    NoteLayerSteps(d, from, count, startClip, under);
     if (SDL_SetRenderTarget(d.renderer, layer.texture) != 0) {
         DropLayer(d);
         d.stillLayers = false;
